@@ -1,0 +1,235 @@
+#include "platform/ui/ui.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QThread>
+
+#include <cstdio>
+#include <mutex>
+
+namespace platform::ui {
+namespace {
+
+std::mutex g_handler_mutex;
+MessageBoxHandler g_box_handler;
+FileDialogHandler g_file_handler;
+
+QMessageBox::StandardButtons qt_buttons(Buttons b) {
+  switch (b) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+  }
+  return QMessageBox::Ok;
+}
+
+Answer from_qt(int button, Buttons buttons) {
+  switch (button) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    case QMessageBox::Abort: return Answer::Abort;
+    case QMessageBox::Retry: return Answer::Retry;
+    case QMessageBox::Ignore: return Answer::Ignore;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: break;
+  }
+  // Closed with the window button: the cancelling answer when there is one.
+  switch (buttons) {
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel:
+    case Buttons::RetryCancel: return Answer::Cancel;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::AbortRetryIgnore: return Answer::Abort;
+    case Buttons::Ok: break;
+  }
+  return Answer::Ok;
+}
+
+Answer default_box(const MessageBoxRequest& r) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(r.caption.empty() ? std::string("Lumenfield") : r.caption));
+    box.setText(QString::fromStdString(r.text));
+    box.setStandardButtons(qt_buttons(r.buttons));
+    switch (r.icon) {
+      case Icon::None: break;
+      case Icon::Information: box.setIcon(QMessageBox::Information); break;
+      case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+      case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+      case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    if (r.parent) box.setParent(r.parent, box.windowFlags());
+    return from_qt(box.exec(), r.buttons);
+  }
+  std::fprintf(stderr, "%s%s%s\n", r.caption.c_str(), r.caption.empty() ? "" : ": ", r.text.c_str());
+  return default_answer(r.buttons);
+}
+
+std::vector<std::string> to_strings(const QStringList& list) {
+  std::vector<std::string> out;
+  for (const QString& s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+FileDialogResult default_file_dialog(const FileDialogRequest& r) {
+  FileDialogResult result;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return result;
+  QStringList filters;
+  for (const FileDialogFilter& f : r.filters) {
+    QString patterns;
+    for (const std::string& p : f.patterns) {
+      if (!patterns.isEmpty()) patterns += ' ';
+      patterns += QString::fromStdString(p);
+    }
+    QString desc = QString::fromStdString(f.description);
+    filters << (desc.contains('(') ? desc : desc + " (" + patterns + ")");
+  }
+  QFileDialog dlg(r.parent, QString::fromStdString(r.title), QString::fromStdString(r.folder));
+  if (!filters.isEmpty()) {
+    dlg.setNameFilters(filters);
+    if (r.filter_index >= 0 && r.filter_index < filters.size()) dlg.selectNameFilter(filters[r.filter_index]);
+  }
+  switch (r.mode) {
+    case FileDialogMode::Open: dlg.setFileMode(QFileDialog::ExistingFile); break;
+    case FileDialogMode::OpenMany: dlg.setFileMode(QFileDialog::ExistingFiles); break;
+    case FileDialogMode::Save:
+      dlg.setFileMode(QFileDialog::AnyFile);
+      dlg.setAcceptMode(QFileDialog::AcceptSave);
+      // The callers ask their own overwrite question.
+      dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+      break;
+    case FileDialogMode::Folder:
+      dlg.setFileMode(QFileDialog::Directory);
+      dlg.setOption(QFileDialog::ShowDirsOnly, true);
+      break;
+  }
+  if (!r.file_name.empty()) dlg.selectFile(QString::fromStdString(r.file_name));
+  if (dlg.exec() != QDialog::Accepted) return result;
+  result.accepted = true;
+  result.paths = to_strings(dlg.selectedFiles());
+  result.filter_index = std::max(0, static_cast<int>(filters.indexOf(dlg.selectedNameFilter())));
+  return result;
+}
+
+}  // namespace
+
+Answer default_answer(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok:
+    case Buttons::OkCancel: return Answer::Ok;
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::RetryCancel: return Answer::Retry;
+    case Buttons::AbortRetryIgnore: return Answer::Abort;
+  }
+  return Answer::Ok;
+}
+
+bool on_ui_thread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
+}
+
+static Answer run_box(const MessageBoxRequest& r) {
+  MessageBoxHandler h;
+  {
+    std::lock_guard<std::mutex> lock(g_handler_mutex);
+    h = g_box_handler;
+  }
+  return h ? h(r) : default_box(r);
+}
+
+Answer message_box(const std::string& text, const std::string& caption, Buttons buttons, Icon icon,
+                   QWidget* parent) {
+  MessageBoxRequest r{text, caption, buttons, icon, parent};
+  if (!on_ui_thread()) {
+    // A box must never be shown from a worker thread: hand it to the UI
+    // thread and answer the default here.
+    r.parent = nullptr;
+    post_to_ui([r] { run_box(r); });
+    return default_answer(buttons);
+  }
+  return run_box(r);
+}
+
+MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
+  std::lock_guard<std::mutex> lock(g_handler_mutex);
+  MessageBoxHandler old = std::move(g_box_handler);
+  g_box_handler = std::move(handler);
+  return old;
+}
+
+void post(QObject* obj, std::function<void()> fn) {
+  if (!obj || !fn) return;
+  QMetaObject::invokeMethod(obj, std::move(fn), Qt::QueuedConnection);
+}
+
+void post_to_ui(std::function<void()> fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !fn) return;
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+WaitCursor::WaitCursor() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && on_ui_thread()) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    active_ = true;
+  }
+}
+
+WaitCursor::~WaitCursor() {
+  if (active_) QGuiApplication::restoreOverrideCursor();
+}
+
+namespace {
+QFont pick_font(const QFont* font) {
+  if (font) return *font;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QGuiApplication::font();
+  return QFont();
+}
+int base_x(const QFont& f) {
+  QFontMetrics m(f);
+  const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  return (m.horizontalAdvance(sample) / 26 + 1) / 2;
+}
+int base_y(const QFont& f) { return QFontMetrics(f).height(); }
+int mul_div(int a, int b, int c) { return static_cast<int>((static_cast<long long>(a) * b + (a >= 0 ? c / 2 : -c / 2)) / c); }
+}  // namespace
+
+int dlu_x(int units, const QFont* font) { return mul_div(units, base_x(pick_font(font)), 4); }
+int dlu_y(int units, const QFont* font) { return mul_div(units, base_y(pick_font(font)), 8); }
+QSize dlu(int x, int y, const QFont* font) { return QSize(dlu_x(x, font), dlu_y(y, font)); }
+QRect dlu_rect(int x, int y, int w, int h, const QFont* font) {
+  return QRect(dlu_x(x, font), dlu_y(y, font), dlu_x(w, font), dlu_y(h, font));
+}
+
+FileDialogResult file_dialog(const FileDialogRequest& request) {
+  FileDialogHandler h;
+  {
+    std::lock_guard<std::mutex> lock(g_handler_mutex);
+    h = g_file_handler;
+  }
+  return h ? h(request) : default_file_dialog(request);
+}
+
+FileDialogHandler set_file_dialog_handler(FileDialogHandler handler) {
+  std::lock_guard<std::mutex> lock(g_handler_mutex);
+  FileDialogHandler old = std::move(g_file_handler);
+  g_file_handler = std::move(handler);
+  return old;
+}
+
+}  // namespace platform::ui

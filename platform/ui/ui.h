@@ -1,0 +1,107 @@
+// User-interface services that the rest of the system calls instead of
+// talking to the toolkit directly: message boxes with one replaceable
+// handler, posting work to the thread that owns an object, a scoped wait
+// cursor, dialog-unit conversion and the file dialog seam.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QObject;
+class QFont;
+class QRect;
+class QSize;
+class QWidget;
+
+namespace platform::ui {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class Icon { None, Information, Warning, Error, Question };
+// Numbered like the classic dialog answers so stored or compared values keep meaning.
+enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MessageBoxRequest {
+  std::string text;
+  std::string caption;
+  Buttons buttons = Buttons::Ok;
+  Icon icon = Icon::None;
+  QWidget* parent = nullptr;
+};
+
+using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
+
+// The answer a box gives when nobody can answer it: its first button.
+Answer default_answer(Buttons buttons);
+
+// Shows a message box through the installed handler and returns the answer.
+// Called from a thread other than the UI thread, the box is posted to the UI
+// thread (shown there later) and the call returns the default answer at once.
+Answer message_box(const std::string& text, const std::string& caption = {},
+                   Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                   QWidget* parent = nullptr);
+
+// Installs a handler; an empty one puts the default back. Returns the old one.
+MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
+
+// True on the thread that runs the application's event loop (or, with no
+// application object, always: there is nothing else to hand work to).
+bool on_ui_thread();
+
+// Runs fn on the thread that owns obj, queued behind its pending events.
+void post(QObject* obj, std::function<void()> fn);
+
+// Runs fn on the UI thread: queued even when already there,
+// so it never runs inside its caller. Does nothing without an application object.
+void post_to_ui(std::function<void()> fn);
+
+// Shows the busy cursor for the lifetime of the scope.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  bool active_ = false;
+};
+
+// Dialog units to pixels with the base units of the given font (the
+// application font when none): x units are a quarter of the average
+// character width, y units an eighth of the character height.
+int dlu_x(int units, const QFont* font = nullptr);
+int dlu_y(int units, const QFont* font = nullptr);
+QSize dlu(int x, int y, const QFont* font = nullptr);
+QRect dlu_rect(int x, int y, int w, int h, const QFont* font = nullptr);
+
+// ---- file dialog seam ----
+enum class FileDialogMode { Open, OpenMany, Save, Folder };
+
+struct FileDialogFilter {
+  std::string description;            // "Scene (*.lfd)"
+  std::vector<std::string> patterns;  // {"*.lfd"}
+};
+
+struct FileDialogRequest {
+  FileDialogMode mode = FileDialogMode::Open;
+  std::string title;
+  std::string folder;     // starting folder
+  std::string file_name;  // proposed name
+  std::vector<FileDialogFilter> filters;
+  int filter_index = 0;   // the filter selected at start
+  QWidget* parent = nullptr;
+};
+
+struct FileDialogResult {
+  bool accepted = false;
+  std::vector<std::string> paths;  // one for Open, Save and Folder
+  int filter_index = 0;            // the filter the user had chosen
+};
+
+using FileDialogHandler = std::function<FileDialogResult(const FileDialogRequest&)>;
+
+FileDialogResult file_dialog(const FileDialogRequest& request);
+FileDialogHandler set_file_dialog_handler(FileDialogHandler handler);
+
+}  // namespace platform::ui

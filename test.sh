@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. GUI and GL tests run
+# under a virtual display. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+BUILD_DIR="${LF_BUILD_DIR:-build}"
+export LF_BUILD_DIR="$BUILD_DIR"
+./scripts/configure.sh "$@"
+cd "$BUILD_DIR"
+jobs="$(nproc)"
+status=0
+ctest -L unit -j"$jobs" --output-on-failure --timeout 600 || status=1
+xvfb-run -a -s "-screen 0 1600x1200x24" ctest -L gui -j"$jobs" --output-on-failure --timeout 600 || status=1
+exit $status

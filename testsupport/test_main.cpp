@@ -1,0 +1,27 @@
+// Test entry: every test program runs with its own configuration and
+// temporary folders, never the user's. GUI test programs also get a
+// QApplication (not while only listing tests, which may run without display).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "testsupport/testsupport.h"
+
+#ifdef LF_GUI_TEST_MAIN
+#include <QApplication>
+#endif
+
+int main(int argc, char** argv) {
+  bool listing = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) listing = true;
+  lftest::TempDir process_env;
+  ::testing::InitGoogleTest(&argc, argv);
+#ifdef LF_GUI_TEST_MAIN
+  std::unique_ptr<QApplication> app;
+  if (!listing) app = std::make_unique<QApplication>(argc, argv);
+#endif
+  (void)listing;
+  return RUN_ALL_TESTS();
+}
