@@ -206,7 +206,7 @@ void set_window_text(QWidget* w, const char* text) {
 void enable_window(QWidget* w, int enable) {
   if (!w) return;
   // The widget's own state, not the one inherited from a disabled parent.
-  const bool enabled = !w->testAttribute(Qt::WA_Disabled);
+  const bool enabled = !w->testAttribute(Qt::WA_ForceDisabled);
   if (enabled != (enable != 0)) w->setEnabled(enable != 0);
 }
 
