@@ -21,6 +21,11 @@
 
 #include "testsupport/testsupport.h"
 
+// Showing any top-level widget makes Qt open the session bus, and libdbus
+// keeps a buffer it never frees: not ours to fix. Weak, so that a shared
+// suppression list of the test support can take over.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 // ---- remembered dialog position ----
 
 TEST(WndPosRec, UnsetRecordLeavesTheDialogAlone) {
