@@ -90,6 +90,9 @@ class CLogTab {
  public:
   // Logs msg followed by text (when given) on log; a null log does nothing.
   CLogTab(CBaseLog* log, const char* msg, const char* text = nullptr);
+
+  // The form that takes the core object (indenting its log in use) joins
+  // this one here once the core object exists.
   ~CLogTab();
   CLogTab(const CLogTab&) = delete;
   CLogTab& operator=(const CLogTab&) = delete;
