@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <deque>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/log/status.h"
 #include "core/wnd/wnd.h"
@@ -14,15 +17,22 @@ namespace {
 constexpr int kDepthLimit = 30;  // deeper boxes are below float resolution
 constexpr std::uint32_t kLeafBit = 0x80000000u;
 
-// A node of the flat form: its box (slightly grown, so that rounding in the
-// slab test never loses a hit on a shared face of two boxes) and either its
-// children (contiguous, `first` is the first one's index) or its leaf faces
-// (`first` is the offset in the leaf face list).
-struct FlatNode {
-  float lo[3];
-  float hi[3];
+// An inner node of the flat form: the boxes of its children (up to 8), each
+// bound of each axis for all children side by side so that one SIMD step
+// tests four children, and a reference to each child: the index of its wide
+// node, or kLeafBit | the index of its leaf. Unused slots hold empty boxes
+// (low +inf, high -inf) that no ray meets. The boxes are grown a little, so
+// that rounding in the slab test never loses a hit on a face two boxes share.
+struct alignas(64) WideNode {
+  float b[6][8];  // low x, low y, low z, high x, high y, high z
+  std::uint32_t ref[8];
+  std::uint32_t count;
+};
+
+// A leaf's entries in the leaf lists.
+struct LeafSpan {
   std::uint32_t first;
-  std::uint32_t info;  // kLeafBit for a leaf; the rest is the count
+  std::uint32_t count;
 };
 
 // A triangle as its first vertex and two edges, for the intersection test.
@@ -32,34 +42,78 @@ struct FlatTri {
   float e2[3];
 };
 
-// A query ray with finite reciprocals: a zero direction component gets a
-// huge one, so that the slab products stay numbers.
+// A query ray with finite reciprocals (a zero direction component gets a
+// huge one, so that the slab products stay numbers) and, per axis, the rows
+// of a wide node that hold the planes where the ray enters and leaves.
 struct QueryRay {
   float o[3];
   float d[3];
   float inv[3];
-  explicit QueryRay(const CRayForBox& r) {
-    const VEC& org = r.get_origin();
-    const VEC& dir = r.get_dir();
+  int near_row[3];
+  int far_row[3];
+#if defined(__SSE2__)
+  __m128 vo[3];
+  __m128 vinv[3];
+#endif
+  QueryRay(const VEC& org, const VEC& dir) {
     for (int a = 0; a < 3; ++a) {
       o[a] = org[a];
       d[a] = dir[a];
       inv[a] = std::fabs(d[a]) > 1e-30f ? 1.0f / d[a] : std::copysign(1e30f, d[a]);
+      near_row[a] = inv[a] >= 0.0f ? a : a + 3;
+      far_row[a] = inv[a] >= 0.0f ? a + 3 : a;
+#if defined(__SSE2__)
+      vo[a] = _mm_set1_ps(o[a]);
+      vinv[a] = _mm_set1_ps(inv[a]);
+#endif
     }
   }
+  explicit QueryRay(const CRayForBox& r) : QueryRay(r.get_origin(), r.get_dir()) {}
 };
 
-// The part [tn, tf] of [t0, t1] in which the ray is inside the box.
-inline bool slab(const FlatNode& n, const QueryRay& r, float t0, float t1, float& tn) {
+// The entry parameter tn of the ray into the box (grown by g) within
+// [t0, t1]; false when the ray misses it there.
+inline bool slab_box(const CBox& b, float g, const QueryRay& r, float t0, float t1, float& tn) {
   float tmin = t0, tmax = t1;
   for (int a = 0; a < 3; ++a) {
-    const float ta = (n.lo[a] - r.o[a]) * r.inv[a];
-    const float tb = (n.hi[a] - r.o[a]) * r.inv[a];
-    tmin = std::max(tmin, std::min(ta, tb));
-    tmax = std::min(tmax, std::max(ta, tb));
+    const float lo = b.min[a] - g, hi = b.max[a] + g;
+    const float ta = ((r.inv[a] >= 0.0f ? lo : hi) - r.o[a]) * r.inv[a];
+    const float tb = ((r.inv[a] >= 0.0f ? hi : lo) - r.o[a]) * r.inv[a];
+    tmin = std::max(tmin, ta);
+    tmax = std::min(tmax, tb);
   }
   tn = tmin;
   return tmin <= tmax;
+}
+
+// Which children of w the ray meets within [t0, t1] (bit i for child i), with
+// their entry parameters in tn.
+inline unsigned slab_children(const WideNode& w, const QueryRay& r, float t0, float t1, float* tn) {
+  unsigned mask = 0;
+#if defined(__SSE2__)
+  for (unsigned base = 0; base < w.count; base += 4) {
+    __m128 vn = _mm_set1_ps(t0), vf = _mm_set1_ps(t1);
+    for (int a = 0; a < 3; ++a) {
+      const __m128 nb = _mm_load_ps(&w.b[r.near_row[a]][base]);
+      const __m128 fb = _mm_load_ps(&w.b[r.far_row[a]][base]);
+      vn = _mm_max_ps(vn, _mm_mul_ps(_mm_sub_ps(nb, r.vo[a]), r.vinv[a]));
+      vf = _mm_min_ps(vf, _mm_mul_ps(_mm_sub_ps(fb, r.vo[a]), r.vinv[a]));
+    }
+    _mm_storeu_ps(tn + base, vn);
+    mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(vn, vf))) << base;
+  }
+#else
+  for (unsigned i = 0; i < w.count; ++i) {
+    float tmin = t0, tmax = t1;
+    for (int a = 0; a < 3; ++a) {
+      tmin = std::max(tmin, (w.b[r.near_row[a]][i] - r.o[a]) * r.inv[a]);
+      tmax = std::min(tmax, (w.b[r.far_row[a]][i] - r.o[a]) * r.inv[a]);
+    }
+    tn[i] = tmin;
+    if (tmin <= tmax) mask |= 1u << i;
+  }
+#endif
+  return mask;
 }
 
 // Moller-Trumbore, both sides. The negated comparisons refuse NaN.
@@ -82,21 +136,27 @@ inline bool hit_tri(const FlatTri& t, const QueryRay& r, float& u, float& v, flo
   return dist >= 0.0f;
 }
 
-inline bool box_touch(const FlatNode& n, const CBox& b) {
-  return n.lo[0] <= b.max.x && n.hi[0] >= b.min.x && n.lo[1] <= b.max.y && n.hi[1] >= b.min.y &&
-         n.lo[2] <= b.max.z && n.hi[2] >= b.min.z;
+// Child i of w touches the box q (touching counts).
+inline bool child_touches(const WideNode& w, unsigned i, const CBox& q) {
+  return w.b[0][i] <= q.max.x && w.b[3][i] >= q.min.x && w.b[1][i] <= q.max.y && w.b[4][i] >= q.min.y &&
+         w.b[2][i] <= q.max.z && w.b[5][i] >= q.min.z;
 }
 
-inline bool flat_leaf(const FlatNode& n) { return (n.info & kLeafBit) != 0; }
-inline std::uint32_t count_of(const FlatNode& n) { return n.info & ~kLeafBit; }
+inline bool is_leaf_ref(std::uint32_t ref) { return (ref & kLeafBit) != 0; }
 
 }  // namespace
 
 struct COctTreeData {
-  std::vector<FlatNode> nodes;
+  std::vector<WideNode> wide;
+  std::vector<LeafSpan> leaves;
+  // Per leaf entry: the face, and where its triangle data is stored.
   std::vector<std::uint32_t> leaf_faces;
+  std::vector<std::uint32_t> leaf_tris;
+  // Triangle data of every face some leaf holds, in the order the leaves
+  // first name them, and the face of each.
   std::vector<FlatTri> tris;
-  // Visit stamps: a face whose stamp equals the query's was tested already.
+  std::vector<std::uint32_t> tri_face;
+  // Visit stamps: a triangle whose stamp equals the query's was tested.
   std::vector<std::uint32_t> stamps;
   std::uint32_t stamp = 0;
   // Scratch stacks sized for the deepest walk.
@@ -115,10 +175,7 @@ struct COctTreeData {
 bool intersect_tri(const VEC& p0, const VEC& p1, const VEC& p2, const VEC& orig, const VEC& dir, float* u, float* v,
                    float* dist) {
   const FlatTri t{{p0.x, p0.y, p0.z}, {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z}};
-  QueryRay r(CRayForBox(orig, dir));
-  r.d[0] = dir.x;
-  r.d[1] = dir.y;
-  r.d[2] = dir.z;
+  const QueryRay r(orig, dir);
   float uu, vv, dd;
   if (!hit_tri(t, r, uu, vv, dd)) return false;
   if (u) *u = uu;
@@ -135,14 +192,14 @@ COctNode::~COctNode() {
 
 std::size_t COctNode::get_face_count() const {
   if (!m_data) return m_build_faces.size();
-  const FlatNode& n = m_data->nodes[m_flat];
-  return flat_leaf(n) ? count_of(n) : 0;
+  return is_leaf_ref(m_flat) ? m_data->leaves[m_flat & ~kLeafBit].count : 0;
 }
 
 const std::uint32_t* COctNode::get_faces() const {
   if (!m_data) return m_build_faces.data();
-  const FlatNode& n = m_data->nodes[m_flat];
-  return flat_leaf(n) && count_of(n) ? m_data->leaf_faces.data() + n.first : nullptr;
+  if (!is_leaf_ref(m_flat)) return nullptr;
+  const LeafSpan& l = m_data->leaves[m_flat & ~kLeafBit];
+  return l.count ? m_data->leaf_faces.data() + l.first : nullptr;
 }
 
 bool COctNode::CanSplit(int min_faces, int max_depth) const {
@@ -260,51 +317,74 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
     level.swap(next);
   }
 
-  // The flat form, breadth first, so that siblings are contiguous.
+  // The flat form: wide nodes and leaves numbered depth first, so that a
+  // walk down the tree stays in nearby memory.
   auto data = std::make_unique<COctTreeData>();
-  std::vector<COctNode*> order{root};
+  std::vector<COctNode*> inner, leaves, todo{root};
   int deepest = 0;
   std::size_t leaf_total = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    COctNode* n = order[i];
+  while (!todo.empty()) {
+    COctNode* n = todo.back();
+    todo.pop_back();
+    n->m_data = data.get();
     deepest = std::max(deepest, n->m_depth);
-    if (n->m_children.empty()) leaf_total += n->m_build_faces.size();
-    order.insert(order.end(), n->m_children.begin(), n->m_children.end());
+    if (n->m_children.empty()) {
+      n->m_flat = kLeafBit | static_cast<std::uint32_t>(leaves.size());
+      leaves.push_back(n);
+      leaf_total += n->m_build_faces.size();
+    } else {
+      n->m_flat = static_cast<std::uint32_t>(inner.size());
+      inner.push_back(n);
+      for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it) todo.push_back(*it);
+    }
   }
   const float grow = root->m_grow;
-  data->nodes.resize(order.size());
-  data->leaf_faces.reserve(leaf_total);
-  std::uint32_t next_index = 1;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    COctNode* n = order[i];
-    FlatNode& f = data->nodes[i];
-    for (int a = 0; a < 3; ++a) {
-      f.lo[a] = n->m_box.min[a] - grow;
-      f.hi[a] = n->m_box.max[a] + grow;
-    }
-    n->m_data = data.get();
-    n->m_flat = static_cast<std::uint32_t>(i);
-    if (n->m_children.empty()) {
-      f.first = static_cast<std::uint32_t>(data->leaf_faces.size());
-      f.info = kLeafBit | static_cast<std::uint32_t>(n->m_build_faces.size());
-      data->leaf_faces.insert(data->leaf_faces.end(), n->m_build_faces.begin(), n->m_build_faces.end());
-      std::vector<std::uint32_t>().swap(n->m_build_faces);
-    } else {
-      f.first = next_index;
-      f.info = static_cast<std::uint32_t>(n->m_children.size());
-      next_index += f.info;
+  data->wide.resize(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    WideNode& w = data->wide[i];
+    const std::vector<COctNode*>& kids = inner[i]->m_children;
+    w.count = static_cast<std::uint32_t>(kids.size());
+    for (unsigned k = 0; k < 8; ++k) {
+      const bool used = k < kids.size();
+      for (int a = 0; a < 3; ++a) {
+        w.b[a][k] = used ? kids[k]->m_box.min[a] - grow : INFINITY;
+        w.b[a + 3][k] = used ? kids[k]->m_box.max[a] + grow : -INFINITY;
+      }
+      w.ref[k] = used ? kids[k]->m_flat : 0;
     }
   }
-  data->tris.resize(face_count);
+  data->leaves.resize(leaves.size());
+  data->leaf_faces.reserve(leaf_total);
+  data->leaf_tris.reserve(leaf_total);
+  // Triangles are stored in the order the leaves first name them, so that
+  // the triangles of one leaf mostly sit side by side.
+  constexpr std::uint32_t kUnplaced = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> slot(face_count, kUnplaced);
+  data->tri_face.reserve(face_count);
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    COctNode* n = leaves[i];
+    data->leaves[i] = {static_cast<std::uint32_t>(data->leaf_faces.size()),
+                       static_cast<std::uint32_t>(n->m_build_faces.size())};
+    for (std::uint32_t face : n->m_build_faces) {
+      if (slot[face] == kUnplaced) {
+        slot[face] = static_cast<std::uint32_t>(data->tri_face.size());
+        data->tri_face.push_back(face);
+      }
+      data->leaf_faces.push_back(face);
+      data->leaf_tris.push_back(slot[face]);
+    }
+    std::vector<std::uint32_t>().swap(n->m_build_faces);
+  }
   const VEC* pos = mesh->positions.data();
-  for (std::uint32_t i = 0; i < face_count; ++i) {
-    const CFace& fc = mesh->faces[i];
+  data->tris.resize(data->tri_face.size());
+  for (std::size_t i = 0; i < data->tri_face.size(); ++i) {
+    const CFace& fc = mesh->faces[data->tri_face[i]];
     const VEC &p0 = pos[fc.idx[0]], &p1 = pos[fc.idx[1]], &p2 = pos[fc.idx[2]];
     data->tris[i] = FlatTri{{p0.x, p0.y, p0.z},
                             {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z},
                             {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z}};
   }
-  data->stamps.assign(face_count, 0u);
+  data->stamps.assign(data->tris.size(), 0u);
   // A walk pushes at most 8 children per level above the current node.
   data->stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
   data->near_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
@@ -317,20 +397,23 @@ void COctNode::GetPossibleIntersectedTriangles(const CRayForBox& ray, float t0, 
   if (!m_data) return;
   COctTreeData& d = *m_data;
   const QueryRay r(ray);
+  float tn[8];
+  if (!slab_box(m_box, m_grow, r, t0, t1, tn[0])) return;
   std::uint32_t* stack = d.stack.data();
   int sp = 0;
   stack[sp++] = m_flat;
   while (sp) {
-    const FlatNode& n = d.nodes[stack[--sp]];
-    float tn;
-    if (!slab(n, r, t0, t1, tn)) continue;
-    const std::uint32_t cnt = count_of(n);
-    if (flat_leaf(n)) {
-      faces.insert(faces.end(), d.leaf_faces.begin() + n.first, d.leaf_faces.begin() + n.first + cnt);
-    } else {
-      // Pushed last to first, so the children are visited in their order.
-      for (std::uint32_t k = cnt; k-- > 0;) stack[sp++] = n.first + k;
+    const std::uint32_t ref = stack[--sp];
+    if (is_leaf_ref(ref)) {
+      const LeafSpan& l = d.leaves[ref & ~kLeafBit];
+      faces.insert(faces.end(), d.leaf_faces.begin() + l.first, d.leaf_faces.begin() + l.first + l.count);
+      continue;
     }
+    const WideNode& w = d.wide[ref];
+    const unsigned mask = slab_children(w, r, t0, t1, tn);
+    // Pushed last to first, so the children are visited in their order.
+    for (unsigned k = w.count; k-- > 0;)
+      if (mask & (1u << k)) stack[sp++] = w.ref[k];
   }
 }
 
@@ -338,30 +421,33 @@ bool COctNode::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OC
   if (!m_data) return false;
   COctTreeData& d = *m_data;
   const QueryRay r(ray);
+  float tn[8];
+  if (!slab_box(m_box, m_grow, r, t0, t1, tn[0])) return false;
   const std::uint32_t stamp = d.next_stamp();
   std::uint32_t* stamps = d.stamps.data();
   const FlatTri* tris = d.tris.data();
-  const std::uint32_t* leaf_faces = d.leaf_faces.data();
+  const std::uint32_t* leaf_tris = d.leaf_tris.data();
   std::uint32_t* stack = d.stack.data();
   int sp = 0;
   stack[sp++] = m_flat;
   bool candidates = false;
   while (sp) {
-    const FlatNode& n = d.nodes[stack[--sp]];
-    float tn;
-    if (!slab(n, r, t0, t1, tn)) continue;
-    const std::uint32_t cnt = count_of(n);
-    if (!flat_leaf(n)) {
-      for (std::uint32_t k = cnt; k-- > 0;) stack[sp++] = n.first + k;
+    const std::uint32_t ref = stack[--sp];
+    if (!is_leaf_ref(ref)) {
+      const WideNode& w = d.wide[ref];
+      const unsigned mask = slab_children(w, r, t0, t1, tn);
+      for (unsigned k = w.count; k-- > 0;)
+        if (mask & (1u << k)) stack[sp++] = w.ref[k];
       continue;
     }
-    candidates |= cnt != 0;
-    for (const std::uint32_t *f = leaf_faces + n.first, *e = f + cnt; f != e; ++f) {
-      const std::uint32_t face = *f;
-      if (stamps[face] == stamp) continue;
-      stamps[face] = stamp;
+    const LeafSpan& l = d.leaves[ref & ~kLeafBit];
+    candidates |= l.count != 0;
+    for (const std::uint32_t *t = leaf_tris + l.first, *e = t + l.count; t != e; ++t) {
+      const std::uint32_t tri = *t;
+      if (stamps[tri] == stamp) continue;
+      stamps[tri] = stamp;
       float u, v, dist;
-      if (hit_tri(tris[face], r, u, v, dist) && dist >= t0 && dist <= t1) hits.push_back({face, dist, u, v});
+      if (hit_tri(tris[tri], r, u, v, dist) && dist >= t0 && dist <= t1) hits.push_back({d.tri_face[tri], dist, u, v});
     }
   }
   return candidates && !hits.empty();
@@ -371,73 +457,83 @@ bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_
   if (!m_data) return false;
   COctTreeData& d = *m_data;
   const QueryRay r(ray);
-  const std::uint32_t stamp = d.next_stamp();
-  std::uint32_t* stamps = d.stamps.data();
+  float tn[8];
+  if (!slab_box(m_box, m_grow, r, t0, t1, tn[0])) return false;
   const FlatTri* tris = d.tris.data();
-  const std::uint32_t* leaf_faces = d.leaf_faces.data();
+  const std::uint32_t* leaf_tris = d.leaf_tris.data();
   auto* stack = d.near_stack.data();
   int sp = 0;
+  stack[sp++] = {m_flat, tn[0]};
   float best = t1;
   bool found = false;
-  {
-    float tn;
-    if (!slab(d.nodes[m_flat], r, t0, t1, tn)) return false;
-    stack[sp++] = {m_flat, tn};
-  }
+  std::uint32_t best_tri = 0;
+  float best_u = 0, best_v = 0;
+  // A triangle met again in another leaf gives the same answer again, so
+  // this walk needs no visit stamps.
   while (sp) {
-    const auto [index, entry] = stack[--sp];
+    const auto [ref, entry] = stack[--sp];
     if (entry > best) continue;  // something nearer was found meanwhile
-    const FlatNode& n = d.nodes[index];
-    const std::uint32_t cnt = count_of(n);
-    if (flat_leaf(n)) {
-      for (const std::uint32_t *f = leaf_faces + n.first, *e = f + cnt; f != e; ++f) {
-        const std::uint32_t face = *f;
-        if (stamps[face] == stamp) continue;
-        stamps[face] = stamp;
+    if (is_leaf_ref(ref)) {
+      const LeafSpan& l = d.leaves[ref & ~kLeafBit];
+      for (const std::uint32_t *t = leaf_tris + l.first, *e = t + l.count; t != e; ++t) {
         float u, v, dist;
-        if (hit_tri(tris[face], r, u, v, dist) && dist >= t0 && dist <= best) {
+        if (hit_tri(tris[*t], r, u, v, dist) && dist >= t0 && dist <= best) {
           // Equal distances keep the lower face, so the answer does not
           // depend on the walk.
-          if (!found || dist < best || face < hit.face) hit = {face, dist, u, v};
+          if (!found || dist < best || d.tri_face[*t] < d.tri_face[best_tri]) {
+            best_tri = *t;
+            best_u = u;
+            best_v = v;
+          }
           best = dist;
           found = true;
         }
       }
       continue;
     }
+    const WideNode& w = d.wide[ref];
+    unsigned mask = slab_children(w, r, t0, best, tn);
     // Children met by the ray, pushed far to near so the nearest comes next.
     std::pair<std::uint32_t, float> kids[8];
     int nk = 0;
-    for (std::uint32_t k = 0; k < cnt; ++k) {
-      float tn;
-      if (slab(d.nodes[n.first + k], r, t0, best, tn)) {
-        int j = nk++;
-        while (j > 0 && kids[j - 1].second < tn) {
-          kids[j] = kids[j - 1];
-          --j;
-        }
-        kids[j] = {n.first + k, tn};
+    while (mask) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+      mask &= mask - 1;
+      int j = nk++;
+      while (j > 0 && kids[j - 1].second < tn[k]) {
+        kids[j] = kids[j - 1];
+        --j;
       }
+      kids[j] = {w.ref[k], tn[k]};
     }
     for (int k = 0; k < nk; ++k) stack[sp++] = kids[k];
   }
+  if (found) hit = {d.tri_face[best_tri], best, best_u, best_v};
   return found;
 }
 
 void COctNode::find_possible_faces_int_with_box(const CBox& box, std::vector<std::uint32_t>& faces) const {
   if (!m_data) return;
   COctTreeData& d = *m_data;
+  CBox own = m_box;
+  own.min -= VEC(m_grow, m_grow, m_grow);
+  own.max += VEC(m_grow, m_grow, m_grow);
+  if (!(own.min.x <= box.max.x && own.max.x >= box.min.x && own.min.y <= box.max.y && own.max.y >= box.min.y &&
+        own.min.z <= box.max.z && own.max.z >= box.min.z))
+    return;
   std::uint32_t* stack = d.stack.data();
   int sp = 0;
   stack[sp++] = m_flat;
   while (sp) {
-    const FlatNode& n = d.nodes[stack[--sp]];
-    if (!box_touch(n, box)) continue;
-    const std::uint32_t cnt = count_of(n);
-    if (flat_leaf(n))
-      faces.insert(faces.end(), d.leaf_faces.begin() + n.first, d.leaf_faces.begin() + n.first + cnt);
-    else
-      for (std::uint32_t k = cnt; k-- > 0;) stack[sp++] = n.first + k;
+    const std::uint32_t ref = stack[--sp];
+    if (is_leaf_ref(ref)) {
+      const LeafSpan& l = d.leaves[ref & ~kLeafBit];
+      faces.insert(faces.end(), d.leaf_faces.begin() + l.first, d.leaf_faces.begin() + l.first + l.count);
+      continue;
+    }
+    const WideNode& w = d.wide[ref];
+    for (unsigned k = w.count; k-- > 0;)
+      if (child_touches(w, k, box)) stack[sp++] = w.ref[k];
   }
 }
 
