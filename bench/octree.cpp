@@ -5,13 +5,13 @@
 // built single-threaded so the build times compare like with like.
 //
 // Prints per size the ratios octree nearest-hit time / Embree time, octree
-// all-hits time / Embree time, brute force / octree, octree build / Embree
-// build, and finally "ratio:" for the largest mesh's nearest-hit query
-// against Embree (lower is better; 1 means as fast as Embree).
+// all-hits time / Embree all-hits time (rtcIntersect1 again from just beyond
+// each hit), brute force / octree, octree build / Embree build, and finally
+// "ratio:" for the largest mesh's nearest-hit query against Embree (lower is
+// better; 1 means as fast as Embree).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -28,8 +28,9 @@
 
 namespace {
 
-int kMinFaces = getenv("OCT_MIN") ? atoi(getenv("OCT_MIN")) : 8;
-int kMaxDepth = getenv("OCT_DEPTH") ? atoi(getenv("OCT_DEPTH")) : 12;
+// Tree limits: leaves of at most 16 faces unless deeper than 12 levels.
+constexpr int kMinFaces = 16;
+constexpr int kMaxDepth = 12;
 constexpr int kRays = 4096;
 
 // A sphere of radius about 10 with bumps, tessellated into about n faces.
@@ -231,6 +232,47 @@ bool embree_nearest(RTCScene scene, const CRay& r, float& dist, unsigned& face) 
   return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
 }
 
+// Every hit along the ray: the nearest, then again from just beyond it.
+int embree_all_hits(RTCScene scene, const CRay& r) {
+  int n = 0;
+  float from = 0.0f;
+  for (;;) {
+    RTCIntersectContext ctx;
+    rtcInitIntersectContext(&ctx);
+    RTCRayHit rh;
+    rh.ray.org_x = r.origin.x;
+    rh.ray.org_y = r.origin.y;
+    rh.ray.org_z = r.origin.z;
+    rh.ray.dir_x = r.direction.x;
+    rh.ray.dir_y = r.direction.y;
+    rh.ray.dir_z = r.direction.z;
+    rh.ray.tnear = from;
+    rh.ray.tfar = 1e30f;
+    rh.ray.mask = 0xFFFFFFFFu;
+    rh.ray.flags = 0;
+    rh.ray.time = 0;
+    rh.ray.id = 0;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene, &ctx, &rh);
+    if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return n;
+    ++n;
+    from = std::nextafter(rh.ray.tfar, 1e30f);
+  }
+}
+
+void BM_EmbreeAllHits(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<int>(state.range(0)));
+  if (!f.scene) f.scene = embree_scene(embree_device(), f.mesh);
+  std::size_t i = 0, total = 0;
+  for (auto _ : state) {
+    total += static_cast<std::size_t>(embree_all_hits(f.scene, f.rays[i]));
+    if (++i == f.rays.size()) i = 0;
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_EmbreeNearest(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   if (!f.scene) f.scene = embree_scene(embree_device(), f.mesh);
@@ -259,6 +301,7 @@ BENCHMARK(BM_BruteForceNearest)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Mi
 #ifdef LF_HAVE_EMBREE
 BENCHMARK(BM_EmbreeBuild)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_EmbreeNearest)->Apply(sizes)->Unit(benchmark::kNanosecond)->MinTime(0.5);
+BENCHMARK(BM_EmbreeAllHits)->Apply(sizes)->Unit(benchmark::kNanosecond)->MinTime(0.5);
 #endif
 
 class Recorder : public benchmark::ConsoleReporter {
@@ -306,6 +349,7 @@ int main(int argc, char** argv) {
     if (brute > 0) std::printf("  brute force / octree nearest: %.0f\n", brute / near);
 #ifdef LF_HAVE_EMBREE
     const double emb = rec.get("BM_EmbreeNearest", n), emb_build = rec.get("BM_EmbreeBuild", n);
+    const double emb_all = rec.get("BM_EmbreeAllHits", n);
     if (emb > 0) {
       // The two must agree on what the rays hit.
       if (!f.scene) f.scene = embree_scene(embree_device(), f.mesh);
@@ -321,7 +365,7 @@ int main(int argc, char** argv) {
       }
       std::printf("  agreement with Embree: %d of %d rays (%d hits)\n", agree, static_cast<int>(f.rays.size()), hits);
       std::printf("  octree nearest / Embree: %.2f\n", near / emb);
-      std::printf("  octree all hits / Embree nearest: %.2f\n", all / emb);
+      if (emb_all > 0) std::printf("  octree all hits / Embree all hits (repeated nearest): %.2f\n", all / emb_all);
       if (emb_build > 0) std::printf("  octree build / Embree build: %.2f\n", build / emb_build);
       last_ratio = near / emb;
     }

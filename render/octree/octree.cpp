@@ -246,7 +246,6 @@ struct COctTreeData {
   float grow = 0.0f;
   std::vector<std::uint32_t> nodes;
   std::vector<std::uint32_t> leaf_faces;
-  std::vector<std::uint32_t> leaf_tris;
   // Triangle data of every face some leaf holds, in the order the leaves
   // first name them, and the face of each.
   std::vector<FlatTri> tris;
@@ -296,14 +295,14 @@ COctNode::~COctNode() {
 
 std::size_t COctNode::get_face_count() const {
   if (!m_data) return m_build_faces.size();
-  return is_leaf_ref(m_flat) ? m_data->leaf_faces[m_flat & ~kLeafBit] : 0;
+  return is_leaf_ref(m_flat) ? m_data->nodes[m_flat & ~kLeafBit] : 0;
 }
 
 const std::uint32_t* COctNode::get_faces() const {
   if (!m_data) return m_build_faces.data();
   if (!is_leaf_ref(m_flat)) return nullptr;
-  const std::uint32_t at = m_flat & ~kLeafBit;
-  return m_data->leaf_faces[at] ? m_data->leaf_faces.data() + at + 1 : nullptr;
+  const std::uint32_t* l = m_data->nodes.data() + (m_flat & ~kLeafBit);
+  return l[0] ? m_data->leaf_faces.data() + l[1] : nullptr;
 }
 
 bool COctNode::CanSplit(int min_faces, int max_depth) const {
@@ -424,55 +423,54 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
   // The flat form, depth first; see COctTreeData. First the places.
   auto data = std::make_unique<COctTreeData>();
   data->grow = root->m_grow;
-  std::vector<COctNode*> inner, leaves, todo{root};
+  std::vector<COctNode*> order, todo{root};
   int deepest = 0;
-  std::size_t node_words = 0, leaf_words = 0;
+  std::size_t words = 0, leaf_total = 0;
   while (!todo.empty()) {
     COctNode* n = todo.back();
     todo.pop_back();
     n->m_data = data.get();
     deepest = std::max(deepest, n->m_depth);
+    order.push_back(n);
     if (n->m_children.empty()) {
-      n->m_flat = kLeafBit | static_cast<std::uint32_t>(leaf_words);
-      leaves.push_back(n);
-      leaf_words += 1 + n->m_build_faces.size();
+      n->m_flat = kLeafBit | static_cast<std::uint32_t>(words);
+      words += 2 + n->m_build_faces.size();
+      leaf_total += n->m_build_faces.size();
     } else {
-      n->m_flat = static_cast<std::uint32_t>(node_words);
-      inner.push_back(n);
-      node_words += 1 + n->m_children.size();
+      n->m_flat = static_cast<std::uint32_t>(words);
+      words += 1 + n->m_children.size();
       for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it) todo.push_back(*it);
     }
   }
-  data->nodes.resize(node_words);
-  for (COctNode* n : inner) {
-    std::uint32_t* w = data->nodes.data() + n->m_flat;
-    std::uint32_t mask = 0;
-    for (std::size_t k = 0; k < n->m_children.size(); ++k) {
-      mask |= 1u << n->m_children[k]->m_octant;
-      w[1 + k] = n->m_children[k]->m_flat;
-    }
-    w[0] = mask;
-  }
+  data->nodes.resize(words);
+  data->leaf_faces.reserve(leaf_total);
   // Triangles are stored in the order the leaves first name them, so that
   // the triangles of one leaf mostly sit side by side.
-  data->leaf_faces.resize(leaf_words);
-  data->leaf_tris.resize(leaf_words);
   constexpr std::uint32_t kUnplaced = 0xFFFFFFFFu;
   std::vector<std::uint32_t> slot(face_count, kUnplaced);
   data->tri_face.reserve(face_count);
-  for (COctNode* n : leaves) {
-    const std::uint32_t at = n->m_flat & ~kLeafBit;
+  for (COctNode* n : order) {
+    std::uint32_t* w = data->nodes.data() + (n->m_flat & ~kLeafBit);
+    if (!n->m_children.empty()) {
+      std::uint32_t mask = 0;
+      for (std::size_t k = 0; k < n->m_children.size(); ++k) {
+        mask |= 1u << n->m_children[k]->m_octant;
+        w[1 + k] = n->m_children[k]->m_flat;
+      }
+      w[0] = mask;
+      continue;
+    }
     const auto cnt = static_cast<std::uint32_t>(n->m_build_faces.size());
-    data->leaf_faces[at] = cnt;
-    data->leaf_tris[at] = cnt;
+    w[0] = cnt;
+    w[1] = static_cast<std::uint32_t>(data->leaf_faces.size());
     for (std::uint32_t k = 0; k < cnt; ++k) {
       const std::uint32_t face = n->m_build_faces[k];
       if (slot[face] == kUnplaced) {
         slot[face] = static_cast<std::uint32_t>(data->tri_face.size());
         data->tri_face.push_back(face);
       }
-      data->leaf_faces[at + 1 + k] = face;
-      data->leaf_tris[at + 1 + k] = slot[face];
+      data->leaf_faces.push_back(face);
+      w[2 + k] = slot[face];
     }
     std::vector<std::uint32_t>().swap(n->m_build_faces);
   }
@@ -530,8 +528,8 @@ void COctNode::GetPossibleIntersectedTriangles(const CRayForBox& ray, float t0, 
   COctTreeData& d = *m_data;
   const QueryRay r(ray.get_origin(), ray.get_dir(), d.grow);
   walk_ray(d, m_flat, m_box, r, t0, t1, [&](std::uint32_t at) {
-    const std::uint32_t* l = d.leaf_faces.data() + at;
-    faces.insert(faces.end(), l + 1, l + 1 + l[0]);
+    const std::uint32_t* l = d.nodes.data() + at;
+    faces.insert(faces.end(), d.leaf_faces.begin() + l[1], d.leaf_faces.begin() + l[1] + l[0]);
   });
 }
 
@@ -544,15 +542,38 @@ bool COctNode::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OC
   const FlatTri* tris = d.tris.data();
   bool candidates = false;
   walk_ray(d, m_flat, m_box, r, t0, t1, [&](std::uint32_t at) {
-    const std::uint32_t* l = d.leaf_tris.data() + at;
+    const std::uint32_t* l = d.nodes.data() + at;
     candidates |= l[0] != 0;
-    for (const std::uint32_t *t = l + 1, *e = t + l[0]; t != e; ++t) {
+#if defined(__SSE2__)
+    // The triangles not tested yet in this query, four at a time.
+    std::uint32_t s4[4];
+    unsigned n4 = 0;
+    auto flush = [&] {
+      const FlatTri* t4[4];
+      for (unsigned j = 0; j < 4; ++j) t4[j] = &tris[s4[j < n4 ? j : n4 - 1]];
+      float u4[4], v4[4], d4[4];
+      for (unsigned m = hit_tri4(t4, r, t0, t1, u4, v4, d4) & ((1u << n4) - 1); m; m &= m - 1) {
+        const auto j = static_cast<unsigned>(__builtin_ctz(m));
+        hits.push_back({d.tri_face[s4[j]], d4[j], u4[j], v4[j]});
+      }
+      n4 = 0;
+    };
+    for (const std::uint32_t *t = l + 2, *e = t + l[0]; t != e; ++t) {
+      if (stamps[*t] == stamp) continue;
+      stamps[*t] = stamp;
+      s4[n4++] = *t;
+      if (n4 == 4) flush();
+    }
+    if (n4) flush();
+#else
+    for (const std::uint32_t *t = l + 2, *e = t + l[0]; t != e; ++t) {
       const std::uint32_t tri = *t;
       if (stamps[tri] == stamp) continue;
       stamps[tri] = stamp;
       float u, v, dist;
       if (hit_tri(tris[tri], r, u, v, dist) && dist >= t0 && dist <= t1) hits.push_back({d.tri_face[tri], dist, u, v});
     }
+#endif
   });
   return candidates && !hits.empty();
 }
@@ -580,9 +601,9 @@ bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_
   COctTreeData::RayEntry e{m_flat, enter, p0};
   for (;;) {
     if (is_leaf_ref(e.ref)) {
-      const std::uint32_t* l = d.leaf_tris.data() + (e.ref & ~kLeafBit);
+      const std::uint32_t* l = nodes + (e.ref & ~kLeafBit);
       const std::uint32_t n = l[0];
-      const std::uint32_t* leaf_slots = l + 1;
+      const std::uint32_t* leaf_slots = l + 2;
       // Ask for all of the leaf's triangles at once rather than one by one.
       for (std::uint32_t k = 0; k < n; ++k) __builtin_prefetch(&tris[leaf_slots[k]]);
       // A hit counts when it is no farther than the nearest so far; equal
@@ -640,7 +661,7 @@ bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_
           const unsigned i = kids[j].second;
           const std::uint32_t ref = w[1 + __builtin_popcount(mask & ((1u << i) - 1))];
           // Walked later: start fetching it now.
-          __builtin_prefetch(is_leaf_ref(ref) ? d.leaf_tris.data() + (ref & ~kLeafBit) : nodes + ref);
+          __builtin_prefetch(nodes + (ref & ~kLeafBit));
           stack[sp++] = {ref, kids[j].first, octant(o, i)};
         }
         const unsigned i = kids[nk - 1].second;
@@ -673,8 +694,8 @@ void COctNode::find_possible_faces_int_with_box(const CBox& box, std::vector<std
   while (sp) {
     const COctTreeData::BoxEntry e = stack[--sp];
     if (is_leaf_ref(e.ref)) {
-      const std::uint32_t* l = d.leaf_faces.data() + (e.ref & ~kLeafBit);
-      faces.insert(faces.end(), l + 1, l + 1 + l[0]);
+      const std::uint32_t* l = d.nodes.data() + (e.ref & ~kLeafBit);
+      faces.insert(faces.end(), d.leaf_faces.begin() + l[1], d.leaf_faces.begin() + l[1] + l[0]);
       continue;
     }
     const std::uint32_t* w = d.nodes.data() + e.ref;
