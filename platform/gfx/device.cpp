@@ -452,6 +452,23 @@ long Device::get_device_caps(Caps& caps) const {
 }
 QOpenGLContext* Device::context() const { return d_->ctx.get(); }
 bool Device::make_current() { return d_->make_current(); }
+
+bool Device::bind_for_update(unsigned target, unsigned name) {
+  if (!d_->make_current()) return false;
+  d_->select_unit(0);
+  glBindTexture(GLenum(target), GLuint(name));
+  d_->units[0].bound = 0xFFFFFFFFu;  // unknown: rebound at the next draw
+  d_->stage_dirty[0] |= SDIRTY_SAMPLER;
+  return true;
+}
+
+void Device::forget_texture(BaseTexture* texture) {
+  if (!texture) return;
+  for (std::uint32_t s = 0; s < max_texture_stages; ++s)
+    if (d_->textures[s] == texture) set_texture(s, nullptr);
+  // Deleting a texture unbinds it wherever it was bound.
+  for (auto& u : d_->units) u.bound = 0xFFFFFFFFu;
+}
 const GLFuncs& Device::gl() const { return d_->gl; }
 std::uint32_t Device::back_buffer_width() const { return d_->back_buffer.width; }
 std::uint32_t Device::back_buffer_height() const { return d_->back_buffer.height; }

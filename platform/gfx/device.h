@@ -158,6 +158,12 @@ class Device {
   // current already (on any surface). False when that fails.
   bool make_current();
   const GLFuncs& gl() const;
+  // For texture classes: makes the context current and binds `name` to
+  // `target` on a unit for uploading; the device rebinds what stages need
+  // before the next draw.
+  bool bind_for_update(unsigned target, unsigned name);
+  // A texture is about to be destroyed: no stage keeps it.
+  void forget_texture(BaseTexture* texture);
 
   // ---- the back buffer
   std::uint32_t back_buffer_width() const;

@@ -693,3 +693,150 @@ TEST_F(GfxDevice, DepthBiasPullsGeometryForward) {
   ASSERT_EQ(dev->draw_primitive_up(PT_TRIANGLESTRIP, 2, b, sizeof(XyzVertex)), OK);
   EXPECT_EQ(pixel(32, 32), 0xFF00FF00u);
 }
+
+// ---------------------------------------------------------------- textures
+namespace {
+
+// A plain GL texture of ARGB texels, top row first.
+class TestTexture : public BaseTexture {
+ public:
+  TestTexture(Device& dev, int w, int h, const std::vector<std::uint32_t>& texels) : dev_(dev) {
+    dev_.make_current();
+    glGenTextures(1, &name_);
+    dev_.bind_for_update(GL_TEXTURE_2D, name_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+  }
+  ~TestTexture() override {
+    dev_.forget_texture(this);
+    dev_.make_current();
+    glDeleteTextures(1, &name_);
+  }
+  TestTexture(const TestTexture&) = delete;
+  TestTexture& operator=(const TestTexture&) = delete;
+  unsigned gl_name() const override { return name_; }
+  unsigned gl_target() const override { return GL_TEXTURE_2D; }
+  std::uint32_t level_count() const override { return 1; }
+
+ private:
+  Device& dev_;
+  GLuint name_ = 0;
+};
+
+struct TexVertex {
+  float x, y, z, rhw;
+  float u0, v0, u1, v1;
+};
+
+struct XyzTexVertex {
+  float x, y, z;
+};
+
+}  // namespace
+
+class GfxTexture : public GfxDevice {
+ protected:
+  void SetUp() override {
+    GfxDevice::SetUp();
+    tex = std::make_unique<TestTexture>(*dev, 2, 1, std::vector<std::uint32_t>{0xFFFF0000, 0xFF0000FF});
+    ASSERT_EQ(dev->set_texture(0, tex.get()), OK);
+  }
+  void TearDown() override { tex.reset(); }
+
+  // A full-width strip; set 0 runs u from 0 to u_end, set 1 from 1 to 0.
+  void strip(float u_end) {
+    const float w = kSize;
+    const TexVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0, 1, 0},
+                            {w - 0.5f, -0.5f, 0.5f, 1, u_end, 0, 0, 0},
+                            {-0.5f, 15.5f, 0.5f, 1, 0, 1, 1, 1},
+                            {w - 0.5f, 15.5f, 0.5f, 1, u_end, 1, 0, 1}};
+    ASSERT_EQ(dev->set_fvf(FVF_XYZRHW | FVF_TEX2), OK);
+    ASSERT_EQ(dev->draw_primitive_up(PT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), OK);
+  }
+
+  std::unique_ptr<TestTexture> tex;
+};
+
+TEST_F(GfxTexture, FilteringAddressingAndCoordinateSets) {
+  const std::uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+  clear(0xFF000000);
+  strip(1);
+  EXPECT_EQ(pixel(8, 8), red);  // point sampling by default
+  EXPECT_EQ(pixel(56, 8), blue);
+
+  dev->set_texture_stage_state(0, TSS_MAGFILTER, TEXF_LINEAR);
+  strip(1);
+  EXPECT_TRUE(near_color(pixel(32, 8), 0xFF800080, 8));  // halfway between the texels
+  EXPECT_EQ(pixel(2, 8) == red, false);                   // edges blend with the wrapped texel
+  dev->set_texture_stage_state(0, TSS_ADDRESSU, TADDRESS_CLAMP);
+  strip(1);
+  EXPECT_EQ(pixel(2, 8), red);
+  dev->set_texture_stage_state(0, TSS_MAGFILTER, TEXF_POINT);
+
+  // u from 0 to 2: wrapping repeats the texture, clamping holds the edge.
+  dev->set_texture_stage_state(0, TSS_ADDRESSU, TADDRESS_WRAP);
+  strip(2);
+  EXPECT_EQ(pixel(40, 8), red);
+  dev->set_texture_stage_state(0, TSS_ADDRESSU, TADDRESS_CLAMP);
+  strip(2);
+  EXPECT_EQ(pixel(40, 8), blue);
+  dev->set_texture_stage_state(0, TSS_ADDRESSU, TADDRESS_MIRROR);
+  strip(2);
+  EXPECT_EQ(pixel(40, 8), blue);  // the mirrored copy starts with blue
+  EXPECT_EQ(pixel(60, 8), red);
+
+  // The second coordinate set runs backwards.
+  dev->set_texture_stage_state(0, TSS_ADDRESSU, TADDRESS_WRAP);
+  dev->set_texture_stage_state(0, TSS_TEXCOORDINDEX, 1);
+  strip(1);
+  EXPECT_EQ(pixel(8, 8), blue);
+  EXPECT_EQ(pixel(56, 8), red);
+}
+
+TEST_F(GfxTexture, TextureTransformOfTwoDimensionalCoordinates) {
+  // Two-dimensional coordinates are transformed as (u, v, 1, 0): the
+  // translation sits in the third row.
+  Matrix m;
+  m.m[2][0] = 0.5f;
+  dev->set_transform(TS_TEXTURE0, m);
+  dev->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2);
+  clear(0xFF000000);
+  strip(1);
+  EXPECT_EQ(pixel(8, 8), 0xFF0000FFu);   // u 0.13 + 0.5
+  EXPECT_EQ(pixel(40, 8), 0xFFFF0000u);  // u 0.63 + 0.5, wrapped
+  // Switched off, the matrix has no effect.
+  dev->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE);
+  strip(1);
+  EXPECT_EQ(pixel(8, 8), 0xFFFF0000u);
+  // Projected: u is divided by the second output (v * 0 + 2 from the third row).
+  Matrix p;
+  p.m[1][1] = 0;
+  p.m[2][1] = 2;
+  dev->set_transform(TS_TEXTURE0, p);
+  dev->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2 | TTFF_PROJECTED);
+  strip(1);
+  EXPECT_EQ(pixel(40, 8), 0xFFFF0000u);  // u 0.63 / 2
+  EXPECT_EQ(pixel(8, 8), 0xFFFF0000u);
+}
+
+TEST_F(GfxTexture, CameraSpacePositionGeneratesCoordinates) {
+  // With identity transforms camera space is clip space: x from -1 to 1.
+  // Generated coordinates are (x, y, z, 1): scale by a half and move by a
+  // half in the fourth row to run u from 0 to 1 across the screen.
+  Matrix m;
+  m.m[0][0] = 0.5f;
+  m.m[3][0] = 0.5f;
+  dev->set_transform(TS_TEXTURE0, m);
+  dev->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2);
+  dev->set_texture_stage_state(0, TSS_TEXCOORDINDEX, TSS_TCI_CAMERASPACEPOSITION);
+  const XyzTexVertex v[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+  clear(0xFF000000);
+  ASSERT_EQ(dev->set_fvf(FVF_XYZ), OK);
+  ASSERT_EQ(dev->draw_primitive_up(PT_TRIANGLESTRIP, 2, v, sizeof(XyzTexVertex)), OK);
+  EXPECT_EQ(pixel(8, 32), 0xFFFF0000u);
+  EXPECT_EQ(pixel(56, 32), 0xFF0000FFu);
+  // Back to the vertex's own (missing) coordinates: u 0 everywhere.
+  dev->set_texture_stage_state(0, TSS_TEXCOORDINDEX, 0);
+  dev->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE);
+  ASSERT_EQ(dev->draw_primitive_up(PT_TRIANGLESTRIP, 2, v, sizeof(XyzTexVertex)), OK);
+  EXPECT_EQ(pixel(56, 32), 0xFFFF0000u);
+}
