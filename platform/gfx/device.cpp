@@ -333,8 +333,18 @@ Device::~Device() {
 }
 
 bool Device::Impl::make_current() {
-  if (QOpenGLContext::currentContext() == ctx.get()) return true;
-  return ctx->makeCurrent(surface.get());
+  if (QOpenGLContext::currentContext() != ctx.get() && !ctx->makeCurrent(surface.get())) return false;
+  if (stale) {
+    stale = false;
+    apply_all();
+  }
+  return true;
+}
+
+bool Device::Impl::current_for_state() {
+  if (make_current()) return true;
+  stale = true;
+  return false;
 }
 
 long Device::Impl::build_target(RenderTarget& t, std::uint32_t width, std::uint32_t height, Format color,
@@ -547,7 +557,7 @@ long Device::set_render_state(std::uint32_t state, std::uint32_t value) {
   if (state >= render_state_count) return ERR_INVALIDCALL;
   ++d_->stats.render_state_calls;
   d_->rs[state] = value;
-  if (d_->make_current()) d_->apply_render_state(state);
+  if (d_->current_for_state()) d_->apply_render_state(state);
   return OK;
 }
 
@@ -562,7 +572,7 @@ long Device::set_texture_stage_state(std::uint32_t stage, std::uint32_t type, st
   ++d_->stats.stage_state_calls;
   const std::uint32_t old = d_->tss[stage][type];
   d_->tss[stage][type] = value;
-  if (d_->make_current()) d_->apply_stage_state(stage, type, old);
+  if (d_->current_for_state()) d_->apply_stage_state(stage, type, old);
   return OK;
 }
 
@@ -669,7 +679,7 @@ long Device::set_viewport(const Viewport& vp) {
   if (std::uint64_t(vp.x) + vp.width > tw || std::uint64_t(vp.y) + vp.height > th) return ERR_INVALIDCALL;
   if (!(vp.min_z >= 0.0f && vp.min_z <= 1.0f && vp.max_z >= 0.0f && vp.max_z <= 1.0f)) return ERR_INVALIDCALL;
   d_->viewport = vp;
-  if (d_->make_current()) d_->apply_viewport();
+  if (d_->current_for_state()) d_->apply_viewport();
   return OK;
 }
 
@@ -686,7 +696,7 @@ long Device::set_texture(std::uint32_t stage, BaseTexture* texture) {
     d_->dirty |= DIRTY_UNITS;
     d_->stage_dirty[stage] |= SDIRTY_SAMPLER;
     // Whether the stage has a texture decides how its combiners read it.
-    if ((old == nullptr) != (texture == nullptr) && d_->make_current()) {
+    if ((old == nullptr) != (texture == nullptr) && d_->current_for_state()) {
       d_->apply_combiner(stage, false);
       d_->apply_combiner(stage, true);
     }

@@ -77,6 +77,9 @@ struct Device::Impl {
   Caps caps;
   bool lost = false;
   bool in_scene = false;
+  // A state change found no current context: GL missed it, so everything is
+  // applied again from the shadow copy once the context is back.
+  bool stale = false;
 
   // GL
   std::unique_ptr<QOffscreenSurface> surface;
@@ -112,6 +115,8 @@ struct Device::Impl {
 
   // ---- lifecycle (device.cpp)
   bool make_current();
+  // make_current() for a state change; remembers a miss.
+  bool current_for_state();
   long build_target(RenderTarget& t, std::uint32_t width, std::uint32_t height, Format color, Format depth,
                     std::uint32_t samples, bool during_reset);
   void destroy_target(RenderTarget& t);

@@ -840,3 +840,48 @@ TEST_F(GfxTexture, CameraSpacePositionGeneratesCoordinates) {
   ASSERT_EQ(dev->draw_primitive_up(PT_TRIANGLESTRIP, 2, v, sizeof(XyzTexVertex)), OK);
   EXPECT_EQ(pixel(56, 32), 0xFFFF0000u);
 }
+
+// ---------------------------------------------------------------- fog, points
+TEST_F(GfxDevice, LinearFogMixesTowardsTheFogColour) {
+  // Identity transforms: the quad lies at depth 0.5, halfway from the fog's
+  // start (0) to its end (1).
+  const XyzVertex v[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}};
+  ASSERT_EQ(dev->set_fvf(FVF_XYZ | FVF_DIFFUSE), OK);
+  dev->set_render_state(RS_FOGCOLOR, 0xFF000000);
+  dev->set_render_state(RS_FOGSTART, float_bits(0.0f));
+  dev->set_render_state(RS_FOGEND, float_bits(1.0f));
+  struct Case {
+    std::uint32_t enable, table, vertex;
+    std::uint32_t want;
+  };
+  for (const Case& c : {Case{1, FOG_LINEAR, FOG_NONE, 0xFF808080}, Case{1, FOG_NONE, FOG_LINEAR, 0xFF808080},
+                        Case{0, FOG_LINEAR, FOG_NONE, 0xFFFFFFFF}}) {
+    SCOPED_TRACE(::testing::Message() << c.enable << " " << c.table << " " << c.vertex);
+    dev->set_render_state(RS_FOGENABLE, c.enable);
+    dev->set_render_state(RS_FOGTABLEMODE, c.table);
+    dev->set_render_state(RS_FOGVERTEXMODE, c.vertex);
+    clear(0xFF0000FF);
+    ASSERT_EQ(dev->draw_primitive_up(PT_TRIANGLESTRIP, 2, v, sizeof(XyzVertex)), OK);
+    EXPECT_TRUE(near_color(pixel(32, 32), c.want, 3));
+  }
+}
+
+TEST_F(GfxDevice, PointSizeState) {
+  const RhwVertex p = {20, 20, 0.5f, 1, 0xFFFFFFFF};
+  ASSERT_EQ(dev->set_fvf(FVF_XYZRHW | FVF_DIFFUSE), OK);
+  clear(0xFF000000);
+  ASSERT_EQ(dev->draw_primitive_up(PT_POINTLIST, 1, &p, sizeof(RhwVertex)), OK);
+  EXPECT_EQ(pixel(20, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(21, 20), 0xFF000000u);
+  dev->set_render_state(RS_POINTSIZE, float_bits(5.0f));
+  clear(0xFF000000);
+  ASSERT_EQ(dev->draw_primitive_up(PT_POINTLIST, 1, &p, sizeof(RhwVertex)), OK);
+  EXPECT_EQ(pixel(22, 22), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(18, 18), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(24, 20), 0xFF000000u);
+  // The largest size clamps it.
+  dev->set_render_state(RS_POINTSIZE_MAX, float_bits(1.0f));
+  clear(0xFF000000);
+  ASSERT_EQ(dev->draw_primitive_up(PT_POINTLIST, 1, &p, sizeof(RhwVertex)), OK);
+  EXPECT_EQ(pixel(21, 20), 0xFF000000u);
+}
