@@ -197,7 +197,8 @@ int CDevice::reset_device() {
 
 int CDevice::reset_aa(int n) {
   if (!dev || !is_aa_supperted(n)) return 0;
-  if (n == get_cur_aa()) return 1;
+  // The current count needs no reset, unless a failed reset left the device lost.
+  if (n == get_cur_aa() && !objects_released) return 1;
   begin_corrupt();
   CREATE_PARS copy = cp;
   copy.pp.multisample_type = std::uint32_t(n);

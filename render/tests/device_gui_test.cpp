@@ -332,11 +332,12 @@ TEST_F(ResetTest, FailedResetReportsOnceAndRestoresOnlyAfterASuccessfulOne) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{kResetFailed});
   EXPECT_TRUE(events.empty());
 
-  // The next successful reset rebuilds every object once.
+  // The next successful reset rebuilds every object once; asking for the
+  // count already recorded resets too while the device is lost.
   events.clear();
   boxes.clear();
-  ASSERT_EQ(dev->reset_device(), 1);
-  EXPECT_EQ(events, pass("Reloading...", "restore", " 800"));
+  ASSERT_EQ(dev->reset_aa(0), 1);
+  EXPECT_EQ(events, pass("Reloading...", "restore", " 64"));
   EXPECT_FALSE(dev->are_local_objects_released());
   EXPECT_FALSE(dev->get_dev()->is_lost());
   EXPECT_EQ(boxes.count(), 0u);
