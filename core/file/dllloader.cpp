@@ -1,7 +1,5 @@
 #include "core/file/dllloader.h"
 
-#include <dlfcn.h>
-
 #include "core/file/filefun.h"
 #include "platform/ui/ui.h"
 
@@ -11,30 +9,26 @@ int CDllLoader::load_dll(const std::string& path) {
   const std::string p = filefun::normalize_path(path);
   // The libraries a library needs are found through its own run path, so
   // there is no need to move the current folder while loading.
-  void* h = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
+  if (!lib_.open(p)) {
     platform::ui::message_box("Error load " + path);
     return 0;
   }
-  handle_ = h;
   path_ = p;
   return 1;
 }
 
 void CDllLoader::free_dll() {
-  if (handle_) dlclose(handle_);
-  handle_ = nullptr;
+  lib_.close();
   path_.clear();
 }
 
 CDllLoader::func_t CDllLoader::find_func(const char* name) const {
-  if (!handle_ || !name) return nullptr;
-  void* sym = dlsym(handle_, name);
-  return reinterpret_cast<func_t>(sym);
+  if (!lib_.is_open() || !name) return nullptr;
+  return lib_.function<func_t>(name);
 }
 
 int CDllLoader::invoke_func(const char* name, int report, int argc, int a1, int a2, int a3, int a4) {
-  if (!handle_) {
+  if (!lib_.is_open()) {
     if (report) platform::ui::message_box("Dll not loaded!");
     return 0;
   }

@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "platform/dynlib/dynlib.h"
+
 class CDllLoader {
  public:
   using func_t = void (*)();
 
   CDllLoader() = default;
-  ~CDllLoader() { free_dll(); }
+  ~CDllLoader() = default;
   CDllLoader(const CDllLoader&) = delete;
   CDllLoader& operator=(const CDllLoader&) = delete;
 
@@ -26,9 +28,9 @@ class CDllLoader {
   int invoke_func(const char* name, int report, int argc, int a1 = 0, int a2 = 0, int a3 = 0, int a4 = 0);
 
   const std::string& path() const { return path_; }
-  bool loaded() const { return handle_ != nullptr; }
+  bool loaded() const { return lib_.is_open(); }
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
+  platform::dynlib::Library lib_;
 };
