@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/file/filefun.h"
 #include "core/filedlg/filedlg.h"
 #include "core/filedlg/overwrite_dlg.h"
+#include "platform/process/process.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -79,6 +81,27 @@ TEST_F(OverwriteDialog, EscapeAndTheOtherButtons) {
 
   when_shown([](CDlgFileOverwrite* dlg) { dlg->findChild<QPushButton*>("no")->click(); });
   EXPECT_EQ(pop_file_overwrite_dlg(src.c_str(), dst.c_str(), nullptr), fo_btn_no);
+}
+
+TEST_F(OverwriteDialog, ViewButtonsOpenTheFilesAndKeepTheQuestionOpen) {
+  const std::string src = dir.write("a.txt", "a").string();
+  const std::string dst = dir.write("b.txt", "b").string();
+  std::vector<std::string> opened;
+  auto old = platform::process::set_open_handler([&](const std::string& p) {
+    opened.push_back(p);
+    return true;
+  });
+  bool still_open = false;
+  when_shown([&](CDlgFileOverwrite* dlg) {
+    QTest::mouseClick(dlg->findChild<QPushButton*>("view_dst"), Qt::LeftButton);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("view_src"), Qt::LeftButton);
+    still_open = dlg->isVisible();
+    QTest::mouseClick(dlg->findChild<QPushButton*>("yes"), Qt::LeftButton);
+  });
+  EXPECT_EQ(pop_file_overwrite_dlg(src.c_str(), dst.c_str(), nullptr), fo_btn_yes);
+  platform::process::set_open_handler(old);
+  EXPECT_TRUE(still_open);
+  EXPECT_EQ(opened, (std::vector<std::string>{dst, src}));
 }
 
 TEST_F(OverwriteDialog, YesToAllDrivesTheRestOfTheBatch) {
