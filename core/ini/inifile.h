@@ -1,7 +1,8 @@
 // Typed settings in ini files, each read with a default and written in a
 // fixed text form (the forms are part of the system's files: preset lists,
 // "lfd_config.ini", animated texture files):
-//   int "%d"; BOOL "1"/"0"; float "%.6f"; string list: a section with
+//   int "%d"; BOOL "1"/"0"; float "%.6f"; vectors and matrices as float
+//   keys or one key of "%f" numbers joined by commas; string list: a section with
 //   "count" and "str0", "str1"...
 // Every call goes to the file (nothing is cached). A file name without a
 // folder names a file in the Windows folder; '\\' in a stored path works as
@@ -11,6 +12,9 @@
 
 #include <string>
 #include <vector>
+
+#include "core/math/mat.h"
+#include "core/math/vec.h"
 
 class inifile {
  public:
@@ -35,6 +39,32 @@ class inifile {
                                  float def);
   static int save_float_setting(const std::string& file, const std::string& section, const std::string& key,
                                 float value);
+
+  // VEC in three float keys "<key>_0".."<key>_2" (x, y, z); each missing key
+  // takes the default's component (a null default counts as zeros).
+  static VEC get_vec_setting(const std::string& file, const std::string& section, const std::string& key,
+                             const VEC* def);
+  static int save_vec_setting(const std::string& file, const std::string& section, const std::string& key,
+                              const VEC* v);
+  // VEC in one key "%f,%f,%f". A missing or empty value gives the default;
+  // components that cannot be read keep the default's.
+  static VEC get_vec_setting2(const std::string& file, const std::string& section, const std::string& key,
+                              const VEC* def);
+  static int save_vec_setting2(const std::string& file, const std::string& section, const std::string& key,
+                               const VEC* v);
+  // MAT in sixteen float keys "<key>_<column><row>" (the translation x, row
+  // 3 column 0, is "<key>_03"), written row by row; each missing key takes
+  // the default's element.
+  static MAT get_matrix_setting(const std::string& file, const std::string& section, const std::string& key,
+                                const MAT* def);
+  static int save_matrix_setting(const std::string& file, const std::string& section, const std::string& key,
+                                 const MAT* m);
+  // MAT in one key: sixteen "%f" joined by commas, row by row. A missing or
+  // empty value gives the default; elements that cannot be read keep the default's.
+  static MAT get_matrix_setting2(const std::string& file, const std::string& section, const std::string& key,
+                                 const MAT* def);
+  static int save_matrix_setting2(const std::string& file, const std::string& section, const std::string& key,
+                                  const MAT* m);
 
   // `out` is emptied, then gets "count" items from the keys "str0"... of the
   // section; a missing item is an empty text. Counts below 1 give no items;

@@ -136,4 +136,108 @@ TEST_F(IniFile, NumbersIgnoreTheUserLocale) {
   EXPECT_FLOAT_EQ(def, 0.5f);
 }
 
+// ---- vectors and matrices ----
+
+VEC vec(float x, float y, float z) {
+  VEC v;
+  v.x = x;
+  v.y = y;
+  v.z = z;
+  return v;
+}
+
+MAT numbered() {
+  MAT m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = static_cast<float>(r * 4 + c) + 0.5f;
+  return m;
+}
+
+TEST_F(IniFile, VectorsInThreeKeysAndInOne) {
+  const std::string f = path();
+  const VEC v = vec(1.5f, -2.0f, 0.25f);
+  EXPECT_EQ(inifile::save_vec_setting(f, "cam", "pos", &v), 1);
+  EXPECT_EQ(inifile::save_vec_setting2(f, "cam", "dir", &v), 1);
+  EXPECT_EQ(bytes(), "[cam]\r\npos_0=1.500000\r\npos_1=-2.000000\r\npos_2=0.250000\r\n"
+                     "dir=1.500000,-2.000000,0.250000\r\n");
+  const VEC def = vec(7, 8, 9);
+  VEC a = inifile::get_vec_setting(f, "cam", "pos", &def);
+  EXPECT_FLOAT_EQ(a.x, 1.5f);
+  EXPECT_FLOAT_EQ(a.y, -2.0f);
+  EXPECT_FLOAT_EQ(a.z, 0.25f);
+  VEC b = inifile::get_vec_setting2(f, "cam", "dir", &def);
+  EXPECT_FLOAT_EQ(b.x, 1.5f);
+  EXPECT_FLOAT_EQ(b.y, -2.0f);
+  EXPECT_FLOAT_EQ(b.z, 0.25f);
+
+  // Each missing part takes the default's.
+  put("[cam]\r\npos_1=4\r\none=1,2,3\r\nspaced= 1 , 2 ,3\r\nshort=5,6\r\nbad=x,1,2\r\nempty=\r\n");
+  a = inifile::get_vec_setting(f, "cam", "pos", &def);
+  EXPECT_FLOAT_EQ(a.x, 7.0f);
+  EXPECT_FLOAT_EQ(a.y, 4.0f);
+  EXPECT_FLOAT_EQ(a.z, 9.0f);
+  struct Case {
+    const char* key;
+    float x, y, z;
+  };
+  const Case cases[] = {{"one", 1, 2, 3}, {"spaced", 1, 2, 3}, {"short", 5, 6, 9},
+                        {"bad", 7, 8, 9}, {"empty", 7, 8, 9},  {"missing", 7, 8, 9}};
+  for (const Case& c : cases) {
+    VEC r = inifile::get_vec_setting2(f, "cam", c.key, &def);
+    EXPECT_FLOAT_EQ(r.x, c.x) << c.key;
+    EXPECT_FLOAT_EQ(r.y, c.y) << c.key;
+    EXPECT_FLOAT_EQ(r.z, c.z) << c.key;
+  }
+}
+
+TEST_F(IniFile, MatricesInSixteenKeysAndInOne) {
+  const std::string f = path();
+  MAT m = numbered();
+  m.m[3][0] = 10.0f;  // translation x, y, z
+  m.m[3][1] = 20.0f;
+  m.m[3][2] = 30.0f;
+  m.m[3][3] = 1.0f;
+  EXPECT_EQ(inifile::save_matrix_setting(f, "obj", "M", &m), 1);
+  std::string expected = "[obj]\r\n";
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      char line[64];
+      std::snprintf(line, sizeof line, "M_%d%d=%.6f\r\n", c, r, static_cast<double>(m.m[r][c]));
+      expected += line;
+    }
+  EXPECT_EQ(bytes(), expected);
+  // The translation row lands in M_03, M_13, M_23 and M_33.
+  EXPECT_NE(bytes().find("M_03=10.000000\r\n"), std::string::npos);
+  EXPECT_NE(bytes().find("M_13=20.000000\r\n"), std::string::npos);
+  EXPECT_NE(bytes().find("M_23=30.000000\r\n"), std::string::npos);
+  EXPECT_NE(bytes().find("M_33=1.000000\r\n"), std::string::npos);
+
+  const MAT def = numbered();
+  MAT back = inifile::get_matrix_setting(f, "obj", "M", &def);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(back.m[r][c], m.m[r][c]) << r << c;
+
+  EXPECT_EQ(inifile::save_matrix_setting2(f, "obj", "one", &m), 1);
+  EXPECT_NE(bytes().find("one=0.500000,1.500000,2.500000,3.500000,4.500000,5.500000,6.500000,7.500000,"
+                         "8.500000,9.500000,10.500000,11.500000,10.000000,20.000000,30.000000,1.000000\r\n"),
+            std::string::npos);
+  back = inifile::get_matrix_setting2(f, "obj", "one", &def);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(back.m[r][c], m.m[r][c]) << r << c;
+
+  // Missing keys and short values keep the default's elements.
+  put("[obj]\r\nM_03=-1\r\nshort=9,8,7\r\n");
+  back = inifile::get_matrix_setting(f, "obj", "M", &def);
+  EXPECT_FLOAT_EQ(back.m[3][0], -1.0f);
+  EXPECT_FLOAT_EQ(back.m[0][3], def.m[0][3]);
+  EXPECT_FLOAT_EQ(back.m[2][2], def.m[2][2]);
+  back = inifile::get_matrix_setting2(f, "obj", "short", &def);
+  EXPECT_FLOAT_EQ(back.m[0][0], 9.0f);
+  EXPECT_FLOAT_EQ(back.m[0][2], 7.0f);
+  EXPECT_FLOAT_EQ(back.m[0][3], def.m[0][3]);
+  EXPECT_FLOAT_EQ(back.m[3][3], def.m[3][3]);
+  back = inifile::get_matrix_setting2(f, "obj", "missing", &def);
+  EXPECT_FLOAT_EQ(back.m[1][2], def.m[1][2]);
+}
+
 }  // namespace
