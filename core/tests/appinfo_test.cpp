@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "core/appinfo/appinfo.h"
@@ -159,7 +158,13 @@ TEST_F(AppInfo, ProcessorName) {
 
 TEST_F(AppInfo, ProcessorFrequencyText) {
   const std::string f = GetCpuMainFrequency();
-  EXPECT_TRUE(std::regex_match(f, std::regex("[0-9]+\\.[0-9] MHz"))) << f;
+  // Digits, a point, one digit, " MHz".
+  const std::size_t dot = f.find('.');
+  ASSERT_NE(dot, std::string::npos) << f;
+  EXPECT_GT(dot, 0u) << f;
+  EXPECT_EQ(f.find_first_not_of("0123456789"), dot) << f;
+  EXPECT_EQ(f.substr(dot + 1), f.substr(dot + 1, 1) + " MHz") << f;
+  EXPECT_TRUE(f[dot + 1] >= '0' && f[dot + 1] <= '9') << f;
 #if defined(__x86_64__) || defined(__i386__)
   EXPECT_GT(std::stod(f), 1.0) << "a counter that ticks";
 #endif
