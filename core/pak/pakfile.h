@@ -72,6 +72,10 @@ enum PAK_BUF_SUB_TYPE : unsigned short {
 
 class CPakFile;
 
+// A node of the tree. Nodes belong to their parent and the root to its
+// CPakFile: the nodes that create, open and the create_* calls make live in
+// their file's node store and go when the file closes; never delete them.
+// A node made with new_one is the caller's until it is given to add_child.
 class CPakNode {
  public:
   static constexpr int kNameField = 48;
