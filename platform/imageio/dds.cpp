@@ -248,11 +248,14 @@ bool read_dds(const std::uint8_t* data, std::size_t avail, std::uint64_t total, 
   if (!allocate_pixels(*image, error)) return false;
   std::uint32_t* out = image->pixels.data();
   const std::size_t n = std::size_t(width) * height;
-  if (format == Format::A8R8G8B8) {
-    std::memcpy(out, src, n * 4);
-  } else if (format == Format::X8R8G8B8) {
-    std::memcpy(out, src, n * 4);
-    for (std::size_t i = 0; i < n; ++i) out[i] |= 0xFF000000u;
+  // A format code alone does not fix the layout (unknown masks are reported
+  // as the nearest 32-bit format), so the fast path checks the masks.
+  const bool bgra = pixel_bytes == 4 && (pf.flags & kRgb) && pf.masks[0] == 0xFF0000 && pf.masks[1] == 0xFF00 &&
+                    pf.masks[2] == 0xFF && (pf.masks[3] == 0 || pf.masks[3] == 0xFF000000u);
+  if (bgra) {
+    std::memcpy(out, src, n * 4);  // the pixels' memory layout on this little-endian target
+    if (!pf.masks[3])
+      for (std::size_t i = 0; i < n; ++i) out[i] |= 0xFF000000u;
   } else {
     const bool luminance = (pf.flags & kLuminance) && !(pf.flags & kRgb);
     const bool alpha_only = !(pf.flags & (kRgb | kLuminance));

@@ -424,6 +424,13 @@ TEST(ImageioDds, UncompressedFormats) {
     d.u8(50);
     cases.push_back({"A8", d, Format::A8, true, {argb(50, 0, 0, 0)}});
   }
+  {
+    // Masks without a format of their own: reported as the nearest 32-bit
+    // format, decoded by the masks from 2 bytes a pixel.
+    Bytes d = dds_header(1, 1, kDdpfRgb | kDdpfAlphaPixels, 0, 16, 0x00F0, 0x0F00, 0x000F, 0xF000);
+    d.u16(0x8421);
+    cases.push_back({"16-bit odd masks", d, Format::A8R8G8B8, true, {argb(136, 34, 68, 17)}});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image img = decode_ok(c.file);
