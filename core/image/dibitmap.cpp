@@ -61,7 +61,7 @@ bool CDibitmap::_load_a8r8g8b8_surface_from_file(const std::string& path, platfo
 }
 
 int CDibitmap::_fill_32bit_dib_from_a8r8g8b8_surface(const platform::imageio::Image& image, IMG_CHANNEL channel,
-                                                       std::uint32_t background, std::vector<std::uint32_t>& out) {
+                                                       std::uint32_t background, platform::imageio::PixelVector& out) {
   if (image.pixels.empty()) return 0;
   if (channel != IMG_CHANNEL_RGB && channel != IMG_CHANNEL_ALPHA && channel != IMG_CHANNEL_BLEND) return 0;
   out.resize(image.pixels.size());

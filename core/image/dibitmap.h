@@ -53,7 +53,7 @@ class CDibitmap {
   static bool _load_a8r8g8b8_surface_from_file(const std::string& path, platform::imageio::Image& image);
   // Fills `out` from the image by the channel; returns the number of pixels.
   static int _fill_32bit_dib_from_a8r8g8b8_surface(const platform::imageio::Image& image, IMG_CHANNEL channel,
-                                                    std::uint32_t background, std::vector<std::uint32_t>& out);
+                                                    std::uint32_t background, platform::imageio::PixelVector& out);
   static int fill_BITMAPINFO_32(int width, int height, DibInfo& info);
   static int fill_BITMAPINFO_32_from_qimage(const QImage& image, DibInfo& info);
 
@@ -75,8 +75,8 @@ class CDibitmap {
   // each pixel blue, green, red; with 0 the top row first and red, green, blue.
   int convert_to_24bit_buf(std::vector<std::uint8_t>& out, int bmp_order) const;
 
-  const std::vector<std::uint32_t>& pixels() const { return pixels_; }
-  std::vector<std::uint32_t>& pixels() { return pixels_; }
+  const platform::imageio::PixelVector& pixels() const { return pixels_; }
+  platform::imageio::PixelVector& pixels() { return pixels_; }
   const DibInfo& info() const { return info_; }
   int width() const { return info_.width; }
   int height() const { return info_.height; }
@@ -84,7 +84,7 @@ class CDibitmap {
   bool is_top_down() const { return top_down_; }
 
  private:
-  std::vector<std::uint32_t> pixels_;  // 0xAARRGGBB, rows without padding
+  platform::imageio::PixelVector pixels_;  // 0xAARRGGBB, rows without padding
   DibInfo info_;
   bool top_down_ = false;
 };

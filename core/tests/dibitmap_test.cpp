@@ -272,7 +272,7 @@ TEST_F(DibitmapTest, AlphaOfAJpegIsBlackAndFails) {
   EXPECT_EQ(d.create_from_file_by_d3d(path.string(), IMG_CHANNEL_ALPHA, 0), 0);
   EXPECT_EQ(d.width(), 10);
   EXPECT_EQ(d.height(), 6);
-  EXPECT_EQ(d.pixels(), std::vector<std::uint32_t>(60, 0));
+  EXPECT_EQ(d.pixels(), platform::imageio::PixelVector(60, 0));
   // Blending a file without alpha loads its colour.
   ASSERT_EQ(d.create_from_file_by_d3d(path.string(), IMG_CHANNEL_BLEND, 0x123456), 1);
   EXPECT_GT(d.pixels()[0] & 255, 190u);

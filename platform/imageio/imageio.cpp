@@ -26,7 +26,7 @@ bool size_allowed(std::int64_t width, std::int64_t height, const DecodeOptions& 
 
 bool allocate_pixels(Image& image, std::string* error) {
   try {
-    image.pixels.assign(std::size_t(image.info.width) * std::size_t(image.info.height), 0);
+    image.pixels.resize(std::size_t(image.info.width) * std::size_t(image.info.height));
   } catch (const std::bad_alloc&) {
     image.pixels.clear();
     return fail(error, "out of memory");

@@ -13,7 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform::imageio {
@@ -69,11 +73,36 @@ struct ImageInfo {
   bool has_alpha = false;  // the source carries an alpha channel
 };
 
+// An allocator whose resize leaves new elements uninitialised: decoders write
+// every pixel anyway, and zero-filling a large picture first costs a full
+// extra pass over its memory.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Pixels 0xAARRGGBB. A std::vector; resize() does not clear new pixels.
+using PixelVector = std::vector<std::uint32_t, UninitAllocator<std::uint32_t>>;
+
 struct Image {
   ImageInfo info;
   // width x height values 0xAARRGGBB, top row first (empty when only the
   // compressed blocks were asked for).
-  std::vector<std::uint32_t> pixels;
+  PixelVector pixels;
   // DXT files: the top level's blocks as stored (for direct S3TC upload),
   // when DecodeOptions::keep_compressed asked for them.
   std::vector<std::uint8_t> compressed;

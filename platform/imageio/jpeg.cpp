@@ -48,7 +48,7 @@ struct DecodeJob {
 
 bool make_pixels(Image* image, std::size_t count) noexcept {
   try {
-    image->pixels.assign(count, 0);
+    image->pixels.resize(count);
     return true;
   } catch (...) {
     return false;
@@ -134,7 +134,11 @@ bool run_decode(DecodeJob* job) {
     JDIMENSION n = cinfo.output_height - first;
     if (n > 16) n = 16;
     for (JDIMENSION i = 0; i < n; ++i) rows[i] = base + (first + i) * pitch;
-    if (jpeg_read_scanlines(&cinfo, rows, n) == 0) break;
+    if (jpeg_read_scanlines(&cinfo, rows, n) == 0) {
+      // Only a suspending source stops early; clear what was not decoded.
+      std::memset(base + first * pitch, 0, (cinfo.output_height - first) * pitch);
+      break;
+    }
   }
   if (cmyk) cmyk_to_bgra(base, static_cast<std::size_t>(count), cinfo.saw_Adobe_marker != 0);
   jpeg_finish_decompress(&cinfo);

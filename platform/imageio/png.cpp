@@ -46,7 +46,7 @@ void read_memory(png_structp png, png_bytep out, png_size_t length) {
 
 bool make_pixels(Image* image, std::size_t count) noexcept {
   try {
-    image->pixels.assign(count, 0);
+    image->pixels.resize(count);
     return true;
   } catch (...) {
     return false;
