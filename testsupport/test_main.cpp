@@ -25,3 +25,8 @@ int main(int argc, char** argv) {
   (void)listing;
   return RUN_ALL_TESTS();
 }
+
+// Qt's D-Bus platform integration keeps a small allocation for the life of the
+// process; it is not ours to free and would fail every widget test under the
+// leak checker.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

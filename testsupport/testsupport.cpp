@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "platform/registry/registry.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -95,9 +97,11 @@ TempDir::TempDir() : root_(make_unique_dir()) {
   std::filesystem::create_directories(tmp());
   setenv("XDG_CONFIG_HOME", config().c_str(), 1);
   setenv("TMPDIR", tmp().c_str(), 1);
+  old_machine_store_ = platform::registry::set_machine_store(machine_store().string());
 }
 
 TempDir::~TempDir() {
+  platform::registry::set_machine_store(old_machine_store_);
   if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
   if (had_tmp_) setenv("TMPDIR", old_tmp_.c_str(), 1); else unsetenv("TMPDIR");
   std::error_code ec;

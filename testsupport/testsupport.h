@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,7 +65,8 @@ class FileDialogScript {
 };
 
 // A fresh folder for one test; XDG_CONFIG_HOME and TMPDIR point inside it
-// while it lives, and it is removed afterwards.
+// while it lives, and so does the registry stand-in's machine store (the file
+// machine_store(), not created); it is removed afterwards.
 class TempDir {
  public:
   TempDir();
@@ -75,13 +77,14 @@ class TempDir {
   const std::filesystem::path& path() const { return root_; }
   std::filesystem::path config() const { return root_ / "config"; }
   std::filesystem::path tmp() const { return root_ / "tmp"; }
+  std::filesystem::path machine_store() const { return root_ / "machine" / "registry.conf"; }
   // Writes a file (parents made) and returns its path.
   std::filesystem::path write(const std::string& rel, const std::string& bytes) const;
   static std::string read(const std::filesystem::path& p);
 
  private:
   std::filesystem::path root_;
-  std::string old_config_, old_tmp_;
+  std::string old_config_, old_tmp_, old_machine_store_;
   bool had_config_ = false, had_tmp_ = false;
 };
 

@@ -1,0 +1,130 @@
+// Window helpers on Qt widgets: scoped wait cursor and wait window, the
+// hand-off object that lets worker threads run work on the thread that made
+// it, a remembered dialog position, and moving text and numbers between
+// widgets and strings.
+#pragma once
+
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/wnd/strfun.h"
+#include "platform/ui/ui.h"
+
+class QAbstractButton;
+class QFont;
+class QObject;
+class QWidget;
+
+// The busy cursor for the lifetime of the scope.
+class CMyWaitCursor {
+ public:
+  CMyWaitCursor() = default;
+  CMyWaitCursor(const CMyWaitCursor&) = delete;
+  CMyWaitCursor& operator=(const CMyWaitCursor&) = delete;
+
+ private:
+  platform::ui::WaitCursor m_cursor;
+};
+
+// A small frameless window centred on the screen that shows one line of text
+// for the lifetime of the scope.
+class CWaitWindow {
+ public:
+  explicit CWaitWindow(const char* text = "Waiting...");
+  ~CWaitWindow();
+  CWaitWindow(const CWaitWindow&) = delete;
+  CWaitWindow& operator=(const CWaitWindow&) = delete;
+
+  const std::string& get_text() const { return m_text; }
+  // The window, null when none could be shown.
+  QWidget* get_widget() const;
+
+ private:
+  std::string m_text;
+  std::unique_ptr<QWidget> m_window;
+};
+
+// Receives work from worker threads and runs it on the thread that created
+// it (which must run an event loop).
+class CThreadWindow {
+ public:
+  CThreadWindow();
+  ~CThreadWindow();
+  CThreadWindow(const CThreadWindow&) = delete;
+  CThreadWindow& operator=(const CThreadWindow&) = delete;
+
+  // Makes the receiver on the calling thread (an earlier one is destroyed).
+  // 0 when there is no application object to deliver work.
+  int create_thread_window();
+  // Destroys the receiver; work posted to it and not yet run is dropped.
+  void destroy_thread_window();
+  // The receiver, null when none.
+  QObject* get_hwnd() const;
+  // From any thread: queues fn to run on the receiver's thread. 0 (fn dropped)
+  // when there is no receiver.
+  int post(std::function<void()> fn) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> m_state;
+};
+
+// Where a dialog was when it closed, to open it there again.
+class wnd_pos_rec {
+ public:
+  // Remembers the dialog's rectangle and whether it is maximised.
+  void on_close_dlg(QWidget* dlg);
+  // Nothing until a position was remembered; then maximises the dialog when
+  // it was maximised, else puts it on the remembered rectangle.
+  void on_init_dlg(QWidget* dlg) const;
+
+  int is_valid() const { return m_valid; }
+  const QRect& get_rect() const { return m_rect; }
+  int is_zoomed() const { return m_zoomed; }
+
+ private:
+  int m_valid = 0;
+  QRect m_rect;
+  int m_zoomed = 0;
+};
+
+// Resources are the program's own on Linux: there is no resource module to
+// switch. Kept as an empty scope for the callers that open one.
+class CResHandleMan {
+ public:
+  CResHandleMan() = default;
+  template <class App>
+  explicit CResHandleMan(App*) {}
+  CResHandleMan(const CResHandleMan&) = delete;
+  CResHandleMan& operator=(const CResHandleMan&) = delete;
+};
+
+// Font faces of the drawing helpers.
+enum font_type { font_arial = 0, font_songti = 1 };
+
+struct CSuperDC {
+  // A font of the face of type (0 "Arial", 1 "宋体", anything else the
+  // default face) height pixels high; height 0 or below keeps the default
+  // size. Returns 1.
+  static int create_font(font_type type, int height, QFont& font);
+};
+
+// Text and numbers between widgets and strings. A widget's text is that of a
+// line edit, label, button, combo box, spin box or text edit, else its title.
+// Every function accepts a null widget and then does nothing (0 or "").
+std::string window_to_str(const QWidget* w);
+int window_to_int(const QWidget* w);
+float window_to_float(const QWidget* w);
+// Sets the text only when it differs from the current one.
+void set_window_text(QWidget* w, const char* text);
+// Enables or disables only when that changes the widget's own state.
+void enable_window(QWidget* w, int enable);
+// 0 hides; any other command shows (3 maximises a window of its own).
+// Only a change of state is applied.
+void show_window(QWidget* w, int show);
+// 0 unchecked, 1 checked, 2 partly checked (a tristate check box); set only
+// when it differs from the current state.
+void check_button(QAbstractButton* button, int state);

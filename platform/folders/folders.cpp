@@ -1,0 +1,150 @@
+#include "platform/folders/folders.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace platform::folders {
+namespace {
+
+std::string env_absolute(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || v[0] != '/') return {};
+  return v;
+}
+
+std::string parent_folder(const std::string& file) {
+  std::string::size_type slash = file.rfind('/');
+  if (slash == std::string::npos) return {};
+  return file.substr(0, slash + 1);
+}
+
+std::string read_link(const char* link) {
+  std::vector<char> buf(256);
+  for (;;) {
+    ssize_t n = ::readlink(link, buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string home_folder() {
+  std::string home = env_absolute("HOME");
+  if (!home.empty()) return home;
+  std::vector<char> buf(16384);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return {};
+}
+
+// Makes every missing folder of `path` with the given mode.
+void make_folders(const std::string& path, mode_t mode) {
+  std::string::size_type pos = 1;
+  while (pos < path.size()) {
+    std::string::size_type slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return;
+    pos = slash + 1;
+  }
+}
+
+std::string without_slash(const std::string& folder) {
+  std::string p = folder;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+// True when `folder` is a real folder (not a link to one) owned by us with no
+// access for anybody else; an owned folder with looser bits is tightened.
+bool trusted_private(const std::string& folder) {
+  // Without the trailing slash, or O_NOFOLLOW would follow a final link.
+  std::string p = without_slash(folder);
+  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::mutex g_private_mutex;
+std::string g_private_temp;    // the temporary folder the cached answer belongs to
+std::string g_private_folder;  // the cached answer
+
+}  // namespace
+
+std::string with_slash(std::string path) {
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  return path;
+}
+
+std::string module_folder() {
+  static const std::string folder = parent_folder(read_link("/proc/self/exe"));
+  return folder;
+}
+
+std::string module_folder_of(const void* address) {
+  Dl_info info{};
+  if (address && ::dladdr(address, &info) != 0 && info.dli_fname && info.dli_fname[0] == '/')
+    return parent_folder(info.dli_fname);
+  return module_folder();
+}
+
+std::string config_home() {
+  std::string xdg = env_absolute("XDG_CONFIG_HOME");
+  if (!xdg.empty()) return with_slash(xdg);
+  std::string home = home_folder();
+  if (!home.empty()) return with_slash(home) + ".config/";
+  // No home at all: settings live with the private working files.
+  std::string priv = private_work_folder();
+  return priv.empty() ? std::string() : priv + "config/";
+}
+
+std::string windows_folder() {
+  std::string folder = config_home() + "lumenfield/";
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) make_folders(folder, 0700);
+  return folder;
+}
+
+std::string temp_folder() {
+  std::string tmp = env_absolute("TMPDIR");
+  return tmp.empty() ? std::string("/tmp/") : with_slash(tmp);
+}
+
+std::string private_work_folder() {
+  const std::string base = temp_folder();
+  std::lock_guard<std::mutex> lock(g_private_mutex);
+  if (g_private_temp == base && !g_private_folder.empty() && trusted_private(g_private_folder))
+    return g_private_folder;
+
+  const std::string name = "lumenfield-" + std::to_string(::geteuid());
+  std::string folder = base + name + "/";
+  if (::mkdir(without_slash(folder).c_str(), 0700) != 0 && errno != EEXIST) folder.clear();
+  if (!folder.empty() && !trusted_private(folder)) folder.clear();
+  if (folder.empty()) {
+    // The usual name is taken by someone else (or is a link): a fresh folder.
+    std::string templ = base + name + "-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) folder = std::string(buf.data()) + "/";
+  }
+  g_private_temp = base;
+  g_private_folder = folder;
+  return folder;
+}
+
+}  // namespace platform::folders

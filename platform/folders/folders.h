@@ -1,0 +1,41 @@
+// The folders the system works in: the module folder (where a program or
+// library was installed), the Windows folder (per-user settings), the
+// temporary folder and a private working folder inside it. Every folder path
+// ends with '/'. Nothing here throws or shows a message.
+#pragma once
+
+#include <string>
+
+namespace platform::folders {
+
+// Folder of the running executable.
+std::string module_folder();
+
+// Folder of the executable or shared library that contains `address` (pass
+// the address of a function of the module that asks); the executable's
+// folder when the address belongs to no module file.
+std::string module_folder_of(const void* address);
+
+// $XDG_CONFIG_HOME (when set to an absolute path) or ~/.config, ending '/'.
+// Not created.
+std::string config_home();
+
+// config_home() + "lumenfield/": where the system keeps files that the
+// original kept in the Windows folder. Created (mode 0700) when missing; the
+// path is returned even when it could not be made.
+std::string windows_folder();
+
+// $TMPDIR (when set to an absolute path) or /tmp, ending '/'.
+std::string temp_folder();
+
+// A folder only this user can reach (mode 0700, owned by us, a real folder,
+// not a symbolic link) under the temporary folder. It is the same folder for
+// every call while the temporary folder stays the same. When the usual
+// per-user name is taken by something we cannot trust, a fresh folder with an
+// unguessable name is made instead. Empty when nothing could be made.
+std::string private_work_folder();
+
+// Appends '/' unless the path already ends with one (or is empty).
+std::string with_slash(std::string path);
+
+}  // namespace platform::folders

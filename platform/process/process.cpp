@@ -1,0 +1,259 @@
+#include "platform/process/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace platform::process {
+namespace {
+
+std::string current_folder() {
+  std::string buf(PATH_MAX, '\0');
+  if (!::getcwd(buf.data(), buf.size())) return {};
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return current_folder() + "/" + path;
+}
+
+bool executable_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The program's absolute path: as given when it holds a '/', otherwise the
+// first executable file of that name along PATH. Empty when not found.
+std::string find_program(const std::string& program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return absolute(program);
+  const char* env = std::getenv("PATH");
+  std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t colon = path.find(':', pos);
+    std::string dir = path.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    std::string candidate = absolute(dir.empty() ? std::string(".") : dir) + "/" + program;
+    if (executable_file(candidate)) return candidate;
+    if (colon == std::string::npos) break;
+    pos = colon + 1;
+  }
+  return {};
+}
+
+// argv for exec: the program as argument 0, then the arguments.
+std::vector<char*> make_argv(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+struct Report {
+  char tag;   // 'P': the started program's pid, 'E': errno of a failed step
+  long value;
+};
+
+void send(int fd, char tag, long value) {
+  Report r{tag, value};
+  // Async-signal-safe; a failure leaves nothing else to do.
+  ssize_t n = ::write(fd, &r, sizeof r);
+  (void)n;
+}
+
+std::mutex g_open_mutex;
+OpenHandler g_open_handler;
+
+bool default_open(const std::string& path) {
+  // A leading '-' would be read as an option.
+  std::string arg = path[0] == '-' ? "./" + path : path;
+  return start_detached("xdg-open", {arg});
+}
+
+}  // namespace
+
+bool start_detached(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
+                    long* pid) {
+  const std::string path = find_program(program);
+  if (path.empty()) return false;
+  std::vector<char*> argv = make_argv(program, args);
+  const char* dir = workdir.empty() ? nullptr : workdir.c_str();
+
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
+
+  // Two forks: the middle process ends at once, so the program is nobody's
+  // child here and leaves no zombie. Between fork and exec only
+  // async-signal-safe calls are made; everything is prepared above.
+  pid_t middle = ::fork();
+  if (middle < 0) {
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    return false;
+  }
+  if (middle == 0) {
+    ::close(pipefd[0]);
+    ::setsid();
+    pid_t child = ::fork();
+    if (child < 0) {
+      send(pipefd[1], 'E', errno);
+      ::_exit(1);
+    }
+    if (child > 0) {
+      send(pipefd[1], 'P', child);
+      ::_exit(0);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
+    // Our other open files are not the program's business.
+    ::syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
+    if (dir && ::chdir(dir) != 0) {
+      send(pipefd[1], 'E', errno);
+      ::_exit(127);
+    }
+    ::execve(path.c_str(), argv.data(), environ);
+    send(pipefd[1], 'E', errno);
+    ::_exit(127);
+  }
+
+  ::close(pipefd[1]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  bool have_pid = false, failed = false;
+  long started_pid = 0;
+  Report r;
+  for (;;) {
+    ssize_t n = ::read(pipefd[0], &r, sizeof r);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof r)) break;  // end: the program was started (or all is said)
+    if (r.tag == 'P') {
+      have_pid = true;
+      started_pid = r.value;
+    } else {
+      failed = true;
+    }
+  }
+  ::close(pipefd[0]);
+  if (!have_pid || failed) return false;
+  if (pid) *pid = started_pid;
+  return true;
+}
+
+Result run(const std::string& program, const std::vector<std::string>& args, int timeout_ms,
+           const std::string& workdir) {
+  Result result;
+  const std::string path = find_program(program);
+  if (path.empty()) return result;
+  std::vector<char*> argv = make_argv(program, args);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attr);
+  if (!workdir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t none, all;
+  ::sigemptyset(&none);
+  ::sigfillset(&all);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  ::posix_spawnattr_setsigdefault(&attr, &all);
+  // A process group of its own, so a time-out can stop what it started too.
+  ::posix_spawnattr_setpgroup(&attr, 0);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attr);
+  if (rc != 0) return result;
+  result.started = true;
+
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  int status = 0;
+  bool reaped = false;
+  for (;;) {
+    pid_t w = ::waitpid(pid, &status, WNOHANG);
+    if (w == pid) {
+      reaped = true;
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;  // reaped elsewhere: nothing more to learn
+    int wait_ms = -1;
+    if (timeout_ms >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+      if (left <= 0) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.timed_out = true;
+        reaped = true;
+        break;
+      }
+      wait_ms = static_cast<int>(left > INT_MAX ? INT_MAX : left);
+    }
+    if (pidfd >= 0) {
+      struct pollfd p{pidfd, POLLIN, 0};
+      ::poll(&p, 1, wait_ms);
+    } else {
+      // No pidfd: look again shortly.
+      int step = wait_ms < 0 || wait_ms > 10 ? 10 : wait_ms;
+      struct timespec ts{0, step * 1000000L};
+      ::nanosleep(&ts, nullptr);
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  if (reaped) {
+    if (WIFEXITED(status)) {
+      result.exited = true;
+      result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result.signal = WTERMSIG(status);
+    }
+  }
+  return result;
+}
+
+bool open_with_desktop(const std::string& path) {
+  if (path.empty()) return false;
+  OpenHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(g_open_mutex);
+    handler = g_open_handler;
+  }
+  return handler ? handler(path) : default_open(path);
+}
+
+OpenHandler set_open_handler(OpenHandler handler) {
+  std::lock_guard<std::mutex> lock(g_open_mutex);
+  OpenHandler old = std::move(g_open_handler);
+  g_open_handler = std::move(handler);
+  return old;
+}
+
+}  // namespace platform::process

@@ -1,0 +1,41 @@
+// Starting other programs. Arguments always travel as a vector, one string
+// per argument, straight to the program: no shell sees them, so blanks,
+// quotes, ';', '$' or '*' in them mean nothing special.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::process {
+
+// Starts `program` (a path, or a bare name looked up in PATH) and does not
+// wait for it. The program runs in a session of its own and outlives us; no
+// zombie is left behind. An empty workdir keeps ours. True when the program
+// was found and started; *pid (when given) gets its process id.
+bool start_detached(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workdir = {}, long* pid = nullptr);
+
+struct Result {
+  bool started = false;    // the program was found and started
+  bool exited = false;     // it ended by itself (not by a signal)
+  int exit_code = -1;      // its exit status when exited
+  int signal = 0;          // the signal that ended it, otherwise 0
+  bool timed_out = false;  // still running after the time-out: it was killed
+};
+
+// Starts `program` and waits for it. After timeout_ms (negative: no limit)
+// the program and whatever it started in its process group are killed.
+Result run(const std::string& program, const std::vector<std::string>& args, int timeout_ms,
+           const std::string& workdir = {});
+
+// Opens a file or folder with the desktop's chosen program ("xdg-open", the
+// path as its one argument). True when the opener was started.
+bool open_with_desktop(const std::string& path);
+
+// Test seam: replaces how open_with_desktop opens a path; an empty handler
+// puts the default back. Returns the previous handler.
+using OpenHandler = std::function<bool(const std::string& path)>;
+OpenHandler set_open_handler(OpenHandler handler);
+
+}  // namespace platform::process
