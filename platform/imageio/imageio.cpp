@@ -47,7 +47,7 @@ FilePtr open_read(const std::string& path) { return FilePtr(std::fopen(path.c_st
 
 bool dispatch(const std::uint8_t* data, std::size_t avail, std::uint64_t total, ImageInfo& info, Image* image,
               const DecodeOptions& options, std::string* error) {
-  switch (detect_format(data, avail)) {
+  switch (detail::detect_format(data, avail, total)) {
     case FileFormat::Bmp:
       return detail::read_bmp(data, avail, total, info, image, options, error);
     case FileFormat::Tga:
@@ -67,14 +67,17 @@ bool dispatch(const std::uint8_t* data, std::size_t avail, std::uint64_t total, 
 }  // namespace
 
 FileFormat detect_format(const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
+  return detail::detect_format(static_cast<const std::uint8_t*>(data), size, size);
+}
+
+FileFormat detail::detect_format(const std::uint8_t* p, std::size_t size, std::uint64_t total) {
   if (!p) return FileFormat::Unknown;
   static const std::uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 8 && std::memcmp(p, png_sig, 8) == 0) return FileFormat::Png;
   if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return FileFormat::Jpeg;
   if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) return FileFormat::Dds;
   if (size >= 2 && p[0] == 'B' && p[1] == 'M') return FileFormat::Bmp;
-  if (detail::looks_like_tga(p, size)) return FileFormat::Tga;
+  if (detail::looks_like_tga(p, size, total)) return FileFormat::Tga;
   return FileFormat::Unknown;
 }
 
@@ -122,7 +125,7 @@ bool read_info_file(const std::string& path, ImageInfo& info, std::string* error
   // checked against the file's size.
   std::vector<std::uint8_t> head(64 * 1024);
   head.resize(std::fread(head.data(), 1, head.size(), f.get()));
-  const FileFormat format = detect_format(head.data(), head.size());
+  const FileFormat format = detail::detect_format(head.data(), head.size(), std::uint64_t(st.st_size));
   const DecodeOptions options;
   switch (format) {
     case FileFormat::Jpeg:

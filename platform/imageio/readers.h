@@ -59,8 +59,11 @@ bool read_tga(const std::uint8_t* data, std::size_t avail, std::uint64_t total, 
               const DecodeOptions& options, std::string* error);
 bool read_dds(const std::uint8_t* data, std::size_t avail, std::uint64_t total, ImageInfo& info, Image* image,
               const DecodeOptions& options, std::string* error);
-// A plausible TGA header (the format has no signature).
-bool looks_like_tga(const std::uint8_t* data, std::size_t avail);
+// A plausible TGA header (the format has no signature) for a source of
+// `total` bytes whose first `avail` are at hand.
+bool looks_like_tga(const std::uint8_t* data, std::size_t avail, std::uint64_t total);
+// detect_format for a source of which only the start may be at hand.
+FileFormat detect_format(const std::uint8_t* data, std::size_t avail, std::uint64_t total);
 
 // JPEG and PNG read from memory, or (info only) straight from an open file.
 bool read_jpeg(const std::uint8_t* data, std::size_t size, ImageInfo& info, Image* image,

@@ -135,12 +135,12 @@ void describe(const Header& h, ImageInfo& info) {
 
 }  // namespace
 
-bool looks_like_tga(const std::uint8_t* data, std::size_t avail) {
+bool looks_like_tga(const std::uint8_t* data, std::size_t avail, std::uint64_t total) {
   Header h;
   if (!parse(data, avail, h)) return false;
-  if (h.data_offset() > avail) return false;
-  if (!h.rle()) return std::uint64_t(h.data_offset()) + std::uint64_t(h.width) * h.height * h.pixel_bytes() <= avail;
-  return h.data_offset() < avail;
+  if (h.data_offset() > total) return false;
+  if (!h.rle()) return std::uint64_t(h.data_offset()) + std::uint64_t(h.width) * h.height * h.pixel_bytes() <= total;
+  return h.data_offset() < total;
 }
 
 bool read_tga(const std::uint8_t* data, std::size_t avail, std::uint64_t total, ImageInfo& info, Image* image,

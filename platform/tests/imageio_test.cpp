@@ -670,6 +670,8 @@ TEST_F(ImageioFiles, InfoFromFilesWithoutDecoding) {
   bmp.zeros(8 * 3);
   Bytes tga = tga_header(2, 4, 2, 32, 8);
   tga.zeros(32);
+  Bytes big_tga = tga_header(2, 300, 100, 24, 0);  // larger than the part read for the header
+  big_tga.zeros(300 * 100 * 3);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -684,6 +686,7 @@ TEST_F(ImageioFiles, InfoFromFilesWithoutDecoding) {
       {"c.dds", dds.v, 8, 4, Format::DXT1, true, FileFormat::Dds},
       {"d.bmp", bmp.v, 2, 3, Format::R8G8B8, false, FileFormat::Bmp},
       {"e.tga", tga.v, 4, 2, Format::A8R8G8B8, true, FileFormat::Tga},
+      {"f.tga", big_tga.v, 300, 100, Format::R8G8B8, false, FileFormat::Tga},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
