@@ -195,7 +195,7 @@ TEST_F(DibitmapTest, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Can't open " + bmp.string() + " to write!",
                                                       "JpegFile :\nCan't open " + jpg.string() + "\n"}));
   for (const auto& e : fs::directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
+    EXPECT_NE(e.path().extension(), ".tmp") << "left behind: " << e.path();
 }
 
 TEST_F(DibitmapTest, RgbToJpegFileGreyAndArguments) {

@@ -202,10 +202,14 @@ std::vector<std::uint8_t> encode_bmp24(const std::uint32_t* pixels, int width, i
 bool write_file_replacing(const std::string& path, const void* data, std::size_t size, std::string* error) {
   if (path.empty()) return detail::fail(error, "empty file name");
   static std::atomic<unsigned> counter{0};
+  // The new file lies in the target's folder (so the rename stays on one file
+  // system) under a short name of its own, whatever the target's name length.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    temp = folder + ".lfsave-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -898,4 +898,8 @@ TEST_F(ImageioFiles, ReplacingWriteKeepsTheOldFileWhenWritingFails) {
   ASSERT_TRUE(write_file_replacing(target.string(), big.data(), big.size()));
   EXPECT_EQ(lftest::TempDir::read(target), big);
   EXPECT_FALSE(write_file_replacing((dir.path() / "no/such/folder/x.bmp").string(), "a", 1));
+  // A name at the file system's length limit still gets its temporary file.
+  const auto longest = dir.path() / (std::string(251, 'n') + ".bmp");
+  ASSERT_TRUE(write_file_replacing(longest.string(), "abc", 3));
+  EXPECT_EQ(lftest::TempDir::read(longest), "abc");
 }
