@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/pak/pakfile.h"
+
 namespace {
 
 // Truncation toward zero into the int range: parameters far outside their
@@ -38,6 +40,29 @@ int COLOR_ADJ_DATA::is_same(const COLOR_ADJ_DATA& o) const {
 }
 
 int COLOR_ADJ_DATA::have_effect() const { return is_same(COLOR_ADJ_DATA()) ? 0 : 1; }
+
+void COLOR_ADJ_DATA::save_col_adj_data_to_node(CPakNode* parent, const char* name) const {
+  if (!parent) return;
+  CPakNode* dir = parent->create_dir_node(name);
+  if (!dir) return;
+  dir->create_data_node("LF_TYPE", NODE_STR32, "COLOR_ADJ_DATA");
+  dir->create_data_node("gamma", NODE_FLOAT4, &gamma);
+  dir->create_data_node("scale", NODE_FLOAT4, &scale);
+  dir->create_data_node("brightness", NODE_FLOAT4, &brightness);
+  dir->create_data_node("contrast", NODE_FLOAT4, &contrast);
+  dir->create_data_node("gamma_coe", NODE_FLOAT, &gamma_coe);
+}
+
+int COLOR_ADJ_DATA::load_col_adj_data_from_node(CPakNode* node) {
+  if (!node || !node->is_type("LF_TYPE", "COLOR_ADJ_DATA")) return 0;
+  reset_default();
+  node->find_data("gamma", NODE_FLOAT4, &gamma, 0);
+  node->find_data("scale", NODE_FLOAT4, &scale, 0);
+  node->find_data("brightness", NODE_FLOAT4, &brightness, 0);
+  node->find_data("contrast", NODE_FLOAT4, &contrast, 0);
+  node->find_data("gamma_coe", NODE_FLOAT, &gamma_coe, 0);
+  return 1;
+}
 
 void ColorMatchTab::reset_default() {
   for (std::uint32_t i = 0; i < 256; ++i) entry[i] = i * 0x01010101u;

@@ -5,18 +5,9 @@
 
 #include <cstdint>
 
-#if __has_include("core/math/vec.h")
 #include "core/math/vec.h"
-#else
-// Four floats, as the math types define them.
-struct float4 {
-  float x, y, z, w;
-  float4() = default;
-  constexpr float4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
-  bool operator==(const float4& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
-  bool operator!=(const float4& o) const { return !(*this == o); }
-};
-#endif
+
+class CPakNode;
 
 // Component k of a float4 (0 x .. 3 w).
 inline float float4_get(const float4& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : k == 2 ? v.z : v.w; }
@@ -46,6 +37,13 @@ struct COLOR_ADJ_DATA {
   int is_same(const COLOR_ADJ_DATA& other) const;
   // 1 when the data differs from the defaults.
   int have_effect() const;
+
+  // A directory node `name` under parent (a second node of the name is
+  // refused by the pak file) with "LF_TYPE" = "COLOR_ADJ_DATA", then "gamma",
+  // "scale", "brightness", "contrast" (float4 each) and "gamma_coe" (float).
+  void save_col_adj_data_to_node(CPakNode* parent, const char* name) const;
+  // 0 for a node of another type; else the defaults, then every key present; 1.
+  int load_col_adj_data_from_node(CPakNode* node);
 };
 
 // Entry i holds in byte k the result for the input value i of byte k.

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <limits>
 
+#include "core/pak/pakfile.h"
+#include "testsupport/testsupport.h"
+
 namespace {
 
 // Byte k (0 = bits 24..31, 3 = bits 0..7) of entry i.
@@ -163,4 +166,76 @@ TEST(ColorAdj, ParametersOutsideTheirRangeStayDefined) {
     EXPECT_EQ(at(t, 255, 2), f.at255);
     EXPECT_EQ(at(t, 77, 1), 77);  // other channels untouched
   }
+}
+
+class ColorAdjNodes : public lftest::TempEnvTest {
+ protected:
+  lftest::MessageBoxRecorder boxes;
+};
+
+TEST_F(ColorAdjNodes, SavedKeysReadBackInOrder) {
+  COLOR_ADJ_DATA d;
+  d.gamma = float4(1, 2, 3, 4);
+  d.scale = float4(5, 6, 7, 8);
+  d.brightness = float4(9, 10, 11, 12);
+  d.contrast = float4(13, 14, 15, 16);
+  d.gamma_coe = 2.5f;
+  const std::string path = (dir.path() / "adj.tpk").string();
+  {
+    CPakFile pak;
+    ASSERT_EQ(pak.create(path), 1);
+    d.save_col_adj_data_to_node(pak.get_root(), "color_adj_data");
+    // A second node of the same name is refused by the pak file.
+    d.save_col_adj_data_to_node(pak.get_root(), "color_adj_data");
+    EXPECT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(pak.close_file(), 1);
+  }
+  CPakFile in;
+  ASSERT_EQ(in.open(path, 1), 1);
+  ASSERT_EQ(in.get_root()->get_children().size(), 1u);
+  CPakNode* node = in.get_root()->find("color_adj_data");
+  ASSERT_NE(node, nullptr);
+  const std::vector<std::pair<std::string, int>> want = {
+      {"LF_TYPE", NODE_STR32}, {"gamma", NODE_FLOAT4},    {"scale", NODE_FLOAT4},
+      {"brightness", NODE_FLOAT4}, {"contrast", NODE_FLOAT4}, {"gamma_coe", NODE_FLOAT}};
+  ASSERT_EQ(node->get_children().size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(node->get_children()[i]->get_name(), want[i].first);
+    EXPECT_EQ(node->get_children()[i]->get_node_type(), want[i].second);
+  }
+  std::string type;
+  ASSERT_NE(node->find_text("LF_TYPE", NODE_STR32, type, 0), nullptr);
+  EXPECT_EQ(type, "COLOR_ADJ_DATA");
+  COLOR_ADJ_DATA back;
+  ASSERT_EQ(back.load_col_adj_data_from_node(node), 1);
+  EXPECT_EQ(back.is_same(d), 1);
+  EXPECT_EQ(boxes.count(), 1u);
+}
+
+TEST_F(ColorAdjNodes, MissingKeysTakeDefaultsAndOtherTypesAreRefused) {
+  const std::string path = (dir.path() / "partial.tpk").string();
+  {
+    CPakFile pak;
+    ASSERT_EQ(pak.create(path), 1);
+    CPakNode* partial = pak.get_root()->create_dir_node("partial");
+    partial->create_data_node("LF_TYPE", NODE_STR32, "COLOR_ADJ_DATA");
+    const float coe = 1.5f;
+    partial->create_data_node("gamma_coe", NODE_FLOAT, &coe);
+    CPakNode* other = pak.get_root()->create_dir_node("other");
+    other->create_data_node("LF_TYPE", NODE_STR32, "TexFileCreateOpt");
+    ASSERT_EQ(pak.close_file(), 1);
+  }
+  CPakFile in;
+  ASSERT_EQ(in.open(path, 1), 1);
+  COLOR_ADJ_DATA d;
+  d.gamma = float4(1, 1, 1, 1);
+  ASSERT_EQ(d.load_col_adj_data_from_node(in.get_root()->find("partial")), 1);
+  COLOR_ADJ_DATA want;
+  want.gamma_coe = 1.5f;
+  EXPECT_EQ(d.is_same(want), 1);
+  d.scale = float4(3, 3, 3, 3);
+  EXPECT_EQ(d.load_col_adj_data_from_node(in.get_root()->find("other")), 0);
+  EXPECT_EQ(d.scale, float4(3, 3, 3, 3));  // untouched
+  EXPECT_EQ(d.load_col_adj_data_from_node(nullptr), 0);
+  EXPECT_EQ(boxes.count(), 0u);
 }
