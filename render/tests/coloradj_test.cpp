@@ -198,10 +198,11 @@ TEST_F(ColorAdjNodes, SavedKeysReadBackInOrder) {
   const std::vector<std::pair<std::string, int>> want = {
       {"LF_TYPE", NODE_STR32}, {"gamma", NODE_FLOAT4},    {"scale", NODE_FLOAT4},
       {"brightness", NODE_FLOAT4}, {"contrast", NODE_FLOAT4}, {"gamma_coe", NODE_FLOAT}};
-  ASSERT_EQ(node->get_children().size(), want.size());
+  const std::vector<CPakNode*> children = node->get_children().to_vector();
+  ASSERT_EQ(children.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(node->get_children()[i]->get_name(), want[i].first);
-    EXPECT_EQ(node->get_children()[i]->get_node_type(), want[i].second);
+    EXPECT_EQ(children[i]->get_name(), want[i].first);
+    EXPECT_EQ(children[i]->get_node_type(), want[i].second);
   }
   std::string type;
   ASSERT_NE(node->find_text("LF_TYPE", NODE_STR32, type, 0), nullptr);
