@@ -14,6 +14,7 @@ PACKAGES=(
   libembree-dev
   clang
   locales
+  fonts-wqy-microhei
 )
 
 missing=()

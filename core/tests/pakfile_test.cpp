@@ -1,0 +1,741 @@
+// The pak tree file. Expected file bytes are put together here from the
+// format (file header, 64-byte record headers, little-endian fields, text
+// fields in the file code page) and compared with what the writers produce;
+// hand-built files check the reader, eager and lazy alike.
+#include "core/pak/pakfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- byte builders ----
+std::string le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string le32(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+std::string f32(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return le32(u);
+}
+std::string floats(std::initializer_list<float> fs) {
+  std::string s;
+  for (float f : fs) s += f32(f);
+  return s;
+}
+std::string bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s.push_back(static_cast<char>(v));
+  return s;
+}
+// A fixed field: the given bytes, then zeros up to size.
+std::string field(std::string b, std::size_t size) {
+  b.resize(size, '\0');
+  return b;
+}
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+const std::string kFileHeader("tpk\0" "1.0\0", 8);
+// GB18030 (cp936) bytes of a few characters.
+const std::string kZhong = bytes({0xD6, 0xD0});  // 中
+const std::string kWen = bytes({0xCE, 0xC4});    // 文
+const std::string kShi = bytes({0xCA, 0xC7});    // 是
+const std::string kGong = bytes({0xB9, 0xA4});   // 工
+
+std::string record(const std::string& name_bytes, int id, int parent, std::uint16_t type, std::uint16_t sub,
+                   const std::string& data) {
+  return field(name_bytes, 48) + le32(static_cast<std::uint32_t>(id)) + le32(static_cast<std::uint32_t>(parent)) +
+         le16(type) + le16(sub) + le32(static_cast<std::uint32_t>(data.size())) + data;
+}
+// A record whose length field says something else than the data it carries.
+std::string record_len(const std::string& name_bytes, int id, int parent, std::uint16_t type, std::uint32_t length,
+                       const std::string& data) {
+  return field(name_bytes, 48) + le32(static_cast<std::uint32_t>(id)) + le32(static_cast<std::uint32_t>(parent)) +
+         le16(type) + le16(0) + le32(length) + data;
+}
+
+std::string invalid_text(const std::string& path) { return path + " , 不是一个有效的tpk格式文件!"; }
+
+class PakFileTest : public lftest::TempEnvTest {
+ protected:
+  std::string path(const std::string& name) const { return (dir.path() / name).string(); }
+  std::string read(const std::string& p) const { return lftest::TempDir::read(p); }
+  lftest::MessageBoxRecorder boxes;
+};
+
+// A tree built through the streaming writer, with the ids it was given.
+struct Written {
+  int root, mesh, count, type, title, file, matrix, vec, flt, color, guid, box, crect, frect, csize, f4, time,
+      quat, long_dir, zh_dir, verts, faces, script;
+};
+
+Written write_sample(CPakFile& pak) {
+  Written w{};
+  CPakNode* root = pak.get_root();
+  w.root = root->get_id();
+  CPakNode* mesh = root->create_dir_node("Mesh");
+  w.mesh = mesh->get_id();
+  const int count = -7;
+  w.count = mesh->create_data_node("count", NODE_INT, &count)->get_id();
+  w.type = mesh->create_data_node("LF_TYPE", NODE_STR32, "A text of forty characters, cut at 31!!")->get_id();
+  w.title = root->create_data_node("title", NODE_STR64, ("ab" + repeat("是", 40)).c_str())->get_id();
+  w.file = root->create_data_node("FILENAME", NODE_FILENAME, repeat("工", 200).c_str())->get_id();
+  const MAT m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+  w.matrix = root->create_data_node("matrix", NODE_MATRIX, &m)->get_id();
+  const VEC v(1.5f, -2, 3.25f);
+  w.vec = root->create_data_node("EYE_POS", NODE_VEC, &v)->get_id();
+  const float f = 0.1f;
+  w.flt = root->create_data_node("gamma", NODE_FLOAT, &f)->get_id();
+  const float4 c(0.25f, 0.5f, 0.75f, 1);
+  w.color = root->create_data_node("COLOR_DIF", NODE_D3DXCOLOR, &c)->get_id();
+  CGuid g;
+  g.Data1 = 0x11223344;
+  g.Data2 = 0x5566;
+  g.Data3 = 0x7788;
+  for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<std::uint8_t>(0xA0 + i);
+  w.guid = root->create_data_node("id", NODE_GUID, &g)->get_id();
+  const CBox b(VEC(-1, -2, -3), VEC(4, 5, 6));
+  w.box = root->create_data_node("bbox", NODE_BOX, &b)->get_id();
+  const IRect r(-1, 2, 300, 400);
+  w.crect = root->create_data_node("rect", NODE_CRECT, &r)->get_id();
+  const FRect fr(0, 0.25f, 1, 0.75f);
+  w.frect = root->create_data_node("area", NODE_FRECT, &fr)->get_id();
+  const ISize sz(640, 480);
+  w.csize = root->create_data_node("size", NODE_CSIZE, &sz)->get_id();
+  w.f4 = root->create_data_node("scale", NODE_FLOAT4, &c)->get_id();
+  const std::int32_t t = 1234567;
+  w.time = root->create_data_node("time", NODE_TIME, &t)->get_id();
+  const QUAT q(0, 0, 0.6f, 0.8f);
+  w.quat = root->create_data_node("rot", NODE_QUAT, &q)->get_id();
+  w.long_dir = root->create_dir_node(std::string(50, 'n').c_str())->get_id();
+  w.zh_dir = root->create_dir_node(("ab" + repeat("中", 30)).c_str())->get_id();
+  const std::vector<VEC> verts = {VEC(1, 2, 3), VEC(-4, 5, -6)};
+  w.verts = mesh->create_buf_node("verts", verts, BUF_VEC)->get_id();
+  const std::vector<CFace> faces = {CFace(0, 1, 2), CFace(0x10000, 3, 0xFFFFFFFFu)};
+  w.faces = mesh->create_buf_node("faces", faces, BUF_FACE)->get_id();
+  w.script = root->create_str_node("script", "print 中文")->get_id();
+  return w;
+}
+
+std::string expected_sample(const Written& w) {
+  std::string e = kFileHeader;
+  e += record("root", w.root, 0, NODE_DIR, 0, "");
+  e += record("Mesh", w.mesh, w.root, NODE_DIR, 0, "");
+  e += record("count", w.count, w.mesh, NODE_INT, 0, le32(static_cast<std::uint32_t>(-7)));
+  e += record("LF_TYPE", w.type, w.mesh, NODE_STR32, 0, field("A text of forty characters, cut", 32));
+  // 2 + 40 * 2 bytes cut to at most 63 without splitting a character: 62.
+  e += record("title", w.title, w.root, NODE_STR64, 0, field("ab" + repeat(kShi, 30), 64));
+  // 400 bytes cut to at most 259: 129 whole characters.
+  e += record("FILENAME", w.file, w.root, NODE_FILENAME, 0, field(repeat(kGong, 129), 260));
+  e += record("matrix", w.matrix, w.root, NODE_MATRIX, 0,
+              floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  e += record("EYE_POS", w.vec, w.root, NODE_VEC, 0, floats({1.5f, -2, 3.25f}));
+  e += record("gamma", w.flt, w.root, NODE_FLOAT, 0, f32(0.1f));
+  e += record("COLOR_DIF", w.color, w.root, NODE_D3DXCOLOR, 0, floats({0.25f, 0.5f, 0.75f, 1}));
+  e += record("id", w.guid, w.root, NODE_GUID, 0,
+              le32(0x11223344) + le16(0x5566) + le16(0x7788) + bytes({0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}));
+  e += record("bbox", w.box, w.root, NODE_BOX, 0, floats({-1, -2, -3, 4, 5, 6}));
+  e += record("rect", w.crect, w.root, NODE_CRECT, 0,
+              le32(static_cast<std::uint32_t>(-1)) + le32(2) + le32(300) + le32(400));
+  e += record("area", w.frect, w.root, NODE_FRECT, 0, floats({0, 0.25f, 1, 0.75f}));
+  e += record("size", w.csize, w.root, NODE_CSIZE, 0, le32(640) + le32(480));
+  e += record("scale", w.f4, w.root, NODE_FLOAT4, 0, floats({0.25f, 0.5f, 0.75f, 1}));
+  e += record("time", w.time, w.root, NODE_TIME, 0, le32(1234567));
+  e += record("rot", w.quat, w.root, NODE_QUAT, 0, floats({0, 0, 0.6f, 0.8f}));
+  e += record(std::string(47, 'n'), w.long_dir, w.root, NODE_DIR, 0, "");
+  // 2 + 30 * 2 bytes cut to at most 47: 46.
+  e += record("ab" + repeat(kZhong, 22), w.zh_dir, w.root, NODE_DIR, 0, "");
+  e += record("verts", w.verts, w.mesh, NODE_BUF, BUF_VEC, floats({1, 2, 3, -4, 5, -6}));
+  e += record("faces", w.faces, w.mesh, NODE_BUF, BUF_FACE,
+              le32(0) + le32(1) + le32(2) + le32(0x10000) + le32(3) + le32(0xFFFFFFFFu));
+  e += record("script", w.script, w.root, NODE_BUF, BUF_TEXT, "print " + kZhong + kWen);
+  return e;
+}
+
+// ---- a hand-built file for the reader ----
+struct HandFile {
+  std::string bytes;
+  static constexpr int kRoot = 100, kCam = 101, kCamDup = 102, kSub = 103, kOther = 104;
+};
+
+HandFile hand_file() {
+  HandFile h;
+  std::string& b = h.bytes;
+  b = kFileHeader;
+  b += record("root", HandFile::kRoot, 0, NODE_DIR, 0, "");
+  b += record("Camera", HandFile::kCam, HandFile::kRoot, NODE_DIR, 0, "");
+  b += record("LF_TYPE", 200, HandFile::kCam, NODE_STR32, 0, field("CCamera", 32));
+  b += record("EYE_POS", 201, HandFile::kCam, NODE_VEC, 0, floats({1, 2, 3}));
+  b += record("Other", HandFile::kOther, HandFile::kRoot, NODE_DIR, 0, "");
+  b += record("count", 202, HandFile::kCam, NODE_INT, 0, le32(42));  // after a sibling of its parent
+  b += record("name", 203, HandFile::kCam, NODE_STR64, 0, field(kShi + "x" + kZhong, 64));
+  b += record("verts", 204, HandFile::kCam, NODE_BUF, BUF_VEC, floats({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  b += record("faces", 205, HandFile::kCam, NODE_BUF, BUF_FACE, le32(0) + le32(1) + le32(2) + le32(2) + le32(1) + le32(3));
+  b += record("uv", 206, HandFile::kCam, NODE_BUF, BUF_VEC2, floats({0.5f, 1}));
+  b += record("idx16", 207, HandFile::kCam, NODE_BUF, BUF_FACE16, le16(1) + le16(2) + le16(65535));
+  b += record("keys", 208, HandFile::kCam, NODE_BUF, BUF_FLOAT, floats({0.25f, -8}));
+  b += record("guids", 209, HandFile::kCam, NODE_BUF, BUF_RAW, le32(1) + le16(2) + le16(3) + std::string(8, '\x09'));
+  b += record("text", 210, HandFile::kCam, NODE_BUF, BUF_TEXT, "hi " + kWen + std::string(1, '\0') + "junk!!");
+  b += record("Sub", HandFile::kSub, HandFile::kCam, NODE_DIR, 0, "");
+  b += record("deep", 211, HandFile::kSub, NODE_FLOAT, 0, f32(2.5f));
+  // A second directory with the id of the first: records name the first.
+  b += record("camera", HandFile::kCamDup, HandFile::kRoot, NODE_DIR, 0, "");
+  b += record("late", 212, HandFile::kCam, NODE_INT, 0, le32(7));
+  b += record("CAMERA", HandFile::kCam, HandFile::kRoot, NODE_DIR, 0, "");
+  b += record("orphan", 213, HandFile::kCam, NODE_INT, 0, le32(8));
+  return h;
+}
+
+void check_hand_file(CPakFile& pak, int eager) {
+  SCOPED_TRACE(eager ? "eager" : "lazy");
+  CPakNode* root = pak.get_root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->get_name(), "root");
+  EXPECT_EQ(root->get_id(), HandFile::kRoot);
+  ASSERT_EQ(root->get_children().size(), 4u);
+  const char* top[] = {"Camera", "Other", "camera", "CAMERA"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(root->get_children().to_vector()[i]->get_name(), top[i]);
+
+  CPakNode* cam = root->find("CAMERA");  // the first of three with the name
+  ASSERT_EQ(cam, root->get_children().to_vector()[0]);
+  EXPECT_TRUE(cam->is_type("LF_TYPE", "ccamera"));
+  EXPECT_EQ(cam->is_data_in_file(), eager ? 0 : 1);
+  std::vector<std::string> names;
+  for (CPakNode* c : cam->get_children()) names.push_back(c->get_name());
+  const std::vector<std::string> want = {"LF_TYPE", "EYE_POS", "count", "name",  "verts", "faces", "uv",
+                                         "idx16",   "keys",    "guids", "text",  "Sub",   "late",  "orphan"};
+  EXPECT_EQ(names, want);
+
+  VEC eye(0, 0, 0);
+  ASSERT_NE(cam->find_data("eye_pos", NODE_VEC, &eye, 1), nullptr);
+  EXPECT_EQ(eye, VEC(1, 2, 3));
+  int count = 0;
+  cam->find_data("count", NODE_INT, &count, 1);
+  EXPECT_EQ(count, 42);
+  std::string name;
+  ASSERT_NE(cam->find_text("name", NODE_STR64, name, 1), nullptr);
+  EXPECT_EQ(name, "是x中");
+  char name_field[64];
+  EXPECT_EQ(cam->find("name")->get_data(NODE_STR64, name_field), 1);
+  EXPECT_STREQ(name_field, "是x中");
+
+  std::vector<VEC> verts;
+  ASSERT_EQ(cam->find("verts")->get_buffer(&verts), 1);
+  EXPECT_EQ(verts, (std::vector<VEC>{VEC(1, 2, 3), VEC(4, 5, 6), VEC(7, 8, 9)}));
+  std::vector<CFace> faces;
+  ASSERT_EQ(cam->find("faces")->get_buffer(&faces), 1);
+  EXPECT_EQ(faces, (std::vector<CFace>{CFace(0, 1, 2), CFace(2, 1, 3)}));
+  std::vector<VEC2> uv;
+  cam->find("uv")->get_buffer(&uv);
+  EXPECT_EQ(uv, std::vector<VEC2>{VEC2(0.5f, 1)});
+  std::vector<std::uint16_t> idx;
+  cam->find("idx16")->get_buffer(&idx);
+  EXPECT_EQ(idx, (std::vector<std::uint16_t>{1, 2, 65535}));
+  std::vector<float> keys;
+  cam->find("keys")->get_buffer(&keys);
+  EXPECT_EQ(keys, (std::vector<float>{0.25f, -8}));
+  std::vector<std::uint32_t> words;
+  cam->find("keys")->get_buffer(&words);
+  EXPECT_EQ(words, (std::vector<std::uint32_t>{0x3E800000u, 0xC1000000u}));
+  std::vector<CGuid> guids;
+  cam->find("guids")->get_buffer(&guids);
+  ASSERT_EQ(guids.size(), 1u);
+  EXPECT_EQ(guids[0].get_str(), "1-2-3-9090909-9090909");
+  std::vector<std::uint8_t> raw;
+  cam->find("text")->get_buffer(&raw);
+  EXPECT_EQ(raw.size(), 12u);
+  std::string text;
+  EXPECT_EQ(cam->get_str_node("TEXT", text), 1);
+  EXPECT_EQ(text, "hi 文");  // up to the NUL
+  unsigned char exact[12];
+  EXPECT_EQ(cam->find("text")->get_buffer_to_mem_allocated(exact, 12), 1);
+  EXPECT_EQ(std::memcmp(exact, "hi ", 3), 0);
+  EXPECT_EQ(cam->find("text")->get_buffer_to_mem_allocated(exact, 11), 0);
+
+  float deep = 0;
+  cam->find("Sub")->find_data("deep", NODE_FLOAT, &deep, 1);
+  EXPECT_EQ(deep, 2.5f);
+  EXPECT_EQ(cam->find("late")->get_parent_id(), HandFile::kCam);
+  EXPECT_EQ(pak.find_node_from_id(211)->get_name(), "deep");
+  EXPECT_EQ(pak.find_node_from_id(HandFile::kCam), cam);
+  EXPECT_EQ(pak.find_node_from_id(999), nullptr);
+  EXPECT_EQ(root->get_dir_node_count(), 6);
+  EXPECT_EQ(cam->get_dir_node_count(), 2);
+  EXPECT_EQ(cam->find("Sub")->get_dir_node_count(), 1);
+  EXPECT_EQ(cam->find("verts")->get_sub_type(), BUF_VEC);
+  EXPECT_EQ(cam->find("verts")->get_length(), 36u);
+}
+
+}  // namespace
+
+TEST_F(PakFileTest, CreateWritesTheFormatByteForByte) {
+  const std::string p = path("sample.tpk");
+  CPakFile pak;
+  ASSERT_EQ(pak.create(p), 1);
+  EXPECT_EQ(pak.get_full_filename(), p);
+  EXPECT_EQ(pak.get_root()->get_name(), "root");
+  const Written w = write_sample(pak);
+  EXPECT_EQ(pak.close_file(), 1);
+  EXPECT_EQ(pak.get_root(), nullptr);
+  EXPECT_EQ(pak.get_full_filename(), "");
+  EXPECT_EQ(read(p), expected_sample(w));
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, SaveAsWritesTheTreeDepthFirst) {
+  // Created in an order that is not depth first.
+  const std::string src = path("src.tpk");
+  CPakFile pak;
+  ASSERT_EQ(pak.create(src), 1);
+  CPakNode* root = pak.get_root();
+  CPakNode* a = root->create_dir_node("A");
+  CPakNode* b = root->create_dir_node("B");
+  const int one = 1;
+  CPakNode* x = a->create_data_node("x", NODE_INT, &one);
+  CPakNode* y = b->create_data_node("y", NODE_STR32, "why");
+  CPakNode* sub = a->create_dir_node("sub");
+  CPakNode* z = sub->create_buf_node("z", "abcdef", 6, BUF_RAW);
+  const int ids[] = {root->get_id(), a->get_id(), b->get_id(), x->get_id(), y->get_id(), sub->get_id(), z->get_id()};
+  pak.close_file();
+  const std::string created = read(src);
+  const std::string e_root = record("root", ids[0], 0, NODE_DIR, 0, "");
+  const std::string e_a = record("A", ids[1], ids[0], NODE_DIR, 0, "");
+  const std::string e_b = record("B", ids[2], ids[0], NODE_DIR, 0, "");
+  const std::string e_y = record("y", ids[4], ids[2], NODE_STR32, 0, field("why", 32));
+  const std::string e_sub = record("sub", ids[5], ids[1], NODE_DIR, 0, "");
+  EXPECT_EQ(created, kFileHeader + e_root + e_a + e_b + record("x", ids[3], ids[1], NODE_INT, 0, le32(1)) + e_y +
+                         e_sub + record("z", ids[6], ids[5], NODE_BUF, 0, "abcdef"));
+
+  for (int eager : {0, 1}) {
+    SCOPED_TRACE(eager);
+    CPakFile in;
+    ASSERT_EQ(in.open(src, eager), 1);
+    CPakNode* ix = in.get_root()->find("a")->find("x");
+    ix->set_name("renamed");
+    ix->set_name(std::string(48, 'q').c_str());  // too long: ignored
+    const int two = 2;
+    ix->set_data_buf(&two, 4);
+    in.get_root()->find("A")->find("sub")->find("z")->set_data_buf("XYZ", 3);  // shorter than its length
+    const std::string out = path("out" + std::to_string(eager) + ".tpk");
+    ASSERT_EQ(in.save_as(out), 1);
+    // Lookups keep the name the node was added under.
+    EXPECT_EQ(in.get_root()->find("A")->find("x"), ix);
+    EXPECT_EQ(in.get_root()->find("A")->find("renamed"), nullptr);
+    EXPECT_EQ(ix->get_name(), "renamed");
+    EXPECT_EQ(read(out), kFileHeader + e_root + e_a + record("renamed", ids[3], ids[1], NODE_INT, 0, le32(2)) + e_sub +
+                             record("z", ids[6], ids[5], NODE_BUF, 0, std::string("XYZ\0\0\0", 6)) + e_b + e_y);
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, SaveAsOntoItsOwnSourceKeepsTheData) {
+  const std::string p = path("self.tpk");
+  CPakFile pak;
+  ASSERT_EQ(pak.create(p), 1);
+  const Written w = write_sample(pak);
+  pak.close_file();
+  const std::string original = read(p);
+
+  for (int eager : {0, 1}) {
+    SCOPED_TRACE(eager);
+    CPakFile in;
+    ASSERT_EQ(in.open(p, eager), 1);
+    ASSERT_EQ(in.save_as(p), 1);
+    // The tree still reads its data after its file was replaced.
+    std::vector<VEC> verts;
+    ASSERT_EQ(in.get_root()->find("Mesh")->find("verts")->get_buffer(&verts), 1);
+    EXPECT_EQ(verts.size(), 2u);
+    in.close_file();
+    CPakFile again;
+    ASSERT_EQ(again.open(p, 1), 1);
+    std::string script;
+    EXPECT_EQ(again.get_root()->get_str_node("script", script), 1);
+    EXPECT_EQ(script, "print 中文");
+    EXPECT_EQ(again.find_node_from_id(w.faces)->get_length(), 24u);
+  }
+  // Depth first: the same records, Mesh's subtree moved up to follow Mesh.
+  const std::string now = read(p);
+  EXPECT_EQ(now.size(), original.size());
+  const std::string e = expected_sample(w);
+  EXPECT_EQ(now.substr(0, 8 + 64 * 2), e.substr(0, 8 + 64 * 2));
+  EXPECT_NE(now.find(record("verts", w.verts, w.mesh, NODE_BUF, BUF_VEC, floats({1, 2, 3, -4, 5, -6}))),
+            std::string::npos);
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, EagerAndLazyReadTheSameAnswers) {
+  const std::string p = dir.write("hand.tpk", hand_file().bytes).string();
+  for (int eager : {0, 1}) {
+    CPakFile pak;
+    ASSERT_EQ(pak.open(p, eager), 1);
+    EXPECT_EQ(pak.get_full_filename(), p);
+    check_hand_file(pak, eager);
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, WrittenFileReadsBack) {
+  const std::string p = path("back.tpk");
+  CPakFile pak;
+  ASSERT_EQ(pak.create(p), 1);
+  const Written w = write_sample(pak);
+  pak.close_file();
+  for (int eager : {0, 1}) {
+    SCOPED_TRACE(eager);
+    CPakFile in;
+    ASSERT_EQ(in.open(p, eager), 1);
+    CPakNode* root = in.get_root();
+    EXPECT_EQ(root->get_id(), w.root);
+    std::string s;
+    root->find("Mesh")->find_text("LF_TYPE", NODE_STR32, s, 1);
+    EXPECT_EQ(s, "A text of forty characters, cut");  // 31 characters
+    root->find_text("title", NODE_STR64, s, 1);
+    EXPECT_EQ(s, "ab" + repeat("是", 30));
+    root->find_text("FILENAME", NODE_FILENAME, s, 1);
+    EXPECT_EQ(s, repeat("工", 129));
+    // Into a fixed field, UTF-8 (three bytes a character here) is cut whole.
+    char f64[64];
+    root->find_data("title", NODE_STR64, f64, 1);
+    EXPECT_EQ(std::string(f64), "ab" + repeat("是", 20));
+    MAT m;
+    root->find_data("matrix", NODE_MATRIX, &m, 1);
+    EXPECT_EQ(m, MAT(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+    CGuid g;
+    root->find_data("id", NODE_GUID, &g, 1);
+    EXPECT_EQ(g.get_str(), "11223344-5566-7788-a3a2a1a0-a7a6a5a4");
+    CBox b;
+    root->find_data("bbox", NODE_BOX, &b, 1);
+    EXPECT_EQ(b, CBox(VEC(-1, -2, -3), VEC(4, 5, 6)));
+    IRect r;
+    root->find_data("rect", NODE_CRECT, &r, 1);
+    EXPECT_EQ(r, IRect(-1, 2, 300, 400));
+    QUAT q;
+    root->find_data("rot", NODE_QUAT, &q, 1);
+    EXPECT_EQ(q, QUAT(0, 0, 0.6f, 0.8f));
+    EXPECT_NE(root->find(("ab" + repeat("中", 22)).c_str()), nullptr);
+    EXPECT_EQ(root->find(("ab" + repeat("中", 23)).c_str()), nullptr);
+    std::vector<CFace> faces;
+    root->find("mesh")->find("FACES")->get_buffer(&faces);
+    EXPECT_EQ(faces, (std::vector<CFace>{CFace(0, 1, 2), CFace(0x10000, 3, 0xFFFFFFFFu)}));
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, DamagedFilesAreRefusedWholly) {
+  const std::string root = record("root", 1, 0, NODE_DIR, 0, "");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  } cases[] = {
+      {"sound", kFileHeader + root + record("a", 2, 1, NODE_INT, 0, le32(5)), true},
+      {"only the file header", kFileHeader, true},
+      {"empty", "", false},
+      {"cut file header", std::string("tpk\0" "1.", 6), false},
+      {"wrong magic", std::string("tpk\0" "2.0\0", 8) + root, false},
+      {"wrong tag", std::string("tpx\0" "1.0\0", 8) + root, false},
+      {"truncated record header", kFileHeader + root + std::string(30, 'x'), false},
+      {"length past the end", kFileHeader + root + record_len("b", 2, 1, NODE_BUF, 1000, "0123456789"), false},
+      {"length of 4 GB", kFileHeader + root + record_len("b", 2, 1, NODE_BUF, 0xFFFFFFFFu, "0123"), false},
+      {"unknown parent", kFileHeader + root + record("a", 2, 99, NODE_INT, 0, le32(5)), false},
+      {"parent is not a directory",
+       kFileHeader + root + record("a", 2, 1, NODE_INT, 0, le32(5)) + record("b", 3, 2, NODE_INT, 0, le32(6)), false},
+      {"parent comes later",
+       kFileHeader + root + record("b", 3, 2, NODE_INT, 0, le32(6)) + record("a", 2, 1, NODE_DIR, 0, ""), false},
+      {"int of 8 bytes", kFileHeader + root + record("a", 2, 1, NODE_INT, 0, le32(5) + le32(6)), false},
+      {"str32 of 31 bytes", kFileHeader + root + record("s", 2, 1, NODE_STR32, 0, std::string(31, 'x')), false},
+      {"directory with data", kFileHeader + root + record("d", 2, 1, NODE_DIR, 0, "abcd"), false},
+      {"unknown type", kFileHeader + root + record("u", 2, 1, 19, 0, "abcd"), false},
+      {"type zero", kFileHeader + root + record("u", 2, 1, 0, 0, ""), false},
+      {"root is not a directory", kFileHeader + record("root", 1, 0, NODE_INT, 0, le32(1)), false},
+  };
+  for (const auto& c : cases) {
+    for (int eager : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (eager ? " eager" : " lazy"));
+      const std::string p = dir.write(std::string(c.name) + ".tpk", c.bytes).string();
+      CPakFile pak;
+      // A tree held before is gone after a failed open too.
+      ASSERT_EQ(pak.open(dir.write("good.tpk", kFileHeader + root).string(), eager), 1);
+      ASSERT_NE(pak.get_root(), nullptr);
+      boxes.clear();
+      EXPECT_EQ(pak.open(p, eager), c.opens ? 1 : 0);
+      if (c.opens) {
+        EXPECT_TRUE(boxes.texts().empty());
+      } else {
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{invalid_text(p)});
+        EXPECT_EQ(pak.get_root(), nullptr);
+        EXPECT_EQ(pak.get_full_filename(), "");
+      }
+    }
+  }
+  CPakFile pak;
+  ASSERT_EQ(pak.open(dir.write("header.tpk", kFileHeader).string(), 0), 1);
+  EXPECT_EQ(pak.get_root(), nullptr);
+}
+
+TEST_F(PakFileTest, UnterminatedNameKeepsItsFirst47Bytes) {
+  const std::string p = dir.write("noterm.tpk", kFileHeader + record("root", 1, 0, NODE_DIR, 0, "") +
+                                                    record(std::string(48, 'k'), 2, 1, NODE_INT, 0, le32(3)))
+                            .string();
+  CPakFile pak;
+  ASSERT_EQ(pak.open(p, 0), 1);
+  ASSERT_EQ(pak.get_root()->get_children().size(), 1u);
+  EXPECT_EQ(pak.get_root()->get_children().to_vector()[0]->get_name(), std::string(47, 'k'));
+  EXPECT_NE(pak.get_root()->find(std::string(47, 'K').c_str()), nullptr);
+}
+
+TEST_F(PakFileTest, FilesThatCannotBeOpened) {
+  CPakFile pak;
+  const std::string missing = path("missing.tpk");
+  EXPECT_EQ(pak.open(missing, 0), 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{missing + " was not found."});
+  boxes.clear();
+  EXPECT_EQ(pak.open(dir.path().string(), 1), 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Access to " + dir.path().string() + " was denied."});
+  boxes.clear();
+  const std::string nowhere = path("no/such/folder/x.tpk");
+  EXPECT_EQ(pak.create(nowhere), 0);
+  EXPECT_EQ(pak.save_as(nowhere), 0);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Can't wirte to file: " + nowhere, "Can't wirte to file: " + nowhere}));
+}
+
+TEST_F(PakFileTest, WriteFailureIsNotReportedAsSuccess) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  CPakFile pak;
+  ASSERT_EQ(pak.create("/dev/full"), 1);
+  std::vector<std::uint8_t> big(1 << 20, 7);
+  CPakNode* n = pak.get_root()->create_buf_node("big", big, BUF_RAW);
+  EXPECT_EQ(n, nullptr);
+  EXPECT_EQ(pak.get_root()->create_dir_node("after"), nullptr);
+  EXPECT_EQ(pak.close_file(), 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't wirte to file: /dev/full"});
+}
+
+TEST_F(PakFileTest, NamesLookupsAndRefusals) {
+  const std::string p = path("names.tpk");
+  CPakFile pak;
+  ASSERT_EQ(pak.create(p), 1);
+  CPakNode* root = pak.get_root();
+  const std::string long_name(50, 'L');
+  ASSERT_NE(root->create_dir_node(long_name.c_str()), nullptr);
+  EXPECT_EQ(root->find(long_name.c_str()), nullptr);
+  EXPECT_NE(root->find(long_name.substr(0, 47).c_str()), nullptr);
+  CPakNode* mesh = root->create_dir_node("MESH");
+  EXPECT_EQ(root->find("Mesh"), mesh);
+  EXPECT_EQ(root->find("mesh"), mesh);
+  CPakNode* first = root->create_dir_node("twin", 1);
+  CPakNode* second = root->create_dir_node("TWIN", 1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(root->find("twin"), first);
+  // Only single-byte letters fold: 丄 is 81 41 in the file, 乤 is 81 61.
+  CPakNode* shang = root->create_dir_node("丄");
+  EXPECT_EQ(root->find("乤"), nullptr);
+  EXPECT_NE(root->create_dir_node("乤"), nullptr);
+  EXPECT_EQ(root->find("丄"), shang);
+  EXPECT_TRUE(boxes.texts().empty());
+
+  EXPECT_EQ(root->create_dir_node("mesh"), nullptr);
+  const int v = 1;
+  ASSERT_NE(mesh->create_data_node("value", NODE_INT, &v), nullptr);
+  EXPECT_EQ(mesh->create_data_node("VALUE", NODE_FLOAT, &v), nullptr);
+  EXPECT_EQ(mesh->create_buf_node("Value", "x", 1, 0), nullptr);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"mesh : such node name already exist, Create Failed!",
+                                                     "VALUE : such node name already exist, Create Failed!",
+                                                     "Value : such node name already exist, Create Failed!"}));
+  boxes.clear();
+
+  CPakNode* value = mesh->find("value");
+  EXPECT_EQ(value->create_data_node("x", NODE_INT, &v), nullptr);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(value->create_buf_node("x", "x", 1, 0), nullptr);
+  EXPECT_EQ(value->create_dir_node("x"), nullptr);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Only DIR NODE can create data node!",
+                                                     "Only DIR NODE can create data node!"}));
+  boxes.clear();
+  // Types without a fixed length are not data nodes.
+  EXPECT_EQ(mesh->create_data_node("b", NODE_BUF, "x"), nullptr);
+  EXPECT_EQ(mesh->create_data_node("d", NODE_DIR, nullptr), nullptr);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(mesh->create_data_node("u", 40, &v), nullptr);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"get data length err!"});
+  boxes.clear();
+
+  // 64 children: lookups through the index agree with the first-added rule.
+  CPakNode* many = root->create_dir_node("many");
+  for (int i = 0; i < 64; ++i) many->create_dir_node(("n" + std::to_string(i)).c_str());
+  CPakNode* dup = many->create_dir_node("N5", 1);
+  EXPECT_EQ(many->find("n5"), many->get_children().to_vector()[5]);
+  EXPECT_NE(many->find("n5"), dup);
+  EXPECT_EQ(many->find("n64"), nullptr);
+  const std::size_t children = root->get_children().size();
+  pak.close_file();
+
+  // The refused nodes were never written.
+  CPakFile in;
+  ASSERT_EQ(in.open(p, 0), 1);
+  EXPECT_EQ(in.get_root()->get_children().size(), children);
+  EXPECT_EQ(in.get_root()->find("mesh")->get_children().size(), 1u);
+  EXPECT_EQ(in.get_root()->find(long_name.c_str()), nullptr);
+  EXPECT_EQ(in.get_root()->find("many")->find("N5")->get_children().size(), 0u);
+  EXPECT_EQ(in.get_root()->find("many")->find("n5"), in.get_root()->find("many")->get_children().to_vector()[5]);
+  // An opened tree takes no new nodes.
+  EXPECT_EQ(in.get_root()->create_dir_node("new"), nullptr);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't wirte to file: " + p});
+}
+
+TEST_F(PakFileTest, ReadingRulesAndMessages) {
+  const std::string p = dir.write("hand.tpk", hand_file().bytes).string();
+  CPakFile pak;
+  ASSERT_EQ(pak.open(p, 1), 1);
+  CPakNode* cam = pak.get_root()->find("Camera");
+
+  int out = 12345;
+  EXPECT_EQ(cam->find_data("nothing", NODE_INT, &out, 0), nullptr);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(cam->find_data("nothing", NODE_INT, &out, 1), nullptr);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"nothing : such node not exist! find_data Err!"});
+  boxes.clear();
+  // Another type: the node comes back, the output stays as it was.
+  EXPECT_EQ(cam->find_data("EYE_POS", NODE_INT, &out, 1), cam->find("EYE_POS"));
+  EXPECT_EQ(out, 12345);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"3 != 8, err get_data(), mode type mismatch"});
+  boxes.clear();
+
+  EXPECT_EQ(pak.get_root()->find("Other")->is_type("LF_TYPE", "CCamera"), 0);
+  EXPECT_EQ(cam->is_type("LF_TYPE", "CCameraX"), 0);
+  EXPECT_EQ(cam->is_type("LF_TYPE", "CCAMERA"), 1);
+  EXPECT_EQ(cam->find("count")->is_type("LF_TYPE", "CCamera"), 0);
+  EXPECT_TRUE(boxes.texts().empty());
+
+  std::vector<VEC> v;
+  EXPECT_EQ(cam->find("count")->get_buffer(&v), 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"type mismatch, get buffer err"});
+  boxes.clear();
+  unsigned char buf_out[64];
+  EXPECT_EQ(cam->find("verts")->get_data(NODE_BUF, buf_out), 0);
+  EXPECT_EQ(cam->get_data(NODE_DIR, nullptr), 1);
+
+  // A buffer that is not a whole number of elements gives its whole ones.
+  CPakNode* keys = cam->find("guids");  // 16 bytes
+  keys->set_data_buf("0123456789", 10);
+  std::vector<std::uint8_t> b8;
+  std::vector<std::uint16_t> b16;
+  std::vector<float> bf;
+  std::vector<VEC> bv;
+  std::vector<CGuid> bg;
+  ASSERT_EQ(keys->get_buffer(&bf), 1);
+  EXPECT_EQ(bf.size(), 4u);  // the record still says 16 bytes: the missing part reads as zeros
+  EXPECT_EQ(bf[3], 0.0f);
+  CPakNode* text = cam->find("text");  // 12 bytes
+  ASSERT_EQ(text->get_buffer(&bv), 1);
+  EXPECT_EQ(bv.size(), 1u);
+  ASSERT_EQ(text->get_buffer(&bg), 1);
+  EXPECT_TRUE(bg.empty());
+  ASSERT_EQ(text->get_buffer(&b16), 1);
+  EXPECT_EQ(b16.size(), 6u);
+  ASSERT_EQ(text->get_buffer(&b8), 1);
+  EXPECT_EQ(b8.size(), 12u);
+
+  // A value held in memory is copied only as far as the type's length.
+  CPakNode* count = cam->find("count");
+  std::vector<unsigned char> long_value(100, 0x11);
+  count->set_data_buf(long_value.data(), static_cast<int>(long_value.size()));
+  auto* exact = new std::int32_t(0);  // exactly four bytes: any overrun is caught
+  EXPECT_EQ(count->get_data(NODE_INT, exact), 1);
+  EXPECT_EQ(*exact, 0x11111111);
+  count->set_data_buf("\x05", 1);
+  EXPECT_EQ(count->get_data(NODE_INT, exact), 1);
+  EXPECT_EQ(*exact, 5);
+  delete exact;
+
+  EXPECT_EQ(CPakNode::get_type_length(NODE_DIR), 0);
+  EXPECT_EQ(CPakNode::get_type_length(NODE_BUF), -1);
+  EXPECT_EQ(CPakNode::get_type_length(NODE_FILENAME), 260);
+  EXPECT_EQ(CPakNode::get_type_length(NODE_BOX), 24);
+  EXPECT_EQ(CPakNode::get_type_name(NODE_D3DXCOLOR), "NODE_D3DXCOLOR");
+  EXPECT_EQ(CPakNode::get_type_name(19), "such type not exist!");
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(CPakNode::get_type_length(19), 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"get data length err!"});
+}
+
+TEST_F(PakFileTest, IdsComeFromOneCounter) {
+  const std::string p = dir.write("hand.tpk", hand_file().bytes).string();
+  CPakNode* a = CPakNode::new_one("a", 0, NODE_DIR, nullptr);
+  CPakFile pak;
+  ASSERT_EQ(pak.open(p, 0), 1);  // 20 records, each takes a number
+  CPakNode* b = CPakNode::new_one("b", 0, NODE_DIR, nullptr);
+  EXPECT_GE(b->get_id(), a->get_id() + 21);
+  EXPECT_EQ(pak.get_root()->get_id(), HandFile::kRoot);  // the file keeps its own
+  a->add_child("Child", b);
+  EXPECT_EQ(a->find("CHILD"), b);
+  EXPECT_EQ(a->get_dir_node_count(), 2);
+  delete a;
+}
+
+TEST_F(PakFileTest, EmptyTreeSavesJustTheFileHeader) {
+  CPakFile pak;
+  const std::string p = path("empty.tpk");
+  ASSERT_EQ(pak.save_as(p), 1);
+  EXPECT_EQ(read(p), kFileHeader);
+  ASSERT_EQ(pak.open(p, 1), 1);
+  EXPECT_EQ(pak.get_root(), nullptr);
+}
+
+TEST_F(PakFileTest, CreatedTreeCanBeSavedWhileStillOpen) {
+  const std::string p = path("live.tpk");
+  CPakFile pak;
+  ASSERT_EQ(pak.create(p), 1);
+  const Written w = write_sample(pak);
+  const std::string copy = path("copy.tpk");
+  ASSERT_EQ(pak.save_as(copy), 1);
+  pak.close_file();
+  // The same records; Mesh's children follow Mesh.
+  const std::string a = read(p), b = read(copy);
+  EXPECT_EQ(a.size(), b.size());
+  CPakFile in;
+  ASSERT_EQ(in.open(copy, 0), 1);
+  std::vector<CFace> faces;
+  in.find_node_from_id(w.faces)->get_buffer(&faces);
+  EXPECT_EQ(faces.size(), 2u);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, DeepTreesOpenAndCloseWithoutRecursion) {
+  // 200,000 directories, each inside the one before.
+  const int depth = 200000;
+  std::string b = kFileHeader;
+  b.reserve(8 + 64u * depth);
+  for (int i = 1; i <= depth; ++i) b += record("d", i, i - 1, NODE_DIR, 0, "");
+  const std::string p = dir.write("deep.tpk", b).string();
+  CPakFile pak;
+  ASSERT_EQ(pak.open(p, 0), 1);
+  EXPECT_EQ(pak.get_root()->get_dir_node_count(), depth);
+  ASSERT_NE(pak.find_node_from_id(depth), nullptr);
+  EXPECT_EQ(pak.find_node_from_id(depth)->get_parent_id(), depth - 1);
+  const std::string out = path("deep2.tpk");
+  ASSERT_EQ(pak.save_as(out), 1);
+  EXPECT_EQ(read(out), b);
+  pak.close_file();
+  EXPECT_EQ(pak.get_root(), nullptr);
+}
