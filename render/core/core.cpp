@@ -58,3 +58,6 @@ void MsgErr(long hr, const char* text) {
 void CheckResult(long hr, const char* text) {
   if (hr < 0) MsgErr(hr, text);
 }
+
+CLogTab::CLogTab(gCore* core, const char* msg, const char* text)
+    : CLogTab(core ? core->log : nullptr, msg, text) {}

@@ -102,3 +102,20 @@ TEST(Core, MsgErrShowsFailuresOnly) {
   EXPECT_EQ(rec.boxes()[0].buttons, platform::ui::Buttons::Ok);
   EXPECT_EQ(get_err_string(gfx::ERR_DEVICELOST), "D3DERR_DEVICELOST");
 }
+
+TEST(Core, LogSectionIndentsTheLogInUse) {
+  gCore core;
+  CBaseLog installed;
+  core.log = &installed;
+  {
+    CLogTab tab(&core, "Saving ", "scene");
+    core.log->add_log(log_info, "inner");
+  }
+  core.log->add_log(log_info, "outer");
+  std::vector<std::string> texts;
+  for (const CLogItem* item : installed.get_logs()) texts.push_back(item->get_text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Saving scene", "    inner", "outer"}));
+  EXPECT_TRUE(core.def_log.get_logs().empty());
+  CLogTab none(static_cast<gCore*>(nullptr), "nothing");
+  EXPECT_TRUE(none.is_ended());
+}
