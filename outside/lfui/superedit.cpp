@@ -74,7 +74,13 @@ CSuperEdit::CSuperEdit(QWidget* parent)
   show_value();
 }
 
-CSuperEdit::~CSuperEdit() = default;
+CSuperEdit::~CSuperEdit() {
+  // The strip goes first, while this is still a whole field: its hide
+  // handling calls back into it. A drag cut by destruction tells nobody.
+  dragging_ = false;
+  delete slider_;
+  slider_ = nullptr;
+}
 
 bool CSuperEdit::parse_format(const char* format, Format& out) {
   if (!format) return false;
