@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -25,9 +26,10 @@ constexpr std::size_t kRecord = 64;
 constexpr unsigned char kMagic[kHeader] = {'t', 'p', 'k', 0, '1', '.', '0', 0};
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr std::size_t kCopyChunk = 1 << 20;
-constexpr std::size_t kHeaderWindow = 8 * 1024;
+constexpr std::size_t kHeaderWindow = 1024;
+constexpr std::size_t kReadChunk = 256 * 1024;
 // Directories with more children than this get a hash index on first lookup.
-constexpr std::size_t kIndexFrom = 8;
+constexpr std::size_t kIndexFrom = 2;
 
 // Ids of new nodes: one counter for the whole process, never reset.
 std::atomic<int> g_next_id{0};
@@ -77,6 +79,12 @@ std::size_t fold_key(const char* in, std::size_t n, char* out) {
     i += len;
   }
   return n;
+}
+
+std::uint32_t key_hash(const char* key, std::size_t n) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 16777619u;
+  return h;
 }
 
 std::size_t field_length(const char* field) {
@@ -138,6 +146,57 @@ std::string absolute_path(const std::string& path) {
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   return ec ? path : p.lexically_normal().string();
 }
+
+// Directories by id while a file is read, as their places in the node
+// store: open addressing, the first entry of an id kept.
+class DirTable {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::uint32_t find(int id) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
+      if (slots_[i].place == kNone) return kNone;
+      if (slots_[i].id == id) return slots_[i].place;
+    }
+  }
+  void insert(int id, std::uint32_t place) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
+      if (slots_[i].place == kNone) {
+        slots_[i] = {id, place};
+        ++count_;
+        return;
+      }
+      if (slots_[i].id == id) return;
+    }
+  }
+
+ private:
+  struct Slot {
+    int id = 0;
+    std::uint32_t place = kNone;
+  };
+  std::size_t slot(int id) const {
+    std::uint32_t h = static_cast<std::uint32_t>(id);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h & mask_;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const Slot& s : old)
+      if (s.place != kNone) insert(s.id, s.place);
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
 
 // Buffered output to a file descriptor: records go out in large writes.
 class Sink {
@@ -261,28 +320,125 @@ struct Elem<CGuid> {
 
 // ============================================================ CPakNode
 
+namespace {
+
+// Compares stored name bytes with a folded key, folding as it goes.
+bool folded_equal(const char* raw, const char* folded, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(raw);
+  std::size_t i = 0;
+  while (i < n) {
+    if (p[i] < 0x80) {
+      const unsigned char c = p[i];
+      if (static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c) != folded[i]) return false;
+      ++i;
+      continue;
+    }
+    const std::size_t len = cp::char_length(p + i, n - i);
+    if (std::memcmp(raw + i, folded + i, len) != 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::uint32_t folded_hash(const char* raw, std::size_t n) {
+  char key[CPakNode::kNameField];
+  fold_key(raw, n, key);
+  return key_hash(key, n);
+}
+
+// A new child's stored name and the key it will be indexed under.
+struct NewName {
+  char field[CPakNode::kNameField];
+  char key[CPakNode::kNameField];
+  std::size_t key_len;
+  std::uint32_t hash;
+  explicit NewName(const char* name) {
+    cp::to_field(name ? name : "", field, CPakNode::kNameField);
+    key_len = fold_key(field, field_length(field), key);
+    hash = key_hash(key, key_len);
+  }
+};
+
+}  // namespace
+
+namespace {
+bool same_key(const char* a, const char* b, std::size_t n) {
+  char key[CPakNode::kNameField];
+  fold_key(b, n, key);
+  return folded_equal(a, key, n);
+}
+}  // namespace
+
+void CPakNode::index_grow(std::size_t want) const {
+  std::size_t size = 8;
+  while (size < want) size *= 2;
+  std::unique_ptr<IndexSlot[]> old = std::move(index_);
+  const std::size_t old_size = old ? index_mask_ + 1u : 0;
+  index_.reset(new IndexSlot[size]());
+  index_mask_ = static_cast<std::uint32_t>(size - 1);
+  // The entries are distinct already: each only needs a free slot.
+  for (std::size_t k = 0; k < old_size; ++k) {
+    if (!old[k].node) continue;
+    std::size_t i = old[k].hash & index_mask_;
+    while (index_[i].node) i = (i + 1) & index_mask_;
+    index_[i] = old[k];
+  }
+}
+
+void CPakNode::index_insert(CPakNode* c) const {
+  if ((index_count_ + 1u) * 2u > index_mask_ + 1u) index_grow((index_mask_ + 1u) * 2u);
+  for (std::size_t i = c->key_hash_ & index_mask_;; i = (i + 1) & index_mask_) {
+    IndexSlot& s = index_[i];
+    if (!s.node) {
+      s = {c->key_hash_, c};
+      ++index_count_;
+      return;
+    }
+    if (s.hash == c->key_hash_ && s.node->key_len_ == c->key_len_ &&
+        same_key(s.node->key_bytes(), c->key_bytes(), c->key_len_))
+      return;
+  }
+}
+
+void CPakNode::index_build() const {
+  index_count_ = 0;
+  index_grow(child_count_ * 2u + 2u);
+  for (CPakNode* c = first_child_; c; c = c->next_sibling_) index_insert(c);
+}
+
 CPakNode::~CPakNode() {
-  // Deletes the subtree without recursion: a damaged or deep file must not
-  // exhaust the stack. Each node is emptied of its children before deletion.
-  std::vector<CPakNode*> pending = std::move(children_);
-  children_.clear();
-  index_.reset();
+  // Deletes the nodes of the subtree that live on their own, without
+  // recursion (trees from files may be deep). Nodes in a file's node store
+  // are left to the store; so are their own children.
+  std::vector<CPakNode*> pending;
+  for (CPakNode* c = first_child_; c; c = c->next_sibling_)
+    if (!c->pooled_) pending.push_back(c);
+  first_child_ = last_child_ = nullptr;
+  child_count_ = 0;
   while (!pending.empty()) {
     CPakNode* n = pending.back();
     pending.pop_back();
-    pending.insert(pending.end(), n->children_.begin(), n->children_.end());
-    n->children_.clear();
+    for (CPakNode* c = n->first_child_; c; c = c->next_sibling_)
+      if (!c->pooled_) pending.push_back(c);
+    n->first_child_ = n->last_child_ = nullptr;
+    n->child_count_ = 0;
     delete n;
   }
 }
 
-CPakNode* CPakNode::new_one(const char* name, int parent_id, int type, CPakFile* file) {
-  auto* n = new CPakNode();
-  cp::to_field(name ? name : "", n->name_, kNameField);
+CPakNode* CPakNode::alloc(int parent_id, int type, CPakFile* file, bool pooled) {
+  CPakNode* n = pooled && file ? new (file->node_memory()) CPakNode() : new CPakNode();
+  n->pooled_ = pooled && file;
   n->id_ = g_next_id.fetch_add(1, std::memory_order_relaxed);
   n->parent_id_ = parent_id;
   n->type_ = static_cast<unsigned short>(type);
   n->file_ = file;
+  return n;
+}
+
+CPakNode* CPakNode::new_one(const char* name, int parent_id, int type, CPakFile* file) {
+  CPakNode* n = alloc(parent_id, type, file, false);
+  cp::to_field(name ? name : "", n->name_, kNameField);
   return n;
 }
 
@@ -291,34 +447,49 @@ void CPakNode::set_name_field(const char* field_bytes) {
   name_[kNameField - 1] = 0;  // an unterminated name keeps its first 47 bytes
 }
 
+void CPakNode::set_key(const char* name_bytes, std::size_t n, std::uint32_t hash) {
+  // The key is the stored name unless the node was added under another one.
+  if (n != field_length(name_) || std::memcmp(name_bytes, name_, n) != 0) {
+    added_name_.reset(new char[kNameField]());
+    std::memcpy(added_name_.get(), name_bytes, n);
+  } else {
+    added_name_.reset();
+  }
+  key_len_ = static_cast<std::uint8_t>(n);
+  key_hash_ = hash;
+}
+
 void CPakNode::add_child(const char* name, CPakNode* child) {
   if (!child) return;
-  char field[kNameField];
-  cp::to_field(name ? name : "", field, kNameField);
-  const std::size_t n = field_length(field);
-  child->key_len_ = static_cast<std::uint8_t>(fold_key(field, n, child->key_));
-  child->key_[child->key_len_] = 0;
+  const NewName nn(name);
+  child->set_key(nn.field, field_length(nn.field), nn.hash);
   attach(child);
 }
 
 void CPakNode::attach(CPakNode* child) {
-  children_.push_back(child);
-  if (index_) index_->try_emplace(std::string_view(child->key_, child->key_len_), child);
+  // A node of its own under a stored node: the store's owner deletes it.
+  if (pooled_ && !child->pooled_) file_->foreign_.push_back(child);
+  child->next_sibling_ = nullptr;
+  if (last_child_)
+    last_child_->next_sibling_ = child;
+  else
+    first_child_ = child;
+  last_child_ = child;
+  ++child_count_;
+  if (index_) index_insert(child);
 }
 
-CPakNode* CPakNode::find_key(std::string_view key) const {
-  if (children_.size() > kIndexFrom) {
-    if (!index_) {
-      index_ = std::make_unique<std::unordered_map<std::string_view, CPakNode*>>();
-      index_->reserve(children_.size() * 2);
-      // try_emplace keeps the first child of a name.
-      for (CPakNode* c : children_) index_->try_emplace(std::string_view(c->key_, c->key_len_), c);
+CPakNode* CPakNode::find_key(const char* key, std::size_t n, std::uint32_t hash) const {
+  if (child_count_ > kIndexFrom) {
+    if (!index_) index_build();
+    for (std::size_t i = hash & index_mask_;; i = (i + 1) & index_mask_) {
+      const IndexSlot& s = index_[i];
+      if (!s.node) return nullptr;
+      if (s.hash == hash && s.node->key_len_ == n && folded_equal(s.node->key_bytes(), key, n)) return s.node;
     }
-    auto it = index_->find(key);
-    return it == index_->end() ? nullptr : it->second;
   }
-  for (CPakNode* c : children_)
-    if (c->key_len_ == key.size() && std::memcmp(c->key_, key.data(), key.size()) == 0) return c;
+  for (CPakNode* c = first_child_; c; c = c->next_sibling_)
+    if (c->key_hash_ == hash && c->key_len_ == n && folded_equal(c->key_bytes(), key, n)) return c;
   return nullptr;
 }
 
@@ -328,7 +499,7 @@ CPakNode* CPakNode::find(const char* name) const {
   if (bytes.size() >= static_cast<std::size_t>(kNameField) || bytes.find('\0') != std::string::npos) return nullptr;
   char key[kNameField];
   const std::size_t n = fold_key(bytes.data(), bytes.size(), key);
-  return find_key(std::string_view(key, n));
+  return find_key(key, n, key_hash(key, n));
 }
 
 bool CPakNode::writable() const {
@@ -339,12 +510,12 @@ bool CPakNode::writable() const {
   return true;
 }
 
-CPakNode* CPakNode::refuse_duplicate(const char* name, std::string_view key) {
-  if (!find_key(key)) return nullptr;
+bool CPakNode::refuse_duplicate(const char* name, const char* key, std::size_t n, std::uint32_t hash) const {
+  if (!find_key(key, n, hash)) return false;
   char text[160];
   std::snprintf(text, sizeof text, "%s : such node name already exist, Create Failed!", name ? name : "");
   say(text);
-  return this;
+  return true;
 }
 
 void CPakNode::encode_header(unsigned char* out) const {
@@ -364,22 +535,6 @@ bool CPakNode::write_record(const void* data, std::uint32_t n) {
   return n == 0 || file_->append(data, n);
 }
 
-namespace {
-
-// A new child's stored name and the key it will be indexed under.
-struct NewName {
-  char field[CPakNode::kNameField];
-  char key[CPakNode::kNameField];
-  std::size_t key_len;
-  explicit NewName(const char* name) {
-    cp::to_field(name ? name : "", field, CPakNode::kNameField);
-    key_len = fold_key(field, field_length(field), key);
-  }
-  std::string_view view() const { return std::string_view(key, key_len); }
-};
-
-}  // namespace
-
 CPakNode* CPakNode::create_dir_node(const char* name, int allow_duplicate) {
   if (type_ != NODE_DIR) {
     say("Only DIR NODE can create data node!");
@@ -387,14 +542,14 @@ CPakNode* CPakNode::create_dir_node(const char* name, int allow_duplicate) {
   }
   if (!writable()) return nullptr;
   const NewName nn(name);
-  if (!allow_duplicate && refuse_duplicate(name, nn.view())) return nullptr;
-  CPakNode* n = new_one(name, id_, NODE_DIR, file_);
-  if (!n->write_record(nullptr, 0)) {
-    delete n;
-    return nullptr;
-  }
-  std::memcpy(n->key_, nn.key, nn.key_len);
+  if (!allow_duplicate && refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
+  CPakNode* n = alloc(id_, NODE_DIR, file_, true);
+  std::memcpy(n->name_, nn.field, kNameField);
   n->key_len_ = static_cast<std::uint8_t>(nn.key_len);
+  n->key_hash_ = nn.hash;
+  if (!n->write_record(nullptr, 0)) {
+    return nullptr;  // stays unused in the node store until the file closes
+  }
   attach(n);
   return n;
 }
@@ -408,20 +563,20 @@ CPakNode* CPakNode::create_data_node(const char* name, unsigned short type, cons
   }
   if (!writable()) return nullptr;
   const NewName nn(name);
-  if (refuse_duplicate(name, nn.view())) return nullptr;
+  if (refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
   unsigned char value[260] = {};
   if (is_text_type(type))
     cp::to_field(data ? static_cast<const char*>(data) : "", reinterpret_cast<char*>(value), len);
   else if (data)
     std::memcpy(value, data, len);
-  CPakNode* n = new_one(name, id_, type, file_);
+  CPakNode* n = alloc(id_, type, file_, true);
+  std::memcpy(n->name_, nn.field, kNameField);
+  n->key_len_ = static_cast<std::uint8_t>(nn.key_len);
+  n->key_hash_ = nn.hash;
   n->length_ = static_cast<std::uint32_t>(len);
   if (!n->write_record(value, n->length_)) {
-    delete n;
-    return nullptr;
+    return nullptr;  // stays unused in the node store until the file closes
   }
-  std::memcpy(n->key_, nn.key, nn.key_len);
-  n->key_len_ = static_cast<std::uint8_t>(nn.key_len);
   attach(n);
   return n;
 }
@@ -434,16 +589,16 @@ CPakNode* CPakNode::create_buf_node(const char* name, const void* data, int size
   if (size < 0 || (size > 0 && !data)) return nullptr;
   if (!writable()) return nullptr;
   const NewName nn(name);
-  if (refuse_duplicate(name, nn.view())) return nullptr;
-  CPakNode* n = new_one(name, id_, NODE_BUF, file_);
+  if (refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
+  CPakNode* n = alloc(id_, NODE_BUF, file_, true);
+  std::memcpy(n->name_, nn.field, kNameField);
+  n->key_len_ = static_cast<std::uint8_t>(nn.key_len);
+  n->key_hash_ = nn.hash;
   n->sub_type_ = sub_type;
   n->length_ = static_cast<std::uint32_t>(size);
   if (!n->write_record(data, n->length_)) {
-    delete n;
-    return nullptr;
+    return nullptr;  // stays unused in the node store until the file closes
   }
-  std::memcpy(n->key_, nn.key, nn.key_len);
-  n->key_len_ = static_cast<std::uint8_t>(nn.key_len);
   attach(n);
   return n;
 }
@@ -596,13 +751,12 @@ int CPakNode::get_str_node(const char* name, std::string& text) {
 }
 
 void CPakNode::set_data_buf(const void* data, int size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  if (size > 0 && p)
-    own_.assign(p, p + size);
-  else
-    own_.clear();
-  mem_ = own_.data();
-  mem_len_ = own_.size();
+  const std::size_t n = size > 0 && data ? static_cast<std::size_t>(size) : 0;
+  std::unique_ptr<unsigned char[]> copy(new unsigned char[n ? n : 1]);
+  if (n) std::memcpy(copy.get(), data, n);
+  own_ = std::move(copy);
+  mem_ = own_.get();
+  mem_len_ = n;
   data_in_file_ = 0;
 }
 
@@ -633,7 +787,7 @@ int CPakNode::get_dir_node_count() const {
     pending.pop_back();
     if (n->type_ != NODE_DIR) continue;
     ++count;
-    pending.insert(pending.end(), n->children_.begin(), n->children_.end());
+    for (const CPakNode* c = n->first_child_; c; c = c->next_sibling_) pending.push_back(c);
   }
   return count;
 }
@@ -641,6 +795,11 @@ int CPakNode::get_dir_node_count() const {
 void CPakNode::set_name(const char* name) {
   const std::string bytes = cp::to_file(name ? name : "");
   if (bytes.size() >= static_cast<std::size_t>(kNameField)) return;
+  // The parent keeps finding the node under the name it was added with.
+  if (!added_name_) {
+    added_name_.reset(new char[kNameField]);
+    std::memcpy(added_name_.get(), name_, kNameField);
+  }
   cp::to_field(name ? name : "", name_, kNameField);
 }
 
@@ -669,6 +828,43 @@ std::string CPakNode::get_type_name(int type) {
 
 CPakFile::CPakFile() = default;
 
+namespace {
+constexpr std::size_t kNodesPerBlock = 512;
+}  // namespace
+
+void* CPakFile::node_memory() {
+  if (node_blocks_.empty() || block_used_ == kNodesPerBlock) {
+    node_blocks_.emplace_back(new unsigned char[kNodesPerBlock * sizeof(CPakNode)]);
+    block_used_ = 0;
+  }
+  ++node_count_;
+  return node_blocks_.back().get() + sizeof(CPakNode) * block_used_++;
+}
+
+CPakNode* CPakFile::stored_node(std::size_t i) const {
+  return reinterpret_cast<CPakNode*>(node_blocks_[i / kNodesPerBlock].get() + sizeof(CPakNode) * (i % kNodesPerBlock));
+}
+
+void CPakFile::release_nodes() {
+  // Nodes of their own hung into the tree first; then every stored node in
+  // memory order, its links cut so that it looks after nothing else.
+  for (CPakNode* f : foreign_) delete f;
+  foreign_.clear();
+  for (std::size_t i = 0; i < node_count_; ++i) {
+    CPakNode* n = stored_node(i);
+    // With its links cut a node owns only these; most own none of them and
+    // need no destructor run before their memory goes.
+    if (n->index_ || n->own_ || n->added_name_) {
+      n->first_child_ = n->last_child_ = nullptr;
+      n->~CPakNode();
+    }
+  }
+  node_blocks_.clear();
+  block_used_ = 0;
+  node_count_ = 0;
+  root_ = nullptr;
+}
+
 CPakFile::~CPakFile() { close_file(); }
 
 int CPakFile::close_file() {
@@ -676,14 +872,12 @@ int CPakFile::close_file() {
   if (mode_ == Mode::Write && !flush()) ok = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  delete root_;
-  root_ = nullptr;
+  release_nodes();
   image_.reset();
   wbuf_.clear();
   wbuf_.shrink_to_fit();
   mode_ = Mode::None;
   path_.clear();
-  file_size_ = 0;
   write_end_ = 0;
   write_failed_ = false;
   return ok;
@@ -742,7 +936,8 @@ int CPakFile::create(const std::string& path) {
   path_ = absolute_path(path);
   wbuf_.reserve(kWriteBuffer);
   append(kMagic, kHeader);
-  root_ = CPakNode::new_one("root", 0, NODE_DIR, this);
+  root_ = CPakNode::alloc(0, NODE_DIR, this, true);
+  cp::to_field("root", root_->name_, CPakNode::kNameField);
   if (!root_->write_record(nullptr, 0)) {
     close_file();
     return 0;
@@ -780,8 +975,11 @@ int CPakFile::open(const std::string& path, int load_data) {
     return 0;
   }
 
-  // Eager: the whole file in one read; the nodes' data stay in that image.
+  // Eager: the whole file is read into one image that holds the nodes' data;
+  // it is read a chunk at a time just ahead of the records being parsed, so
+  // their headers are still in the cache.
   std::unique_ptr<unsigned char[]> image;
+  std::uint64_t filled = 0;
   if (load_data) {
     image.reset(new (std::nothrow) unsigned char[size]);
     if (!image) {
@@ -789,18 +987,22 @@ int CPakFile::open(const std::string& path, int load_data) {
       say(file_error_text(ENOMEM, path));
       return 0;
     }
-    if (read_full(fd, 0, image.get(), size) != size) {
-      ::close(fd);
-      refuse_file(path);
-      return 0;
-    }
   }
+  auto fill_to = [&](std::uint64_t end) {
+    while (filled < end) {
+      const std::size_t part = static_cast<std::size_t>(size - filled < kReadChunk ? size - filled : kReadChunk);
+      const std::size_t got = read_full(fd, filled, image.get() + filled, part);
+      filled += got;
+      if (got < part) return false;
+    }
+    return true;
+  };
 
   // Lazy: the record headers come through a small window that follows them.
   std::vector<unsigned char> window(load_data ? 0 : kHeaderWindow);
   std::uint64_t win_start = 0, win_len = 0;
   auto header_at = [&](std::uint64_t pos) -> const unsigned char* {
-    if (image) return image.get() + pos;
+    if (image) return fill_to(pos + kRecord) ? image.get() + pos : nullptr;
     if (pos < win_start || pos + kRecord > win_start + win_len) {
       win_start = pos;
       win_len = read_full(fd, pos, window.data(), window.size());
@@ -810,7 +1012,9 @@ int CPakFile::open(const std::string& path, int load_data) {
   };
 
   CPakNode* root = nullptr;
-  std::unordered_map<int, CPakNode*> dirs;
+  // The parent of each record, in file order (= the order of the node store).
+  std::vector<CPakNode*> parents;
+  DirTable dirs;
   int last_parent_id = 0;
   CPakNode* last_parent = nullptr;
   bool sound = true;
@@ -840,12 +1044,12 @@ int CPakFile::open(const std::string& path, int load_data) {
       if (last_parent && parent_id == last_parent_id) {
         parent = last_parent;
       } else {
-        auto it = dirs.find(parent_id);
-        if (it == dirs.end()) {
+        const std::uint32_t place = dirs.find(parent_id);
+        if (place == DirTable::kNone) {
           sound = false;
           break;
         }
-        parent = it->second;
+        parent = stored_node(place);
         last_parent = parent;
         last_parent_id = parent_id;
       }
@@ -854,15 +1058,15 @@ int CPakFile::open(const std::string& path, int load_data) {
       break;
     }
 
-    auto* n = new CPakNode();
-    g_next_id.fetch_add(1, std::memory_order_relaxed);  // every record read takes an id
+    auto* n = new (node_memory()) CPakNode();
+    n->pooled_ = true;
+    n->file_ = this;
+    n->type_ = static_cast<unsigned short>(type);
+    n->parent_id_ = parent_id;
     n->set_name_field(reinterpret_cast<const char*>(h));
     n->id_ = id;
-    n->parent_id_ = parent_id;
-    n->type_ = static_cast<unsigned short>(type);
     n->sub_type_ = le16(h + 58);
     n->length_ = length;
-    n->file_ = this;
     n->data_offset_ = pos + kRecord;
     if (image) {
       n->mem_ = image.get() + pos + kRecord;
@@ -870,27 +1074,40 @@ int CPakFile::open(const std::string& path, int load_data) {
       n->data_in_file_ = 0;
     }
     if (parent) {
-      const std::size_t len = field_length(n->name_);
-      n->key_len_ = static_cast<std::uint8_t>(fold_key(n->name_, len, n->key_));
-      parent->attach(n);
+      n->key_len_ = static_cast<std::uint8_t>(field_length(n->name_));
+      n->key_hash_ = folded_hash(n->name_, n->key_len_);
     } else {
       root = n;
     }
-    if (type == NODE_DIR) dirs.try_emplace(id, n);  // the first directory of an id stays
+    // The first directory of an id stays.
+    if (type == NODE_DIR) dirs.insert(id, static_cast<std::uint32_t>(parents.size()));
+    parents.push_back(parent);
     pos += kRecord + length;
   }
 
+  // Every record read takes a number of the id counter, as a new node would.
+  g_next_id.fetch_add(static_cast<int>(parents.size()), std::memory_order_relaxed);
+  if (sound && image && !fill_to(size)) sound = false;
   if (!sound) {
-    delete root;
+    release_nodes();
     ::close(fd);
     refuse_file(path);
     return 0;
+  }
+  // Children are linked last, from the end backwards, each put in front of
+  // its siblings: one visit to the parent per node, and the file's order.
+  for (std::size_t i = parents.size(); i-- > 1;) {
+    CPakNode* p = parents[i];
+    CPakNode* n = stored_node(i);
+    n->next_sibling_ = p->first_child_;
+    p->first_child_ = n;
+    if (!p->last_child_) p->last_child_ = n;
+    ++p->child_count_;
   }
   root_ = root;
   fd_ = fd;
   mode_ = Mode::Read;
   path_ = absolute_path(path);
-  file_size_ = size;
   image_ = std::move(image);
   return 1;
 }
@@ -967,7 +1184,9 @@ int CPakFile::save_as(const std::string& path) {
       offset += part;
       left -= part;
     }
-    for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) pending.push_back(*it);
+    const std::size_t first = pending.size();
+    for (CPakNode* c = n->first_child_; c; c = c->next_sibling_) pending.push_back(c);
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
   ok = sink.flush() && ok;
   ok = (::close(fd) == 0) && ok;
@@ -987,7 +1206,9 @@ CPakNode* CPakFile::find_node_from_id(int id) {
     CPakNode* n = pending.back();
     pending.pop_back();
     if (n->id_ == id) return n;
-    for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) pending.push_back(*it);
+    const std::size_t first = pending.size();
+    for (CPakNode* c = n->first_child_; c; c = c->next_sibling_) pending.push_back(c);
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
   return nullptr;
 }

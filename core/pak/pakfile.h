@@ -18,11 +18,11 @@
 // Failures are told to the user in a message box with the layer's texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/math/box.h"
@@ -72,9 +72,52 @@ enum PAK_BUF_SUB_TYPE : unsigned short {
 
 class CPakFile;
 
+// A node of the tree. Nodes belong to their parent and the root to its
+// CPakFile: the nodes that create, open and the create_* calls make live in
+// their file's node store and go when the file closes; never delete them.
+// A node made with new_one is the caller's until it is given to add_child.
 class CPakNode {
  public:
   static constexpr int kNameField = 48;
+
+  // The children of a node in the order they were added: iterate with a
+  // range for; size() counts them.
+  class Children {
+   public:
+    class iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = CPakNode*;
+      using difference_type = std::ptrdiff_t;
+      using pointer = CPakNode* const*;
+      using reference = CPakNode* const&;
+      explicit iterator(CPakNode* n = nullptr) : n_(n) {}
+      CPakNode* operator*() const { return n_; }
+      iterator& operator++() {
+        n_ = n_->next_sibling_;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator old = *this;
+        ++*this;
+        return old;
+      }
+      bool operator==(const iterator& o) const { return n_ == o.n_; }
+      bool operator!=(const iterator& o) const { return n_ != o.n_; }
+
+     private:
+      CPakNode* n_;
+    };
+    explicit Children(const CPakNode* owner) : owner_(owner) {}
+    iterator begin() const { return iterator(owner_->first_child_); }
+    iterator end() const { return iterator(); }
+    std::size_t size() const { return owner_->child_count_; }
+    bool empty() const { return owner_->child_count_ == 0; }
+    std::vector<CPakNode*> to_vector() const { return std::vector<CPakNode*>(begin(), end()); }
+
+   private:
+    const CPakNode* owner_;
+  };
 
   virtual ~CPakNode();
   CPakNode(const CPakNode&) = delete;
@@ -147,7 +190,7 @@ class CPakNode {
   int get_sub_type() const { return sub_type_; }
   std::uint32_t get_length() const { return length_; }
   CPakFile* get_pak_file() const { return file_; }
-  const std::vector<CPakNode*>& get_children() const { return children_; }
+  Children get_children() const { return Children(this); }
   // 1 while the data lies in the file, 0 once held in memory.
   int is_data_in_file() const { return data_in_file_; }
 
@@ -160,33 +203,54 @@ class CPakNode {
   friend class CPakFile;
   CPakNode() = default;
 
+  // A node with the next id; from the file's node store when file is given.
+  static CPakNode* alloc(int parent_id, int type, CPakFile* file, bool pooled);
   void set_name_field(const char* field_bytes);  // 48 raw bytes from a file
-  void attach(CPakNode* child);                   // append and index by its key
-  CPakNode* find_key(std::string_view key) const;
+  // The bytes the parent indexes this node under: the name as it was added.
+  const char* key_bytes() const { return added_name_ ? added_name_.get() : name_; }
+  void set_key(const char* name_bytes, std::size_t n, std::uint32_t hash);
+  void attach(CPakNode* child);  // append and index by its key
+  CPakNode* find_key(const char* key, std::size_t n, std::uint32_t hash) const;
+  // The name index of a large directory: open addressing on the key hash;
+  // the first child of a key keeps its slot.
+  void index_build() const;
+  void index_insert(CPakNode* child) const;
+  void index_grow(std::size_t want) const;
   // The first n bytes of the data (n <= length); false on a read failure.
   bool read_data(unsigned char* out, std::size_t n) const;
   bool write_record(const void* data, std::uint32_t n);  // header then data
   void encode_header(unsigned char* out) const;
-  CPakNode* refuse_duplicate(const char* name, std::string_view key);
+  bool refuse_duplicate(const char* name, const char* key, std::size_t n, std::uint32_t hash) const;
   bool writable() const;
 
   char name_[kNameField] = {};  // as stored, in the file code page
-  char key_[kNameField] = {};   // name under which the parent indexes it, ASCII folded
-  std::uint8_t key_len_ = 0;
+  std::uint8_t key_len_ = 0;    // key: the name bytes the parent indexes (ASCII case folded on compare)
+  bool pooled_ = false;         // lives in its file's node store, not on its own
+  std::uint8_t data_in_file_ = 1;
+  std::uint32_t key_hash_ = 0;
   int id_ = 0;
   int parent_id_ = 0;
   unsigned short type_ = NODE_DIR;
   unsigned short sub_type_ = 0;
   std::uint32_t length_ = 0;
-  std::vector<CPakNode*> children_;
-  // Built on the first lookup in a large directory; keys point into the children.
-  mutable std::unique_ptr<std::unordered_map<std::string_view, CPakNode*>> index_;
+  std::uint32_t child_count_ = 0;
+  CPakNode* first_child_ = nullptr;
+  CPakNode* last_child_ = nullptr;
+  CPakNode* next_sibling_ = nullptr;
+  // Built on the first lookup in a large directory.
+  struct IndexSlot {
+    std::uint32_t hash;
+    CPakNode* node;
+  };
+  mutable std::unique_ptr<IndexSlot[]> index_;
+  mutable std::uint32_t index_mask_ = 0;
+  mutable std::uint32_t index_count_ = 0;
   CPakFile* file_ = nullptr;
-  int data_in_file_ = 1;
   std::uint64_t data_offset_ = 0;
   const unsigned char* mem_ = nullptr;  // the data in memory: own_ or the file image
   std::size_t mem_len_ = 0;
-  std::vector<unsigned char> own_;
+  std::unique_ptr<unsigned char[]> own_;
+  std::unique_ptr<char[]> added_name_;  // the name it was indexed under, once renamed
 };
 
 class CPakFile {
@@ -228,14 +292,23 @@ class CPakFile {
   bool flush();
   bool read_at(std::uint64_t offset, unsigned char* out, std::size_t n);
   void refuse_file(const std::string& path);
+  void* node_memory();  // room for one node in the node store
+  CPakNode* stored_node(std::size_t i) const;
+  void release_nodes();  // deletes the whole tree
 
   CPakNode* root_ = nullptr;
   int fd_ = -1;
   Mode mode_ = Mode::None;
   std::string path_;
-  std::uint64_t file_size_ = 0;             // read mode
   std::unique_ptr<unsigned char[]> image_;  // the whole file after an eager open
   std::vector<unsigned char> wbuf_;         // create mode: appended bytes not yet written
   std::uint64_t write_end_ = 0;             // create mode: file length including wbuf_
   bool write_failed_ = false;
+  // The nodes of the tree, in blocks: one allocation for many nodes.
+  // Every node of the tree is made here except those added with add_child
+  // from new_one, which are listed in foreign_ when hung under a stored node.
+  std::vector<std::unique_ptr<unsigned char[]>> node_blocks_;
+  std::size_t block_used_ = 0;
+  std::size_t node_count_ = 0;
+  std::vector<CPakNode*> foreign_;
 };

@@ -210,10 +210,10 @@ void check_hand_file(CPakFile& pak, int eager) {
   EXPECT_EQ(root->get_id(), HandFile::kRoot);
   ASSERT_EQ(root->get_children().size(), 4u);
   const char* top[] = {"Camera", "Other", "camera", "CAMERA"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(root->get_children()[i]->get_name(), top[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(root->get_children().to_vector()[i]->get_name(), top[i]);
 
   CPakNode* cam = root->find("CAMERA");  // the first of three with the name
-  ASSERT_EQ(cam, root->get_children()[0]);
+  ASSERT_EQ(cam, root->get_children().to_vector()[0]);
   EXPECT_TRUE(cam->is_type("LF_TYPE", "ccamera"));
   EXPECT_EQ(cam->is_data_in_file(), eager ? 0 : 1);
   std::vector<std::string> names;
@@ -335,7 +335,9 @@ TEST_F(PakFileTest, SaveAsWritesTheTreeDepthFirst) {
     const std::string out = path("out" + std::to_string(eager) + ".tpk");
     ASSERT_EQ(in.save_as(out), 1);
     // Lookups keep the name the node was added under.
-    EXPECT_NE(in.get_root()->find("A")->find("x"), nullptr);
+    EXPECT_EQ(in.get_root()->find("A")->find("x"), ix);
+    EXPECT_EQ(in.get_root()->find("A")->find("renamed"), nullptr);
+    EXPECT_EQ(ix->get_name(), "renamed");
     EXPECT_EQ(read(out), kFileHeader + e_root + e_a + record("renamed", ids[3], ids[1], NODE_INT, 0, le32(2)) + e_sub +
                              record("z", ids[6], ids[5], NODE_BUF, 0, std::string("XYZ\0\0\0", 6)) + e_b + e_y);
   }
@@ -498,7 +500,7 @@ TEST_F(PakFileTest, UnterminatedNameKeepsItsFirst47Bytes) {
   CPakFile pak;
   ASSERT_EQ(pak.open(p, 0), 1);
   ASSERT_EQ(pak.get_root()->get_children().size(), 1u);
-  EXPECT_EQ(pak.get_root()->get_children()[0]->get_name(), std::string(47, 'k'));
+  EXPECT_EQ(pak.get_root()->get_children().to_vector()[0]->get_name(), std::string(47, 'k'));
   EXPECT_NE(pak.get_root()->find(std::string(47, 'K').c_str()), nullptr);
 }
 
@@ -582,7 +584,7 @@ TEST_F(PakFileTest, NamesLookupsAndRefusals) {
   CPakNode* many = root->create_dir_node("many");
   for (int i = 0; i < 64; ++i) many->create_dir_node(("n" + std::to_string(i)).c_str());
   CPakNode* dup = many->create_dir_node("N5", 1);
-  EXPECT_EQ(many->find("n5"), many->get_children()[5]);
+  EXPECT_EQ(many->find("n5"), many->get_children().to_vector()[5]);
   EXPECT_NE(many->find("n5"), dup);
   EXPECT_EQ(many->find("n64"), nullptr);
   const std::size_t children = root->get_children().size();
@@ -595,7 +597,7 @@ TEST_F(PakFileTest, NamesLookupsAndRefusals) {
   EXPECT_EQ(in.get_root()->find("mesh")->get_children().size(), 1u);
   EXPECT_EQ(in.get_root()->find(long_name.c_str()), nullptr);
   EXPECT_EQ(in.get_root()->find("many")->find("N5")->get_children().size(), 0u);
-  EXPECT_EQ(in.get_root()->find("many")->find("n5"), in.get_root()->find("many")->get_children()[5]);
+  EXPECT_EQ(in.get_root()->find("many")->find("n5"), in.get_root()->find("many")->get_children().to_vector()[5]);
   // An opened tree takes no new nodes.
   EXPECT_EQ(in.get_root()->create_dir_node("new"), nullptr);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't wirte to file: " + p});

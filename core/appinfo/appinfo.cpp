@@ -1,0 +1,159 @@
+#include "core/appinfo/appinfo.h"
+
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+#include "core/file/filefun.h"
+#include "core/file/safedelete.h"
+#include "platform/clock/clock.h"
+#include "platform/folders/folders.h"
+#include "platform/ini/ini.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace {
+
+std::mutex g_install_mutex;
+std::string g_install_override;
+
+std::string with_slash(std::string p) {
+  p = filefun::normalize_path(p);
+  if (!p.empty() && p.back() != '/') p += '/';
+  return p;
+}
+
+// Cuts UTF-8 text to at most max bytes without splitting a character.
+std::string cut_utf8(const std::string& s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
+std::string appinfo::get_install_path() {
+  {
+    std::lock_guard<std::mutex> lock(g_install_mutex);
+    if (!g_install_override.empty()) return g_install_override;
+  }
+  return filefun::get_module_path();
+}
+
+std::string appinfo::set_install_path(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_install_mutex);
+  std::string old = g_install_override;
+  g_install_override = folder.empty() ? std::string() : with_slash(folder);
+  return old;
+}
+
+std::string appinfo::get_edit_time_path() { return get_install_path() + "SysDataE/"; }
+std::string appinfo::get_preset_ini() { return get_install_path() + "SysDataE/preset.ini"; }
+std::string appinfo::get_edit_time_model_path() { return get_install_path() + "SysDataE/models/"; }
+std::string appinfo::get_edit_time_matlib_path() { return get_install_path() + "SysDataE/matlib/"; }
+std::string appinfo::get_edit_time_skybox_path() { return get_install_path() + "SysDataE/skybox/"; }
+std::string appinfo::get_edit_time_ui_path() { return get_install_path() + "SysDataE/uidesign/"; }
+std::string appinfo::get_edit_time_sun_path() { return get_install_path() + "SysDataE/sun/"; }
+std::string appinfo::get_icon_path() { return get_install_path() + "SysDataE/Icons/"; }
+std::string appinfo::get_runtime_data_path() { return get_install_path() + "SysDataR/"; }
+std::string appinfo::get_help_path() { return get_install_path() + "help/"; }
+std::string appinfo::get_sweeper_program() { return get_install_path() + "sweeper"; }
+
+std::string appinfo::get_user_data_path() {
+  std::string p = get_install_path() + "Userdata/";
+  return filefun::ensure_path(p) ? p : std::string();
+}
+
+std::string appinfo::get_user_matlib_path() {
+  std::string user = get_user_data_path();
+  if (user.empty()) return {};
+  std::string p = user + "matlib/";
+  return filefun::ensure_path(p) ? p : std::string();
+}
+
+std::string appinfo::get_lfd_temp_path() {
+  const std::string priv = platform::folders::private_work_folder();
+  if (priv.empty()) return {};
+  std::string p = priv + lf::fs::kWorkFolderName + "/";
+  filefun::ensure_path(p);
+  return p;
+}
+
+std::string appinfo::get_lfd_texture_path(const std::string& scene) {
+  return filefun::get_rename_ext_file(filefun::convert_to_long_file_name(scene), "_textures/");
+}
+
+int appinfo::delete_project_if_in_lfd_temp_path(const std::string& sweeper_program, const std::string& project) {
+  if (project.empty()) return 0;
+  const std::string temp = lf::fs::real_folder(get_lfd_temp_path());
+  std::string folder = lf::fs::real_folder(filefun::get_file_path(project));
+  if (temp.empty() || folder.empty()) return 0;
+  // Only a strict sub-folder goes, never the working folder itself.
+  if (!lf::fs::is_strictly_inside(folder, temp)) return 0;
+  for (;;) {
+    std::string up = folder.substr(0, folder.find_last_of('/'));
+    if (up == temp) break;
+    folder = up;
+  }
+  filefun::delete_self_path(sweeper_program, folder + "/");
+  return 1;
+}
+
+const char* GetCpuType() {
+  static std::string buffer;
+  static std::mutex m;
+  std::lock_guard<std::mutex> lock(m);
+  std::string name = platform::registry::processor_name();
+  buffer = name.empty() ? std::string("未知Cpu") : cut_utf8(name, 63);
+  return buffer.c_str();
+}
+
+const char* GetCpuMainFrequency() {
+  static char buffer[64];
+  double mhz = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  const double t0 = platform::clock::seconds();
+  const unsigned long long c0 = __rdtsc();
+  platform::clock::sleep_ms(100);
+  const unsigned long long c1 = __rdtsc();
+  const double elapsed = platform::clock::seconds() - t0;
+  if (elapsed > 0) mhz = static_cast<double>(c1 - c0) / elapsed / 1e6;
+#else
+  platform::clock::sleep_ms(100);
+#endif
+  const long long tenths = static_cast<long long>(mhz * 10.0 + 0.5);
+  std::snprintf(buffer, sizeof buffer, "%lld.%lld MHz", tenths / 10, tenths % 10);
+  return buffer;
+}
+
+std::int64_t get_total_video_mem_in_bytes() {
+  constexpr std::int64_t kDefault = 32000000;
+  platform::ini::Document doc;
+  if (!doc.load(platform::ini::resolve_path("gpuprobe.ini"))) return kDefault;
+  std::optional<std::string> v = doc.get("video_card", "total_mem");
+  if (!v || v->empty()) return kDefault;
+  // The leading integer, as the classic reader took it.
+  const char* p = v->data();
+  const char* end = p + v->size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p < end && *p == '+') ++p;
+  std::int64_t n = 0;
+  if (std::from_chars(p, end, n).ec != std::errc()) return 0;
+  // The first probe wrote the size as a 32-bit "%d": sizes of 2 GB and more
+  // came out negative. They are the same bytes read as unsigned.
+  if (n < 0 && n >= INT32_MIN) n += std::int64_t(1) << 32;
+  return n;
+}
+
+void invoke_gpuprobe_info_app() {
+  const std::string folder = appinfo::get_install_path();
+  const std::string probe = folder + "gpuprobe.dll";
+  if (!filefun::file_exist(probe)) return;
+  platform::process::start_detached(probe, {}, folder);
+}

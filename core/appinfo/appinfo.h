@@ -1,0 +1,71 @@
+// The folders of an installation and of the system's working files, and a
+// little information about the machine.
+//
+// The installation folder is lfcore's own folder (build/bin/ in a build), so
+// every program that links lfcore finds the same data tree. Every folder
+// ends with '/'; none is created unless said so.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class appinfo {
+ public:
+  static std::string get_install_path();  // lfcore's folder
+  // Test seam: another installation folder ("" puts lfcore's folder back).
+  // Returns the previous setting.
+  static std::string set_install_path(const std::string& folder);
+
+  static std::string get_edit_time_path();         // "SysDataE/"
+  static std::string get_preset_ini();             // "SysDataE/preset.ini" (a file)
+  static std::string get_edit_time_model_path();   // "SysDataE/models/"
+  static std::string get_edit_time_matlib_path();  // "SysDataE/matlib/"
+  static std::string get_edit_time_skybox_path();  // "SysDataE/skybox/"
+  static std::string get_edit_time_ui_path();      // "SysDataE/uidesign/"
+  static std::string get_edit_time_sun_path();     // "SysDataE/sun/"
+  static std::string get_icon_path();              // "SysDataE/Icons/"
+  static std::string get_runtime_data_path();      // "SysDataR/"
+  static std::string get_help_path();              // "help/"
+  // "Userdata/", created when missing; "" when it can be neither found nor made.
+  static std::string get_user_data_path();
+  // get_user_data_path() + "matlib/", created when missing; "" on failure.
+  static std::string get_user_matlib_path();
+  // The sweeper program of the installation.
+  static std::string get_sweeper_program();
+
+  // The system's temporary working folder "~pmetdfl/" inside the private
+  // per-user folder (platform::folders::private_work_folder), created when
+  // missing; returned even if creating it failed, "" only when there is no
+  // private folder at all.
+  static std::string get_lfd_temp_path();
+  // The folder beside a scene (or preset) file that holds its textures: the
+  // file's long name without its extension, followed by "_textures/".
+  static std::string get_lfd_texture_path(const std::string& scene);
+
+  // Removes the working copy of a project unpacked in the working folder:
+  // the sub-folder directly below the working folder that holds it is handed
+  // to the sweeper. 0 when the project does not lie in a strict sub-folder
+  // of the working folder (decided on resolved real paths); else 1 whatever
+  // the sweeper's start answered.
+  static int delete_project_if_in_lfd_temp_path(const std::string& sweeper_program, const std::string& project);
+};
+
+// The processor's name ("未知Cpu" when unknown). The text lives in one buffer,
+// overwritten by each call.
+const char* GetCpuType();
+// The processor clock as "%d.%d MHz", measured over a 100 ms wait. One
+// buffer, overwritten by each call.
+const char* GetCpuMainFrequency();
+// The GL renderer's description ("" when no GL context can be had: without
+// a QGuiApplication, off the UI thread, or without a display).
+std::string GetVideoCardType();
+
+// The video memory recorded by GpuProbe in the Windows folder's
+// "gpuprobe.ini" ([video_card] total_mem, a 64-bit number); 32000000 when
+// the file or the key is missing.
+std::int64_t get_total_video_mem_in_bytes();
+inline std::int64_t get_vram_size() { return get_total_video_mem_in_bytes(); }
+
+// Starts GpuProbe ("gpuprobe.dll" of the installation folder) without
+// waiting. Nothing happens when it is not there; nothing is reported.
+void invoke_gpuprobe_info_app();

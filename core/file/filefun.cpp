@@ -1,0 +1,518 @@
+#include "core/file/filefun.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "core/file/safedelete.h"
+#include "platform/ui/ui.h"
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+struct parts {
+  std::string drive, dir, name, ext;
+};
+
+// The classic split, on a path whose separators are already '/'.
+parts split(const std::string& p) {
+  parts r;
+  std::size_t pos = 0;
+  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'))) {
+    r.drive = p.substr(0, 2);
+    pos = 2;
+  }
+  std::size_t last = p.find_last_of('/');
+  if (last != std::string::npos && last >= pos) {
+    r.dir = p.substr(pos, last + 1 - pos);
+    pos = last + 1;
+  }
+  std::string rest = p.substr(pos);
+  std::size_t dot = rest.find_last_of('.');
+  if (rest == "." || rest == ".." || dot == std::string::npos) {
+    r.name = rest;
+  } else {
+    r.name = rest.substr(0, dot);
+    r.ext = rest.substr(dot);
+  }
+  return r;
+}
+
+std::string trim_tail(std::string p) {
+  while (!p.empty() && (p.back() == ' ' || is_sep(p.back()))) p.pop_back();
+  return p;
+}
+
+std::string strip_seps(std::string p) {
+  while (!p.empty() && is_sep(p.back())) p.pop_back();
+  return p;
+}
+
+bool lexists(const std::string& p) {
+  struct stat st;
+  return !p.empty() && lstat(p.c_str(), &st) == 0;
+}
+
+// Copies src over target through a fresh file in target's folder that is
+// then renamed over target: a link at target is replaced, never written
+// through, and a failed copy leaves the old target as it was.
+bool copy_replace(const std::string& src, const std::string& target, std::error_code& ec) {
+  std::string folder = filefun::get_file_path(target);
+  if (folder.empty()) folder = "./";
+  std::string templ = folder + ".~lfcopy-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  close(fd);
+  const std::string tmp(buf.data());
+  stdfs::copy_file(src, tmp, stdfs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    stdfs::file_status st = stdfs::status(src, ec);
+    if (!ec) stdfs::permissions(tmp, st.permissions(), ec);
+  }
+  if (!ec && std::rename(tmp.c_str(), target.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
+  if (ec) {
+    std::error_code ignored;
+    stdfs::remove(tmp, ignored);
+    return false;
+  }
+  return true;
+}
+
+// Recreates the symbolic link src at target (replacing what is there).
+bool copy_link_replace(const std::string& src, const std::string& target, std::error_code& ec) {
+  stdfs::path to = stdfs::read_symlink(src, ec);
+  if (ec) return false;
+  std::string folder = filefun::get_file_path(target);
+  if (folder.empty()) folder = "./";
+  std::random_device rd;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string tmp = folder + ".~lflink-" + std::to_string(rd());
+    if (symlink(to.c_str(), tmp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      ec = std::error_code(errno, std::generic_category());
+      return false;
+    }
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+      ec = std::error_code(errno, std::generic_category());
+      unlink(tmp.c_str());
+      return false;
+    }
+    return true;
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return false;
+}
+
+// The batch answer for an existing target: true when it is to be replaced.
+bool go_on_over_existing(const std::string& src, const std::string& target, file_overwrite_flag& flag) {
+  switch (flag) {
+    case fo_skip_all: return false;
+    case fo_overwrite_all: return true;
+    case fo_ask:
+      switch (pop_file_overwrite_dlg(src.c_str(), target.c_str(), "文件替换确认")) {
+        case fo_btn_yes: return true;
+        case fo_btn_yes_all: flag = fo_overwrite_all; return true;
+        case fo_btn_no: return false;
+        case fo_btn_no_all: flag = fo_skip_all; return false;
+      }
+      return false;
+  }
+  return true;  // any other state goes on, as it always did
+}
+
+bool rename_noreplace(const std::string& from, const std::string& to, std::error_code& ec) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+#endif
+  // The file system cannot refuse by itself: look first.
+  if (lexists(to)) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return false;
+  }
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  return true;
+}
+
+std::int64_t ns_of(const struct statx_timestamp& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+}  // namespace
+
+// ---- path strings ----
+
+std::string filefun::normalize_path(const std::string& path) {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+std::string filefun::get_file_path(const char* path) {
+  if (!path) return {};
+  parts s = split(normalize_path(path));
+  return s.drive + s.dir;
+}
+
+std::string filefun::get_pure_filename(const std::string& path, int with_ext) {
+  parts s = split(normalize_path(path));
+  return with_ext ? s.name + s.ext : s.name;
+}
+
+std::string filefun::get_file_ext(const std::string& path, int with_dot) {
+  parts s = split(normalize_path(path));
+  if (s.ext.empty()) return {};
+  return with_dot ? s.ext : s.ext.substr(1);
+}
+
+std::string filefun::get_rename_ext_file(const std::string& path, const std::string& new_ext) {
+  parts s = split(normalize_path(path));
+  return s.drive + s.dir + s.name + new_ext;
+}
+
+std::string filefun::get_drive(const std::string& path) {
+  parts s = split(normalize_path(path));
+  return s.drive + "/";
+}
+
+std::string filefun::get_up_level_path(const std::string& path) {
+  return get_file_path(trim_tail(path));
+}
+
+std::string filefun::get_last_path_name(const std::string& path) {
+  return get_pure_filename(trim_tail(path), 1);
+}
+
+std::string filefun::join(const std::string& folder, const std::string& name) {
+  std::string f = normalize_path(folder);
+  if (f.empty()) return name;
+  if (f.back() != '/') f += '/';
+  std::size_t start = 0;
+  while (start < name.size() && is_sep(name[start])) ++start;
+  return f + normalize_path(name.substr(start));
+}
+
+std::string filefun::get_cur_dir() {
+  std::error_code ec;
+  stdfs::path p = stdfs::current_path(ec);
+  if (ec) return {};
+  std::string s = p.string();
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}
+
+std::string filefun::convert_to_long_file_name(const std::string& path) {
+  std::string p = normalize_path(path);
+  std::string real = find_real_path(p);
+  return real.empty() ? p : real;
+}
+
+std::string filefun::convert_to_short_file_name(const std::string& path) { return normalize_path(path); }
+
+std::string filefun::find_real_path(const std::string& path) {
+  std::string p = normalize_path(path);
+  if (p.empty()) return {};
+  if (lexists(p)) return p;
+  const bool absolute = p[0] == '/';
+  const bool trailing = p.back() == '/';
+  std::string out = absolute ? "/" : "";
+  std::size_t i = 0;
+  while (i < p.size()) {
+    std::size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string part = p.substr(i, j - i);
+    i = j + 1;
+    if (part.empty()) continue;
+    std::string here = out.empty() ? std::string(".") : out;
+    std::string candidate = out + part;
+    if (part == "." || part == ".." || lexists(candidate)) {
+      out = candidate + "/";
+      continue;
+    }
+    // Look for the one spelling on disk; the smallest name wins a tie.
+    std::error_code ec;
+    std::string best;
+    for (stdfs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string n = it->path().filename().string();
+      if (iequals(n, part) && (best.empty() || n < best)) best = n;
+    }
+    if (best.empty()) return {};
+    out += best + "/";
+  }
+  if (!trailing && out.size() > 1) out.pop_back();
+  return out;
+}
+
+// ---- tests ----
+
+int filefun::is_pure_filename(const char* path) {
+  if (!path || !*path) return 0;
+  if (path[0] == '.') return 1;
+  parts s = split(normalize_path(path));
+  return s.drive.empty() && s.dir.empty() ? 1 : 0;
+}
+
+int filefun::is_file_type(const std::string& path, const std::string& ext) {
+  if (ext.size() > path.size()) return 0;
+  return iequals(path.substr(path.size() - ext.size()), ext) ? 1 : 0;
+}
+
+int filefun::is_end_with_slash(const std::string& path) { return !path.empty() && is_sep(path.back()) ? 1 : 0; }
+
+int filefun::file_exist(const char* path) {
+  if (!path || !*path || is_pure_filename(path)) return 0;
+  struct stat st;
+  if (stat(normalize_path(path).c_str(), &st) != 0) return 0;
+  return S_ISDIR(st.st_mode) ? 0 : 1;
+}
+
+int filefun::path_exist(const std::string& path) {
+  if (path.empty()) return 0;
+  std::string p = strip_seps(normalize_path(path));
+  if (p.empty()) p = "/";  // nothing but separators: the root
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int filefun::is_same_file(const std::string& a, const std::string& b) {
+  if (!file_exist(a) || !file_exist(b)) return 0;
+  struct stat sa, sb;
+  if (stat(normalize_path(a).c_str(), &sa) != 0 || stat(normalize_path(b).c_str(), &sb) != 0) return 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
+int filefun::can_write_to_file(const std::string& path, int make_folder) {
+  if (path.empty()) return 0;
+  std::string p = normalize_path(path);
+  if (make_folder && !ensure_path(get_file_path(p))) return 0;
+  int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return 0;
+  close(fd);
+  return 1;
+}
+
+int filefun::get_file_status(const std::string& path, file_status& status) {
+  status = file_status{};
+  std::string p = normalize_path(path);
+  struct statx sx;
+  if (p.empty() || statx(AT_FDCWD, p.c_str(), AT_STATX_SYNC_AS_STAT,
+                         STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    status.size = -1;
+    return 0;
+  }
+  status.size = static_cast<std::int64_t>(sx.stx_size);
+  status.mtime = ns_of(sx.stx_mtime);
+  status.atime = ns_of(sx.stx_atime);
+  status.ctime = (sx.stx_mask & STATX_BTIME) ? ns_of(sx.stx_btime) : 0;
+  if (S_ISDIR(sx.stx_mode)) status.attribute |= file_attr_directory;
+  if (!(sx.stx_mode & S_IWUSR)) status.attribute |= file_attr_readonly;
+  std::string name = get_last_path_name(p);
+  if (!name.empty() && name[0] == '.') status.attribute |= file_attr_hidden;
+  std::error_code ec;
+  stdfs::path abs = stdfs::absolute(p, ec);
+  status.full_name = ec ? p : abs.lexically_normal().string();
+  return 1;
+}
+
+file_status_compare filefun::file_changed(const char* path, const file_status& old) {
+  if (!path) return fs_unchanged;
+  file_status now;
+  if (!get_file_status(path, now)) return old.size == -1 ? fs_unchanged : fs_removed;
+  if (old.size == -1) return fs_created;
+  if (now.size == old.size && now.ctime == old.ctime && now.mtime == old.mtime) return fs_unchanged;
+  return fs_changed;
+}
+
+// ---- operations ----
+
+int filefun::copy_file_to_a_folder(const std::string& src_in, const std::string& folder,
+                                   const std::string& new_name, file_overwrite_flag& flag, int report) {
+  const std::string src = normalize_path(src_in);
+  if (is_pure_filename(src) || !file_exist(src)) return 0;
+  const std::string target = join(folder, new_name.empty() ? get_pure_filename(src, 1) : new_name);
+  // Names that differ only in case are different files on this disk: only
+  // the file's identity says it is the same file.
+  if (target == src || is_same_file(src, target)) return 1;
+  if (lexists(target) && !go_on_over_existing(src, target, flag)) return 1;
+  std::error_code ec;
+  if (copy_replace(src, target, ec)) return 1;
+  if (report)
+    platform::ui::message_box("复制文件从：\n" + src + "\n到：\n" + target + "\n失败！", "",
+                              platform::ui::Buttons::Ok);
+  return 0;
+}
+
+int filefun::copy_folder(const std::string& src_in, const std::string& dst_in, file_overwrite_flag& flag) {
+  std::string src = normalize_path(src_in);
+  std::string dst = normalize_path(dst_in);
+  if (!path_exist(src)) return 0;
+  if (!is_end_with_slash(src)) src += '/';
+  if (!is_end_with_slash(dst)) dst += '/';
+  // A target inside the source would be copied into itself without end.
+  std::string real_src = lf::fs::real_folder(src);
+  std::error_code ec;
+  stdfs::path dst_abs = stdfs::weakly_canonical(stdfs::absolute(dst, ec), ec);
+  if (ec || real_src.empty()) return 0;
+  std::string real_dst = strip_seps(dst_abs.string());
+  if (real_dst.empty()) real_dst = "/";
+  if (lf::fs::is_strictly_inside(real_dst, real_src)) return 0;
+  if (!ensure_path(dst)) return 0;
+
+  for (stdfs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string from = src + name;
+    std::error_code sec;
+    stdfs::file_status st = it->symlink_status(sec);
+    if (sec) continue;
+    if (stdfs::is_symlink(st)) {
+      const std::string to = dst + name;
+      if (lexists(to) && !go_on_over_existing(from, to, flag)) continue;
+      std::error_code lec;
+      copy_link_replace(from, to, lec);
+    } else if (stdfs::is_directory(st)) {
+      copy_folder(from + "/", dst + name + "/", flag);
+    } else if (stdfs::is_regular_file(st)) {
+      copy_file_to_a_folder(from, dst, "", flag, 0);
+    }
+  }
+  return 1;
+}
+
+int filefun::rename_file(const std::string& old_in, const std::string& new_in) {
+  const std::string from = normalize_path(old_in), to = normalize_path(new_in);
+  if (!file_exist(from)) {
+    platform::ui::message_box(old_in + " : 源文件不存在!");
+    return 0;
+  }
+  std::error_code ec;
+  if (rename_noreplace(from, to, ec)) return 1;
+  if (ec == std::errc::cross_device_link) {
+    // Moving a file to another file system: copy, then remove the original.
+    ec.clear();
+    if (!lexists(to) && copy_replace(from, to, ec)) {
+      stdfs::remove(from, ec);
+      if (!ec) return 1;
+    } else if (!ec) {
+      ec = std::make_error_code(std::errc::file_exists);
+    }
+  }
+  platform::ui::message_box(old_in + " : " + ec.message());
+  return 0;
+}
+
+int filefun::rename_dir(const std::string& old_in, const std::string& new_in) {
+  const std::string from = strip_seps(normalize_path(old_in)), to = strip_seps(normalize_path(new_in));
+  if (!path_exist(from)) {
+    platform::ui::message_box(old_in + " : 源目录不存在!");
+    return 0;
+  }
+  std::error_code ec;
+  if (rename_noreplace(from, to, ec)) return 1;
+  platform::ui::message_box(old_in + " : " + ec.message());
+  return 0;
+}
+
+int filefun::delete_file_or_dir(const std::string& path, int with_ui) {
+  if (path.empty()) return 1;
+  std::string p = strip_seps(normalize_path(path));
+  auto fail = [&](const std::string& why) {
+    if (with_ui) platform::ui::message_box(path + " : " + why, "", platform::ui::Buttons::Ok,
+                                           platform::ui::Icon::Error);
+    return 0;
+  };
+  if (p.empty()) return fail("refused");  // a root
+  std::string parent = get_file_path(p);
+  std::string name = get_pure_filename(p, 1);
+  if (name.empty() || name == "." || name == "..") return fail("refused");
+  if (parent.empty()) parent = "./";
+  // The folder above is resolved; the last part is never followed, so a
+  // link is deleted as a link.
+  std::string real_parent = lf::fs::real_folder(parent);
+  if (real_parent.empty()) return fail(std::strerror(ENOENT));
+  if (real_parent == "/") return fail("refused");
+  const std::string target = real_parent + "/" + name;
+  // The home folder and every folder above it stay, whoever asks.
+  std::vector<std::string> homes;
+  if (const char* home = std::getenv("HOME")) homes.emplace_back(home);
+  if (const passwd* pw = getpwuid(geteuid())) homes.emplace_back(pw->pw_dir ? pw->pw_dir : "");
+  for (const std::string& home : homes) {
+    std::string real_home = lf::fs::real_folder(home);
+    if (!real_home.empty() && (target == real_home || lf::fs::is_strictly_inside(real_home, target)))
+      return fail("refused");
+  }
+  if (!lexists(target)) return fail(std::strerror(ENOENT));
+  if (with_ui && platform::ui::message_box("确实要永久删除“" + path + "”吗?", "", platform::ui::Buttons::YesNo,
+                                           platform::ui::Icon::Question) != platform::ui::Answer::Yes)
+    return 0;
+  std::error_code ec;
+  if (!lf::fs::remove_tree_nofollow(target, ec)) return fail(ec.message());
+  return 1;
+}
+
+int filefun::create_path(const std::string& path) {
+  const std::string p = normalize_path(path);
+  if (path_exist(p)) return 1;
+  const std::string folder = get_file_path(p);
+  if (!folder.empty()) {
+    std::error_code ec;
+    stdfs::create_directories(strip_seps(folder), ec);
+    if (ec && !path_exist(folder)) return 0;
+  }
+  return path_exist(p);
+}
+
+int filefun::ensure_path(const std::string& folder) {
+  if (!is_end_with_slash(folder)) return 0;
+  if (path_exist(folder)) return 1;
+  return create_path(folder);
+}
+
+int filefun::find_exist_brother_img_filename(const std::string& path, std::string& found) {
+  if (is_pure_filename(path)) return 0;
+  std::string own = get_file_ext(path, 1);
+  for (char& c : own) c = ascii_lower(c);
+  if (own == ".jpeg") own = ".jpg";
+  static const char* const kOrder[] = {".jpg", ".bmp", ".tga", ".png", ".dds"};
+  for (const char* ext : kOrder) {
+    if (own == ext) continue;
+    std::string real = find_real_path(get_rename_ext_file(path, ext));
+    if (!real.empty() && file_exist(real)) {
+      found = real;
+      return 1;
+    }
+  }
+  return 0;
+}

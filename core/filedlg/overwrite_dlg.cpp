@@ -1,0 +1,100 @@
+#include "core/filedlg/overwrite_dlg.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/file/filefun.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* icon_label(QStyle::StandardPixmap which, int size, QWidget* parent) {
+  QLabel* l = new QLabel(parent);
+  l->setPixmap(parent->style()->standardIcon(which).pixmap(size, size));
+  l->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  return l;
+}
+
+}  // namespace
+
+CDlgFileOverwrite::CDlgFileOverwrite(const std::string& src, const std::string& dst, QWidget* parent)
+    : QDialog(parent), src_(src), dst_(dst) {
+  setWindowTitle(QStringLiteral("确认文件替换"));
+  setMinimumSize(platform::ui::dlu(307, 135, &font()));
+
+  headline_ = new QLabel(qs(file_overwrite_headline(dst_)), this);
+  headline_->setObjectName("headline");
+  headline_->setWordWrap(true);
+  dst_info_ = new QLabel(qs(file_overwrite_info_text(dst_)), this);
+  dst_info_->setObjectName("dst_info");
+  src_info_ = new QLabel(qs(file_overwrite_info_text(src_)), this);
+  src_info_->setObjectName("src_info");
+
+  const int big = platform::ui::dlu_y(20, &font());
+  const int small = platform::ui::dlu_y(16, &font());
+
+  auto file_row = [&](QLabel* info, const char* view_name, const std::string& path) {
+    QHBoxLayout* row = new QHBoxLayout;
+    row->addSpacing(platform::ui::dlu_x(20, &font()));
+    row->addWidget(icon_label(QStyle::SP_FileIcon, small, this));
+    row->addWidget(info, 1);
+    QPushButton* view = new QPushButton(QStringLiteral("查看"), this);
+    view->setObjectName(view_name);
+    view->setAutoDefault(false);
+    // Shows the file with the desktop's program and leaves the question open.
+    connect(view, &QPushButton::clicked, this, [path] { filefun::shell_open_file(path, "", 1); });
+    row->addWidget(view, 0, Qt::AlignTop);
+    return row;
+  };
+
+  QVBoxLayout* top = new QVBoxLayout(this);
+  QHBoxLayout* head = new QHBoxLayout;
+  head->addWidget(icon_label(QStyle::SP_MessageBoxQuestion, big, this));
+  head->addWidget(headline_, 1);
+  top->addLayout(head);
+  top->addWidget(new QLabel(QStringLiteral("是否将现有文件"), this));
+  top->addLayout(file_row(dst_info_, "view_dst", dst_));
+  top->addWidget(new QLabel(QStringLiteral("替换为"), this));
+  top->addLayout(file_row(src_info_, "view_src", src_));
+  top->addStretch(1);
+
+  QHBoxLayout* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  struct def {
+    const char* text;
+    const char* name;
+    fo_dlg_btn answer;
+  };
+  const def defs[] = {{"是 (&Y)", "yes", fo_btn_yes},
+                      {"全是 (&A)", "yes_all", fo_btn_yes_all},
+                      {"否 (&N)", "no", fo_btn_no},
+                      {"全否 (&D)", "no_all", fo_btn_no_all}};
+  for (const def& d : defs) {
+    QPushButton* b = new QPushButton(QString::fromUtf8(d.text), this);
+    b->setObjectName(d.name);
+    if (d.answer == fo_btn_yes) b->setDefault(true);
+    const fo_dlg_btn a = d.answer;
+    connect(b, &QPushButton::clicked, this, [this, a] { finish(a); });
+    buttons->addWidget(b);
+  }
+  top->addLayout(buttons);
+}
+
+void CDlgFileOverwrite::finish(fo_dlg_btn answer) {
+  answer_ = answer;
+  if (answer == fo_btn_no)
+    QDialog::reject();
+  else
+    accept();
+}
+
+void CDlgFileOverwrite::reject() {
+  answer_ = fo_btn_no;
+  QDialog::reject();
+}

@@ -1,0 +1,229 @@
+// Installation folders, the working folder, the texture folder of a scene,
+// removing a project's working copy, and the machine information.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
+#include "platform/folders/folders.h"
+#include "platform/registry/registry.h"
+#include "testsupport/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string s(const fs::path& p) { return p.string(); }
+
+// Points the installation folder elsewhere for one test.
+class InstallAt {
+ public:
+  explicit InstallAt(const std::string& folder) : old_(appinfo::set_install_path(folder)) {}
+  ~InstallAt() { appinfo::set_install_path(old_); }
+
+ private:
+  std::string old_;
+};
+
+class AppInfo : public lftest::TempEnvTest {};
+
+TEST_F(AppInfo, InstallationFolderIsLfcoresFolder) {
+  const std::string bin = appinfo::get_install_path();
+  ASSERT_FALSE(bin.empty());
+  EXPECT_EQ(bin.back(), '/');
+  EXPECT_TRUE(fs::is_regular_file(bin + "liblfcore.so")) << bin;
+  EXPECT_TRUE(fs::is_directory(appinfo::get_edit_time_path())) << "the data tree lies beside lfcore";
+  EXPECT_TRUE(fs::is_directory(appinfo::get_runtime_data_path()));
+  EXPECT_EQ(filefun::get_module_path(), bin);
+  EXPECT_EQ(appinfo::get_sweeper_program(), bin + "sweeper");
+}
+
+TEST_F(AppInfo, FolderNamesOfAnInstallation) {
+  const std::string p = s(dir.path() / "inst") + "/";
+  InstallAt at(s(dir.path() / "inst"));  // the trailing '/' is added
+  struct Case {
+    std::function<std::string()> get;
+    std::string rel;
+  };
+  const Case cases[] = {
+      {appinfo::get_install_path, ""},
+      {appinfo::get_edit_time_path, "SysDataE/"},
+      {appinfo::get_preset_ini, "SysDataE/preset.ini"},
+      {appinfo::get_edit_time_model_path, "SysDataE/models/"},
+      {appinfo::get_edit_time_matlib_path, "SysDataE/matlib/"},
+      {appinfo::get_edit_time_skybox_path, "SysDataE/skybox/"},
+      {appinfo::get_edit_time_ui_path, "SysDataE/uidesign/"},
+      {appinfo::get_edit_time_sun_path, "SysDataE/sun/"},
+      {appinfo::get_icon_path, "SysDataE/Icons/"},
+      {appinfo::get_runtime_data_path, "SysDataR/"},
+      {appinfo::get_help_path, "help/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.get(), p + c.rel);
+  EXPECT_FALSE(fs::exists(dir.path() / "inst")) << "the getters create nothing";
+
+  // The user data folders are made on demand.
+  EXPECT_EQ(appinfo::get_user_data_path(), p + "Userdata/");
+  EXPECT_EQ(appinfo::get_user_matlib_path(), p + "Userdata/matlib/");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "inst" / "Userdata" / "matlib"));
+}
+
+TEST_F(AppInfo, UserDataFoldersThatCannotBeMadeAreEmpty) {
+  dir.write("inst/Userdata", "a file where the folder should be");
+  InstallAt at(s(dir.path() / "inst"));
+  EXPECT_EQ(appinfo::get_user_data_path(), "");
+  EXPECT_EQ(appinfo::get_user_matlib_path(), "");
+  fs::remove(dir.path() / "inst" / "Userdata");
+  dir.write("inst/Userdata/matlib", "a file");
+  EXPECT_EQ(appinfo::get_user_data_path(), s(dir.path() / "inst" / "Userdata") + "/");
+  EXPECT_EQ(appinfo::get_user_matlib_path(), "");
+}
+
+TEST_F(AppInfo, WorkingFolderIsPrivate) {
+  const std::string work = appinfo::get_lfd_temp_path();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(filefun::get_last_path_name(work), "~pmetdfl");
+  EXPECT_TRUE(fs::is_directory(work));
+  const std::string priv = filefun::get_up_level_path(work);
+  EXPECT_EQ(priv, platform::folders::private_work_folder());
+  EXPECT_EQ(filefun::get_up_level_path(priv), s(dir.tmp()) + "/") << "inside the temporary folder";
+  struct stat st;
+  ASSERT_EQ(lstat(priv.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u) << "no access for group or others";
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(appinfo::get_lfd_temp_path(), work) << "the same folder every time";
+}
+
+TEST_F(AppInfo, TextureFolderOfAScene) {
+  EXPECT_EQ(appinfo::get_lfd_texture_path("/s/demo.lfd"), "/s/demo_textures/");
+  EXPECT_EQ(appinfo::get_lfd_texture_path("C:\\s\\demo.lfd"), "C:/s/demo_textures/");
+  EXPECT_EQ(appinfo::get_lfd_texture_path("/s/a.b/noext"), "/s/a.b/noext_textures/");
+  // The long form gives the real spelling of a stored name.
+  dir.write("Scenes/Demo.LFD", "x");
+  EXPECT_EQ(appinfo::get_lfd_texture_path(s(dir.path() / "scenes/demo.lfd")),
+            s(dir.path() / "Scenes/Demo_textures") + "/");
+}
+
+TEST_F(AppInfo, VideoMemoryFromTheProbesFile) {
+  EXPECT_EQ(get_total_video_mem_in_bytes(), 32000000) << "no file";
+  const fs::path ini = dir.config() / "lumenfield" / "gpuprobe.ini";
+  struct Case {
+    const char* text;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {"[video_card]\r\ntotal_mem=8589934592\r\n", 8589934592LL},  // beyond 32 bits
+      {"[Video_Card]\ntotal_mem = 268435456\n", 268435456},
+      {"[video_card]\r\ntotal_mem=-1073741824\r\n", 3221225472LL},  // written as a 32-bit "%d"
+      {"[video_card]\r\ntotal_mem=0\r\n", 0},
+      {"[video_card]\r\ntotal_mem=12abc\r\n", 12},
+      {"[video_card]\r\ntotal_mem=abc\r\n", 0},
+      {"[video_card]\r\ntotal_mem=\r\n", 32000000},
+      {"[video_card]\r\nother=5\r\n", 32000000},
+      {"[other]\r\ntotal_mem=5\r\n", 32000000},
+  };
+  for (const Case& c : cases) {
+    dir.write("config/lumenfield/gpuprobe.ini", c.text);
+    EXPECT_EQ(get_total_video_mem_in_bytes(), c.expected) << c.text;
+    EXPECT_EQ(get_vram_size(), c.expected);
+  }
+}
+
+TEST_F(AppInfo, ProcessorName) {
+  const std::string cpuinfo = s(dir.write("cpuinfo", "processor\t: 0\nmodel name\t: Test CPU 3000\n"));
+  const std::string old_cpuinfo = platform::registry::set_cpuinfo_file(cpuinfo);
+  EXPECT_STREQ(GetCpuType(), "Test CPU 3000");
+  dir.write("machine/registry.conf",
+            "[Hardware\\Description\\System\\CentralProcessor\\0]\r\n"
+            "Identifier=x86 Family 6 Model 8 Stepping 1\r\n");
+  EXPECT_STREQ(GetCpuType(), "x86 Family 6 Model 8 Stepping 1");
+  // At most 63 bytes, never cut inside a character.
+  std::string long_name;
+  for (int i = 0; i < 30; ++i) long_name += "处";  // 3 bytes each in UTF-8
+  dir.write("machine/registry.conf",
+            "[Hardware\\Description\\System\\CentralProcessor\\0]\r\nIdentifier=" + long_name + "\r\n");
+  EXPECT_EQ(std::string(GetCpuType()), long_name.substr(0, 63));
+  fs::remove(dir.machine_store());
+  dir.write("cpuinfo", "processor\t: 0\n");
+  EXPECT_STREQ(GetCpuType(), "未知Cpu");
+  platform::registry::set_cpuinfo_file(old_cpuinfo);
+}
+
+TEST_F(AppInfo, ProcessorFrequencyText) {
+  const std::string f = GetCpuMainFrequency();
+  // Digits, a point, one digit, " MHz".
+  const std::size_t dot = f.find('.');
+  ASSERT_NE(dot, std::string::npos) << f;
+  EXPECT_GT(dot, 0u) << f;
+  EXPECT_EQ(f.find_first_not_of("0123456789"), dot) << f;
+  EXPECT_EQ(f.substr(dot + 1), f.substr(dot + 1, 1) + " MHz") << f;
+  EXPECT_TRUE(f[dot + 1] >= '0' && f[dot + 1] <= '9') << f;
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_GT(std::stod(f), 1.0) << "a counter that ticks";
+#endif
+}
+
+TEST_F(AppInfo, NoVideoCardNameWithoutGui) { EXPECT_EQ(GetVideoCardType(), ""); }
+
+// ---- removing a project's working copy ----
+
+class ProjectRemoval : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    work = appinfo::get_lfd_temp_path();
+    ASSERT_FALSE(work.empty());
+    sweeper = appinfo::get_sweeper_program();
+  }
+  std::string work, sweeper;
+};
+
+TEST_F(ProjectRemoval, RemovesTheFirstLevelFolderOfADeepProject) {
+  ASSERT_TRUE(filefun::file_exist(sweeper));
+  dir.write("tmp/keep.txt", "k");
+  const fs::path a = fs::path(work) / "proj";
+  fs::create_directories(a / "b" / "c");
+  fs::create_directories(fs::path(work) / "other");
+  std::ofstream(a / "b" / "c" / "scene.lfd") << "s";
+  EXPECT_EQ(appinfo::delete_project_if_in_lfd_temp_path(sweeper, s(a / "b" / "c" / "scene.lfd")), 1);
+  EXPECT_TRUE(lftest::wait_until([&] { return !fs::exists(a); }, 20000));
+  EXPECT_TRUE(fs::is_directory(fs::path(work) / "other"));
+  EXPECT_TRUE(fs::is_directory(work));
+}
+
+TEST_F(ProjectRemoval, LeavesEverythingElse) {
+  lftest::MessageBoxRecorder boxes;
+  dir.write("outside/proj/scene.lfd", "s");
+  const fs::path outside = dir.path() / "outside";
+  std::ofstream(fs::path(work) / "direct.lfd") << "s";
+  // Outside the working folder; directly in it (the working folder itself
+  // would go); in it through a link that leads outside; nothing.
+  EXPECT_EQ(appinfo::delete_project_if_in_lfd_temp_path(sweeper, s(outside / "proj" / "scene.lfd")), 0);
+  EXPECT_EQ(appinfo::delete_project_if_in_lfd_temp_path(sweeper, work + "direct.lfd"), 0);
+  fs::create_directory_symlink(outside / "proj", fs::path(work) / "evil");
+  EXPECT_EQ(appinfo::delete_project_if_in_lfd_temp_path(sweeper, work + "evil/scene.lfd"), 0);
+  EXPECT_EQ(appinfo::delete_project_if_in_lfd_temp_path(sweeper, ""), 0);
+  EXPECT_EQ(appinfo::delete_project_if_in_lfd_temp_path(sweeper, work + "gone/scene.lfd"), 0);
+  EXPECT_TRUE(fs::exists(outside / "proj" / "scene.lfd"));
+  EXPECT_TRUE(fs::exists(fs::path(work) / "direct.lfd"));
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(ProjectRemoval, DeleteSelfPathChecksItsInputs) {
+  lftest::MessageBoxRecorder boxes;
+  EXPECT_EQ(filefun::delete_self_path(sweeper, work + "no_such_folder/"), 1) << "nothing to delete";
+  fs::create_directories(fs::path(work) / "p");
+  const std::string missing = s(dir.path() / "no_sweeper");
+  EXPECT_EQ(filefun::delete_self_path(missing, work + "p/"), 0);
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_EQ(boxes.texts()[0], missing + ", not exist");
+  EXPECT_TRUE(fs::is_directory(fs::path(work) / "p"));
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Format detection, the file entry points, the BMP writer and the safe file
+// replacement.
+#include "platform/imageio/imageio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/imageio/readers.h"
+
+namespace platform::imageio {
+namespace detail {
+
+bool size_allowed(std::int64_t width, std::int64_t height, const DecodeOptions& options, std::string* error) {
+  if (width <= 0 || height <= 0) return fail(error, "empty image");
+  if (width > kMaxDimension || height > kMaxDimension) return fail(error, "image too large");
+  if (std::uint64_t(width) * std::uint64_t(height) > options.max_pixels) return fail(error, "image too large");
+  return true;
+}
+
+bool allocate_pixels(Image& image, std::string* error) {
+  try {
+    image.pixels.resize(std::size_t(image.info.width) * std::size_t(image.info.height));
+  } catch (const std::bad_alloc&) {
+    image.pixels.clear();
+    return fail(error, "out of memory");
+  }
+  return true;
+}
+
+}  // namespace detail
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+FilePtr open_read(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "rb")); }
+
+bool dispatch(const std::uint8_t* data, std::size_t avail, std::uint64_t total, ImageInfo& info, Image* image,
+              const DecodeOptions& options, std::string* error) {
+  switch (detail::detect_format(data, avail, total)) {
+    case FileFormat::Bmp:
+      return detail::read_bmp(data, avail, total, info, image, options, error);
+    case FileFormat::Tga:
+      return detail::read_tga(data, avail, total, info, image, options, error);
+    case FileFormat::Dds:
+      return detail::read_dds(data, avail, total, info, image, options, error);
+    case FileFormat::Jpeg:
+      return detail::read_jpeg(data, avail, info, image, options, error);
+    case FileFormat::Png:
+      return detail::read_png(data, avail, info, image, options, error);
+    case FileFormat::Unknown:
+      break;
+  }
+  return detail::fail(error, "unknown image format");
+}
+
+}  // namespace
+
+FileFormat detect_format(const void* data, std::size_t size) {
+  return detail::detect_format(static_cast<const std::uint8_t*>(data), size, size);
+}
+
+FileFormat detail::detect_format(const std::uint8_t* p, std::size_t size, std::uint64_t total) {
+  if (!p) return FileFormat::Unknown;
+  static const std::uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size >= 8 && std::memcmp(p, png_sig, 8) == 0) return FileFormat::Png;
+  if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return FileFormat::Jpeg;
+  if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) return FileFormat::Dds;
+  if (size >= 2 && p[0] == 'B' && p[1] == 'M') return FileFormat::Bmp;
+  if (detail::looks_like_tga(p, size, total)) return FileFormat::Tga;
+  return FileFormat::Unknown;
+}
+
+bool read_info(const void* data, std::size_t size, ImageInfo& info, std::string* error) {
+  info = ImageInfo();
+  return dispatch(static_cast<const std::uint8_t*>(data), size, size, info, nullptr, DecodeOptions(), error);
+}
+
+bool decode(const void* data, std::size_t size, Image& image, const DecodeOptions& options, std::string* error) {
+  image = Image();
+  ImageInfo info;
+  if (!dispatch(static_cast<const std::uint8_t*>(data), size, size, info, &image, options, error)) {
+    image = Image();
+    return false;
+  }
+  return true;
+}
+
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
+  out.clear();
+  FilePtr f = open_read(path);
+  if (!f) return detail::fail(error, "cannot open file");
+  struct stat st {};
+  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return detail::fail(error, "not a file");
+  try {
+    out.resize(static_cast<std::size_t>(st.st_size));
+  } catch (const std::exception&) {
+    return detail::fail(error, "out of memory");
+  }
+  std::size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.get());
+  if (got != out.size()) {
+    out.clear();
+    return detail::fail(error, "read error");
+  }
+  return true;
+}
+
+bool read_info_file(const std::string& path, ImageInfo& info, std::string* error) {
+  info = ImageInfo();
+  FilePtr f = open_read(path);
+  if (!f) return detail::fail(error, "cannot open file");
+  struct stat st {};
+  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return detail::fail(error, "not a file");
+  // The headers of BMP, TGA and DDS lie in the first bytes; the rest is
+  // checked against the file's size.
+  std::vector<std::uint8_t> head(64 * 1024);
+  head.resize(std::fread(head.data(), 1, head.size(), f.get()));
+  const FileFormat format = detail::detect_format(head.data(), head.size(), std::uint64_t(st.st_size));
+  const DecodeOptions options;
+  switch (format) {
+    case FileFormat::Jpeg:
+      std::rewind(f.get());
+      return detail::read_jpeg_info_file(f.get(), info, error);
+    case FileFormat::Png:
+      std::rewind(f.get());
+      return detail::read_png_info_file(f.get(), info, error);
+    case FileFormat::Bmp:
+      return detail::read_bmp(head.data(), head.size(), std::uint64_t(st.st_size), info, nullptr, options, error);
+    case FileFormat::Tga:
+      return detail::read_tga(head.data(), head.size(), std::uint64_t(st.st_size), info, nullptr, options, error);
+    case FileFormat::Dds:
+      return detail::read_dds(head.data(), head.size(), std::uint64_t(st.st_size), info, nullptr, options, error);
+    case FileFormat::Unknown:
+      break;
+  }
+  return detail::fail(error, "unknown image format");
+}
+
+bool decode_file(const std::string& path, Image& image, const DecodeOptions& options, std::string* error) {
+  image = Image();
+  std::vector<std::uint8_t> bytes;
+  if (!read_whole_file(path, bytes, error)) return false;
+  return decode(bytes.data(), bytes.size(), image, options, error);
+}
+
+// ---- writing ----
+
+namespace {
+void put16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+}  // namespace
+
+std::vector<std::uint8_t> encode_bmp24(const std::uint32_t* pixels, int width, int height, std::size_t stride,
+                                       bool top_down) {
+  std::vector<std::uint8_t> out;
+  if (!pixels || width <= 0 || height <= 0) return out;
+  const std::size_t row = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+  const std::size_t image_size = row * std::size_t(height);
+  out.assign(54 + image_size, 0);
+  std::uint8_t* h = out.data();
+  h[0] = 'B';
+  h[1] = 'M';
+  put32(h + 2, std::uint32_t(54 + image_size));
+  put32(h + 10, 54);
+  put32(h + 14, 40);
+  put32(h + 18, std::uint32_t(width));
+  put32(h + 22, std::uint32_t(height));
+  put16(h + 26, 1);
+  put16(h + 28, 24);
+  put32(h + 34, std::uint32_t(image_size));
+  std::uint8_t* dst = h + 54;
+  for (int r = 0; r < height; ++r, dst += row) {
+    // File rows run bottom-up.
+    const int src_row = top_down ? height - 1 - r : r;
+    const std::uint32_t* s = pixels + std::size_t(src_row) * stride;
+    std::uint8_t* d = dst;
+    for (int x = 0; x < width; ++x, d += 3) {
+      const std::uint32_t v = s[x];
+      d[0] = std::uint8_t(v);
+      d[1] = std::uint8_t(v >> 8);
+      d[2] = std::uint8_t(v >> 16);
+    }
+  }
+  return out;
+}
+
+bool write_file_replacing(const std::string& path, const void* data, std::size_t size, std::string* error) {
+  if (path.empty()) return detail::fail(error, "empty file name");
+  static std::atomic<unsigned> counter{0};
+  // The new file lies in the target's folder (so the rename stays on one file
+  // system) under a short name of its own, whatever the target's name length.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + ".lfsave-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (error) *error = std::string("cannot create file: ") + std::strerror(errno);
+    return false;
+  }
+  // A file that is replaced keeps its permissions.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
+
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  std::size_t left = size;
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= std::size_t(n);
+  }
+  int saved = errno;
+  if (ok && ::fsync(fd) != 0) ok = false, saved = errno;
+  if (::close(fd) != 0 && ok) ok = false, saved = errno;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    if (error) *error = std::string("cannot write file: ") + std::strerror(saved);
+  }
+  return ok;
+}
+
+}  // namespace platform::imageio

@@ -1,0 +1,54 @@
+// GpuProbe: asks the GL driver (GLX_MESA_query_renderer, then
+// GL_NVX_gpu_memory_info), else the kernel (sysfs), for the total video
+// memory and writes it in bytes to "gpuprobe.ini" in the Windows folder:
+// [video_card] total_mem=<bytes>. When nothing can be learned it writes
+// nothing, so readers keep what they had (their default when the file was
+// never written). No window, no message, exit code 0.
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/ini/ini.h"
+#include "tools/gpuprobe/glxquery.h"
+
+namespace {
+
+bool has_display() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+std::int64_t ask_gl(int argc, char** argv) {
+  // A display that cannot be reached must not end the program: fall back to
+  // the off-screen platform, which simply has no GL.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    const char* x = std::getenv("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", (x && *x) ? "xcb;offscreen" : "wayland;offscreen");
+  }
+  QGuiApplication app(argc, argv);
+  QOpenGLContext ctx;
+  if (!ctx.create()) return -1;
+  QOffscreenSurface surface;
+  surface.setFormat(ctx.format());
+  surface.create();
+  if (!surface.isValid() || !ctx.makeCurrent(&surface)) return -1;
+  std::int64_t bytes = gpuprobe::glx_video_memory();
+  if (bytes <= 0) bytes = gpuprobe::nvx_video_memory();
+  ctx.doneCurrent();
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::int64_t bytes = has_display() ? ask_gl(argc, argv) : -1;
+  if (bytes <= 0) bytes = gpuprobe::sysfs_video_memory();
+  if (bytes > 0)
+    platform::ini::set_string("gpuprobe.ini", "video_card", "total_mem",
+                              platform::ini::format_int(static_cast<long long>(bytes)));
+  return 0;
+}
