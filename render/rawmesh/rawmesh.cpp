@@ -1,5 +1,6 @@
 #include "render/rawmesh/rawmesh.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/ui/ui.h"
@@ -9,6 +10,41 @@ void CRawMesh::clear() {
   faces.clear();
   planes.clear();
   face_flags.clear();
+}
+
+void CRawMesh::fill_with_mesh(const MeshPtr& mesh, int flag) {
+  if (!mesh) return;
+  fill_vb_with_mesh(mesh);
+  fill_ib_with_mesh(mesh, flag);
+}
+
+void CRawMesh::fill_vb_with_mesh(const MeshPtr& mesh) {
+  const std::uint32_t n = mesh->get_num_vertices();
+  const std::uint32_t stride = mesh->get_num_bytes_per_vertex();
+  positions.resize(n);
+  // The position opens every vertex, whatever the format.
+  const std::uint8_t* v = LockVertexBuffer(mesh);
+  if (!v) return;
+  for (std::uint32_t i = 0; i < n; ++i) std::memcpy(&positions[i], v + std::size_t(i) * stride, sizeof(VEC));
+  mesh->unlock_vertex_buffer();
+}
+
+void CRawMesh::fill_ib_with_mesh(const MeshPtr& mesh, int flag) {
+  const std::uint32_t n = mesh->get_num_faces();
+  faces.resize(n);
+  face_flags.resize(n, static_cast<std::uint8_t>(flag & 0xFF));
+  const std::uint8_t* p = LockIndexBuffer(mesh);
+  if (!p) return;
+  if (mesh->is_32bit()) {
+    std::memcpy(faces.data(), p, std::size_t(n) * 12);
+  } else {
+    for (std::uint32_t f = 0; f < n; ++f) {
+      std::uint16_t t[3];
+      std::memcpy(t, p + std::size_t(f) * 6, 6);
+      faces[f] = CFace(t[0], t[1], t[2]);
+    }
+  }
+  mesh->unlock_index_buffer();
 }
 
 void CRawMesh::reverse_face() {

@@ -10,12 +10,17 @@
 #include "core/math/mat.h"
 #include "core/math/plane.h"
 #include "core/math/vec.h"
+#include "render/buffers/buffers.h"
 
 class CRawMesh {
  public:
   CRawMesh() { clear(); }
 
   void clear();
+
+  // The mesh's positions and faces (nothing for a null mesh); each new face
+  // flag takes the low byte of flag.
+  void fill_with_mesh(const MeshPtr& mesh, int flag);
 
   // Turns the winding of every face (second and third index exchanged) and,
   // when planes were built, builds them again.
@@ -42,4 +47,11 @@ class CRawMesh {
   std::vector<CFace> faces;
   std::vector<plane> planes;  // empty until build_planes
   std::vector<std::uint8_t> face_flags;
+
+ protected:
+  // Positions: resized to the mesh's vertex count and copied in one pass.
+  void fill_vb_with_mesh(const MeshPtr& mesh);
+  // Faces: resized to the mesh's face count and copied (16-bit indices
+  // widened); face flags resized to match, new entries taking flag's low byte.
+  void fill_ib_with_mesh(const MeshPtr& mesh, int flag);
 };
