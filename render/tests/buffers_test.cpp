@@ -30,7 +30,7 @@ struct Layout {
 
 Layout expected_layout(std::uint32_t code) {
   Layout l{0, -1, -1, -1, -1, -1};
-  int off = (code & 0x004) ? 12 : 12;
+  int off = 12;  // x, y, z
   if (code & 0x004) {
     l.rhw = 12;
     off = 16;
