@@ -1,0 +1,68 @@
+// The window of a 3D view: a widget that hosts one view (CBaseVport),
+// paints it on demand, keeps its areas in step with its size, and turns
+// every mouse event into a call of the current mouse tool.
+//
+// The device presents into a native GL window that fills the widget (made
+// with the device's surface format); its mouse events are handled exactly as
+// the widget's own. Which tool is current is asked anew for every event
+// (get_mt); the tool's answer goes to the repaint hook (apply_repaint).
+#pragma once
+
+#include <QWidget>
+
+#include "core/math/irect.h"
+
+class CBaseVport;
+class CMouseTool;
+class CRenderSurface;
+class QWindow;
+
+class CRenderWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CRenderWindow(QWidget* parent = nullptr);
+  // A bound view forgets the window.
+  ~CRenderWindow() override;
+
+  CBaseVport* get_view() const { return m_view; }
+  void set_view(CBaseVport* view) { m_view = view; }
+
+  // The current mouse tool; none in the base.
+  virtual CMouseTool* get_mt();
+  // What to redraw after a tool's answer; nothing in the base.
+  virtual void apply_repaint(int repaint_bits);
+
+  // The cursor lies in the bound view's 3D area (0 without a view).
+  int is_mouse_in_3d_aera();
+
+  // The native window the device presents into.
+  QWindow* get_present_window() const;
+  // (0, 0, width, height) of the client area.
+  IRect get_client_rect() const;
+
+  // The key flags (MK_ bits) of a mouse event.
+  static unsigned mouse_flags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+  // What happens to a mouse event that the window does not keep for itself:
+  // the widget's own handling of it.
+  virtual void def_window_proc(QEvent* e);
+
+ private:
+  friend class CRenderSurface;
+  void paint_view();
+  void on_left_down(QMouseEvent* e);
+  void on_left_dbclick(QMouseEvent* e);
+
+  CBaseVport* m_view = nullptr;
+  CRenderSurface* m_surface = nullptr;  // owned by the container
+  QWidget* m_container = nullptr;
+};
