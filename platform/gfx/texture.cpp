@@ -233,9 +233,9 @@ long Texture::create(Device* dev, std::uint32_t width, std::uint32_t height, std
   return OK;
 }
 
-long Texture::add_ref() { return ++d_->refs; }
+long Texture::AddRef() { return ++d_->refs; }
 
-long Texture::release() {
+long Texture::Release() {
   const long n = --d_->refs;
   if (n <= 0) delete this;
   return n;
@@ -315,7 +315,7 @@ long DepthSurface::create(Device* dev, std::uint32_t width, std::uint32_t height
   gl.RenderbufferStorage(GL_RENDERBUFFER, internal, GLsizei(width), GLsizei(height));
   gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
   if (glGetError() != GL_NO_ERROR) {
-    s->release();
+    s->Release();
     return ERR_OUTOFVIDEOMEMORY;
   }
   *out = s;
@@ -328,9 +328,9 @@ DepthSurface::~DepthSurface() {
   if (rb_ && device_->make_current()) device_->gl().DeleteRenderbuffers(1, &rb_);
 }
 
-long DepthSurface::add_ref() { return ++refs_; }
+long DepthSurface::AddRef() { return ++refs_; }
 
-long DepthSurface::release() {
+long DepthSurface::Release() {
   const long n = --refs_;
   if (n <= 0) delete this;
   return n;

@@ -8,7 +8,7 @@
 // into (Device::set_render_target) and that can be read back.
 //
 // Both are reference counted: the count starts at 1 and the object deletes
-// itself when `release` brings it to 0. They must be released before their
+// itself when `Release` brings it to 0. They must be released before their
 // device is destroyed.
 #pragma once
 
@@ -52,8 +52,8 @@ class Texture : public BaseTexture {
   static long create(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                      std::uint32_t usage, Format format, Pool pool, Texture** out);
 
-  long add_ref();
-  long release();
+  long AddRef();
+  long Release();
 
   unsigned gl_name() const override;
   unsigned gl_target() const override;
@@ -97,8 +97,8 @@ class DepthSurface {
   static long create(Device* device, std::uint32_t width, std::uint32_t height, Format format,
                      std::uint32_t samples, DepthSurface** out);
 
-  long add_ref();
-  long release();
+  long AddRef();
+  long Release();
 
   Device* device() const;
   Format format() const;

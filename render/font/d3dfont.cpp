@@ -43,7 +43,7 @@ bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 CD3dFont::CD3dFont(gCore* core) : CLocalObj(core) {}
 
 CD3dFont::~CD3dFont() {
-  if (m_texture) m_texture->release();
+  if (m_texture) m_texture->Release();
   m_texture = nullptr;
 }
 
@@ -70,7 +70,7 @@ bool CD3dFont::Init(gfx::Device* dev, const char* name, std::uint32_t height, st
   m_tex_width = m_tex_height = size;
 
   if (m_texture) {
-    m_texture->release();
+    m_texture->Release();
     m_texture = nullptr;
   }
   if (gfx::failed(gfx::Texture::create(dev, size, size, 1, 0, gfx::FMT_A4R4G4B4, gfx::POOL_MANAGED, &m_texture)))
@@ -125,7 +125,7 @@ bool CD3dFont::Init(gfx::Device* dev, const char* name, std::uint32_t height, st
     }
   }
   if (!fits) {
-    m_texture->release();
+    m_texture->Release();
     m_texture = nullptr;
     return false;
   }

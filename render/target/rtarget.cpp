@@ -17,16 +17,16 @@ CRenderTarget::CRenderTarget(const CRenderTarget& o)
       m_depth(o.m_depth),
       m_viewport(o.m_viewport) {
   // A frame in progress belongs to the original: the copy holds no saved state.
-  if (m_texture) m_texture->add_ref();
-  if (m_depth) m_depth->add_ref();
+  if (m_texture) m_texture->AddRef();
+  if (m_depth) m_depth->AddRef();
 }
 
 CRenderTarget& CRenderTarget::operator=(const CRenderTarget& o) {
   if (this == &o) return *this;
-  if (o.m_texture) o.m_texture->add_ref();
-  if (o.m_depth) o.m_depth->add_ref();
-  if (m_texture) m_texture->release();
-  if (m_depth) m_depth->release();
+  if (o.m_texture) o.m_texture->AddRef();
+  if (o.m_depth) o.m_depth->AddRef();
+  if (m_texture) m_texture->Release();
+  if (m_depth) m_depth->Release();
   CLocalObj::operator=(o);
   m_width = o.m_width;
   m_height = o.m_height;
@@ -42,8 +42,8 @@ CRenderTarget& CRenderTarget::operator=(const CRenderTarget& o) {
 CRenderTarget::~CRenderTarget() {
   if (m_rendering) end_render();
   release_saved();
-  if (m_texture) m_texture->release();
-  if (m_depth) m_depth->release();
+  if (m_texture) m_texture->Release();
+  if (m_depth) m_depth->Release();
 }
 
 gfx::Device* CRenderTarget::device() const { return core && core->device ? core->device->get_dev() : nullptr; }
@@ -67,11 +67,11 @@ CRenderTarget* CRenderTarget::create(gCore* core, int width, int height, gfx::Fo
 
 bool CRenderTarget::init() {
   if (m_texture) {
-    m_texture->release();
+    m_texture->Release();
     m_texture = nullptr;
   }
   if (m_depth) {
-    m_depth->release();
+    m_depth->Release();
     m_depth = nullptr;
   }
   m_viewport = gfx::Viewport{0, 0, std::uint32_t(m_width > 0 ? m_width : 0),
@@ -98,18 +98,18 @@ void CRenderTarget::v_on_delete_local_objects() {
   if (m_rendering) end_render();
   release_saved();
   if (m_texture) {
-    m_texture->release();
+    m_texture->Release();
     m_texture = nullptr;
   }
   if (m_depth) {
-    m_depth->release();
+    m_depth->Release();
     m_depth = nullptr;
   }
 }
 
 void CRenderTarget::release_saved() {
-  if (m_saved_target) m_saved_target->release();
-  if (m_saved_depth) m_saved_depth->release();
+  if (m_saved_target) m_saved_target->Release();
+  if (m_saved_depth) m_saved_depth->Release();
   m_saved_target = nullptr;
   m_saved_depth = nullptr;
 }
@@ -122,8 +122,8 @@ bool CRenderTarget::begin_render(bool, bool, std::uint32_t clear_color) {
   release_saved();
   m_saved_target = dev->get_render_target();
   m_saved_depth = dev->get_depth_stencil_surface();
-  if (m_saved_target) m_saved_target->add_ref();
-  if (m_saved_depth) m_saved_depth->add_ref();
+  if (m_saved_target) m_saved_target->AddRef();
+  if (m_saved_depth) m_saved_depth->AddRef();
   dev->get_viewport(m_saved_viewport);
 
   const long hr = dev->set_render_target(m_texture, m_depth);
