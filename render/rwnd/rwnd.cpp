@@ -87,9 +87,11 @@ CRenderWindow::~CRenderWindow() {
   }
 }
 
-CMouseTool* CRenderWindow::get_mt() { return nullptr; }
+CMouseTool* CRenderWindow::get_mt() { return m_mt_provider ? m_mt_provider() : nullptr; }
 
-void CRenderWindow::apply_repaint(int) {}
+void CRenderWindow::apply_repaint(int repaint_bits) {
+  if (m_repaint_hook) m_repaint_hook(repaint_bits);
+}
 
 QWindow* CRenderWindow::get_present_window() const { return m_surface; }
 

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "core/math/irect.h"
 
 class CBaseVport;
@@ -27,10 +29,17 @@ class CRenderWindow : public QWidget {
   CBaseVport* get_view() const { return m_view; }
   void set_view(CBaseVport* view) { m_view = view; }
 
-  // The current mouse tool; none in the base.
+  // The current mouse tool: in the base, the provider's answer (none
+  // without a provider).
   virtual CMouseTool* get_mt();
-  // What to redraw after a tool's answer; nothing in the base.
+  // What to redraw after a tool's answer: in the base, the repaint hook's
+  // business (nothing without one).
   virtual void apply_repaint(int repaint_bits);
+
+  // For owners that do not derive: who answers get_mt, and what
+  // apply_repaint does.
+  void set_mt_provider(std::function<CMouseTool*()> provider) { m_mt_provider = std::move(provider); }
+  void set_repaint_hook(std::function<void(int)> hook) { m_repaint_hook = std::move(hook); }
 
   // The cursor lies in the bound view's 3D area (0 without a view).
   int is_mouse_in_3d_aera();
@@ -63,6 +72,8 @@ class CRenderWindow : public QWidget {
   void on_left_dbclick(QMouseEvent* e);
 
   CBaseVport* m_view = nullptr;
+  std::function<CMouseTool*()> m_mt_provider;
+  std::function<void(int)> m_repaint_hook;
   CRenderSurface* m_surface = nullptr;  // owned by the container
   QWidget* m_container = nullptr;
 };

@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,11 +58,27 @@ class RecordingTool : public CMouseTool {
   long note(const std::string& what, unsigned f, IPoint p) { return note(what, f, p, answer); }
 };
 
-// A window whose owner answers with a tool and records the repaint hook
-// and what went to default processing.
-class TestWindow : public CRenderWindow {
+// Test programs may share the display, and another one may move the
+// pointer across a test's window: moves count only where a test asks for them.
+class QuietWindow : public CRenderWindow {
  public:
   using CRenderWindow::CRenderWindow;
+  bool accept_moves = false;
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (accept_moves)
+      CRenderWindow::mouseMoveEvent(e);
+    else
+      e->accept();
+  }
+};
+
+// A window whose owner answers with a tool and records the repaint hook
+// and what went to default processing.
+class TestWindow : public QuietWindow {
+ public:
+  using QuietWindow::QuietWindow;
   CMouseTool* get_mt() override { return tool; }
   void apply_repaint(int bits) override {
     repaints.push_back(bits);
@@ -124,8 +141,12 @@ class RenderWindowTest : public ::testing::Test {
     QWindow* win = w.get_present_window();
     return win->screen()->grabWindow(win->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   }
+  // Other test programs may share the display: the window is raised and
+  // drawn again until the display shows what the view presents.
   static bool shows(CRenderWindow& w, QPoint p, QRgb want) {
     return lftest::wait_until([&] {
+      w.window()->raise();
+      if (w.get_view()) w.get_view()->update_view();
       const QImage img = shown(w);
       return img.valid(p) && (img.pixel(p) & 0xFFFFFFu) == (want & 0xFFFFFFu);
     });
@@ -219,6 +240,7 @@ TEST_F(RenderWindowTest, MouseEventsReachTheToolWithFlagsAndPoint) {
   auto wnd = make_window(view, 200, 150);
   RecordingTool tool;
   wnd->tool = &tool;
+  wnd->accept_moves = true;
   QWindow* win = wnd->get_present_window();
 
   // A click, a drag with shift held, a right click, a middle click.
@@ -299,10 +321,10 @@ TEST_F(RenderWindowTest, ToolAnswersDecideRepaintAndDefaultProcessing) {
   EXPECT_EQ(wnd->defaults, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease}));
   // The tool is asked anew for every event.
   wnd->tool = &tool;
+  wnd->accept_moves = true;
   tool.calls.clear();
-  QTest::mouseMove(wnd.get(), QPoint(9, 9));
-  ASSERT_TRUE(lftest::wait_until([&] { return !tool.calls.empty(); }));
-  EXPECT_EQ(tool.calls.back(), "move 0 9,9");
+  QTest::mouseMove(wnd->get_present_window(), QPoint(9, 9));
+  EXPECT_NE(std::find(tool.calls.begin(), tool.calls.end(), "move 0 9,9"), tool.calls.end());
 }
 
 TEST_F(RenderWindowTest, LeftAndRightClicksTakeTheFocusTheMiddleOneDoesNot) {
@@ -337,6 +359,29 @@ TEST_F(RenderWindowTest, LeftAndRightClicksTakeTheFocusTheMiddleOneDoesNot) {
   }
 }
 
+TEST_F(RenderWindowTest, OwnersCanAnswerWithoutDeriving) {
+  QuietWindow wnd;
+  wnd.resize(80, 60);
+  wnd.show();
+  ASSERT_TRUE(lftest::wait_until([&] { return wnd.get_present_window()->isExposed(); }));
+  RecordingTool tool;
+  tool.answer = 2;
+  tool.lup_answer = 2;
+  std::vector<int> hooks;
+  int asked = 0;
+  QTest::mouseClick(&wnd, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));  // no provider: nothing
+  EXPECT_TRUE(tool.calls.empty());
+  wnd.set_mt_provider([&] {
+    ++asked;
+    return &tool;
+  });
+  wnd.set_repaint_hook([&](int bits) { hooks.push_back(bits); });
+  QTest::mouseClick(&wnd, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  EXPECT_EQ(tool.calls, (std::vector<std::string>{"ldown 1 4,4", "lup 0 4,4"}));
+  EXPECT_EQ(hooks, (std::vector<int>{2, 2}));
+  EXPECT_EQ(asked, 2);  // asked for every event
+}
+
 TEST_F(RenderWindowTest, ViewAndWindowForgetEachOther) {
   auto view = std::make_unique<CountingView>();
   auto wnd = make_window(*view, 50, 50);
@@ -359,17 +404,18 @@ TEST_F(RenderWindowTest, MouseInThe3DArea) {
   auto wnd = make_window(view, 100, 100);
   RecordingTool tool;
   tool.set_active_view(&view);
-  QCursor::setPos(wnd->mapToGlobal(QPoint(75, 50)));
-  ASSERT_TRUE(lftest::wait_until([&] { return wnd->mapFromGlobal(QCursor::pos()) == QPoint(75, 50); }));
-  EXPECT_EQ(wnd->is_mouse_in_3d_aera(), 1);
-  EXPECT_EQ(tool.is_mouse_in_view(0), 1);
-  EXPECT_EQ(tool.is_mouse_in_view(1), 1);
-  EXPECT_EQ(CMouseTool::get_cursor_pos(&view), IPoint(75, 50));
-  QCursor::setPos(wnd->mapToGlobal(QPoint(25, 50)));
-  ASSERT_TRUE(lftest::wait_until([&] { return wnd->mapFromGlobal(QCursor::pos()) == QPoint(25, 50); }));
-  EXPECT_EQ(wnd->is_mouse_in_3d_aera(), 0);
-  EXPECT_EQ(tool.is_mouse_in_view(0), 0);
-  EXPECT_EQ(tool.is_mouse_in_view(1), 1);
+  // The cursor is the display's: another program may move it, so it is put
+  // back on every look.
+  auto at = [&](QPoint p, int in_area, int in_view_area) {
+    return lftest::wait_until([&] {
+      QCursor::setPos(wnd->mapToGlobal(p));
+      return wnd->mapFromGlobal(QCursor::pos()) == p && CMouseTool::get_cursor_pos(&view) == IPoint(p.x(), p.y()) &&
+             wnd->is_mouse_in_3d_aera() == in_area && tool.is_mouse_in_view(0) == in_view_area &&
+             tool.is_mouse_in_view(1) == 1;
+    });
+  };
+  EXPECT_TRUE(at(QPoint(75, 50), 1, 1));
+  EXPECT_TRUE(at(QPoint(25, 50), 0, 0));
 }
 
 // ------------------------------------------------------------ tools
