@@ -2,6 +2,8 @@
 // geometry written out here.
 #include "core/boxdraw/boxdraw.h"
 
+#include "render/vport/vport.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,7 +12,7 @@
 
 namespace {
 
-VEC at(const BOX_LINE_VERTEX& v) { return VEC(v.x, v.y, v.z); }
+VEC at(const VER_XYZ_DIF& v) { return VEC(v.x, v.y, v.z); }
 
 TEST(BoxDraw, WholeBoxIsTwelveEdgesInOrder) {
   const auto& v = boxdraw::shape_vertices(0);
@@ -71,12 +73,12 @@ TEST(BoxDraw, LocalToWorldThenTheWorldMatrix) {
 }
 
 TEST(BoxDraw, ColouringKeepsTheShapeAndItsStorage) {
-  const BOX_LINE_VERTEX* before = boxdraw::shape_vertices(1).data();
+  const VER_XYZ_DIF* before = boxdraw::shape_vertices(1).data();
   const auto& v = boxdraw::coloured(1, 0xFF00FF00u);
   EXPECT_EQ(v.data(), before);
-  for (const BOX_LINE_VERTEX& p : v) EXPECT_EQ(p.diffuse, 0xFF00FF00u);
+  for (const VER_XYZ_DIF& p : v) EXPECT_EQ(p.diffuse, 0xFF00FF00u);
   boxdraw::coloured(0, 0x20FFFFFFu);
-  for (const BOX_LINE_VERTEX& p : boxdraw::shape_vertices(0)) EXPECT_EQ(p.diffuse, 0x20FFFFFFu);
+  for (const VER_XYZ_DIF& p : boxdraw::shape_vertices(0)) EXPECT_EQ(p.diffuse, 0x20FFFFFFu);
   EXPECT_EQ(boxdraw::shape_vertices(1)[5].diffuse, 0xFF00FF00u);
 }
 
@@ -91,6 +93,28 @@ TEST(PickRay, FromTheNearToTheFarPoint) {
   EXPECT_EQ(asked, (std::vector<VEC>{VEC(150, 40, 1), VEC(150, 40, 1000)}));
   EXPECT_EQ(r.origin, VEC(0.5f, 0.6f, 2));
   EXPECT_EQ(r.direction, VEC(0, 0, 1998));  // not normalised
+}
+
+TEST(PickRay, ThroughAViewsPixelFromTheNearToTheFarPlane) {
+  CBaseVport v;
+  v.update_aera_for_client_size(400, 300);
+  v.get_camera().set_view_params(VEC(0, 0, -100), VEC(0, 0, 0), VEC(0, 1, 0));
+  v.get_camera().set_proj_params(90.0f, 1.0f, 1000.0f);
+  const IPoint centre(200, 150);
+  const CRay c = boxdraw::ray_from_pt(&v, &centre);
+  EXPECT_TRUE(c.origin.is_coincide(VEC(0, 0, -99), 1e-3f));
+  EXPECT_TRUE((c.origin + c.direction).is_coincide(VEC(0, 0, 900), 1e-1f));
+  // Off centre: every point of the ray shows at the same pixel.
+  const IPoint pt(60, 250);
+  const CRay r = boxdraw::ray_from_pt(&v, &pt);
+  for (float t : {0.001f, 0.01f, 0.3f, 0.999f}) {  // inside the depth range
+    VEC s;
+    ASSERT_EQ(v.proj_3dpos_to_screen(r.origin + r.direction * t, s, MAT::get_identity()), 1) << t;
+    EXPECT_NEAR(s.x, 60.0f, 1e-2f);
+    EXPECT_NEAR(s.y, 250.0f, 1e-2f);
+  }
+  EXPECT_EQ(boxdraw::ray_from_pt(nullptr, &pt).direction, VEC(0, 0, 0));
+  EXPECT_EQ(boxdraw::ray_from_pt(&v, nullptr).direction, VEC(0, 0, 0));
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include <xmmintrin.h>
 #endif
 
+#include "core/boxdraw/boxdraw.h"
 #include "core/log/status.h"
 #include "core/wnd/wnd.h"
+#include "platform/gfx/types.h"
+#include "render/simpdraw/simpdraw.h"
 
 namespace {
 
@@ -736,6 +739,29 @@ void COctNode::GetDesc(OCTREE_DESC* desc) const {
       desc->min_leaf_faces = std::min(desc->min_leaf_faces, cnt);
     }
   }
+}
+
+void COctNode::Render(gCore* core, const MAT* world, int colour, bool recurse, bool draw_faces) const {
+  if (recurse)
+    for (const COctNode* c : m_children) c->Render(core, world, colour, recurse, draw_faces);
+  boxdraw::render(m_box, core, 0, world, static_cast<std::uint32_t>(colour), true, true, gfx::CMP_LESSEQUAL);
+  const std::size_t n = get_face_count();
+  if (!draw_faces || n == 0 || !m_mesh) return;
+  // The node's triangles as lines, all in one drawing with the same states
+  // for every face.
+  const std::uint32_t* faces = get_faces();
+  std::vector<VER_XYZ_DIF> lines;
+  lines.reserve(n * 6);
+  for (std::size_t k = 0; k < n; ++k) {
+    const CFace& f = m_mesh->faces[faces[k]];
+    for (int e = 0; e < 3; ++e) {
+      const VEC& a = m_mesh->positions[f.idx[e]];
+      const VEC& b = m_mesh->positions[f.idx[(e + 1) % 3]];
+      lines.push_back({a.x, a.y, a.z, 0x0000FF00u});
+      lines.push_back({b.x, b.y, b.z, 0x0000FF00u});
+    }
+  }
+  simp_draw::draw_3d_multi_line(core, lines, nullptr, world, true, false, gfx::CMP_LESSEQUAL);
 }
 
 // ---------------------------------------------------------------- COctree
