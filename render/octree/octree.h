@@ -4,11 +4,12 @@
 //
 // The tree is built once, level by level. Leaves keep the indices of the
 // triangles that touch their box (a triangle may sit in several leaves).
-// After the build the tree is also laid out flat (boxes, leaf face lists and
-// per-triangle edge data in contiguous arrays); every query walks that flat
-// form with a fixed stack and tests each triangle at most once per query,
-// using a per-triangle visit stamp. Queries allocate nothing (apart from
-// growing the caller's result list) and are not reentrant.
+// After the build the tree is also laid out flat (child masks and references,
+// leaf lists and per-triangle edge data in contiguous arrays, depth first);
+// every query walks that flat form with a fixed stack, deriving each child's
+// box from its parent's, and the all-hits ray query tests each triangle at
+// most once, using a per-triangle visit stamp. Queries allocate nothing
+// (apart from growing the caller's result list) and are not reentrant.
 #pragma once
 
 #include <cstdint>
