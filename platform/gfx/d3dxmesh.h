@@ -18,36 +18,13 @@
 #include "platform/gfx/result.h"
 #include "platform/gfx/types.h"
 
-// Pools, the usages and the lock flags are shared with textures: taken from
-// the texture header where it exists, so that there is one set.
-#if __has_include("platform/gfx/texture.h")
+// Pools, usages and lock flags are shared with textures.
 #include "platform/gfx/texture.h"
-#define LF_GFX_RESOURCE_NUMBERS_DEFINED 1
-#endif
 
 namespace gfx {
 
 class Device;
 
-// ---------------------------------------------------------------- numbers
-#ifndef LF_GFX_RESOURCE_NUMBERS_DEFINED
-enum Pool : std::uint32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2, POOL_SCRATCH = 3 };
-
-enum : std::uint32_t {
-  USAGE_WRITEONLY = 0x008,
-  USAGE_DYNAMIC = 0x200,
-};
-
-enum : std::uint32_t {
-  LOCK_READONLY = 0x0010,
-  LOCK_NOSYSLOCK = 0x0800,
-  LOCK_NOOVERWRITE = 0x1000,
-  LOCK_DISCARD = 0x2000,
-};
-#endif
-
-// Buffers of points (point sprites).
-enum : std::uint32_t { USAGE_POINTS = 0x040 };
 
 // Mesh options.
 enum : std::uint32_t {
