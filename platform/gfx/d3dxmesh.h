@@ -25,7 +25,6 @@ namespace gfx {
 
 class Device;
 
-
 // Mesh options.
 enum : std::uint32_t {
   MESH_32BIT = 0x001,
