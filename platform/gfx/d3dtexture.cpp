@@ -236,7 +236,7 @@ GlLayout gl_layout(Format f, bool s3tc) {
     case FMT_A8R8G8B8: break;
     case FMT_X8R8G8B8: l.internal = GL_RGB8; break;
     case FMT_R8G8B8: l = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, true, false}; break;
-    case FMT_R5G6B5: l = {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true, false}; break;
+    case FMT_R5G6B5: l = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true, false}; break;
     case FMT_X1R5G5B5: l = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true, false}; break;
     case FMT_A1R5G5B5: l = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true, false}; break;
     case FMT_A4R4G4B4: l = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, true, false}; break;
