@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QOpenGLContext>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +14,9 @@
 
 #include "platform/gfx/glfuncs.h"
 #include "platform/imageio/dds_write.h"
+
+// Pixels 0xAARRGGBB are read as their bytes B, G, R, A in places.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texel bytes are little-endian");
 
 namespace gfx {
 
@@ -534,18 +541,24 @@ long Surface::unlock_rect() { return texture_->unlock_rect(level_); }
 // ------------------------------------------------------------ resampling
 namespace {
 
-struct Tap {
-  std::uint32_t index;
-  std::uint32_t weight;  // out of 4096
+// The source indices and weights (out of 4096, summing to 4096) of every
+// target index of one axis, flattened: target i uses taps first[i] to
+// first[i + 1] - 1.
+struct Taps {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> index;
+  std::vector<std::uint32_t> weight;
 };
 
-// For each target index, the source indices and weights (summing to 4096).
-void make_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter, std::vector<std::vector<Tap>>& taps) {
-  taps.assign(m, {});
+void make_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter, Taps& taps) {
+  taps.first.assign(1, 0);
+  taps.index.clear();
+  taps.weight.clear();
   const double scale = double(n) / double(m);
   const std::uint32_t kind = filter & 0xFFFF;
+  std::vector<std::pair<std::uint32_t, double>> w;
   for (std::uint32_t i = 0; i < m; ++i) {
-    std::vector<std::pair<std::uint32_t, double>> w;
+    w.clear();
     if (kind == FILTER_NONE || kind == FILTER_POINT) {
       const auto j = std::min<std::uint32_t>(n - 1, std::uint32_t((i + 0.5) * scale));
       w.push_back({j, 1.0});
@@ -563,59 +576,112 @@ void make_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter, std::vect
         if (cover > 0) w.push_back({j, cover / scale});
       }
     }
-    std::uint32_t sum = 0, best = 0;
-    for (std::size_t k = 0; k < w.size(); ++k) {
-      const auto q = std::uint32_t(std::lround(w[k].second * 4096.0));
-      taps[i].push_back({w[k].first, q});
+    const std::size_t base = taps.index.size();
+    std::uint32_t sum = 0;
+    std::size_t best = base;
+    for (const auto& [j, f] : w) {
+      const auto q = std::uint32_t(std::lround(f * 4096.0));
+      if (taps.index.size() == base || q > taps.weight[best]) best = taps.index.size();
+      taps.index.push_back(j);
+      taps.weight.push_back(q);
       sum += q;
-      if (q > taps[i][best].weight) best = std::uint32_t(k);
     }
-    taps[i][best].weight += 4096 - sum;  // exact unity
+    taps.weight[best] += 4096 - sum;  // exact unity
+    taps.first.push_back(std::uint32_t(taps.index.size()));
   }
 }
 
 }  // namespace
 
+// Fixed point: weights are out of 4096; the horizontal pass keeps each
+// channel as value x 128 in 16 bits (at most 32640, so signed 16-bit
+// multiply-adds serve), the vertical pass sums weighted rows in 32 bits.
 void resample_argb(const std::uint32_t* src, std::uint32_t src_w, std::uint32_t src_h, std::uint32_t width,
                    std::uint32_t height, std::uint32_t filter, std::vector<std::uint32_t>& out) {
-  out.assign(std::size_t(width) * height, 0);
-  if (!src || !src_w || !src_h || !width || !height) return;
+  out.resize(std::size_t(width) * height);
+  if (!src || !src_w || !src_h || !width || !height) {
+    std::fill(out.begin(), out.end(), 0u);
+    return;
+  }
   if (src_w == width && src_h == height) {
     std::memcpy(out.data(), src, out.size() * 4);
     return;
   }
-  std::vector<std::vector<Tap>> tx, ty;
+  Taps tx, ty;
   make_taps(src_w, width, filter, tx);
   make_taps(src_h, height, filter, ty);
-  // Horizontal pass into 16-bit channels (value x 256), then vertical.
-  std::vector<std::uint16_t> mid(std::size_t(width) * src_h * 4);
+  const std::size_t row_len = std::size_t(width) * 4;
+  std::vector<std::int16_t> mid(row_len * src_h);
+
+  // Horizontal: each target pixel from its source pixels, channels B, G, R, A.
   for (std::uint32_t y = 0; y < src_h; ++y) {
     const std::uint32_t* row = src + std::size_t(y) * src_w;
-    std::uint16_t* m = &mid[std::size_t(y) * width * 4];
+    std::int16_t* m = &mid[std::size_t(y) * row_len];
     for (std::uint32_t x = 0; x < width; ++x) {
-      std::uint32_t acc[4] = {0, 0, 0, 0};
-      for (const Tap& t : tx[x]) {
-        const std::uint32_t p = row[t.index];
-        acc[0] += (p & 255) * t.weight;
-        acc[1] += ((p >> 8) & 255) * t.weight;
-        acc[2] += ((p >> 16) & 255) * t.weight;
-        acc[3] += (p >> 24) * t.weight;
+      std::uint32_t k = tx.first[x];
+      const std::uint32_t end = tx.first[x + 1];
+#ifdef __SSE2__
+      const __m128i zero = _mm_setzero_si128();
+      __m128i acc = zero;
+      for (; k + 1 < end; k += 2) {
+        const __m128i p0 = _mm_cvtsi32_si128(int(row[tx.index[k]]));
+        const __m128i p1 = _mm_cvtsi32_si128(int(row[tx.index[k + 1]]));
+        const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, p1), zero);
+        const __m128i w = _mm_set1_epi32(int(tx.weight[k] | (tx.weight[k + 1] << 16)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, w));
       }
-      for (int k = 0; k < 4; ++k) m[x * 4 + k] = std::uint16_t((acc[k] + 8) >> 4);
+      if (k < end) {
+        const __m128i p0 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[tx.index[k]])), zero), zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(p0, _mm_set1_epi32(int(tx.weight[k]))));
+      }
+      acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(16)), 5);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(m + 4 * x), _mm_packs_epi32(acc, acc));
+#else
+      std::uint32_t a[4] = {0, 0, 0, 0};
+      for (; k < end; ++k) {
+        const std::uint32_t p = row[tx.index[k]], wgt = tx.weight[k];
+        for (int c = 0; c < 4; ++c) a[c] += ((p >> (8 * c)) & 255) * wgt;
+      }
+      for (int c = 0; c < 4; ++c) m[4 * x + std::uint32_t(c)] = std::int16_t((a[c] + 16) >> 5);
+#endif
     }
   }
+
+  // Vertical: whole rows, two source rows at a time.
+  std::vector<std::int32_t> acc(row_len);
   for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint32_t* o = &out[std::size_t(y) * width];
-    for (std::uint32_t x = 0; x < width; ++x) {
-      std::uint32_t acc[4] = {0, 0, 0, 0};
-      for (const Tap& t : ty[y]) {
-        const std::uint16_t* m = &mid[(std::size_t(t.index) * width + x) * 4];
-        for (int k = 0; k < 4; ++k) acc[k] += std::uint32_t(m[k]) * t.weight;
+    std::fill(acc.begin(), acc.end(), 1 << 18);  // rounding
+    std::uint32_t k = ty.first[y];
+    const std::uint32_t end = ty.first[y + 1];
+    for (; k < end; k += 2) {
+      const std::int16_t* r0 = &mid[std::size_t(ty.index[k]) * row_len];
+      const bool two = k + 1 < end;
+      const std::int16_t* r1 = two ? &mid[std::size_t(ty.index[k + 1]) * row_len] : r0;
+      const std::int32_t w0 = std::int32_t(ty.weight[k]), w1 = two ? std::int32_t(ty.weight[k + 1]) : 0;
+      std::size_t i = 0;
+#ifdef __SSE2__
+      const __m128i w = _mm_set1_epi32(w0 | (w1 << 16));
+      for (; i + 8 <= row_len; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        __m128i* d = reinterpret_cast<__m128i*>(&acc[i]);
+        _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w)));
+        _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w)));
       }
-      std::uint32_t v = 0;
-      for (int k = 0; k < 4; ++k) v |= std::min<std::uint32_t>(255, (acc[k] + (1u << 19)) >> 20) << (8 * k);
-      o[x] = v;
+#endif
+      for (; i < row_len; ++i) acc[i] += r0[i] * w0 + r1[i] * w1;
     }
+    std::uint8_t* o = reinterpret_cast<std::uint8_t*>(&out[std::size_t(y) * width]);
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= row_len; i += 8) {
+      const __m128i lo = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&acc[i])), 19);
+      const __m128i hi = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&acc[i + 4])), 19);
+      const __m128i w16 = _mm_packs_epi32(lo, hi);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(w16, w16));
+    }
+#endif
+    for (; i < row_len; ++i) o[i] = std::uint8_t(std::clamp(acc[i] >> 19, 0, 255));
   }
 }
 

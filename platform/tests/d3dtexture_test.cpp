@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/imageio/dds_write.h"
@@ -124,6 +125,52 @@ TEST(GfxTextureResample, AreaAverageAndHalving) {
   half_argb(b, c);  // 2 x 1 to 1 x 1: the two pixels
   ASSERT_EQ(c.pixels.size(), 1u);
   EXPECT_EQ(c.pixels[0], 0xFF404060u);  // blue (0xBF + 0) / 2 and red, green 0x80 / 2, rounded
+}
+
+// Against an independent floating-point computation: each target pixel is
+// the area average of the source pixels it covers when shrinking, the
+// blend of the two nearest when enlarging (per axis), within one step.
+TEST(GfxTextureResample, MatchesAFloatingPointReference) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto weights = [](std::uint32_t n, std::uint32_t m, std::uint32_t i) {
+    std::vector<std::pair<std::uint32_t, double>> w;
+    const double scale = double(n) / m;
+    if (scale <= 1.0) {
+      const double c = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(n - 1));
+      const auto j = std::uint32_t(c);
+      w.push_back({j, 1.0 - (c - j)});
+      if (j + 1 < n) w.push_back({j + 1, c - j});
+    } else {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        const double cover = std::min((i + 1) * scale, j + 1.0) - std::max(i * scale, double(j));
+        if (cover > 0) w.push_back({j, cover / scale});
+      }
+    }
+    return w;
+  };
+  const std::uint32_t sizes[][4] = {{320, 240, 256, 256}, {7, 13, 4, 16}, {100, 3, 33, 9}, {5, 5, 17, 2}};
+  for (const auto& sz : sizes) {
+    SCOPED_TRACE(testing::Message() << sz[0] << "x" << sz[1] << " to " << sz[2] << "x" << sz[3]);
+    std::vector<std::uint32_t> src(std::size_t(sz[0]) * sz[1]);
+    for (auto& p : src) p = next() ^ (next() << 16);
+    std::vector<std::uint32_t> out;
+    resample_argb(src.data(), sz[0], sz[1], sz[2], sz[3], FILTER_DEFAULT, out);
+    ASSERT_EQ(out.size(), std::size_t(sz[2]) * sz[3]);
+    for (std::uint32_t y = 0; y < sz[3]; ++y)
+      for (std::uint32_t x = 0; x < sz[2]; ++x)
+        for (int c = 0; c < 32; c += 8) {
+          double v = 0;
+          for (const auto& [sy, wy] : weights(sz[1], sz[3], y))
+            for (const auto& [sx, wx] : weights(sz[0], sz[2], x))
+              v += wy * wx * double((src[std::size_t(sy) * sz[0] + sx] >> c) & 255);
+          const int got = int((out[std::size_t(y) * sz[2] + x] >> c) & 255);
+          ASSERT_NEAR(got, v, 1.0) << x << "," << y << " channel " << c / 8;
+        }
+  }
 }
 
 TEST(GfxTextureCpu, LockUnlockAndSurfaces) {

@@ -316,6 +316,9 @@ TEST_F(TexTest, ChangedRemovedAppearedAndReplacedFiles) {
   for (auto& i : items) i.selected = i.status == fs_other_ext;
   core.tex_man->sync_updated_tex_files(nullptr, items);
   EXPECT_EQ(hs[3]->get_tex_filename(), d_png);
+  // The manager finds the file under its new name only.
+  EXPECT_EQ(core.tex_man->find_tex_file_from_absolute_filename(d_png), hs[3]->get_tex_file());
+  EXPECT_EQ(core.tex_man->find_tex_file_from_absolute_filename(d), nullptr);
   std::list<CTexUpdateItem> again;
   core.tex_man->find_updated_tex_files(again);
   for (const auto& i : again) EXPECT_NE(i.file, hs[3]->get_tex_file());

@@ -1,5 +1,8 @@
 #include "render/texture/texfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -188,7 +191,7 @@ CTexFile& CTexFile::operator=(const CTexFile& o) {
   if (this == &o) return *this;
   ref_textures = o.ref_textures;
   status = o.status;
-  abs_filename = o.abs_filename;
+  set_abs_tex_filename(o.abs_filename);
   create_opt = o.create_opt;
   d3d_texs = o.d3d_texs;
   tman = o.tman;
@@ -202,10 +205,16 @@ CTexFile& CTexFile::operator=(const CTexFile& o) {
 
 CTexFile::~CTexFile() = default;
 
+void CTexFile::set_abs_tex_filename(const std::string& name) {
+  const std::string old = abs_filename;
+  abs_filename = name;
+  if (owner) owner->on_renamed(this, old);
+}
+
 void CTexFile::reset_default() {
   d3d_texs.clear();
   tman.reset();
-  abs_filename.clear();
+  set_abs_tex_filename("");
   status = file_status{};
   ref_textures.clear();
   create_opt.reset_default();
@@ -302,18 +311,43 @@ void CTexFile::fill_desc_after_build() {
   size_in_byte = int(std::min<std::int64_t>(total, INT_MAX));
 }
 
+namespace {
+
+// The common case of a change check, answered with one status query: the
+// file is there with the size and times of the snapshot (the fields
+// filefun::file_changed compares). Anything else goes to file_changed.
+bool same_as_snapshot(const std::string& path, const file_status& old) {
+  if (old.size < 0 || path.empty()) return false;
+  struct statx sx;
+  if (statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  auto ns = [](const struct statx_timestamp& t) { return std::int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+  const std::int64_t birth = (sx.stx_mask & STATX_BTIME) ? ns(sx.stx_btime) : 0;
+  return std::int64_t(sx.stx_size) == old.size && ns(sx.stx_mtime) == old.mtime && birth == old.ctime &&
+         !S_ISDIR(sx.stx_mode);
+}
+
+file_status_compare compare_with_snapshot(const std::string& path, const file_status& old) {
+  if (same_as_snapshot(path, old)) return fs_unchanged;
+  return filefun::file_changed(path.c_str(), old);
+}
+
+}  // namespace
+
 file_status_compare CTexFile::check_disk_file_updated(std::string& new_name) {
-  if (!filefun::file_exist(abs_filename)) {
+  const file_status_compare r = compare_with_snapshot(abs_filename, status);
+  // A file that is not there (any more) may have been replaced by an image
+  // of the same name with another extension.
+  if ((r == fs_removed || (r == fs_unchanged && status.size < 0)) && !filefun::file_exist(abs_filename)) {
     std::string found;
     if (filefun::find_exist_brother_img_filename(abs_filename, found)) {
       new_name = found;
       return fs_other_ext;
     }
   }
-  if (file_status_compare r = filefun::file_changed(abs_filename.c_str(), status); r != fs_unchanged) return r;
+  if (r != fs_unchanged) return r;
   for (const CD3Tex& t : d3d_texs)
-    if (file_status_compare r = filefun::file_changed(t.get_filename().c_str(), t.get_status()); r != fs_unchanged)
-      return r;
+    if (file_status_compare fr = compare_with_snapshot(t.get_filename(), t.get_status()); fr != fs_unchanged)
+      return fr;
   return fs_unchanged;
 }
 
@@ -338,7 +372,7 @@ int CTexFile::apply_new_format(const CTexFileCreateOpt& opt) {
 
 int CTexFile::apply_new_filename(const std::string& name) {
   if (tex_name_equals(name, abs_filename)) return 0;
-  abs_filename = name;
+  set_abs_tex_filename(name);
   return 1;
 }
 

@@ -73,7 +73,7 @@ class CTexFile {
 
   const std::list<ITexture*>& get_ref_textures() const { return ref_textures; }
   const std::string& get_abs_tex_filename() const { return abs_filename; }
-  void set_abs_tex_filename(const std::string& name) { abs_filename = name; }
+  void set_abs_tex_filename(const std::string& name);
   const CTexFileCreateOpt& get_create_opt() const { return create_opt; }
   void set_create_opt(const CTexFileCreateOpt& opt) { create_opt = opt; }
   const std::vector<CD3Tex>& get_d3d_texs() const { return d3d_texs; }
@@ -139,4 +139,5 @@ class CTexFile {
   int flag = 0;
   gCore* core = nullptr;
   std::uint64_t serial = 0;
+  CTexFileMan* owner = nullptr;  // the manager whose set holds the file
 };

@@ -20,18 +20,46 @@ bool tex_name_equals(const std::string& a, const std::string& b) {
   return true;
 }
 
-CTexFileMan::~CTexFileMan() = default;
+std::string tex_name_key(const std::string& name) {
+  std::string k = name;
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return k;
+}
+
+CTexFileMan::~CTexFileMan() {
+  for (CTexFile* f : files)
+    if (f->owner == this) f->owner = nullptr;
+}
 
 void CTexFileMan::set_default() { strategy.set_default(); }
 
 CTexFile* CTexFileMan::find_tex_file_from_absolute_filename(const std::string& name) const {
-  for (CTexFile* f : files)
-    if (tex_name_equals(f->get_abs_tex_filename(), name)) return f;
-  return nullptr;
+  const auto range = by_name.equal_range(tex_name_key(name));
+  CTexFile* first = nullptr;
+  for (auto it = range.first; it != range.second; ++it) {
+    CTexFile* f = it->second;
+    // The first in set order; a copy of a manager may hold a stale entry.
+    if (tex_name_equals(f->get_abs_tex_filename(), name) && (!first || f->get_serial() < first->get_serial()))
+      first = f;
+  }
+  return first;
 }
 
 void CTexFileMan::insert_tex_file(CTexFile* file) {
-  if (file) files.insert(file);
+  if (!file || !files.insert(file).second) return;
+  by_name.emplace(tex_name_key(file->get_abs_tex_filename()), file);
+  file->owner = this;
+}
+
+void CTexFileMan::on_renamed(CTexFile* file, const std::string& old_name) {
+  const auto range = by_name.equal_range(tex_name_key(old_name));
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == file) {
+      by_name.erase(it);
+      break;
+    }
+  by_name.emplace(tex_name_key(file->get_abs_tex_filename()), file);
 }
 
 void CTexFileMan::release_tex_file(ITexture* handle, CTexFile* file) {
@@ -44,6 +72,12 @@ void CTexFileMan::release_tex_file(ITexture* handle, CTexFile* file) {
   const auto it = files.find(file);
   if (it == files.end() || *it != file) return;
   files.erase(it);
+  const auto range = by_name.equal_range(tex_name_key(file->get_abs_tex_filename()));
+  for (auto n = range.first; n != range.second; ++n)
+    if (n->second == file) {
+      by_name.erase(n);
+      break;
+    }
   delete file;
 }
 

@@ -8,6 +8,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "core/file/filefun.h"
 #include "render/texture/texfile.h"
@@ -25,6 +26,8 @@ class Device;
 // Two file names compared the way texture files are shared: equal but for
 // the letter case of ASCII letters.
 bool tex_name_equals(const std::string& a, const std::string& b);
+// The name with its ASCII letters in lower case: equal keys, equal names.
+std::string tex_name_key(const std::string& name);
 
 // Which files a listing takes.
 enum texfile_filter : std::int32_t {
@@ -44,6 +47,7 @@ struct CTexUpdateItem {
 class CTexFileMan {
  public:
   CTexFileMan() = default;
+  // Frees the set only: files still named by handles stay with them.
   virtual ~CTexFileMan();
   // Copies share the files (the set of pointers) and copy the strategy.
   CTexFileMan(const CTexFileMan&) = default;
@@ -84,6 +88,9 @@ class CTexFileMan {
   std::size_t size() const { return files.size(); }
 
  private:
+  friend class CTexFile;
+  // A file of the set took a new name.
+  void on_renamed(CTexFile* file, const std::string& old_name);
   static bool passes(const CTexFile* f, texfile_filter filter, int include_flagged);
 
   // In creation order, so every walk over the files is the same from run to run.
@@ -91,5 +98,8 @@ class CTexFileMan {
     bool operator()(const CTexFile* a, const CTexFile* b) const { return a->get_serial() < b->get_serial(); }
   };
   std::set<CTexFile*, by_serial> files;
+  // The files by their name folded to lower case, so that finding a file
+  // does not walk the whole set.
+  std::unordered_multimap<std::string, CTexFile*> by_name;
   CTexStrategy strategy;
 };
