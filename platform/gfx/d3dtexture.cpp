@@ -274,14 +274,14 @@ GlLayout gl_layout(Format f, bool s3tc) {
 // Connects a texture to the destruction of its device's GL context, which
 // takes every texture object of the context with it.
 struct TextureContextWatch {
-  static void attach(Texture* t) {
+  static void attach(D3DTexture* t) {
     QOpenGLContext* ctx = t->device_ ? t->device_->context() : nullptr;
     if (!ctx) return;
     auto* c = new QMetaObject::Connection;
     *c = QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, [t] { t->context_gone(); });
     t->watch_ = c;
   }
-  static void detach(Texture* t) {
+  static void detach(D3DTexture* t) {
     auto* c = static_cast<QMetaObject::Connection*>(t->watch_);
     if (!c) return;
     QObject::disconnect(*c);
@@ -290,7 +290,7 @@ struct TextureContextWatch {
   }
 };
 
-void Texture::context_gone() {
+void D3DTexture::context_gone() {
   // The context deletes its texture objects itself; no GL call now.
   name_ = 0;
   device_ = nullptr;
@@ -301,14 +301,14 @@ void Texture::context_gone() {
 namespace {
 
 long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, Format format, Pool pool, bool upload_now, Texture** out);
+                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out);
 
 }  // namespace
 
 // Lets the helpers of this file fill a texture's levels before its first upload.
 struct TextureAccess {
-  static Texture* make() { return new Texture(); }
-  static void setup(Texture* t, Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+  static D3DTexture* make() { return new D3DTexture(); }
+  static void setup(D3DTexture* t, Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                     std::uint32_t usage, Format format, Pool pool) {
     t->device_ = (pool == POOL_DEFAULT || pool == POOL_MANAGED) ? device : nullptr;
     t->format_ = format;
@@ -326,7 +326,7 @@ struct TextureAccess {
       h = std::max(1u, h / 2);
     }
   }
-  static bool make_gl(Texture* t) {
+  static bool make_gl(D3DTexture* t) {
     if (!t->device_) return true;
     if (!t->device_->make_current()) return false;
     GLuint name = 0;
@@ -339,8 +339,8 @@ struct TextureAccess {
     TextureContextWatch::attach(t);
     return true;
   }
-  static std::vector<std::uint8_t>& bytes(Texture* t, std::uint32_t level) { return t->levels_[level].bytes; }
-  static void upload_all(Texture* t) {
+  static std::vector<std::uint8_t>& bytes(D3DTexture* t, std::uint32_t level) { return t->levels_[level].bytes; }
+  static void upload_all(D3DTexture* t) {
     for (std::uint32_t i = 0; i < t->levels_.size(); ++i) t->upload(i);
   }
 };
@@ -348,7 +348,7 @@ struct TextureAccess {
 namespace {
 
 long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, Format format, Pool pool, bool upload_now, Texture** out) {
+                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out) {
   if (!out) return ERR_INVALIDCALL;
   *out = nullptr;
   const bool gl_pool = pool == POOL_DEFAULT || pool == POOL_MANAGED;
@@ -360,7 +360,7 @@ long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std
   if (width > max_size || height > max_size) return ERR_INVALIDCALL;
   const std::uint32_t full = full_chain_levels(width, height);
   const std::uint32_t n = levels == 0 ? full : std::min(levels, full);
-  Texture* t = TextureAccess::make();
+  D3DTexture* t = TextureAccess::make();
   try {
     TextureAccess::setup(t, device, width, height, n, usage, format, pool);
   } catch (const std::bad_alloc&) {
@@ -378,12 +378,12 @@ long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std
 
 }  // namespace
 
-long Texture::create(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                     std::uint32_t usage, Format format, Pool pool, Texture** out) {
+long D3DTexture::create(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                     std::uint32_t usage, Format format, Pool pool, D3DTexture** out) {
   return make_texture(device, width, height, levels, usage, format, pool, true, out);
 }
 
-Texture::~Texture() {
+D3DTexture::~D3DTexture() {
   TextureContextWatch::detach(this);
   if (name_ && device_) {
     device_->forget_texture(this);
@@ -394,17 +394,17 @@ Texture::~Texture() {
   }
 }
 
-long Texture::AddRef() { return ++ref_; }
+long D3DTexture::AddRef() { return ++ref_; }
 
-long Texture::Release() {
+long D3DTexture::Release() {
   const long n = --ref_;
   if (n == 0) delete this;
   return n;
 }
 
-unsigned Texture::gl_target() const { return GL_TEXTURE_2D; }
+unsigned D3DTexture::gl_target() const { return GL_TEXTURE_2D; }
 
-long Texture::get_level_desc(std::uint32_t level, SurfaceDesc& desc) const {
+long D3DTexture::get_level_desc(std::uint32_t level, SurfaceDesc& desc) const {
   if (level >= levels_.size()) return ERR_INVALIDCALL;
   desc = SurfaceDesc{};
   desc.format = format_;
@@ -417,25 +417,25 @@ long Texture::get_level_desc(std::uint32_t level, SurfaceDesc& desc) const {
   return OK;
 }
 
-long Texture::get_surface_level(std::uint32_t level, Surface** out) {
+long D3DTexture::get_surface_level(std::uint32_t level, D3DSurface** out) {
   if (!out) return ERR_INVALIDCALL;
   *out = nullptr;
   if (level >= levels_.size()) return ERR_INVALIDCALL;
-  *out = new Surface(this, level);
+  *out = new D3DSurface(this, level);
   return OK;
 }
 
-std::uint32_t Texture::get_level_size(std::uint32_t level) const {
+std::uint32_t D3DTexture::get_level_size(std::uint32_t level) const {
   return level < levels_.size() ? std::uint32_t(levels_[level].bytes.size()) : 0;
 }
 
-std::uint64_t Texture::get_total_size() const {
+std::uint64_t D3DTexture::get_total_size() const {
   std::uint64_t s = 0;
   for (const auto& l : levels_) s += l.bytes.size();
   return s;
 }
 
-long Texture::lock_rect(std::uint32_t level, LockedRect& out, const Rect* rect, std::uint32_t flags) {
+long D3DTexture::lock_rect(std::uint32_t level, LockedRect& out, const Rect* rect, std::uint32_t flags) {
   out = LockedRect{};
   if (level >= levels_.size()) return ERR_INVALIDCALL;
   Level& l = levels_[level];
@@ -461,7 +461,7 @@ long Texture::lock_rect(std::uint32_t level, LockedRect& out, const Rect* rect, 
   return OK;
 }
 
-long Texture::unlock_rect(std::uint32_t level) {
+long D3DTexture::unlock_rect(std::uint32_t level) {
   if (level >= levels_.size() || !levels_[level].locked) return ERR_INVALIDCALL;
   Level& l = levels_[level];
   l.locked = false;
@@ -470,7 +470,7 @@ long Texture::unlock_rect(std::uint32_t level) {
   return OK;
 }
 
-bool Texture::read_level_argb(std::uint32_t level, std::vector<std::uint32_t>& out) const {
+bool D3DTexture::read_level_argb(std::uint32_t level, std::vector<std::uint32_t>& out) const {
   if (level >= levels_.size()) return false;
   const Level& l = levels_[level];
   out.resize(std::size_t(l.width) * l.height);
@@ -479,7 +479,7 @@ bool Texture::read_level_argb(std::uint32_t level, std::vector<std::uint32_t>& o
   return pixels_to_argb(format_, l.bytes.data(), out.size(), out.data());
 }
 
-bool Texture::write_level_argb(std::uint32_t level, const std::uint32_t* argb) {
+bool D3DTexture::write_level_argb(std::uint32_t level, const std::uint32_t* argb) {
   if (level >= levels_.size() || !argb) return false;
   Level& l = levels_[level];
   if (is_dxt(format_)) {
@@ -493,14 +493,14 @@ bool Texture::write_level_argb(std::uint32_t level, const std::uint32_t* argb) {
   return true;
 }
 
-bool Texture::write_level_raw(std::uint32_t level, const std::uint8_t* data, std::size_t size) {
+bool D3DTexture::write_level_raw(std::uint32_t level, const std::uint8_t* data, std::size_t size) {
   if (level >= levels_.size() || !data || size < levels_[level].bytes.size()) return false;
   std::memcpy(levels_[level].bytes.data(), data, levels_[level].bytes.size());
   upload(level);
   return true;
 }
 
-void Texture::upload(std::uint32_t level) {
+void D3DTexture::upload(std::uint32_t level) {
   if (!has_gl() || !device_ || level >= levels_.size()) return;
   if (!device_->bind_for_update(GL_TEXTURE_2D, name_)) return;
   const Level& l = levels_[level];
@@ -523,20 +523,20 @@ void Texture::upload(std::uint32_t level) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, old_align);
 }
 
-// ------------------------------------------------------------ Surface
-Surface::Surface(Texture* texture, std::uint32_t level) : texture_(texture), level_(level) { texture_->AddRef(); }
-Surface::~Surface() { texture_->Release(); }
-long Surface::AddRef() { return ++ref_; }
-long Surface::Release() {
+// ------------------------------------------------------------ D3DSurface
+D3DSurface::D3DSurface(D3DTexture* texture, std::uint32_t level) : texture_(texture), level_(level) { texture_->AddRef(); }
+D3DSurface::~D3DSurface() { texture_->Release(); }
+long D3DSurface::AddRef() { return ++ref_; }
+long D3DSurface::Release() {
   const long n = --ref_;
   if (n == 0) delete this;
   return n;
 }
-long Surface::get_desc(SurfaceDesc& desc) const { return texture_->get_level_desc(level_, desc); }
-long Surface::lock_rect(LockedRect& out, const Rect* rect, std::uint32_t flags) {
+long D3DSurface::get_desc(SurfaceDesc& desc) const { return texture_->get_level_desc(level_, desc); }
+long D3DSurface::lock_rect(LockedRect& out, const Rect* rect, std::uint32_t flags) {
   return texture_->lock_rect(level_, out, rect, flags);
 }
-long Surface::unlock_rect() { return texture_->unlock_rect(level_); }
+long D3DSurface::unlock_rect() { return texture_->unlock_rect(level_); }
 
 // ------------------------------------------------------------ resampling
 namespace {
@@ -722,7 +722,7 @@ void build_argb_chain(const io::Image& image, std::uint32_t width, std::uint32_t
 }
 
 long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
-                                     Pool pool, Texture** out) {
+                                     Pool pool, D3DTexture** out) {
   if (!out) return ERR_INVALIDCALL;
   *out = nullptr;
   if (levels.empty()) return ERR_INVALIDCALL;
@@ -733,7 +733,7 @@ long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel
       return ERR_INVALIDCALL;
   for (const auto& l : levels)
     if (l.pixels.size() != std::size_t(l.width) * l.height) return ERR_INVALIDCALL;
-  Texture* t = nullptr;
+  D3DTexture* t = nullptr;
   if (long r = make_texture(device, levels[0].width, levels[0].height, std::uint32_t(levels.size()), 0, format, pool,
                             false, &t);
       failed(r))
@@ -779,7 +779,7 @@ std::uint32_t round_up_pow2(std::uint32_t v) {
 long create_texture_from_memory_ex(Device* device, const void* data, std::size_t size, std::uint32_t width,
                                    std::uint32_t height, std::uint32_t mip_levels, std::uint32_t usage,
                                    Format format, Pool pool, std::uint32_t filter, std::uint32_t mip_filter,
-                                   std::uint32_t color_key, io::ImageInfo* info, Texture** out) {
+                                   std::uint32_t color_key, io::ImageInfo* info, D3DTexture** out) {
   if (!out) return ERR_INVALIDCALL;
   *out = nullptr;
   if (!data || !size) return ERR_INVALIDCALL;
@@ -809,7 +809,7 @@ long create_texture_from_memory_ex(Device* device, const void* data, std::size_t
   } catch (const std::bad_alloc&) {
     return ERR_OUTOFMEMORY;
   }
-  Texture* t = nullptr;
+  D3DTexture* t = nullptr;
   if (long r = create_texture_from_argb_levels(device, chain, format, pool, &t); failed(r)) return r;
   if (same_blocks && !color_key && image.compressed.size() >= t->get_level_size(0))
     t->write_level_raw(0, image.compressed.data(), image.compressed.size());
@@ -820,7 +820,7 @@ long create_texture_from_memory_ex(Device* device, const void* data, std::size_t
 long create_texture_from_file_ex(Device* device, const std::string& path, std::uint32_t width, std::uint32_t height,
                                  std::uint32_t mip_levels, std::uint32_t usage, Format format, Pool pool,
                                  std::uint32_t filter, std::uint32_t mip_filter, std::uint32_t color_key,
-                                 io::ImageInfo* info, Texture** out) {
+                                 io::ImageInfo* info, D3DTexture** out) {
   if (out) *out = nullptr;
   std::vector<std::uint8_t> bytes;
   if (!io::read_whole_file(path, bytes)) return ERR_NOTFOUND;
@@ -828,7 +828,7 @@ long create_texture_from_file_ex(Device* device, const std::string& path, std::u
                                        pool, filter, mip_filter, color_key, info, out);
 }
 
-long load_surface_from_surface(Surface* dst, const Rect* dst_rect, Surface* src, const Rect* src_rect,
+long load_surface_from_surface(D3DSurface* dst, const Rect* dst_rect, D3DSurface* src, const Rect* src_rect,
                                std::uint32_t filter) {
   if (!dst || !src) return ERR_INVALIDCALL;
   SurfaceDesc dd, sd;
@@ -856,7 +856,7 @@ long load_surface_from_surface(Surface* dst, const Rect* dst_rect, Surface* src,
   return dst->get_container()->write_level_argb(dst->level(), d_px.data()) ? OK : ERR_INVALIDCALL;
 }
 
-bool encode_texture_dds(Texture* texture, std::vector<std::uint8_t>& out, std::string* error) {
+bool encode_texture_dds(D3DTexture* texture, std::vector<std::uint8_t>& out, std::string* error) {
   if (!texture) {
     if (error) *error = "no texture";
     return false;
@@ -880,7 +880,7 @@ bool encode_texture_dds(Texture* texture, std::vector<std::uint8_t>& out, std::s
   return io::encode_dds(fmt, int(texture->width()), int(texture->height()), levels, out, error);
 }
 
-long save_texture_to_file(const std::string& path, ImageFileFormat kind, Texture* texture) {
+long save_texture_to_file(const std::string& path, ImageFileFormat kind, D3DTexture* texture) {
   if (!texture || path.empty()) return ERR_INVALIDCALL;
   std::vector<std::uint8_t> bytes;
   switch (kind) {

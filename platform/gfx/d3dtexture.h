@@ -1,7 +1,11 @@
-// 2D textures of the graphics layer and the image-file helpers that make
-// and save them.
+// The textures the render core builds from image files, and the
+// image-file helpers that make and save them.
 //
-// A `Texture` has a Direct3D format, a size and a chain of levels. Every
+// Beside gfx::Texture (platform/gfx/texture.h: the few formats of fonts and
+// render targets), a D3DTexture takes every texture format the stored load
+// strategies may name, DXT1 to DXT5 included, and keeps each level's bytes.
+//
+// A `D3DTexture` has a Direct3D format, a size and a chain of levels. Every
 // level keeps a CPU copy in its format's own memory layout (rows of whole
 // pixels without padding, or rows of 4x4 blocks for DXT1 to DXT5); `lock_rect`
 // hands out that copy and `unlock_rect` uploads the level to its GL texture.
@@ -29,24 +33,13 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/result.h"
+#include "platform/gfx/texture.h"  // pools, usages, lock flags, LockedRect
 #include "platform/gfx/types.h"
 #include "platform/imageio/imageio.h"
 
 namespace gfx {
 
-enum Pool : std::uint32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2, POOL_SCRATCH = 3 };
-
 enum ResourceType : std::uint32_t { RTYPE_SURFACE = 1, RTYPE_TEXTURE = 3 };
-
-enum : std::uint32_t { USAGE_RENDERTARGET = 0x1, USAGE_DEPTHSTENCIL = 0x2, USAGE_DYNAMIC = 0x200 };
-
-enum : std::uint32_t {
-  LOCK_READONLY = 0x10,
-  LOCK_NOSYSLOCK = 0x800,
-  LOCK_NOOVERWRITE = 0x1000,
-  LOCK_DISCARD = 0x2000,
-  LOCK_NO_DIRTY_UPDATE = 0x8000,
-};
 
 // Resampling filters of the file and surface helpers (the classic numbers).
 enum : std::uint32_t {
@@ -75,11 +68,6 @@ struct SurfaceDesc {
   std::uint32_t height = 0;
 };
 
-struct LockedRect {
-  int pitch = 0;  // bytes from one row (of pixels or of blocks) to the next
-  void* bits = nullptr;
-};
-
 // Facts of a texture format: bytes per pixel (0 for DXT), bytes per 4x4
 // block (DXT only), and whether textures of it can be made.
 struct TexFormatInfo {
@@ -101,32 +89,32 @@ std::uint32_t full_chain_levels(std::uint32_t width, std::uint32_t height);
 bool pixels_to_argb(Format f, const std::uint8_t* src, std::size_t count, std::uint32_t* out);
 bool pixels_from_argb(Format f, const std::uint32_t* src, std::size_t count, std::uint8_t* out);
 
-class Texture;
+class D3DTexture;
 
 // One level of a texture, as its own counted object.
-class Surface {
+class D3DSurface {
  public:
   long AddRef();
   long Release();
   long get_desc(SurfaceDesc& desc) const;
   long lock_rect(LockedRect& out, const Rect* rect, std::uint32_t flags);
   long unlock_rect();
-  Texture* get_container() const { return texture_; }
+  D3DTexture* get_container() const { return texture_; }
   std::uint32_t level() const { return level_; }
 
  private:
-  friend class Texture;
-  Surface(Texture* texture, std::uint32_t level);
-  ~Surface();
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
+  friend class D3DTexture;
+  D3DSurface(D3DTexture* texture, std::uint32_t level);
+  ~D3DSurface();
+  D3DSurface(const D3DSurface&) = delete;
+  D3DSurface& operator=(const D3DSurface&) = delete;
 
-  Texture* texture_;  // holds a reference
+  D3DTexture* texture_;  // holds a reference
   std::uint32_t level_;
   long ref_ = 1;
 };
 
-class Texture final : public BaseTexture {
+class D3DTexture final : public BaseTexture {
  public:
   // Makes a texture. `levels` 0 makes the full chain. Sizes above the
   // device's maximum, a format textures cannot have, a size that is not a
@@ -134,7 +122,7 @@ class Texture final : public BaseTexture {
   // for the default and managed pools, may be null for the others. Pixels
   // start as zeros.
   static long create(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                     std::uint32_t usage, Format format, Pool pool, Texture** out);
+                     std::uint32_t usage, Format format, Pool pool, D3DTexture** out);
 
   long AddRef();
   long Release();
@@ -153,7 +141,7 @@ class Texture final : public BaseTexture {
   unsigned gl_internal_format() const { return gl_internal_; }
 
   long get_level_desc(std::uint32_t level, SurfaceDesc& desc) const;
-  long get_surface_level(std::uint32_t level, Surface** out);
+  long get_surface_level(std::uint32_t level, D3DSurface** out);
   // Bytes of a level and of all levels, in the texture's format.
   std::uint32_t get_level_size(std::uint32_t level) const;
   std::uint64_t get_total_size() const;
@@ -175,10 +163,10 @@ class Texture final : public BaseTexture {
   const std::vector<std::uint8_t>& level_bytes(std::uint32_t level) const { return levels_[level].bytes; }
 
  private:
-  Texture() = default;
-  ~Texture() override;
-  Texture(const Texture&) = delete;
-  Texture& operator=(const Texture&) = delete;
+  D3DTexture() = default;
+  ~D3DTexture() override;
+  D3DTexture(const D3DTexture&) = delete;
+  D3DTexture& operator=(const D3DTexture&) = delete;
 
   struct Level {
     std::uint32_t width = 0, height = 0;
@@ -230,7 +218,7 @@ void build_argb_chain(const platform::imageio::Image& image, std::uint32_t width
 // A texture from ARGB levels converted to `format` (FMT_UNKNOWN:
 // A8R8G8B8). The chain's sizes must follow one another by halving.
 long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
-                                     Pool pool, Texture** out);
+                                     Pool pool, D3DTexture** out);
 
 // The classic texture-from-file call on a file already in memory. width or
 // height 0 or DEFAULT_VALUE take the picture's own size rounded up to a power
@@ -243,24 +231,24 @@ long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel
 long create_texture_from_memory_ex(Device* device, const void* data, std::size_t size, std::uint32_t width,
                                    std::uint32_t height, std::uint32_t mip_levels, std::uint32_t usage,
                                    Format format, Pool pool, std::uint32_t filter, std::uint32_t mip_filter,
-                                   std::uint32_t color_key, platform::imageio::ImageInfo* info, Texture** out);
+                                   std::uint32_t color_key, platform::imageio::ImageInfo* info, D3DTexture** out);
 long create_texture_from_file_ex(Device* device, const std::string& path, std::uint32_t width,
                                  std::uint32_t height, std::uint32_t mip_levels, std::uint32_t usage,
                                  Format format, Pool pool, std::uint32_t filter, std::uint32_t mip_filter,
-                                 std::uint32_t color_key, platform::imageio::ImageInfo* info, Texture** out);
+                                 std::uint32_t color_key, platform::imageio::ImageInfo* info, D3DTexture** out);
 
 // Copies (and converts, and resamples when the sizes differ) a rectangle of
 // one surface into a rectangle of another; null rectangles mean the whole
 // surface.
-long load_surface_from_surface(Surface* dst, const Rect* dst_rect, Surface* src, const Rect* src_rect,
+long load_surface_from_surface(D3DSurface* dst, const Rect* dst_rect, D3DSurface* src, const Rect* src_rect,
                                std::uint32_t filter);
 
 // Writes a texture to a file. DDS keeps the format and every level (a format
 // a DDS file here cannot hold is written as A8R8G8B8); BMP (24-bit) and JPEG
 // (quality 98) write the top level. Other kinds give ERR_INVALIDCALL;
 // failures to write ERR_FAIL.
-long save_texture_to_file(const std::string& path, ImageFileFormat kind, Texture* texture);
+long save_texture_to_file(const std::string& path, ImageFileFormat kind, D3DTexture* texture);
 // The DDS bytes save_texture_to_file writes.
-bool encode_texture_dds(Texture* texture, std::vector<std::uint8_t>& out, std::string* error = nullptr);
+bool encode_texture_dds(D3DTexture* texture, std::vector<std::uint8_t>& out, std::string* error = nullptr);
 
 }  // namespace gfx

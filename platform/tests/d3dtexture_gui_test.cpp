@@ -59,7 +59,7 @@ class GfxTextures : public ::testing::Test {
   }
 
   // What GL holds for a level, read back as B, G, R, A bytes.
-  std::vector<std::uint32_t> gl_level(Texture* t, int level) {
+  std::vector<std::uint32_t> gl_level(D3DTexture* t, int level) {
     SurfaceDesc d;
     t->get_level_desc(std::uint32_t(level), d);
     std::vector<std::uint32_t> px(std::size_t(d.width) * d.height);
@@ -80,7 +80,7 @@ class GfxTextures : public ::testing::Test {
 };
 
 struct Ref {
-  Texture* t = nullptr;
+  D3DTexture* t = nullptr;
   ~Ref() {
     if (t) t->Release();
   }
@@ -115,7 +115,7 @@ TEST_F(GfxTextures, GlHoldsWhatTheCpuCopySays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.f));
     Ref r;
-    ASSERT_EQ(Texture::create(dev.get(), 8, 8, 1, 0, c.f, POOL_MANAGED, &r.t), OK);
+    ASSERT_EQ(D3DTexture::create(dev.get(), 8, 8, 1, 0, c.f, POOL_MANAGED, &r.t), OK);
     ASSERT_NE(r.t->gl_name(), 0u);
     ASSERT_TRUE(r.t->write_level_argb(0, picture.data()));
     std::vector<std::uint32_t> cpu;
@@ -132,7 +132,7 @@ TEST_F(GfxTextures, GlHoldsWhatTheCpuCopySays) {
   }
   // S3TC blocks go to GL compressed.
   Ref d;
-  ASSERT_EQ(Texture::create(dev.get(), 8, 8, 1, 0, FMT_DXT5, POOL_MANAGED, &d.t), OK);
+  ASSERT_EQ(D3DTexture::create(dev.get(), 8, 8, 1, 0, FMT_DXT5, POOL_MANAGED, &d.t), OK);
   EXPECT_EQ(d.t->gl_internal_format(), unsigned(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT));
   ASSERT_TRUE(dev->bind_for_update(GL_TEXTURE_2D, d.t->gl_name()));
   GLint compressed = 0;
@@ -142,7 +142,7 @@ TEST_F(GfxTextures, GlHoldsWhatTheCpuCopySays) {
 
 TEST_F(GfxTextures, UnlockUploadsUnlessReadOnly) {
   Ref r;
-  ASSERT_EQ(Texture::create(dev.get(), 4, 4, 0, 0, FMT_A8R8G8B8, POOL_MANAGED, &r.t), OK);
+  ASSERT_EQ(D3DTexture::create(dev.get(), 4, 4, 0, 0, FMT_A8R8G8B8, POOL_MANAGED, &r.t), OK);
   EXPECT_EQ(r.t->level_count(), 3u);
   LockedRect lr;
   ASSERT_EQ(r.t->lock_rect(0, lr, nullptr, 0), OK);
@@ -166,7 +166,7 @@ TEST_F(GfxTextures, UnlockUploadsUnlessReadOnly) {
 TEST_F(GfxTextures, DrawsTopRowAtTheTop) {
   // A 2 x 2 texture red, green / blue, white drawn over the whole target.
   Ref r;
-  ASSERT_EQ(Texture::create(dev.get(), 2, 2, 1, 0, FMT_R5G6B5, POOL_MANAGED, &r.t), OK);
+  ASSERT_EQ(D3DTexture::create(dev.get(), 2, 2, 1, 0, FMT_R5G6B5, POOL_MANAGED, &r.t), OK);
   const std::uint32_t px[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
   ASSERT_TRUE(r.t->write_level_argb(0, px));
   ASSERT_EQ(dev->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0), OK);
@@ -218,15 +218,15 @@ TEST_F(GfxTextures, FromFileAndBackToFiles) {
   EXPECT_EQ(save_texture_to_file((dir.path() / "out.png").string(), IFF_PNG, r.t), ERR_INVALIDCALL);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.png"));
 
-  Texture* none = nullptr;
+  D3DTexture* none = nullptr;
   EXPECT_EQ(create_texture_from_file_ex(dev.get(), (dir.path() / "missing.bmp").string(), 4, 4, 1, 0, FMT_A8R8G8B8,
                                         POOL_MANAGED, 0, 0, 0, nullptr, &none),
             ERR_NOTFOUND);
 }
 
 TEST_F(GfxTextures, ContextGoneFirstLeavesTheCpuCopy) {
-  Texture* t = nullptr;
-  ASSERT_EQ(Texture::create(dev.get(), 4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), OK);
+  D3DTexture* t = nullptr;
+  ASSERT_EQ(D3DTexture::create(dev.get(), 4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), OK);
   ASSERT_EQ(dev->set_texture(0, t), OK);
   dev->set_texture(0, nullptr);
   dev.reset();

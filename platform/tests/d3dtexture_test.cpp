@@ -28,7 +28,7 @@ std::vector<std::uint8_t> bmp_file(int w, int h, const std::vector<std::uint32_t
 }
 
 struct TexRef {
-  Texture* t = nullptr;
+  D3DTexture* t = nullptr;
   ~TexRef() {
     if (t) t->Release();
   }
@@ -175,7 +175,7 @@ TEST(GfxTextureResample, MatchesAFloatingPointReference) {
 
 TEST(GfxTextureCpu, LockUnlockAndSurfaces) {
   TexRef r;
-  ASSERT_EQ(Texture::create(nullptr, 8, 4, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &r.t), OK);
+  ASSERT_EQ(D3DTexture::create(nullptr, 8, 4, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &r.t), OK);
   EXPECT_EQ(r.t->level_count(), 4u);  // 8x4, 4x2, 2x1, 1x1
   EXPECT_EQ(r.t->gl_name(), 0u);
   SurfaceDesc d;
@@ -207,7 +207,7 @@ TEST(GfxTextureCpu, LockUnlockAndSurfaces) {
   EXPECT_EQ(r.t->lock_rect(0, lr, &outside, 0), ERR_INVALIDCALL);
 
   // A surface holds its texture.
-  Surface* s = nullptr;
+  D3DSurface* s = nullptr;
   ASSERT_EQ(r.t->get_surface_level(1, &s), OK);
   EXPECT_EQ(r.t->get_ref_count(), 2);
   ASSERT_EQ(s->get_desc(d), OK);
@@ -218,10 +218,10 @@ TEST(GfxTextureCpu, LockUnlockAndSurfaces) {
   // Surface to surface copy converts and scales: 8x4 top level into a
   // 4x2 R5G6B5 texture.
   TexRef r2;
-  ASSERT_EQ(Texture::create(nullptr, 4, 2, 1, 0, FMT_R5G6B5, POOL_SCRATCH, &r2.t), OK);
+  ASSERT_EQ(D3DTexture::create(nullptr, 4, 2, 1, 0, FMT_R5G6B5, POOL_SCRATCH, &r2.t), OK);
   std::vector<std::uint32_t> white(32, 0xFFFFFFFFu);
   ASSERT_TRUE(r.t->write_level_argb(0, white.data()));
-  Surface *src = nullptr, *dst = nullptr;
+  D3DSurface *src = nullptr, *dst = nullptr;
   ASSERT_EQ(r.t->get_surface_level(0, &src), OK);
   ASSERT_EQ(r2.t->get_surface_level(0, &dst), OK);
   EXPECT_EQ(load_surface_from_surface(dst, nullptr, src, nullptr, FILTER_NONE), OK);
@@ -230,16 +230,16 @@ TEST(GfxTextureCpu, LockUnlockAndSurfaces) {
   dst->Release();
 
   // Refusals.
-  Texture* bad = nullptr;
-  EXPECT_EQ(Texture::create(nullptr, 8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &bad), ERR_INVALIDCALL);  // needs a device
-  EXPECT_EQ(Texture::create(nullptr, 8, 8, 1, 0, FMT_D24S8, POOL_SYSTEMMEM, &bad), ERR_INVALIDCALL);
-  EXPECT_EQ(Texture::create(nullptr, 0, 8, 1, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &bad), ERR_INVALIDCALL);
+  D3DTexture* bad = nullptr;
+  EXPECT_EQ(D3DTexture::create(nullptr, 8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &bad), ERR_INVALIDCALL);  // needs a device
+  EXPECT_EQ(D3DTexture::create(nullptr, 8, 8, 1, 0, FMT_D24S8, POOL_SYSTEMMEM, &bad), ERR_INVALIDCALL);
+  EXPECT_EQ(D3DTexture::create(nullptr, 0, 8, 1, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &bad), ERR_INVALIDCALL);
   EXPECT_EQ(bad, nullptr);
 }
 
 TEST(GfxTextureCpu, DxtLevelsKeepBlocks) {
   TexRef r;
-  ASSERT_EQ(Texture::create(nullptr, 8, 8, 0, 0, FMT_DXT5, POOL_SYSTEMMEM, &r.t), OK);
+  ASSERT_EQ(D3DTexture::create(nullptr, 8, 8, 0, 0, FMT_DXT5, POOL_SYSTEMMEM, &r.t), OK);
   EXPECT_EQ(r.t->level_count(), 4u);
   EXPECT_EQ(r.t->get_level_size(0), 64u);
   EXPECT_EQ(r.t->get_level_size(3), 16u);  // 1 x 1 still takes a block
@@ -298,7 +298,7 @@ TEST(GfxTextureFile, FromMemoryResamplesBuildsChainAndConverts) {
             OK);
   EXPECT_EQ(p.t->format(), FMT_A8R8G8B8);
 
-  Texture* none = nullptr;
+  D3DTexture* none = nullptr;
   const std::vector<std::uint8_t> junk(40, 0x33);
   EXPECT_EQ(create_texture_from_memory_ex(nullptr, junk.data(), junk.size(), 8, 8, 1, 0, FMT_A8R8G8B8,
                                           POOL_SYSTEMMEM, 0, 0, 0, nullptr, &none),
@@ -308,7 +308,7 @@ TEST(GfxTextureFile, FromMemoryResamplesBuildsChainAndConverts) {
 
 TEST(GfxTextureFile, DdsOfATextureHoldsEveryLevel) {
   TexRef r;
-  ASSERT_EQ(Texture::create(nullptr, 4, 4, 0, 0, FMT_A4R4G4B4, POOL_SYSTEMMEM, &r.t), OK);
+  ASSERT_EQ(D3DTexture::create(nullptr, 4, 4, 0, 0, FMT_A4R4G4B4, POOL_SYSTEMMEM, &r.t), OK);
   std::vector<std::uint32_t> px(16, 0xFFFFFFFFu);
   ASSERT_TRUE(r.t->write_level_argb(0, px.data()));
   std::vector<std::uint8_t> dds;
@@ -325,7 +325,7 @@ TEST(GfxTextureFile, DdsOfATextureHoldsEveryLevel) {
 
   // A bump format is written as A8R8G8B8, so the file reads back.
   TexRef b;
-  ASSERT_EQ(Texture::create(nullptr, 4, 4, 1, 0, FMT_V8U8, POOL_SYSTEMMEM, &b.t), OK);
+  ASSERT_EQ(D3DTexture::create(nullptr, 4, 4, 1, 0, FMT_V8U8, POOL_SYSTEMMEM, &b.t), OK);
   ASSERT_TRUE(encode_texture_dds(b.t, dds));
   ASSERT_TRUE(io::read_info(dds.data(), dds.size(), info));
   EXPECT_EQ(info.format, io::Format::A8R8G8B8);

@@ -166,9 +166,9 @@ int IMaterial::load_mtl_from_node(gfx::Device*, CPakNode* node, const CTexPathIn
   category = v == MTL_CATEGORY_NORMAL || v == MTL_CATEGORY_BUMP ? static_cast<MATERIAL_CATEGORY>(v)
                                                                  : MTL_CATEGORY_NORMAL;
   node->find_data("TWO_SIDED", NODE_INT, &two_sided, 0);
-  v = fill_mode;
+  v = std::int32_t(fill_mode);
   node->find_data("FILL_MODE", NODE_INT, &v, 0);
-  fill_mode = static_cast<FILL_MODE>(v);
+  fill_mode = FILL_MODE(v);
   node->find_data("USE_LIGHT", NODE_INT, &use_light, 0);
   node->find_data("COLOR_AMB", NODE_D3DXCOLOR, &color.ambient, 0);
   node->find_data("COLOR_DIF", NODE_D3DXCOLOR, &color.diffuse, 0);
@@ -211,7 +211,7 @@ int IMaterial::save_mtl_to_node(CPakNode* parent, const char* name, CSaveOpt* op
   CPakNode* dir = parent->create_dir_node(name);
   if (!dir) return 1;
   const int all = opt ? opt->write_all : 1;
-  const std::int32_t cat = category, fill = fill_mode, ttype = transp_type;
+  const std::int32_t cat = category, fill = std::int32_t(fill_mode), ttype = transp_type;
   dir->create_data_node("LF_TYPE", NODE_STR32, "LfMaterial");
   dir->create_data_node("MAX_TYPE", NODE_STR32, max_type_name.c_str());
   dir->create_data_node("VERSION", NODE_INT, &mtl_version);

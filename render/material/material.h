@@ -11,6 +11,7 @@
 
 #include "platform/gfx/types.h"
 #include "render/items/mycom.h"
+#include "render/target/renderopt.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
 
@@ -43,13 +44,12 @@ enum TRANSP_TYPE : std::int32_t {
   TRANSP_TYPE_BLEND = 3,
 };
 
-// The material's own fill modes (not the device's numbers).
-enum FILL_MODE : std::int32_t {
-  FILL_MODE_POINT = 0,
-  FILL_MODE_WIREFRAME = 1,
-  FILL_MODE_SOLID_WIREFRAME = 2,
-  FILL_MODE_SOLID = 3,
-};
+// The material's own fill modes (not the device's numbers); FILL_MODE is
+// the render option's type.
+constexpr FILL_MODE FILL_MODE_POINT = 0;
+constexpr FILL_MODE FILL_MODE_WIREFRAME = 1;
+constexpr FILL_MODE FILL_MODE_SOLID_WIREFRAME = 2;
+constexpr FILL_MODE FILL_MODE_SOLID = 3;
 
 class IMaterial : public IMyCom {
  public:

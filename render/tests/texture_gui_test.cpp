@@ -166,7 +166,7 @@ TEST_F(TexGui, LoadedWhileAnEnabledHandleNamesTheFile) {
   a->enable_texture(1);
   EXPECT_EQ(f->is_loaded(), 1);
   CMyComPtr<ITexture> b = handle(pic, 1);
-  gfx::Texture* built = f->get_d3d_texs()[0].get_texture();
+  gfx::D3DTexture* built = f->get_d3d_texs()[0].get_texture();
   EXPECT_EQ(b->get_current_d3tex(nullptr), built);  // built once for both
   a->enable_texture(0);
   EXPECT_EQ(f->is_loaded(), 1);

@@ -121,7 +121,7 @@ int CD3Tex::create_without_adjust(const std::string& file, const CTexFileCreateO
   CMyWaitCursor wait;
   BuildPlan plan;
   if (!plan_build(out.core, file, *opt, plan)) return 0;
-  gfx::Texture* t = nullptr;
+  gfx::D3DTexture* t = nullptr;
   const long hr = gfx::create_texture_from_memory_ex(
       device_of(out.core), plan.bytes.data(), plan.bytes.size(), std::uint32_t(plan.size.cx),
       std::uint32_t(plan.size.cy), plan.levels, 0, plan.format, gfx::POOL_MANAGED, gfx::FILTER_DEFAULT,
@@ -158,7 +158,7 @@ int CD3Tex::create_with_adjust(const std::string& file, const CTexFileCreateOpt*
   CColorAdjFun::cal_match_tab(opt->color_adj, table);
   for (auto& level : chain)
     for (auto& p : level.pixels) p = CColorAdjFun::adjust_argb(table, p);
-  gfx::Texture* t = nullptr;
+  gfx::D3DTexture* t = nullptr;
   const long hr = gfx::create_texture_from_argb_levels(device_of(out.core), chain, plan.format, gfx::POOL_MANAGED, &t);
   if (gfx::failed(hr)) {
     log_load_failure(out.core, file, hr);
@@ -298,13 +298,13 @@ void CTexFile::fill_desc_after_build() {
   sur_desc = gfx::SurfaceDesc{};
   filefun::get_file_status(abs_filename, status);
   if (d3d_texs.empty()) return;
-  if (gfx::Texture* first = d3d_texs.front().get_texture()) {
+  if (gfx::D3DTexture* first = d3d_texs.front().get_texture()) {
     mipcount = int(first->level_count());
     first->get_level_desc(0, sur_desc);
   }
   std::int64_t total = 0;
   for (const CD3Tex& t : d3d_texs) {
-    const gfx::Texture* tex = t.get_texture();
+    const gfx::D3DTexture* tex = t.get_texture();
     if (!tex) continue;
     for (int l = 0; l < mipcount; ++l) total += tex->get_level_size(std::uint32_t(l));
   }
@@ -351,7 +351,7 @@ file_status_compare CTexFile::check_disk_file_updated(std::string& new_name) {
   return fs_unchanged;
 }
 
-gfx::Texture* CTexFile::get_current_d3d_tex(const CTimer* timer, const ITexAnimPars* pars) const {
+gfx::D3DTexture* CTexFile::get_current_d3d_tex(const CTimer* timer, const ITexAnimPars* pars) const {
   if (!is_loaded()) return nullptr;
   if (!timer || d3d_texs.size() == 1) return d3d_texs.front().get_texture();
   const double elapsed = std::trunc(timer->get_elapse_time());

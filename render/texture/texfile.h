@@ -43,7 +43,7 @@ class CD3Tex {
   // below 8.
   static ISize cal_tex_size(int image_width, int image_height, const CTexFileCreateOpt& opt);
 
-  gfx::Texture* get_texture() const { return tex.get(); }
+  gfx::D3DTexture* get_texture() const { return tex.get(); }
   const std::string& get_filename() const { return filename; }
   const file_status& get_status() const { return status; }
   void release();
@@ -54,7 +54,7 @@ class CD3Tex {
   static int create_with_adjust(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out);
 
  private:
-  CMyComPtr<gfx::Texture> tex;
+  CMyComPtr<gfx::D3DTexture> tex;
   std::string filename;
   file_status status;
   gCore* core = nullptr;
@@ -99,7 +99,7 @@ class CTexFile {
 
   // The texture to draw now: the frame for the timer and the handle's
   // animation parameters (no reference added; valid while loaded).
-  gfx::Texture* get_current_d3d_tex(const CTimer* timer, const ITexAnimPars* pars) const;
+  gfx::D3DTexture* get_current_d3d_tex(const CTimer* timer, const ITexAnimPars* pars) const;
 
   // Stores the options; 1 when the textures must be rebuilt for them.
   // Never rebuilds itself.

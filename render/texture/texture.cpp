@@ -249,7 +249,7 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
       target = cand;
       break;
     }
-    gfx::Texture* first = tex_file->get_d3d_texs().empty() ? nullptr : tex_file->get_d3d_texs().front().get_texture();
+    gfx::D3DTexture* first = tex_file->get_d3d_texs().empty() ? nullptr : tex_file->get_d3d_texs().front().get_texture();
     if (first) {
       const std::string path = folder + target;
       if (gfx::succeeded(gfx::save_texture_to_file(path, gfx::IFF_DDS, first))) {
@@ -293,7 +293,7 @@ void ITexture::save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt
   atx_pars->save_to_node(dir, "atx_pars");
 }
 
-gfx::Texture* ITexture::get_current_d3tex(const CTimer* timer) const {
+gfx::D3DTexture* ITexture::get_current_d3tex(const CTimer* timer) const {
   return tex_file ? tex_file->get_current_d3d_tex(timer, atx_pars.get()) : nullptr;
 }
 

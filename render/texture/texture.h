@@ -76,7 +76,7 @@ class ITexture : public IMyCom {
   void save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt* opt);
 
   // The texture to draw now; null without a file or while unloaded.
-  gfx::Texture* get_current_d3tex(const CTimer* timer) const;
+  gfx::D3DTexture* get_current_d3tex(const CTimer* timer) const;
   // The file's absolute name; "" without a file.
   std::string get_tex_filename() const;
   // Resets, then copies every field of `other` and registers with its file
