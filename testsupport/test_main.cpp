@@ -26,7 +26,13 @@ int main(int argc, char** argv) {
   return RUN_ALL_TESTS();
 }
 
-// Qt's D-Bus platform integration keeps a small allocation for the life of the
-// process; it is not ours to free and would fail every widget test under the
-// leak checker.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// Qt's D-Bus platform integration and Mesa's GL driver keep small allocations
+// for the life of the process; they are not ours to free and would fail every
+// widget and drawing test under the leak checker.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libgallium\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libLLVM\n";
+}
