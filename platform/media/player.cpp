@@ -60,7 +60,7 @@ AVPixelFormat plain_format(int format, bool* full_range) {
 bool size_ok(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
 
 enum class Step { Frame, End, Fault };
-enum class Wait { Due, Stopped, Rewind };
+enum class Wait { Due, Stopped, Seek };
 
 }  // namespace
 
@@ -69,6 +69,7 @@ struct Player::Impl {
 
   // ---- decoding state: the owner's while stopped, the streaming thread's while it runs
   std::string path;
+  OpenFault open_fault = OpenFault::None;
   AVFormatContext* fmt = nullptr;
   AVCodecContext* dec = nullptr;
   AVPacket* packet = nullptr;
@@ -80,7 +81,9 @@ struct Player::Impl {
   bool frame_ready = false;  // `frame` holds a picture not delivered yet
   bool draining = false;     // the decoder was told the input ended
   bool at_end = false;       // the last pass ended without looping
-  std::int64_t number = 0;   // pictures delivered in this pass
+  std::int64_t number = 0;   // pictures delivered since the start or the last seek
+  bool decoded_in_pass = false;  // a picture decoded since the start or the last seek
+  double skip_before = -1.0;     // pictures before this time (s) are decoded but not shown
   double last_time = -1.0;
   int width = 0, height = 0;
   double duration = 0.0, frame_rate = 0.0;
@@ -97,7 +100,7 @@ struct Player::Impl {
   mutable std::mutex mutex;
   std::condition_variable wake;
   bool stop_requested = false;
-  bool rewind_requested = false;
+  double seek_request = -1.0;  // seconds to go to; negative: none
   std::string last_error;
   std::atomic<bool> running{false};
   std::atomic<bool> loop{false};
@@ -131,6 +134,8 @@ struct Player::Impl {
     frame_ready = draining = at_end = false;
     last_time = -1.0;
     number = 0;
+    decoded_in_pass = false;
+    skip_before = -1.0;
     width = height = 0;
     duration = frame_rate = 0.0;
     path.clear();
@@ -144,6 +149,7 @@ struct Player::Impl {
       int r = avcodec_receive_frame(dec, frame);
       if (r == 0) {
         frame_ready = true;
+        decoded_in_pass = true;
         return Step::Frame;
       }
       if (r == AVERROR_EOF) return Step::End;
@@ -192,12 +198,19 @@ struct Player::Impl {
     return t;
   }
 
-  bool rewind_to_start() {
+  // Goes to the key picture at or before `seconds`; the pictures from there
+  // up to that time are decoded and dropped.
+  bool seek_to(double seconds) {
     AVStream* st = fmt->streams[stream];
-    const std::int64_t ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const double tb = av_q2d(time_base);
+    std::int64_t ts = start;
+    if (seconds > 0 && tb > 0) ts += static_cast<std::int64_t>(std::llround(std::min(seconds, 1e9) / tb));
     int r = av_seek_frame(fmt, stream, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0) r = avformat_seek_file(fmt, stream, INT64_MIN, ts, ts, 0);
+    if (r < 0 && seconds > 0) r = avformat_seek_file(fmt, stream, INT64_MIN, start, start, 0);
     if (r < 0) return false;
+    skip_before = seconds > 0 ? seconds : -1.0;
     avcodec_flush_buffers(dec);
     av_frame_unref(frame);
     frame_ready = false;
@@ -205,6 +218,7 @@ struct Player::Impl {
     at_end = false;
     last_time = -1.0;
     number = 0;
+    decoded_in_pass = false;
     return true;
   }
 
@@ -268,13 +282,13 @@ struct Player::Impl {
     frame_ready = false;
   }
 
-  // Waits until the clock reaches `due` (ms), a stop or a rewind.
+  // Waits until the clock reaches `due` (ms), a stop or a seek.
   Wait wait_for_time(std::int64_t due) {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      if (stop_requested || rewind_requested) {
+      if (stop_requested || seek_request >= 0) {
         waiting_until = 0;
-        return stop_requested ? Wait::Stopped : Wait::Rewind;
+        return stop_requested ? Wait::Stopped : Wait::Seek;
       }
       if (!paced) {
         waiting_until = 0;
@@ -327,16 +341,16 @@ struct Player::Impl {
     const double rate = frame_rate > 0 ? frame_rate : kDefaultFrameRate;
     const auto frame_ms = static_cast<std::int64_t>(std::llround(1000.0 / rate));
     for (;;) {
-      bool rewind;
+      double target;
       {
         std::lock_guard<std::mutex> lock(mutex);
         if (stop_requested) break;
-        rewind = rewind_requested;
-        rewind_requested = false;
+        target = seek_request;
+        seek_request = -1.0;
       }
-      if (rewind) {
-        if (!rewind_to_start()) {
-          fault(gen, path + ": cannot go back to the start of the video");
+      if (target >= 0) {
+        if (!seek_to(target)) {
+          fault(gen, path + ": cannot go to the position in the video");
           break;
         }
         timed = false;
@@ -348,7 +362,7 @@ struct Player::Impl {
         break;
       }
       if (step == Step::End) {
-        if (number == 0) {
+        if (!decoded_in_pass) {
           // Nothing decodes any more: looping would spin without a picture.
           fault(gen, path + ": no picture could be decoded");
           break;
@@ -359,7 +373,7 @@ struct Player::Impl {
           at_end = true;
           break;
         }
-        if (!rewind_to_start()) {
+        if (!seek_to(0)) {
           fault(gen, path + ": cannot go back to the start of the video");
           break;
         }
@@ -368,6 +382,14 @@ struct Player::Impl {
         continue;
       }
       const double t = frame_time();
+      if (skip_before >= 0) {
+        if (t + 0.5 / rate < skip_before) {
+          av_frame_unref(frame);
+          frame_ready = false;
+          continue;
+        }
+        skip_before = -1.0;
+      }
       if (paced) {
         const auto t_ms = static_cast<std::int64_t>(std::llround(t * 1000.0));
         if (!timed) {
@@ -377,7 +399,7 @@ struct Player::Impl {
         const std::int64_t due = base_ms + t_ms;
         const Wait w = wait_for_time(due);
         if (w == Wait::Stopped) break;
-        if (w == Wait::Rewind) continue;  // the picture is dropped with the rewind
+        if (w == Wait::Seek) continue;  // the picture is dropped with the seek
         const auto now = static_cast<std::int64_t>(clock::now_ms());
         if (now - due > kMaxLateMs) base_ms = now - t_ms;
         last_due = base_ms + t_ms;
@@ -424,11 +446,16 @@ Player::~Player() {
 std::string Player::open(const std::string& path) {
   close();
   Impl& d = *impl_;
+  OpenFault fault_kind = OpenFault::File;
   auto fail = [&](const std::string& why) {
     d.release();
+    d.open_fault = fault_kind;
     return path + ": " + why;
   };
-  if (path.empty()) return "no video file given";
+  if (path.empty()) {
+    d.open_fault = OpenFault::File;
+    return "no video file given";
+  }
   // Only the local file protocol: a name is never taken as a URL, and a
   // container cannot make us open anything but files.
   AVDictionary* options = nullptr;
@@ -439,6 +466,7 @@ std::string Player::open(const std::string& path) {
   if (r < 0) return fail("cannot open the video file: " + av_error_text(r));
   r = avformat_find_stream_info(d.fmt, nullptr);
   if (r < 0) return fail("cannot read the video file: " + av_error_text(r));
+  fault_kind = OpenFault::Video;
 
   int best = av_find_best_stream(d.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (best >= 0 && (d.fmt->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
@@ -496,17 +524,20 @@ std::string Player::open(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(d.mutex);
     d.last_error.clear();
-    d.rewind_requested = false;
+    d.seek_request = -1.0;
   }
   return {};
 }
 
+OpenFault Player::open_fault() const { return impl_->open_fault; }
+
 void Player::close() {
   stop();
   impl_->release();
+  impl_->open_fault = OpenFault::None;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->last_error.clear();
-  impl_->rewind_requested = false;
+  impl_->seek_request = -1.0;
 }
 
 bool Player::is_open() const { return impl_->fmt != nullptr; }
@@ -551,7 +582,7 @@ bool Player::play() {
   {
     std::lock_guard<std::mutex> lock(d.mutex);
     d.stop_requested = false;
-    if (d.at_end) d.rewind_requested = true;
+    if (d.at_end && d.seek_request < 0) d.seek_request = 0.0;
     d.last_error.clear();
   }
   const std::uint64_t gen = ++d.run;
@@ -575,13 +606,15 @@ void Player::stop() {
   d.stop_requested = false;
 }
 
-void Player::seek_to_start() {
+void Player::seek(double seconds) {
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->rewind_requested = true;
+    impl_->seek_request = seconds > 0 ? seconds : 0.0;  // NaN and negatives: the start
   }
   impl_->wake.notify_all();
 }
+
+void Player::seek_to_start() { seek(0.0); }
 
 bool Player::is_playing() const { return impl_->running; }
 

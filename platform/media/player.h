@@ -25,7 +25,7 @@ struct Frame {
   int height = 0;
   int stride = 0;           // bytes from the start of one row to the next (at least width * 4)
   double time = 0.0;        // seconds since the start of the stream
-  std::int64_t number = 0;  // place in the current pass: 0 for the first picture of the stream
+  std::int64_t number = 0;  // pictures delivered before this one since the start of the pass or the last seek
 };
 
 // Runs on the streaming thread. It must not call back into the player,
@@ -36,6 +36,13 @@ using FrameSink = std::function<void(const Frame&)>;
 using EndOfStreamHandler = std::function<void(bool restarted)>;
 // Runs on the UI thread when playing ends because of a fault (the text says why).
 using ErrorHandler = std::function<void(const std::string& text)>;
+
+// Why open() refused a file.
+enum class OpenFault {
+  None,
+  File,   // the file cannot be read or its container is not known
+  Video,  // the file reads but holds no video this player can decode
+};
 
 class Player {
  public:
@@ -50,6 +57,8 @@ class Player {
   // "" on success, else the reason as text. The name is a file path, never
   // a URL: nothing but local files is read.
   std::string open(const std::string& path);
+  // What the last open() failed on (None after a success or close()).
+  OpenFault open_fault() const;
   void close();
   bool is_open() const;
   const std::string& path() const;
@@ -82,8 +91,11 @@ class Player {
   // play() goes on with the next frame. Reports posted before and not yet
   // delivered are dropped.
   void stop();
-  // The next frame delivered is the first of the stream (now while playing,
-  // else at the next play()).
+  // The next frame delivered is the one showing at `seconds` from the start
+  // (now while playing, else at the next play()); past the end, the stream
+  // ends at once.
+  void seek(double seconds);
+  // seek(0): the next frame delivered is the first of the stream.
   void seek_to_start();
   // True while the streaming thread runs (false after the stream ended
   // without looping, after stop() and after a fault).

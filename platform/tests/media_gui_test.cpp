@@ -281,6 +281,36 @@ TEST_F(MediaTest, StopKeepsThePositionAndSeekToStartRewinds) {
   for (int k = 0; k < 8; ++k) expect_frame(seen[k], expected[k], expected[k]);
 }
 
+// Seeking lands on the frame showing at that time, also between key frames
+// (the MPEG-4 file has a key frame every 8 frames).
+TEST_F(MediaTest, SeekGoesToTheFrameShowingAtThatTime) {
+  const fs::path file = make(testvideo::Kind::Mpeg4Mkv);
+  struct Case {
+    double seconds;
+    int first;  // -1: past the end, no frame
+  };
+  const Case cases[] = {{0.4, 10}, {0.41, 10}, {0.43, 11}, {0.3, 7}, {0.0, 0}, {-3.0, 0}, {100.0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Recorder rec;
+    Player p;
+    ASSERT_EQ(p.open(file.string()), "");
+    rec.attach(p);
+    p.set_paced(false);
+    p.seek(c.seconds);
+    ASSERT_TRUE(p.play());
+    ASSERT_TRUE(lftest::wait_until([&] { return rec.ends_.size() == 1 && !p.is_playing(); }));
+    const std::vector<Seen> seen = rec.frames();
+    if (c.first < 0) {
+      EXPECT_TRUE(seen.empty());
+      continue;
+    }
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kFrames - c.first));
+    for (std::size_t k = 0; k < seen.size(); ++k) expect_frame(seen[k], c.first + static_cast<int>(k), k);
+    EXPECT_TRUE(rec.errors_.empty());
+  }
+}
+
 TEST_F(MediaTest, ReplacedSinkIsNeverCalledAgain) {
   const fs::path file = make(testvideo::Kind::MjpegAvi);
   std::atomic<bool> retired{false}, called_after{false};
@@ -370,17 +400,25 @@ TEST_F(MediaTest, UnplayableFilesAreRefusedWithAText) {
   std::string noise(4096, '\0');
   unsigned seed = 12345;
   for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  // The container intact, every picture's data zeroed from the first picture chunk on.
+  std::string wiped = bytes;
+  const std::size_t first_chunk = wiped.find("00dc", wiped.find("movi"));
+  ASSERT_NE(first_chunk, std::string::npos);
+  std::fill(wiped.begin() + static_cast<std::ptrdiff_t>(first_chunk + 8), wiped.end(), '\0');
+  using platform::media::OpenFault;
   struct Case {
     const char* what;
     fs::path file;
+    OpenFault fault;
   };
   const Case cases[] = {
-      {"missing", dir.path() / "missing.avi"},
-      {"empty", dir.write("empty.avi", "")},
-      {"noise", dir.write("noise.avi", noise)},
-      {"text", dir.write("notes.avi", "this is not a video\n")},
-      {"header only", dir.write("cut.avi", bytes.substr(0, 64))},
-      {"folder", dir.path()},
+      {"missing", dir.path() / "missing.avi", OpenFault::File},
+      {"empty", dir.write("empty.avi", ""), OpenFault::File},
+      {"noise", dir.write("noise.avi", noise), OpenFault::File},
+      {"text", dir.write("notes.avi", "this is not a video\n"), OpenFault::File},
+      {"header only", dir.write("cut.avi", bytes.substr(0, 64)), OpenFault::File},
+      {"pictures wiped", dir.write("wiped.avi", wiped), OpenFault::Video},
+      {"folder", dir.path(), OpenFault::File},
   };
   for (const Case& c : cases) {
     Player p;
@@ -388,13 +426,16 @@ TEST_F(MediaTest, UnplayableFilesAreRefusedWithAText) {
     EXPECT_NE(text, "") << c.what;
     EXPECT_NE(text.find(c.file.string()), std::string::npos) << c.what << ": " << text;
     EXPECT_FALSE(p.is_open()) << c.what;
+    EXPECT_EQ(p.open_fault(), c.fault) << c.what << ": " << text;
     EXPECT_FALSE(p.play()) << c.what;
     EXPECT_FALSE(p.is_playing()) << c.what;
   }
   Player p;
   EXPECT_NE(p.open(""), "");
+  EXPECT_EQ(p.open_fault(), OpenFault::File);
   // A refused file leaves no earlier video open either.
   ASSERT_EQ(p.open(good.string()), "");
+  EXPECT_EQ(p.open_fault(), OpenFault::None);
   EXPECT_NE(p.open((dir.path() / "missing.avi").string()), "");
   EXPECT_FALSE(p.is_open());
   EXPECT_EQ(p.width(), 0);
