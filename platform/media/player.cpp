@@ -317,11 +317,7 @@ struct Player::Impl {
     });
   }
 
-  void fault(std::uint64_t gen, const std::string& text) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      last_error = text;
-    }
+  void post_fault(std::uint64_t gen, const std::string& text) {
     ui::post_to_ui([weak = self, gen, text] {
       auto impl = weak.lock();
       if (!impl || impl->run != gen) return;
@@ -340,6 +336,8 @@ struct Player::Impl {
     bool timed = false;         // base_ms holds for the frames to come
     const double rate = frame_rate > 0 ? frame_rate : kDefaultFrameRate;
     const auto frame_ms = static_cast<std::int64_t>(std::llround(1000.0 / rate));
+    bool ended = false;       // the stream ended without looping
+    std::string fault_text;  // why playing broke off
     for (;;) {
       double target;
       {
@@ -350,7 +348,7 @@ struct Player::Impl {
       }
       if (target >= 0) {
         if (!seek_to(target)) {
-          fault(gen, path + ": cannot go to the position in the video");
+          fault_text = path + ": cannot go to the position in the video";
           break;
         }
         timed = false;
@@ -358,23 +356,23 @@ struct Player::Impl {
       std::string error;
       const Step step = next_frame(&error);
       if (step == Step::Fault) {
-        fault(gen, path + ": " + error);
+        fault_text = path + ": " + error;
         break;
       }
       if (step == Step::End) {
         if (!decoded_in_pass) {
           // Nothing decodes any more: looping would spin without a picture.
-          fault(gen, path + ": no picture could be decoded");
+          fault_text = path + ": no picture could be decoded";
           break;
         }
-        const bool again = loop;
-        post_end(gen, again);
-        if (!again) {
+        if (!loop) {
           at_end = true;
+          ended = true;
           break;
         }
+        post_end(gen, true);
         if (!seek_to(0)) {
-          fault(gen, path + ": cannot go back to the start of the video");
+          fault_text = path + ": cannot go back to the start of the video";
           break;
         }
         // The first picture of the next pass follows the last one by one frame interval.
@@ -408,8 +406,16 @@ struct Player::Impl {
       }
       deliver(t);
     }
-    waiting_until = 0;
-    running = false;
+    // The thread counts as ended before its last reports go out, so that a
+    // handler calling play() starts a new one instead of finding this one.
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!fault_text.empty()) last_error = fault_text;
+      waiting_until = 0;
+      running = false;
+    }
+    if (ended) post_end(gen, false);
+    if (!fault_text.empty()) post_fault(gen, fault_text);
   }
 };
 

@@ -209,6 +209,29 @@ TEST_F(MediaTest, LoopingStartsAgainAndStopEndsIt) {
   EXPECT_EQ(rec.ends_.size(), ends_at_stop);
 }
 
+// An end handler may start playing again at once: the ended thread must not
+// be taken for a running one.
+TEST_F(MediaTest, EndHandlerCanPlayAgain) {
+  const fs::path file = make(testvideo::Kind::MjpegAvi);
+  Recorder rec;
+  Player p;
+  ASSERT_EQ(p.open(file.string()), "");
+  rec.attach(p);
+  int passes = 0;
+  p.set_end_of_stream_handler([&](bool restarted) {
+    EXPECT_FALSE(restarted);
+    if (++passes < 4) {
+      EXPECT_TRUE(p.play());
+    }
+  });
+  p.set_paced(false);
+  ASSERT_TRUE(p.play());
+  ASSERT_TRUE(lftest::wait_until([&] { return passes == 4 && !p.is_playing(); }));
+  const std::vector<Seen> seen = rec.frames();
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(4 * kFrames));
+  for (std::size_t k = 0; k < seen.size(); ++k) expect_frame(seen[k], static_cast<int>(k % kFrames), k % kFrames);
+}
+
 // The streaming thread waits for each frame's time on the clock; under a fake
 // clock the test moves time on exactly to the moment the player waits for.
 TEST_F(MediaTest, FramesAreDeliveredAtTheirTimesAndLoopingKeepsTheCadence) {
