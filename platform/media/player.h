@@ -29,7 +29,7 @@ struct Frame {
 };
 
 // Runs on the streaming thread. It must not call back into the player,
-// except stop(), which then only asks the thread to end.
+// except stop() and destruction, which then only ask the thread to end.
 using FrameSink = std::function<void(const Frame&)>;
 // Runs on the UI thread. `restarted` is true when a looping player went on
 // from the beginning, false when playing ended.
