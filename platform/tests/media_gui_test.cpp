@@ -377,6 +377,27 @@ TEST_F(MediaTest, StopFromTheSinkEndsTheThread) {
   expect_frame(seen[0], 4, 4);
 }
 
+// A sink may destroy its player: the thread ends by itself afterwards and
+// frees what the player held (the sink with its captures among it).
+TEST_F(MediaTest, DestroyedFromTheSinkEndsAndFreesEverything) {
+  const fs::path file = make(testvideo::Kind::MjpegAvi);
+  auto* p = new Player;
+  ASSERT_EQ(p->open(file.string()), "");
+  p->set_paced(false);
+  p->set_loop(true);
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = token;
+  std::atomic<int> calls{0};
+  p->set_frame_sink([p, token, &calls](const Frame& f) {
+    ++calls;
+    if (f.number == 2) delete p;
+  });
+  token.reset();
+  ASSERT_TRUE(p->play());
+  ASSERT_TRUE(lftest::wait_until([&] { return watch.expired(); }));
+  EXPECT_EQ(calls, 3);
+}
+
 // End reports already queued when the player is stopped or destroyed are dropped.
 class MediaQueuedEndTest : public MediaTest, public ::testing::WithParamInterface<bool> {};
 
