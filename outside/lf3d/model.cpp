@@ -2,6 +2,7 @@
 
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
+#include "outside/lf3d/pickmath.h"
 
 using namespace lf3dio;
 
@@ -52,6 +53,16 @@ IModel::~IModel() = default;
 int IModel::set_billboard(CDevice*, int on, std::string& err) {
   err.clear();
   modify_flags(MODEL_BILLBOARD, on);
+  return 1;
+}
+
+int IModel::ray_int(CBaseVport*, const CRay& ray, float& dist, void*) {
+  MAT inv = get_wts();
+  if (!inv.inverse_self()) return 0;
+  const CRay local = ray.get_transf(inv);
+  float t = 0.0f;
+  if (!lf3dmath::ray_box(get_box(), local, t)) return 0;
+  dist = t;
   return 1;
 }
 

@@ -44,6 +44,10 @@ class IModel : public IVisItem {
   CBaseWorld* get_world() const { return m_world; }
   void set_world(CBaseWorld* w) { m_world = w; }
 
+  // Hit test in world space: the mesh's triangles when the model has a
+  // mesh, else its box; dist is the ray parameter of the nearest hit.
+  int ray_int(CBaseVport* vport, const CRay& ray, float& dist, void* detail) override;
+
   int have_flag(int bit) const { return (m_flags & bit) != 0; }
   void modify_flags(int bit, int on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
   int get_flags() const { return m_flags; }

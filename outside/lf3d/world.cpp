@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/rwnd/mousetool.h"
 
 IInputProcessor::~IInputProcessor() = default;
 
@@ -73,6 +74,8 @@ class CDeleteCmd : public CCmd {
 CBaseWorld::CBaseWorld() : core(new gCore()) {}
 
 CBaseWorld::~CBaseWorld() {
+  delete m_mt;
+  m_mt = nullptr;
   clear_world();
   groups.clear();
   run_cfg.set_default();
@@ -86,6 +89,8 @@ CBaseWorld::~CBaseWorld() {
 
 void CBaseWorld::clear_world() {
   selection.free(0);
+  // Views looking through a placed camera go back to their own.
+  for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);
   undo_man.clear();
   vport_undo_man.clear();
   model_scene.clear_scene();
@@ -105,14 +110,14 @@ int CBaseWorld::execute_str_cmd(const std::string&) { return 0; }
 void CBaseWorld::prepare_render_in_view(CVport*) {}
 
 void CBaseWorld::init_3d_envment(CDevice* dev) {
-  if (dev == device) return;
-  delete device;
-  device = dev;
-  if (core && dev) core->device = dev;
+  if (dev != device) {
+    delete device;
+    device = dev;
+  }
+  if (core) core->device = dev;
+  for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->init_3d_envment(dev, 1);
 }
 
-void CBaseWorld::render_in_view(CVport*, int) {}
-void CBaseWorld::frame_move(CTimer*) {}
 void CBaseWorld::on_mt_changed(CMouseTool*) {}
 void CBaseWorld::update_ui(int) {}
 void CBaseWorld::set_view_layout(int) {}
@@ -125,16 +130,13 @@ void CBaseWorld::pop_obj_menu(QWidget*) {}
 void CBaseWorld::pop_view_menu(QWidget*) {}
 void CBaseWorld::on_selection_changed() {}
 
-int CBaseWorld::need_idle_update() const {
-  for (int k : move_keys)
-    if (k > 0) return 1;
-  return 0;
-}
 
 // ---------------------------------------------------------------- project state
 
 int CBaseWorld::new_project() {
   clear_world();
+  for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);
+  layout.reset_def_cameras(CBox());
   run_cfg.set_default();
   m_startup.set_default();
   m_project_file.clear();

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/file/filefun.h"
+#include "core/ini/inifile.h"
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
@@ -234,6 +236,8 @@ int CBaseWorld::open_project(const std::string& path) {
   take_scene_set(set);
   m_project_file = path;
   mark_saved();
+  for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);
+  layout.reset_def_cameras(get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0));
   read_side_files(path);
   if (core) core->log->add_log(log_info, "场景文件已打开: ", path.c_str());
   return 1;
@@ -364,9 +368,84 @@ void CBaseWorld::write_side_files(const std::string& path, int selected_only) {
   }
 }
 
-void CBaseWorld::read_side_files(const std::string&) {}
+// The ".ini" side file keeps what the views showed: the active view and, per
+// layout view, its own camera and the placed camera it looks through.
+void CBaseWorld::write_view_settings(std::ostream& out) const {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(9);
+  int active = -1;
+  for (int i = 0; i < CLayout::kViews; ++i)
+    if (layout.get(i) == active_view) active = i;
+  text << "active_view=" << active << "\r\n";
+  auto vec = [&](const char* key, const VEC& v) { text << key << "=" << v.x << "," << v.y << "," << v.z << "\r\n"; };
+  for (int i = 0; i < CLayout::kViews; ++i) {
+    CVport* v = layout.get(i);
+    ICamObj* own = v->get_own_cam_obj();
+    const CCamera& c = own->cam;
+    int cam_index = -1;
+    for (std::size_t k = 0; k < cam_scene.cams.size(); ++k)
+      if (cam_scene.cams[k] == v->get_def_cam_obj()) cam_index = static_cast<int>(k);
+    text << "\r\n[view" << i << "]\r\n";
+    text << "position=" << own->get_cam_position() << "\r\n";
+    vec("eye", c.get_eye_pos());
+    vec("target", c.get_target_pos());
+    vec("up", c.get_up_vec(false));
+    text << "fov=" << c.get_fov_in_degree() << "\r\n";
+    text << "near=" << c.get_near_plane() << "\r\n";
+    text << "far=" << c.get_far_plane() << "\r\n";
+    text << "ortho=" << c.is_ortho_project() << "\r\n";
+    text << "ortho_width=" << c.get_ortho_proj_box_width() << "\r\n";
+    text << "speed=" << own->speed << "\r\n";
+    text << "cam_index=" << cam_index << "\r\n";
+  }
+  out << text.str();
+}
 
-void CBaseWorld::write_view_settings(std::ostream&) const {}
+void CBaseWorld::read_side_files(const std::string& path) {
+  const std::string ini = std::filesystem::path(path).replace_extension(".ini").string();
+  if (!filefun::file_exist(ini)) return;
+  for (int i = 0; i < CLayout::kViews; ++i) {
+    const std::string sec = "view" + std::to_string(i);
+    const int position = inifile::get_int_setting(ini, sec, "position", -1);
+    if (position < CAMPOS_PERSPECTIVE || position > CAMPOS_OBLIQUE) continue;
+    CVport* v = layout.get(i);
+    ICamObj* own = v->get_own_cam_obj();
+    CCamera c = own->cam;
+    const VEC none(0.0f, 0.0f, 0.0f);
+    const VEC eye = inifile::get_vec_setting2(ini, sec, "eye", &none);
+    const VEC target = inifile::get_vec_setting2(ini, sec, "target", &none);
+    const VEC up = inifile::get_vec_setting2(ini, sec, "up", &none);
+    const float fov = inifile::get_float_setting(ini, sec, "fov", 90.0f);
+    const float nearp = inifile::get_float_setting(ini, sec, "near", 1.0f);
+    const float farp = inifile::get_float_setting(ini, sec, "far", 100000.0f);
+    const float width = inifile::get_float_setting(ini, sec, "ortho_width", 10.0f);
+    const float speed = inifile::get_float_setting(ini, sec, "speed", own->speed);
+    // Settings that would give no usable camera are left out.
+    const float vals[] = {fov, nearp, farp, width, speed};
+    if (!is_finite(eye) || !is_finite(target) || !is_finite(up) || !lf3dio::is_finite(vals, 5) ||
+        (target - eye).lensq() <= 0.0f || up.lensq() <= 0.0f || !(nearp > 0.0f) || !(farp > nearp) ||
+        !(fov > 0.0f && fov < 180.0f) || !(width > 0.0f) || !(speed > 0.0f))
+      continue;
+    c.set_view_params(eye, target, up);
+    c.set_proj_params(fov, nearp, farp);
+    c.set_ortho_project(inifile::get_int_setting(ini, sec, "ortho", 0) ? 1 : 0);
+    c.set_ortho_proj_box_width(width);
+    own->cam = c;
+    own->speed = speed;
+    own->set_cam_position(position);
+    const int cam_index = inifile::get_int_setting(ini, sec, "cam_index", -1);
+    v->set_cam_obj(cam_index >= 0 && cam_index < static_cast<int>(cam_scene.cams.size())
+                       ? cam_scene.cams[static_cast<std::size_t>(cam_index)].get()
+                       : nullptr);
+  }
+  const int active = inifile::get_int_setting(ini, "lfd_scene", "active_view", -1);
+  if (CVport* v = layout.get(active)) {
+    bool shown = shown_views.empty();
+    for (CVport* s : shown_views) shown = shown || s == v;
+    if (shown) set_active_view(v);
+  }
+}
 
 // ---------------------------------------------------------------- import
 

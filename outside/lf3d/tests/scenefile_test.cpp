@@ -90,6 +90,8 @@ void build_scene(CBaseWorld& w) {
     c->body_height = 160.0f;
     c->walking = i;
     c->ref_obj = house->get_id();
+    c->cam.set_view_params(VEC(10.0f * i, 170.0f, -500.0f), VEC(0, 0, 0), VEC(0, 1, 0));
+    c->cam.set_proj_params(60.0f + i, 2.0f, 5000.0f);
     w.cam_scene.cams.push_back(c);
   }
 
@@ -157,6 +159,7 @@ void expect_same_scene(CBaseWorld& a, CBaseWorld& b) {
     EXPECT_EQ(x->speed, y->speed);
     EXPECT_EQ(x->walking, y->walking);
     EXPECT_EQ(x->ref_obj, y->ref_obj);
+    EXPECT_TRUE(x->cam.is_equal(y->cam));
   }
   EXPECT_EQ(a.env_scene.fog_on, b.env_scene.fog_on);
   EXPECT_EQ(a.env_scene.fog_color, b.env_scene.fog_color);
@@ -229,6 +232,40 @@ TEST_F(SceneFile, RoundTripGivesTheSameScene) {
   };
   EXPECT_EQ(content(pakbytes::parse(read_file(p))), content(pakbytes::parse(read_file(p2))));
   EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(SceneFile, ViewsComeBackFromTheIniFile) {
+  CBaseWorld a;
+  build_scene(a);
+  a.shown_views = {a.layout.get(0), a.layout.get(1), a.layout.get(2), a.layout.get(3)};
+  a.set_active_view(a.layout.get(1));
+  a.api_set_def_cam(CAMPOS_BACK);
+  a.set_active_view(a.layout.get(3));
+  a.layout.get(3)->get_camera().set_view_params(VEC(1, 2, 3), VEC(4, 5, 6), VEC(0, 1, 0));
+  a.api_switch_cam(a.cam_scene.cams[1]);
+  a.set_active_view(a.layout.get(2));
+  const fs::path p = file("views.lfd");
+  ASSERT_EQ(a.save_project(p.string(), nullptr), 1);
+
+  CBaseWorld b;
+  b.shown_views = {b.layout.get(0), b.layout.get(1), b.layout.get(2), b.layout.get(3)};
+  ASSERT_EQ(b.open_project(p.string()), 1);
+  for (int i = 0; i < CLayout::kViews; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(a.layout.get(i)->get_own_cam_obj()->cam.is_equal(b.layout.get(i)->get_own_cam_obj()->cam));
+    EXPECT_EQ(a.layout.get(i)->get_own_cam_obj()->get_cam_position(),
+              b.layout.get(i)->get_own_cam_obj()->get_cam_position());
+  }
+  EXPECT_EQ(b.layout.get(1)->get_own_cam_obj()->get_cam_position(), CAMPOS_BACK);
+  EXPECT_EQ(b.layout.get(3)->get_def_cam_obj().get(), b.cam_scene.cams[1].get());
+  EXPECT_EQ(b.get_active_view(), b.layout.get(2));
+
+  // A damaged side file is left out: the views keep their defaults.
+  std::ofstream(file("views.ini"), std::ios::trunc) << "[view0]\r\nposition=6\r\neye=nan,0,0\r\nnear=-1\r\n";
+  CBaseWorld c;
+  ASSERT_EQ(c.open_project(p.string()), 1);
+  EXPECT_TRUE(std::isfinite(c.layout.get(0)->get_camera().get_eye_pos().x));
+  EXPECT_GT(c.layout.get(0)->get_camera().get_near_plane(), 0.0f);
 }
 
 TEST_F(SceneFile, LayoutOfTheFileFollowsTheReadme) {
@@ -356,6 +393,18 @@ const Damage kDamages[] = {
          c->create_data_node("lf_type", NODE_STR32, "IModel");
        });
      }},
+    {"a camera whose camera node lacks its eye",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* c = root->create_dir_node("cameras")->create_dir_node("camobj");
+         c->create_data_node("lf_type", NODE_STR32, "ICamObj");
+         CPakNode* k = c->create_dir_node("CCamera");
+         k->create_data_node("LF_TYPE", NODE_STR32, "CCamera");
+         float fov = 60.0f;
+         k->create_data_node("FOV", NODE_FLOAT, &fov);
+       });
+     }},
     {"a group whose member list is cut",
      [](const std::string&, const fs::path& d) {
        return pak_with(d, [](CPakNode* root) {
@@ -382,6 +431,7 @@ TEST_F(SceneFile, DamagedOrForeignFilesAreRefusedAndChangeNothing) {
 
   for (const Damage& d : kDamages) {
     SCOPED_TRACE(d.what);
+    boxes.clear();
     const fs::path bad = file("bad.lfd");
     write_file(bad, d.make(good_bytes, dir.path()));
     EXPECT_EQ(w.open_project(bad.string()), 0);
@@ -396,6 +446,10 @@ TEST_F(SceneFile, DamagedOrForeignFilesAreRefusedAndChangeNothing) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->get_level(), log_error);
     EXPECT_NE(last->get_text().find(bad.string()), std::string::npos) << last->get_text();
+    // The pak layer tells the user about a file it cannot read at all (once
+    // for the open, once for the import); the world's own checks add no box.
+    const bool unreadable = &d < kDamages + 3;
+    EXPECT_EQ(boxes.count(), unreadable ? 2u : 0u);
   }
   // A file that is not there is refused the same way.
   EXPECT_EQ(w.open_project(file("missing.lfd").string()), 0);
