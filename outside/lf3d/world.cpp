@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/font/d3dfont.h"
 #include "render/rwnd/mousetool.h"
 
 IInputProcessor::~IInputProcessor() = default;
@@ -81,6 +82,8 @@ CBaseWorld::~CBaseWorld() {
   run_cfg.set_default();
   // Device-dependent objects die before the device, the device before the
   // core it registered with.
+  delete font;
+  font = nullptr;
   delete device;
   device = nullptr;
   delete core;
@@ -111,10 +114,19 @@ void CBaseWorld::prepare_render_in_view(CVport*) {}
 
 void CBaseWorld::init_3d_envment(CDevice* dev) {
   if (dev != device) {
+    delete font;
+    font = nullptr;
     delete device;
     device = dev;
   }
   if (core) core->device = dev;
+  if (dev && dev->get_dev() && !font) {
+    font = new CD3dFont(core);
+    if (!font->Init(dev->get_dev(), "Arial", 12, 0)) {
+      delete font;
+      font = nullptr;
+    }
+  }
   for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->init_3d_envment(dev, 1);
 }
 

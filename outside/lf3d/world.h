@@ -30,6 +30,7 @@
 #include "outside/lf3d/vport.h"
 
 class gCore;
+class CD3dFont;
 class CDevice;
 class CMouseTool;
 class CSaveOpt;
@@ -242,10 +243,16 @@ class CBaseWorld {
   int state_value = 0;  // a page may save it, set 0 and restore it
   IInputProcessor* input_processor = nullptr;
 
+  // The 3D text font (made with the device) and the work-area settings of
+  // the scene's 2D user interface.
+  CD3dFont* font = nullptr;
+  CAeraCfg ui_aera_cfg;
+
   // Display options.
   int fill_mode = LF_FILL_SOLID;
   int show_ground = 1;
   int display_flags = 0x6;  // bit 1 selection boxes, bit 2 helpers (grid, camera shapes)
+  // Debug texts in the corner of each view: frame rate, device, camera eye.
   int show_fps = 0;
   int show_dev_info = 0;
   int show_cam_coord = 0;
@@ -267,6 +274,8 @@ class CBaseWorld {
   void take_scene_set(SceneSet& set);
   // The models' part of render_in_view.
   void draw_models(CVport* vp);
+  // The debug texts of render_in_view.
+  void draw_debug_text(CVport* vp);
   // Empties every scene, the selection and the history.
   void clear_world();
   // The changed flags of the world and its scenes, in a fixed order.
@@ -277,7 +286,8 @@ class CBaseWorld {
 
  private:
   CMouseTool* m_mt = nullptr;
-  CTimer m_frame_timer;
+  CTimer m_frame_timer;   // frames of the walk
+  CTimer m_render_timer;  // frames drawn, for the frame rate
   std::string m_project_file;
   int m_modified = 0;
   std::uint64_t m_saved_position = 0;  // undo position at the last save or open

@@ -3,7 +3,9 @@
 // current tool's own drawing.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "outside/lf3d/world.h"
@@ -11,6 +13,7 @@
 #include "render/camera/matconv.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/font/d3dfont.h"
 #include "render/rsman/rsman.h"
 #include "render/rwnd/mousetool.h"
 #include "render/simpdraw/simpdraw.h"
@@ -112,6 +115,29 @@ void CBaseWorld::render_in_view(CVport* vp, int) {
   if (rs) rs->restore_rs(level);
   dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
   if (m_mt) m_mt->v_on_render_in_3d(dev);
+  draw_debug_text(vp);
+}
+
+void CBaseWorld::draw_debug_text(CVport* vp) {
+  if (vp == active_view || !active_view) m_render_timer.record();
+  if (!font || !(show_fps || show_dev_info || show_cam_coord)) return;
+  std::string text;
+  char line[160];
+  if (show_fps) {
+    std::snprintf(line, sizeof line, "FPS: %.1f\n", m_render_timer.get_average_info(0));
+    text += line;
+  }
+  if (show_dev_info && device) {
+    std::snprintf(line, sizeof line, "%s, %s\n", device->get_device_type(), device->get_vp_mode());
+    text += line;
+  }
+  if (show_cam_coord) {
+    const VEC e = vp->get_camera().get_eye_pos();
+    std::snprintf(line, sizeof line, "Eye: %.1f, %.1f, %.1f\n", e.x, e.y, e.z);
+    text += line;
+  }
+  const IRect area = vp->get_3d_aera();
+  font->RenderText(static_cast<float>(area.left + 4), static_cast<float>(area.top + 4), 0xFFFFFF00u, text.c_str(), 0);
 }
 
 void CBaseWorld::draw_models(CVport*) {}

@@ -65,6 +65,18 @@ TEST_F(WorldWindow, TopViewShowsTheGroundGridOnTheBackground) {
   w.show_ground = 0;
   w.update_all_views();
   EXPECT_EQ(pixel(100, 75), 0x808080u);
+  // The debug text goes into the view's corner, in yellow.
+  auto yellow_in_corner = [&] {
+    std::vector<std::uint32_t> px;
+    w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 100, 24}, px);
+    for (std::uint32_t p : px)
+      if ((p & 0xFFFFFFu) == 0xFFFF00u) return true;
+    return false;
+  };
+  EXPECT_FALSE(yellow_in_corner());
+  w.show_cam_coord = 1;
+  w.update_all_views();
+  EXPECT_TRUE(yellow_in_corner());
   EXPECT_EQ(boxes.count(), 0u);
 }
 
