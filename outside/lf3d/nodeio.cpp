@@ -26,6 +26,12 @@ bool get_text(CPakNode* dir, const char* key, std::string& v) {
   CPakNode* n = dir ? dir->find(key) : nullptr;
   if (!n) return true;
   if (n->get_node_type() != NODE_BUF) return false;
+  // An empty text is read here: lfcore's reader would search an empty
+  // buffer through a null pointer.
+  if (n->get_length() == 0) {
+    v.clear();
+    return true;
+  }
   return dir->get_str_node(key, v) != 0;
 }
 
