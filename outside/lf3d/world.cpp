@@ -98,7 +98,9 @@ void CBaseWorld::clear_world() {
   vport_undo_man.clear();
   model_scene.clear_scene();
   cam_scene.clear_scene();
+  skybox_scene.clear_scene();
   env_scene.clear_scene();
+  ui_scene.clear_scene();
   collide_scene.clear_scene();
   config_scene.clear_scene();
   groups.clear();
@@ -167,17 +169,25 @@ void CBaseWorld::set_project_filename(const std::string& path) {
 }
 
 std::vector<int> CBaseWorld::change_flags() const {
-  return {m_modified, model_scene.get_modify_flag(), cam_scene.get_modify_flag(), env_scene.get_modify_flag(),
-          collide_scene.get_modify_flag(), config_scene.get_modify_flag()};
+  return {m_modified,
+          model_scene.get_modify_flag(),
+          cam_scene.get_modify_flag(),
+          skybox_scene.get_modify_flag(),
+          env_scene.get_modify_flag(),
+          collide_scene.get_modify_flag(),
+          config_scene.get_modify_flag(),
+          ui_scene.get_modify_flag()};
 }
 
 void CBaseWorld::mark_saved() {
   m_modified = 0;
   model_scene.clear_modify_flag();
   cam_scene.clear_modify_flag();
+  skybox_scene.clear_modify_flag();
   env_scene.clear_modify_flag();
   collide_scene.clear_modify_flag();
   config_scene.clear_modify_flag();
+  ui_scene.clear_modify_flag();
   m_saved_position = undo_man.get_position();
   m_pending_valid = false;
 }
@@ -199,6 +209,8 @@ IVisItem* CBaseWorld::find_obj_from_id(const CGuid& id, int class_type) {
     if (IModel* m = model_scene.find_model(id)) return m;
   if (class_type == -1 || class_type == 0 || class_type == LF_CLASS_CAMOBJ)
     if (ICamObj* c = cam_scene.find_cam(id)) return c;
+  if (class_type == -1 || class_type == 0 || class_type == LF_CLASS_PANEL)
+    if (IPanel* p = ui_scene.find_panel(id)) return p;
   return nullptr;
 }
 
@@ -261,6 +273,10 @@ std::vector<IBaseEvent*> CBaseWorld::get_all_events() const {
   for (const auto& m : model_scene.models)
     for (IBaseEvent* e : m->get_events())
       if (e) out.push_back(e);
+  for (CUiStage* s : ui_scene.get_all_stages())
+    for (const auto& p : s->panels)
+      for (IBaseEvent* e : {p->event1.get(), p->event2.get(), p->enter_event.get(), p->leave_event.get()})
+        if (e) out.push_back(e);
   if (run_cfg.startup_event) out.push_back(run_cfg.startup_event);
   return out;
 }

@@ -26,6 +26,7 @@
 #include "outside/lf3d/runcfg.h"
 #include "outside/lf3d/scenes.h"
 #include "outside/lf3d/selection.h"
+#include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/undoman.h"
 #include "outside/lf3d/vport.h"
 
@@ -222,9 +223,11 @@ class CBaseWorld {
 
   CModelScene model_scene{this};
   CCamScene cam_scene{this};
+  CSkyboxScene skybox_scene{this};
   CEnvScene env_scene{this};
   CCollideScene collide_scene{this};
   CConfigScene config_scene{this};
+  CUiScene ui_scene{this};
   std::vector<CMyComPtr<IGroupItem>> groups;
   CMusicMan music_man{this};
   CRunCfg run_cfg;

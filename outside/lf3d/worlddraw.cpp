@@ -69,6 +69,7 @@ void CBaseWorld::render_in_view(CVport* vp, int) {
   gfx::Device* dev = device->get_dev();
   CRsMan* rs = device->get_rs_man();
   vp->get_camera().apply_transform(vp);
+  if (ISkybox* sky = skybox_scene.get_sky_box()) sky->render(vp);
 
   const int level = rs ? rs->capture_rs() : 0;
   if (rs) {
@@ -140,4 +141,8 @@ void CBaseWorld::draw_debug_text(CVport* vp) {
   font->RenderText(static_cast<float>(area.left + 4), static_cast<float>(area.top + 4), 0xFFFFFF00u, text.c_str(), 0);
 }
 
-void CBaseWorld::draw_models(CVport*) {}
+void CBaseWorld::draw_models(CVport*) {
+  const CRenderOption opt(3, static_cast<FILL_MODE>(fill_mode), &m_frame_timer, nullptr);
+  for (const auto& m : model_scene.models)
+    if (m->is_visible()) m->render(opt);
+}

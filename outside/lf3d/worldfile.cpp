@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/ini/inifile.h"
 #include "core/log/log.h"
@@ -18,6 +19,8 @@
 #include "outside/lf3d/world.h"
 #include "platform/codepage/codepage.h"
 #include "render/core/core.h"
+#include "render/saveopt/saveopt.h"
+#include "render/texture/texture.h"
 
 using namespace lf3dio;
 
@@ -56,19 +59,28 @@ std::string save_target(const std::string& path) {
 }
 
 // Field 8 of the save options.
-int save_opt_selected_only(const CSaveOpt*) { return 0; }
+int save_opt_selected_only(const CSaveOpt* opt) { return opt ? opt->selected_only : 0; }
 
 }  // namespace
 
 // Everything a scene file holds, read into one set before the world takes it.
 struct CBaseWorld::SceneSet {
   explicit SceneSet(CBaseWorld* w)
-      : model_scene(w), cam_scene(w), env_scene(w), collide_scene(w), config_scene(w), music_man(w) {}
+      : model_scene(w),
+        cam_scene(w),
+        skybox_scene(w),
+        env_scene(w),
+        collide_scene(w),
+        config_scene(w),
+        ui_scene(w),
+        music_man(w) {}
   CModelScene model_scene;
   CCamScene cam_scene;
+  CSkyboxScene skybox_scene;
   CEnvScene env_scene;
   CCollideScene collide_scene;
   CConfigScene config_scene;
+  CUiScene ui_scene;
   std::vector<CMyComPtr<IGroupItem>> groups;
   CMusicMan music_man;
   CRunCfg run_cfg;
@@ -103,12 +115,13 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
     return 0;
   }
 
+  const CTexPathInfo tex_info(path, 1);
   bool bad = false;
   if (CPakNode* models = section(root, "models", bad)) {
     set.model_scene.models.reserve(models->get_children().size());
     for (CPakNode* n : models->get_children()) {
       auto m = make_com_ptr(new IModel(this));
-      if (!m->load_model_from_node(n)) {
+      if (!m->load_model_from_node(n, core, &tex_info)) {
         reason = "模型节点 \"" + n->get_name() + "\" 损坏";
         return 0;
       }
@@ -125,6 +138,14 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
       set.cam_scene.cams.push_back(c);
     }
   }
+  if (CPakNode* sky = section(root, "skybox", bad)) {
+    auto box = ISkybox::create_empty(this);
+    if (!box->load_from_node(device, sky, &tex_info)) {
+      reason = "天空盒节点损坏";
+      return 0;
+    }
+    set.skybox_scene.set_sky_box(box);
+  }
   if (CPakNode* env = section(root, "environment", bad)) {
     CEnvScene& e = set.env_scene;
     int color = static_cast<int>(e.fog_color);
@@ -136,11 +157,25 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
       return 0;
     }
     e.fog_color = static_cast<std::uint32_t>(color);
+    if (CPakNode* sun = env->find("sun")) {
+      auto s = ISunObj::create_empty(this);
+      if (!s->load_sun_from_node(this, sun, &tex_info)) {
+        reason = "太阳节点损坏";
+        return 0;
+      }
+      e.set_sun_obj(s);
+    }
   }
   if (CPakNode* col = section(root, "collision", bad)) {
     if (!is_typed_dir(col, kCollideType) || !get_int(col, "octree_on", set.collide_scene.octree_on) ||
         !get_int(col, "info_on", set.collide_scene.info_on)) {
       reason = "碰撞节点损坏";
+      return 0;
+    }
+  }
+  if (CPakNode* ui = section(root, "ui", bad)) {
+    if (!set.ui_scene.load_from_node(ui, &tex_info)) {
+      reason = "界面节点损坏";
       return 0;
     }
   }
@@ -207,6 +242,8 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
   };
   for (auto& m : set.model_scene.models) unique(m);
   for (auto& c : set.cam_scene.cams) unique(c);
+  for (CUiStage* s : set.ui_scene.get_all_stages())
+    for (auto& p : s->panels) unique(p);
   if (renewed && core)
     core->log->add_log(log_warning, "场景中有重复的物体标识, 已重新生成: ", path.c_str());
   return 1;
@@ -215,7 +252,9 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
 void CBaseWorld::take_scene_set(SceneSet& set) {
   model_scene.swap_content(set.model_scene);
   cam_scene.swap_content(set.cam_scene);
+  skybox_scene.swap_content(set.skybox_scene);
   env_scene.swap_content(set.env_scene);
+  ui_scene.swap_content(set.ui_scene);
   collide_scene.swap_content(set.collide_scene);
   config_scene.swap_content(set.config_scene);
   groups.swap(set.groups);
@@ -246,7 +285,14 @@ int CBaseWorld::open_project(const std::string& path) {
 // ---------------------------------------------------------------- writing
 
 int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason) {
-  (void)opt;
+  // Texture names are stored relative to the scene's texture folder (that
+  // of the file the save stands for, not of a temporary name).
+  CSaveOpt own_opt;
+  if (!opt || opt->tex_path.empty()) {
+    if (opt) own_opt = *opt;
+    own_opt.tex_path = appinfo::get_lfd_texture_path(save_target(path));
+    opt = &own_opt;
+  }
   CPakFile pak;
   if (!pak.create(path)) {
     reason = "无法创建文件";
@@ -270,7 +316,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
 
   CPakNode* models = root->create_dir_node("models");
   for (const auto& m : model_scene.models)
-    if (wanted(m)) m->save_model_to_node(models, "model");
+    if (wanted(m)) m->save_model_to_node(models, "model", opt);
   CPakNode* cams = root->create_dir_node("cameras");
   for (const auto& c : cam_scene.cams)
     if (wanted(c)) c->save_camobj_to_node(cams, "camobj");
@@ -283,6 +329,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
         if (e && (e->event_type == EVT_PLAY_MUSIC || e->event_type == EVT_STOP_MUSIC)) music_used.insert(e->target);
 
   if (!selected_only) {
+    if (ISkybox* sky = skybox_scene.get_sky_box()) sky->save_to_node(root, "skybox", opt);
     CPakNode* env = root->create_dir_node("environment");
     const CEnvScene& e = env_scene;
     put_str32(env, "LF_TYPE", kEnvType);
@@ -294,12 +341,14 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     put_int(env, "auto_fog_end", e.auto_fog_end);
     put_float(env, "sun_height", e.sun_height);
     put_float(env, "sun_dir", e.sun_dir);
+    if (ISunObj* sun = e.get_sun_obj()) sun->save_sun_to_node(env, "sun", opt);
 
     CPakNode* col = root->create_dir_node("collision");
     put_str32(col, "LF_TYPE", kCollideType);
     put_int(col, "octree_on", collide_scene.octree_on);
     put_int(col, "info_on", collide_scene.info_on);
 
+    ui_scene.save_to_node(root, "ui", opt);
     CPakNode* funcs = root->create_dir_node("functions");
     for (const auto& f : config_scene.funcs) f->save_func_to_node(funcs, "func");
     CPakNode* groups_node = root->create_dir_node("groups");
