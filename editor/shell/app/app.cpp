@@ -71,8 +71,7 @@ CLFApp::~CLFApp() {
 QWidget* CLFApp::GetMainWnd() const { return g_mainframe; }
 
 platform::registry::Profile CLFApp::GetProfile() const {
-  return platform::registry::user_profile(m_registry_key.empty() ? "Local AppWizard-Generated Applications" : m_registry_key,
-                                          m_app_name);
+  return platform::registry::user_profile(m_registry_key, m_app_name);
 }
 
 void CLFApp::AddStartupNote(int level, const std::string& text) { m_notes.push_back({level, text}); }

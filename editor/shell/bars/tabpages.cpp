@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QResizeEvent>
-#include <QVBoxLayout>
 
 #include "editor/shell/app/app.h"
 #include "editor/shell/world/world.h"

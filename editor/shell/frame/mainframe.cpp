@@ -423,6 +423,8 @@ void CMainFrame::install_accelerators() {
   for (const auto& [seq, id] : main_accelerators()) {
     auto* sc = new QShortcut(seq, this);
     sc->setContext(Qt::WindowShortcut);
+    // A key whose command has no handler stays with the widget that has the focus.
+    sc->setEnabled(m_commands.count(id) > 0);
     const int cmd = id;
     connect(sc, &QShortcut::activated, this, [this, cmd]() { OnCommand(cmd); });
   }
