@@ -410,7 +410,9 @@ TEST_F(FileCmdTest, ExportWritesTheSelectionAsACopy) {
   ASSERT_EQ(world.saves.size(), 1u);
   EXPECT_EQ(world.saves[0].opt.selected_only, 1);
   EXPECT_EQ(world.saves[0].opt.copy_textures, 1);
-  EXPECT_TRUE(fs::exists(out));
+  CBaseWorld check;
+  ASSERT_EQ(check.open_project(out), 1);
+  EXPECT_EQ(model_names(check), std::vector<std::string>{"a_2"});
   EXPECT_EQ(world.is_project_need_save(), 1);
   EXPECT_EQ(world.get_project_filename(), (folder / "a.lfd").string());
 }

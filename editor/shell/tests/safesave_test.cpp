@@ -39,10 +39,19 @@ class RecordingWorld : public CBaseWorld {
   std::function<int(const std::string&, CSaveOpt*)> save_hook;
 };
 
+// A number of the tag, kept as the first view's camera speed.
+int tag_speed(const std::string& tag) {
+  int n = 1000;
+  for (unsigned char c : tag) n += c;
+  return n;
+}
+
 // A scene whose every file says which version it is: models "<tag>_a" and
-// "<tag>_b" and the script function "<tag>_func".
+// "<tag>_b", the script function "<tag>_func" and the first view's camera
+// speed, which the ".ini" side file keeps.
 void fill_scene(CBaseWorld& w, const std::string& tag) {
   w.new_project();
+  w.layout.get(0)->get_own_cam_obj()->speed = static_cast<float>(tag_speed(tag));
   for (const char* suffix : {"_a", "_b"}) w.model_scene.models.push_back(IModel::create_empty(&w, tag + suffix));
   auto f = IFunc::create_func(tag + "_func");
   f->set_script("print(\"" + tag + "\")");
@@ -63,8 +72,17 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 }
 
 // The side files the world writes for a whole scene of fill_scene(tag),
-// built here from their format: the ".ini" section and the ".script" text.
-std::string expected_ini() { return "[lfd_scene]\r\nversion=1\r\nselected_only=0\r\n"; }
+// from their format: the ".ini" file's start and the first view's speed,
+// and the whole ".script" text.
+void expect_ini_of(const std::string& ini, const std::string& tag) {
+  EXPECT_EQ(ini.rfind("[lfd_scene]\r\nversion=1\r\nselected_only=0\r\n", 0), 0u) << ini;
+  const std::size_t view0 = ini.find("[view0]\r\n");
+  const std::size_t view1 = ini.find("[view1]\r\n");
+  ASSERT_NE(view0, std::string::npos);
+  EXPECT_NE(ini.substr(view0, view1 - view0).find("\r\nspeed=" + std::to_string(tag_speed(tag)) + "\r\n"),
+            std::string::npos)
+      << ini;
+}
 std::string expected_script(const std::string& tag) {
   return "function " + tag + "_func\r\nprint(\"" + tag + "\")\r\nend\r\n\r\n";
 }
@@ -83,7 +101,7 @@ std::string scene_tag(const fs::path& path) {
 // files, and nothing else.
 void expect_complete_scene(const fs::path& folder, const std::string& tag) {
   EXPECT_EQ(scene_tag(folder / "b.lfd"), tag);
-  EXPECT_EQ(read_bytes(folder / "b.ini"), expected_ini());
+  expect_ini_of(read_bytes(folder / "b.ini"), tag);
   EXPECT_EQ(read_bytes(folder / "b.script"), expected_script(tag));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
