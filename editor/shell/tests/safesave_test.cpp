@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,6 +56,16 @@ void fill_scene(CBaseWorld& w, const std::string& tag) {
   f->set_script("print(\"" + tag + "\")");
   w.config_scene.add_function(f, 1, nullptr);
   w.set_modified();
+}
+
+// "b-temp-<digits>.lfd".
+bool is_temp_name(const std::string& name) {
+  const std::string head = "b-temp-", tail = ".lfd";
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
 std::string read_bytes(const fs::path& p) {
@@ -150,8 +159,7 @@ TEST_F(SafeSaveTest, WritesThroughAUniqueTemporaryNameAndLeavesOnlyTheScene) {
   ASSERT_EQ(w.saved_to.size(), 1u);
   const fs::path written(w.saved_to[0]);
   EXPECT_EQ(written.parent_path(), folder);
-  EXPECT_TRUE(std::regex_match(written.filename().string(), std::regex("b-temp-[0-9]+\\.lfd")))
-      << written.filename();
+  EXPECT_TRUE(is_temp_name(written.filename().string())) << written.filename();
   expect_complete_scene(folder, "new");
   EXPECT_EQ(boxes.count(), 0u);
   const CLogItem* last = w.core->log->get_logs().back();
@@ -348,14 +356,12 @@ TEST_F(SafeSaveTest, WhenPuttingTheOldSceneBackFailsItIsKeptAndNamed) {
   ASSERT_EQ(boxes.count(), 1u);
   // The message names the file that holds the old scene, and it does.
   const std::string text = boxes.texts()[0];
-  const std::smatch m = [&] {
-    std::smatch found;
-    std::regex_search(text, found, std::regex("kept as (\\S+-old\\.lfd)"));
-    return found;
-  }();
-  ASSERT_EQ(m.size(), 2u) << text;
-  EXPECT_EQ(read_bytes(m[1].str()), old_scene);
-  EXPECT_EQ(scene_tag(m[1].str()), "old");
+  const std::size_t at = text.find("kept as ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string kept = text.substr(at + 8, text.find('\n', at) - at - 8);
+  EXPECT_TRUE(kept.size() > 8 && kept.compare(kept.size() - 8, 8, "-old.lfd") == 0) << kept;
+  EXPECT_EQ(read_bytes(kept), old_scene);
+  EXPECT_EQ(scene_tag(kept), "old");
   // No temporary scene or side file is left; the old side files are in place.
   EXPECT_EQ(read_bytes(folder / "b.script"), expected_script("old"));
   for (const auto& e : fs::directory_iterator(folder)) {
