@@ -3,6 +3,7 @@
 # under a virtual display. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
+ROOT="$(pwd)"
 ./scripts/install-deps.sh
 BUILD_DIR="${LF_BUILD_DIR:-build}"
 export LF_BUILD_DIR="$BUILD_DIR"
@@ -11,5 +12,5 @@ cd "$BUILD_DIR"
 jobs="$(nproc)"
 status=0
 ctest -L unit -j"$jobs" --output-on-failure --timeout 600 || status=1
-xvfb-run -a -s "-screen 0 1600x1200x24" ctest -L gui -j"$jobs" --output-on-failure --timeout 600 || status=1
+"$ROOT/scripts/with-xvfb.sh" ctest -L gui -j"$jobs" --output-on-failure --timeout 600 || status=1
 exit $status

@@ -86,13 +86,16 @@ class CBaseLog {
 
 // A section of the log for the lifetime of a scope: logs its name at level 1,
 // then indents every line logged on the same log until it ends.
+class gCore;
+
 class CLogTab {
  public:
   // Logs msg followed by text (when given) on log; a null log does nothing.
   CLogTab(CBaseLog* log, const char* msg, const char* text = nullptr);
 
-  // The form that takes the core object (indenting its log in use) joins
-  // this one here once the core object exists.
+  // The same on the core object's log in use.
+  CLogTab(gCore* core, const char* msg, const char* text = nullptr);
+
   ~CLogTab();
   CLogTab(const CLogTab&) = delete;
   CLogTab& operator=(const CLogTab&) = delete;

@@ -243,7 +243,7 @@ TEST(LogTab, DepthNeverFallsBelowZero) {
 }
 
 TEST(LogTab, WithoutALogDoesNothing) {
-  CLogTab tab(nullptr, "nothing", "here");
+  CLogTab tab(static_cast<CBaseLog*>(nullptr), "nothing", "here");
   EXPECT_EQ(tab.get_name(), "nothinghere");
   tab.end();
 }

@@ -1,0 +1,151 @@
+#include "outside/lfui/buttonst.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+#include "outside/lfui/iconfun.h"
+
+CButtonST::CButtonST(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
+
+CButtonST::CButtonST(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  setAttribute(Qt::WA_Hover);
+}
+
+void CButtonST::init_with_icon(int icon_id, int icon_only) {
+  icon_only_ = icon_only != 0;
+  if (icon_only_ && toolTip().isEmpty()) setToolTip(text());
+  SetIcon(icon_id, 0);
+}
+
+void CButtonST::init_with_icon_and_tooltip(int icon_id, const std::string& tooltip, int icon_only) {
+  init_with_icon(icon_id, icon_only);
+  SetTooltipText(tooltip, 1);
+}
+
+void CButtonST::SetIcon(int icon_in, int icon_out) {
+  SetIcon(iconfun::load_icon(icon_in), iconfun::load_icon(icon_out));
+}
+
+void CButtonST::SetIcon(const QIcon& in, const QIcon& out) {
+  icon_in_ = in;
+  icon_out_ = out;
+  updateGeometry();
+  update();
+}
+
+void CButtonST::SetCheck(int check, int repaint) {
+  setChecked(check != 0);
+  if (repaint) update();
+}
+
+int CButtonST::GetCheck() const { return isChecked() ? 1 : 0; }
+
+void CButtonST::SetColor(int which, lfui::colorref color, int repaint) {
+  if (which < 0 || which >= COLOR_COUNT) return;
+  colors_[which] = lfui::to_qcolor(color);
+  if (repaint) update();
+}
+
+void CButtonST::SetTooltipText(const std::string& text, int activate) {
+  setToolTip(activate ? QString::fromStdString(text) : QString());
+}
+
+void CButtonST::set_align_left(bool left) {
+  align_left_ = left;
+  update();
+}
+
+QIcon CButtonST::current_icon(bool hover) const {
+  if (hover && !icon_in_.isNull()) return icon_in_;
+  if (!icon_out_.isNull()) return icon_out_;
+  if (!icon_in_.isNull()) return icon_in_;
+  return icon();  // one set through QAbstractButton::setIcon
+}
+
+QSize CButtonST::sizeHint() const {
+  const QIcon icon = current_icon(false);
+  const QString caption = icon_only_ && !icon.isNull() ? QString() : text();
+  const int text_w = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
+  const int icon_w = icon.isNull() ? 0 : iconSize().width();
+  const int gap = icon_w && text_w ? 4 : 0;
+  const int h = std::max(icon.isNull() ? 0 : iconSize().height(), caption.isEmpty() ? 0 : fontMetrics().height());
+  return QSize(icon_w + gap + text_w + (narrow ? 4 : 8), h + 6);
+}
+
+void CButtonST::enterEvent(QEnterEvent* e) {
+  hover_ = true;
+  update();
+  QPushButton::enterEvent(e);
+}
+
+void CButtonST::leaveEvent(QEvent* e) {
+  hover_ = false;
+  update();
+  QPushButton::leaveEvent(e);
+}
+
+void CButtonST::paintEvent(QPaintEvent*) {
+  QStylePainter p(this);
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  const bool hover = hover_ && isEnabled();
+  const bool sunk = isDown() || isChecked();
+  const bool framed = !isFlat() || hover || sunk;
+
+  QColor bk = hover ? colors_[COLOR_BK_HOVER] : QColor();
+  if (!bk.isValid() && hasFocus()) bk = colors_[COLOR_BK_FOCUS];
+  if (!bk.isValid()) bk = colors_[COLOR_BK_NORMAL];
+  QColor fg = hover ? colors_[COLOR_FG_HOVER] : QColor();
+  if (!fg.isValid() && hasFocus()) fg = colors_[COLOR_FG_FOCUS];
+  if (!fg.isValid()) fg = colors_[COLOR_FG_NORMAL];
+  if (!fg.isValid() || !isEnabled()) fg = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                                          QPalette::ButtonText);
+
+  if (bk.isValid()) {
+    p.fillRect(rect(), sunk ? bk.darker(115) : bk);
+    if (framed) qDrawShadePanel(&p, rect(), palette(), sunk, 1);
+  } else if (sunk) {
+    // Pressed or checked: plainly sunken, so a checked push-like button
+    // reads as "on" in every style.
+    p.fillRect(rect(), palette().color(QPalette::Button).darker(118));
+    qDrawShadePanel(&p, rect(), palette(), true, 1);
+  } else if (framed) {
+    opt.features &= ~QStyleOptionButton::Flat;
+    p.drawControl(QStyle::CE_PushButtonBevel, opt);
+  }
+
+  // Content: icon, then caption, centred or from the left.
+  const QIcon icon = current_icon(hover);
+  const int margin = narrow ? 2 : 4;
+  QRect area = rect().adjusted(margin, 1, -margin, -1);
+  if (sunk) area.translate(1, 1);
+  const QString caption = icon_only_ && !icon.isNull() ? QString() : text();
+  const QSize isz = icon.isNull() ? QSize() : iconSize().boundedTo(area.size());
+  const int gap = !icon.isNull() && !caption.isEmpty() ? 4 : 0;
+  const int text_w = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
+  const int total = isz.width() + gap + text_w;
+  int x = align_left_ || narrow || total > area.width() ? area.left() : area.left() + (area.width() - total) / 2;
+  if (!icon.isNull()) {
+    const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : hover ? QIcon::Active : QIcon::Normal;
+    const QPixmap pm = icon.pixmap(isz, devicePixelRatio(), mode, sunk ? QIcon::On : QIcon::Off);
+    p.drawPixmap(QRect(QPoint(x, area.top() + (area.height() - isz.height()) / 2), isz), pm);
+    x += isz.width() + gap;
+  }
+  if (!caption.isEmpty()) {
+    const QRect tr(x, area.top(), area.right() - x + 1, area.height());
+    p.setPen(fg);
+    p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+               fontMetrics().elidedText(caption, Qt::ElideRight, tr.width()));
+  }
+  if (hasFocus() && focusPolicy() != Qt::NoFocus && !isFlat()) {
+    QStyleOptionFocusRect fr;
+    fr.initFrom(this);
+    fr.rect = rect().adjusted(3, 3, -3, -3);
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, fr);
+  }
+}

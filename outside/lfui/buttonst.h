@@ -1,0 +1,73 @@
+// CButtonST: the family's icon button. A QPushButton that draws an icon
+// (one for while the pointer is over it, one otherwise), optional colours
+// per state, and the flat look (a frame only while hovered, pressed or
+// checked). Push-like check buttons are checkable buttons
+// (setCheckable(true)); flat ones setFlat(true). Clicks arrive through
+// QAbstractButton::clicked.
+#pragma once
+
+#include <QIcon>
+#include <QPushButton>
+#include <string>
+
+#include "outside/lfui/lfuidefs.h"
+
+class CButtonST : public QPushButton {
+  Q_OBJECT
+
+ public:
+  // Colour slots for SetColor.
+  enum {
+    COLOR_BK_HOVER = 0,   // background while the pointer is over the button
+    COLOR_FG_HOVER = 1,   // text while the pointer is over the button
+    COLOR_BK_NORMAL = 2,  // background otherwise
+    COLOR_FG_NORMAL = 3,  // text otherwise
+    COLOR_BK_FOCUS = 4,   // background while it has the focus
+    COLOR_FG_FOCUS = 5,   // text while it has the focus
+    COLOR_COUNT = 6
+  };
+
+  explicit CButtonST(QWidget* parent = nullptr);
+  CButtonST(const QString& text, QWidget* parent = nullptr);
+
+  // Shows the icon of that number (iconfun::load_icon). icon_only 1: the
+  // caption is not drawn and becomes the tooltip when there is none; 0: the
+  // icon stands beside the caption.
+  void init_with_icon(int icon_id, int icon_only);
+  void init_with_icon_and_tooltip(int icon_id, const std::string& tooltip, int icon_only);
+
+  // Icon numbers (0: none): icon_in while the pointer is over the button,
+  // icon_out otherwise (0: icon_in throughout).
+  void SetIcon(int icon_in, int icon_out);
+  void SetIcon(const QIcon& in, const QIcon& out = QIcon());
+
+  // Check state of a checkable button (a plain push button stays 0). Setting
+  // it does not count as a click.
+  void SetCheck(int check, int repaint = 1);
+  int GetCheck() const;
+
+  // color: 0x00BBGGRR.
+  void SetColor(int which, lfui::colorref color, int repaint = 1);
+  void SetTooltipText(const std::string& text, int activate = 1);
+
+  // Caption and icon from the left edge instead of centred.
+  void set_align_left(bool left);
+
+  // Narrow button: the content uses the whole width with a 2-pixel margin
+  // (buttons that show a long file name).
+  int narrow = 0;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void enterEvent(QEnterEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+
+ private:
+  QIcon current_icon(bool hover) const;
+
+  QIcon icon_in_, icon_out_;
+  QColor colors_[COLOR_COUNT];
+  bool icon_only_ = false, align_left_ = false, hover_ = false;
+};

@@ -1,0 +1,137 @@
+// CReportList: a report (details) list whose rows are bound to pointers.
+// Each row keeps a record: the bound pointer, an image index into the
+// list's small images and one caption per column. Subclasses fill the
+// records in the caption hook; the list shows them.
+//
+// Indices are display positions: sorting by a column (a click on its
+// header) reorders the rows. Pointers are compared as given (void*): bind
+// and look up objects through the same pointer type.
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QTreeView>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ReportListItemData {
+  void* ptr = nullptr;
+  int image = -1;                     // -1: none
+  std::vector<std::string> captions;  // UTF-8, one per column
+};
+
+enum COLUMN_DATA_TYPE { CDT_TEXT = 0, CDT_NUMBER = 1 };
+
+// Where the mouse pointer is: row and column, and miss = 0 only when it is
+// over a row.
+struct ReportListHit {
+  int index = -1;
+  int column = -1;
+  int miss = 1;
+};
+
+class CReportListModel;
+
+class CReportList : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit CReportList(QWidget* parent = nullptr);
+  ~CReportList() override;
+
+  // Runs the set-up hook once; done on first show or first item at the
+  // latest, so columns exist before any caption is asked for.
+  void ensure_init();
+
+  // format: 0 left, 1 right, 2 centred. Returns the column's index.
+  int insert_column(const std::string& title, int format, int width, int data_type);
+  int get_column_count() const;
+
+  // Off: typing letters does not jump to a matching row.
+  void set_use_match_info(int use);
+
+  void set_image_list(const QList<QIcon>& images, QSize image_size = QSize(16, 16));
+  void add_image(const QIcon& image);
+  const QList<QIcon>& image_list() const;
+
+  // Rows.
+  int append_item(void* ptr);  // fills its captions through the hook; returns its index
+  void refill_list(const std::vector<void*>& ptrs);
+  template <class Container>
+  void refill_list(const Container& ptrs) {
+    refill_list(to_void_ptrs(ptrs));
+  }
+  bool remove_item(int index);
+  void remove_all_items();
+  int get_item_count() const;
+
+  ReportListItemData* get_binded_data(int index);  // null for a bad index
+  const ReportListItemData* get_binded_data(int index) const;
+  int find_index_from_ptr_binded(const void* ptr, int whole_list = 1) const;  // -1 when none
+
+  // Captions: the hook for every row, then the rows are redrawn.
+  void refresh_all_item_caption();
+  void refresh_item(int index);
+  void redraw_items(int first, int last);  // after a record was changed directly
+
+  // Selection.
+  void selecte_items_by_ptr_binded(const std::vector<void*>& ptrs, int ensure_visible);
+  template <class Container>
+  void selecte_items_by_ptr_binded(const Container& ptrs, int ensure_visible) {
+    selecte_items_by_ptr_binded(to_void_ptrs(ptrs), ensure_visible);
+  }
+  std::vector<void*> get_ptr_binded_from_selected_items() const;  // in row order
+  template <class T>
+  void get_ptr_binded_from_selected_items(std::vector<T*>& out) const {
+    out.clear();
+    for (void* p : get_ptr_binded_from_selected_items()) out.push_back(static_cast<T*>(p));
+  }
+  std::vector<int> get_selected_indices() const;
+  void select_item(int index, int ensure_visible);  // replaces the selection; -1 clears it
+  void ensure_visible(int index);                   // scrolls the row entirely into view
+
+  ReportListHit get_item_index_under_mouse() const;
+
+  // Stable sort by one column: number columns by value (text that is not a
+  // number first), text columns without regard to case.
+  void sort_items(int column, bool ascending);
+
+ signals:
+  void item_clicked(CReportList* list, int index);  // -1: a click beside the rows
+  void item_double_clicked(CReportList* list, int index);
+  void item_right_clicked(CReportList* list, int index, QPoint global_pos);
+
+ protected:
+  // Set-up hook (columns, images). The default calls init_list().
+  virtual void init_report_list();
+  virtual void init_list() {}
+  // Caption hook: fill the record of one row. The default calls
+  // refresh_item_caption().
+  virtual void update_item_caption(int index);
+  virtual void refresh_item_caption(int /*index*/) {}
+  // Mouse hooks; the defaults emit the signals above.
+  virtual void on_click(int index);
+  virtual void on_rclick(int index, const QPoint& global_pos);
+  virtual void on_dbclick(int index);
+
+  void showEvent(QShowEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyboardSearch(const QString& search) override;
+
+ private:
+  template <class Container>
+  static std::vector<void*> to_void_ptrs(const Container& ptrs) {
+    std::vector<void*> v;
+    for (const auto* p : ptrs) v.push_back(const_cast<void*>(static_cast<const void*>(p)));
+    return v;
+  }
+  void header_clicked(int column);
+
+  CReportListModel* model_;
+  bool inited_ = false, initing_ = false, match_info_ = true;
+  int sort_column_ = -1;
+  bool sort_ascending_ = true;
+};

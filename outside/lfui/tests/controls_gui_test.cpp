@@ -1,0 +1,101 @@
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "outside/lfui/buttonst.h"
+#include "outside/lfui/colorbtn.h"
+#include "outside/lfui/iconcombo.h"
+#include "outside/lfui/iconfun.h"
+#include "testsupport/testsupport.h"
+
+TEST(ButtonST, CheckStateOfPushLikeAndPlainButtons) {
+  CButtonST check("Show Error");
+  check.setCheckable(true);
+  QSignalSpy clicks(&check, &QAbstractButton::clicked);
+  check.SetCheck(1, 1);
+  EXPECT_EQ(check.GetCheck(), 1);
+  EXPECT_EQ(clicks.count(), 0);  // setting is not clicking
+  check.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&check));
+  QTest::mouseClick(&check, Qt::LeftButton);
+  EXPECT_EQ(check.GetCheck(), 0);
+  EXPECT_EQ(clicks.count(), 1);
+
+  CButtonST push("Clear all");
+  push.SetCheck(1, 1);
+  EXPECT_EQ(push.GetCheck(), 0);
+}
+
+TEST(ButtonST, IconOnlyButtonKeepsItsCaptionAsTooltip) {
+  lftest::TempDir dir;
+  QImage img(16, 16, QImage::Format_ARGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(QString::fromStdString((dir.path() / "262.png").string())));
+  QDir::setSearchPaths("lficons", {QString::fromStdString(dir.path().string())});
+
+  EXPECT_TRUE(iconfun::load_icon(nullptr, 263).isNull());
+  const QIcon icon = iconfun::load_icon(nullptr, 262);
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+
+  CButtonST b("Show Infomation");
+  b.init_with_icon(262, 1);
+  EXPECT_EQ(b.toolTip(), "Show Infomation");
+  b.init_with_icon_and_tooltip(262, "显示信息", 1);
+  EXPECT_EQ(b.toolTip(), QString::fromUtf8("显示信息"));
+  QDir::setSearchPaths("lficons", {});
+}
+
+TEST(IntCombo, ValuesFollowTheirEntries) {
+  CIntCombo combo;
+  combo.add_value("Wrap", 1);
+  combo.add_value("Mirror", 2);
+  combo.add_value("Clamp", 3);
+  EXPECT_TRUE(combo.set_cur_value(3));
+  EXPECT_EQ(combo.currentIndex(), 2);
+  EXPECT_EQ(combo.get_cur_value(), 3);
+  EXPECT_FALSE(combo.set_cur_value(7));  // unknown value: nothing selected
+  EXPECT_EQ(combo.get_cur_value(), -1);
+
+  // Filled the other way: the values written directly, texts inserted.
+  combo.clear_content();
+  EXPECT_EQ(combo.count(), 0);
+  combo.values = {10, 20};
+  combo.insertItem(0, "ten");
+  combo.insertItem(1, "twenty");
+  EXPECT_TRUE(combo.set_cur_value(20));
+  EXPECT_EQ(combo.currentText(), "twenty");
+}
+
+TEST(IconComboBox, DataOfTheSelectionAndUserChoices) {
+  CIconComboBox combo;
+  combo.add_item("三维模型", 158, 0);
+  combo.add_item("相机", 277, 0);
+  QSignalSpy chosen(&combo, &CIconComboBox::sel_changed);
+  EXPECT_TRUE(combo.set_sel_by_data(277));
+  EXPECT_EQ(combo.get_sel_data(), 277);
+  EXPECT_EQ(chosen.count(), 0);  // the program's choice is not the user's
+  EXPECT_FALSE(combo.set_sel_by_data(5));
+  EXPECT_EQ(combo.get_sel_data(), -1);
+  combo.set_sel_by_data(277);
+  QTest::keyClick(&combo, Qt::Key_Up);  // the user picks the entry above
+  EXPECT_EQ(combo.get_sel_data(), 158);
+  ASSERT_EQ(chosen.count(), 1);
+  EXPECT_EQ(chosen.at(0).at(1).toInt(), 0);
+}
+
+TEST(ColorBtn, KeepsTheColourAndClampsWhatItDraws) {
+  struct Colour {
+    float r, g, b, a;
+  };
+  CColorBtn btn;
+  btn.set_color(Colour{0.5f, 1.5f, -1.0f, 0.25f});
+  EXPECT_EQ(btn.get_color(), (std::array<float, 4>{0.5f, 1.5f, -1.0f, 0.25f}));
+  const QColor c = btn.get_qcolor();
+  EXPECT_EQ(c.green(), 255);
+  EXPECT_EQ(c.blue(), 0);
+  EXPECT_NEAR(c.redF(), 0.5, 0.01);
+}

@@ -1,0 +1,166 @@
+#include "outside/lfui/reportlist.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Item {
+  std::string name;
+  std::string faces;
+};
+
+// A list of Items with a text and a number column, filled by its hooks.
+class ItemList : public CReportList {
+ public:
+  int init_calls = 0, caption_calls = 0;
+
+ protected:
+  void init_list() override {
+    ++init_calls;
+    insert_column("名称", 0, 80, CDT_TEXT);
+    insert_column("面数", 1, 60, CDT_NUMBER);
+  }
+  void refresh_item_caption(int index) override {
+    ++caption_calls;
+    ReportListItemData* d = get_binded_data(index);
+    if (!d) return;
+    const Item* item = static_cast<const Item*>(d->ptr);
+    d->captions[0] = item->name;
+    d->captions[1] = item->faces;
+    d->image = 0;
+  }
+};
+
+std::string shown(const CReportList& list, int row, int col) {
+  return list.model()->data(list.model()->index(row, col)).toString().toStdString();
+}
+
+std::vector<std::string> column(const CReportList& list, int col) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.get_item_count(); ++i) out.push_back(shown(list, i, col));
+  return out;
+}
+
+class ReportListTest : public ::testing::Test {
+ protected:
+  void make_items(int n) {
+    items.clear();
+    for (int i = 0; i < n; ++i) items.push_back({"item" + std::to_string(i), std::to_string(i * 10)});
+  }
+  std::vector<Item> items;
+  ItemList list;
+};
+
+}  // namespace
+
+TEST_F(ReportListTest, AppendBindsPointersAndFillsCaptionsThroughTheHook) {
+  make_items(3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.append_item(&items[static_cast<std::size_t>(i)]), i);
+  EXPECT_EQ(list.init_calls, 1);  // set up once, before the first row
+  EXPECT_EQ(list.get_column_count(), 2);
+  EXPECT_EQ(list.model()->headerData(0, Qt::Horizontal).toString().toStdString(), "名称");
+  ASSERT_NE(list.get_binded_data(2), nullptr);
+  EXPECT_EQ(list.get_binded_data(2)->ptr, &items[2]);
+  EXPECT_EQ(list.get_binded_data(2)->captions, (std::vector<std::string>{"item2", "20"}));
+  EXPECT_EQ(shown(list, 1, 0), "item1");
+  EXPECT_EQ(list.get_binded_data(3), nullptr);
+  EXPECT_EQ(list.get_binded_data(-1), nullptr);
+
+  EXPECT_EQ(list.find_index_from_ptr_binded(&items[1], 1), 1);
+  Item stranger;
+  EXPECT_EQ(list.find_index_from_ptr_binded(&stranger, 1), -1);
+
+  EXPECT_TRUE(list.remove_item(0));
+  EXPECT_FALSE(list.remove_item(5));
+  EXPECT_EQ(list.find_index_from_ptr_binded(&items[1], 1), 0);
+  EXPECT_EQ(list.find_index_from_ptr_binded(&items[0], 1), -1);
+  list.remove_all_items();
+  EXPECT_EQ(list.get_item_count(), 0);
+}
+
+TEST_F(ReportListTest, RefreshAndRefillShowTheObjectsAsTheyAreNow) {
+  make_items(3);
+  std::list<Item*> ptrs{&items[2], &items[0]};
+  list.refill_list(ptrs);
+  EXPECT_EQ(column(list, 0), (std::vector<std::string>{"item2", "item0"}));
+  items[0].name = "renamed";
+  items[2].faces = "7";
+  EXPECT_EQ(shown(list, 1, 0), "item0");  // not before the refresh
+  list.refresh_all_item_caption();
+  EXPECT_EQ(column(list, 0), (std::vector<std::string>{"item2", "renamed"}));
+  EXPECT_EQ(shown(list, 0, 1), "7");
+  list.refill_list(std::vector<Item*>{&items[1]});
+  EXPECT_EQ(column(list, 0), (std::vector<std::string>{"item1"}));
+}
+
+TEST_F(ReportListTest, SelectsByPointersAndScrollsTheFirstIntoView) {
+  make_items(200);
+  for (Item& it : items) list.append_item(&it);
+  list.resize(240, 120);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  const QModelIndex row150 = list.model()->index(150, 0);
+  ASSERT_FALSE(list.viewport()->rect().contains(list.visualRect(row150)));
+
+  list.selecte_items_by_ptr_binded(std::vector<Item*>{&items[170], &items[150]}, 1);
+  EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(row150)));
+  std::vector<Item*> got;
+  list.get_ptr_binded_from_selected_items(got);
+  EXPECT_EQ(got, (std::vector<Item*>{&items[150], &items[170]}));
+
+  // A new selection replaces the old one; pointers not listed are ignored.
+  Item stranger;
+  list.selecte_items_by_ptr_binded(std::vector<Item*>{&items[1], &stranger}, 0);
+  EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{1}));
+  list.selecte_items_by_ptr_binded(std::vector<Item*>{}, 0);
+  EXPECT_TRUE(list.get_ptr_binded_from_selected_items().empty());
+}
+
+TEST_F(ReportListTest, NumberColumnSortsByValueAndSelectionFollows) {
+  items = {{"b", "10"}, {"A", "9"}, {"c", "100"}, {"d", "x"}, {"e", "-2.5"}};
+  for (Item& it : items) list.append_item(&it);
+  list.selecte_items_by_ptr_binded(std::vector<Item*>{&items[2]}, 0);
+
+  list.sort_items(1, true);
+  EXPECT_EQ(column(list, 1), (std::vector<std::string>{"x", "-2.5", "9", "10", "100"}));
+  EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{4}));
+  EXPECT_EQ(list.find_index_from_ptr_binded(&items[2], 1), 4);  // indices are display rows
+  list.sort_items(1, false);
+  EXPECT_EQ(column(list, 1), (std::vector<std::string>{"100", "10", "9", "-2.5", "x"}));
+  list.sort_items(0, true);  // text: without regard to case
+  EXPECT_EQ(column(list, 0), (std::vector<std::string>{"A", "b", "c", "d", "e"}));
+  EXPECT_EQ(list.get_ptr_binded_from_selected_items(), (std::vector<void*>{&items[2]}));
+}
+
+TEST_F(ReportListTest, HeaderClickSortsAndClicksReachTheHooks) {
+  items = {{"b", "10"}, {"a", "9"}};
+  for (Item& it : items) list.append_item(&it);
+  list.resize(240, 160);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+  QHeaderView* h = list.header();
+  const QPoint faces(h->sectionViewportPosition(1) + 5, h->height() / 2);
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, faces);
+  EXPECT_EQ(column(list, 1), (std::vector<std::string>{"9", "10"}));
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, faces);
+  EXPECT_EQ(column(list, 1), (std::vector<std::string>{"10", "9"}));
+
+  QSignalSpy clicked(&list, &CReportList::item_clicked);
+  const QRect second = list.visualRect(list.model()->index(1, 0));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
+  ASSERT_EQ(clicked.count(), 1);
+  EXPECT_EQ(clicked.at(0).at(1).toInt(), 1);
+  EXPECT_EQ(list.get_ptr_binded_from_selected_items(), (std::vector<void*>{&items[1]}));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, list.viewport()->height() - 3));
+  ASSERT_EQ(clicked.count(), 2);
+  EXPECT_EQ(clicked.at(1).at(1).toInt(), -1);  // beside the rows
+}

@@ -1,0 +1,129 @@
+#include "outside/lfui/rollup.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "outside/lfui/buttonst.h"
+
+namespace {
+
+constexpr int kWidth = 200, kHeight = 300, kPageH = 200;
+constexpr int kCol = kWidth - 6;  // one column beside the 6-pixel scroll strip
+
+QWidget* make_page() {
+  auto* p = new QWidget;
+  p->resize(100, kPageH);
+  return p;
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons held) {
+  QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+class RollupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rollup = std::make_unique<CRollupCtrl>();
+    rollup->resize(kWidth, kHeight);
+    rollup->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rollup.get()));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(rollup->insert_page("页" + std::to_string(i), i == 2 ? 1 : 0, make_page()), i);
+  }
+  QWidget* page(int i) { return rollup->get_page(i); }
+  CButtonST* button(int i) { return rollup->get_page_info(i)->button; }
+  std::unique_ptr<CRollupCtrl> rollup;
+};
+
+}  // namespace
+
+TEST_F(RollupTest, PagesStartCollapsedWithIndentedHeaders) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(page(i)->isHidden());
+    EXPECT_FALSE(button(i)->isChecked());
+  }
+  EXPECT_EQ(button(0)->geometry(), QRect(6, 0, kCol - 12, 16));
+  EXPECT_EQ(button(1)->geometry(), QRect(6, 19, kCol - 12, 16));
+  EXPECT_EQ(button(2)->geometry(), QRect(6 + 16, 38, kCol - 16 - 12, 16));  // level 1
+  EXPECT_EQ(button(1)->text(), QString::fromUtf8("页1"));
+  EXPECT_EQ(rollup->get_content_height(), 3 * 19);
+  EXPECT_TRUE(rollup->get_page_info(2)->frame->isHidden());  // collapsed last page: header only
+  EXPECT_FALSE(rollup->get_page_info(1)->frame->isHidden());
+}
+
+TEST_F(RollupTest, ExpandAllAndHeaderClicksLayThePagesOut) {
+  rollup->expand_all_pages(1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(page(i)->isHidden());
+    EXPECT_TRUE(button(i)->isChecked());
+    EXPECT_EQ(page(i)->geometry(), QRect(6, i * (kPageH + 19) + 16, kCol - 12, kPageH)) << i;
+  }
+  EXPECT_EQ(rollup->get_content_height(), 3 * (kPageH + 19));
+  EXPECT_EQ(rollup->get_page_info(2)->frame->height(), kPageH + 19);  // last page
+  EXPECT_EQ(rollup->get_page_info(0)->frame->height(), kPageH + 29);
+
+  QTest::mouseClick(button(1), Qt::LeftButton);  // collapse the middle page
+  EXPECT_TRUE(page(1)->isHidden());
+  EXPECT_FALSE(button(1)->isChecked());
+  EXPECT_EQ(button(2)->y(), kPageH + 19 + 19);
+  QTest::mouseClick(button(1), Qt::LeftButton);
+  EXPECT_FALSE(page(1)->isHidden());
+
+  rollup->enable_page(0, 0);  // a disabled page shows its header only
+  EXPECT_TRUE(page(0)->isHidden());
+  EXPECT_FALSE(button(0)->isEnabled());
+  EXPECT_EQ(button(1)->y(), 19);
+
+  page(1)->resize(page(1)->width(), 50);  // a page that changes its height moves the rest
+  EXPECT_EQ(button(2)->y(), 19 + 50 + 19);
+}
+
+TEST_F(RollupTest, DraggingThePagesScrollsWithinTheContent) {
+  rollup->expand_all_pages(1);
+  const int min_offset = kHeight - 3 * (kPageH + 19);
+  // Pressed on a page's empty area: the page passes the press on.
+  const QPoint at(20, 100);
+  mouse(page(0), QEvent::MouseButtonPress, at, Qt::LeftButton);
+  mouse(page(0), QEvent::MouseMove, at - QPoint(0, 100), Qt::LeftButton);
+  EXPECT_EQ(rollup->get_scroll_pos(), -100);
+  EXPECT_EQ(page(0)->y(), 16 - 100);
+  EXPECT_EQ(button(1)->y(), kPageH + 19 - 100);
+  mouse(page(0), QEvent::MouseMove, at - QPoint(0, 5000), Qt::LeftButton);
+  EXPECT_EQ(rollup->get_scroll_pos(), min_offset);
+  mouse(page(0), QEvent::MouseButtonRelease, at - QPoint(0, 5000), Qt::NoButton);
+  mouse(page(0), QEvent::MouseMove, at, Qt::NoButton);  // no longer dragging
+  EXPECT_EQ(rollup->get_scroll_pos(), min_offset);
+
+  QWheelEvent up(QPointF(10, 10), QPointF(rollup->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, 120),
+                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(rollup.get(), &up);
+  EXPECT_EQ(rollup->get_scroll_pos(), min_offset + 40);
+
+  rollup->expand_all_pages(0);  // content fits again: back to the top
+  EXPECT_EQ(rollup->get_scroll_pos(), 0);
+}
+
+TEST_F(RollupTest, OwnsOnlyThePagesItWasGiven) {
+  QPointer<QWidget> owned = page(0);
+  auto* kept = new QWidget;
+  ASSERT_EQ(rollup->insert_page("kept", 0, kept, 0, 0), 0);
+  EXPECT_EQ(rollup->find_page(kept), 0);
+  EXPECT_EQ(rollup->insert_page("twice", 0, kept), -1);
+
+  QWidget* gone = page(3);
+  delete gone;  // a page deleted by someone else leaves the control
+  EXPECT_EQ(rollup->get_pages_count(), 3);
+  EXPECT_EQ(rollup->find_page(gone), -1);
+
+  rollup.reset();
+  EXPECT_TRUE(owned.isNull());
+  EXPECT_EQ(kept->parent(), nullptr);
+  delete kept;
+}

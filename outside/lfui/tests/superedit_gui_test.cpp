@@ -1,0 +1,219 @@
+#include "outside/lfui/superedit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Records the field's notifications in order: v entered, b began,
+// c changing, e ended; each must carry the field itself.
+struct Recorder {
+  std::string log;
+  int wrong_sender = 0;
+  explicit Recorder(CSuperEdit& f) {
+    auto note = [this, &f](char c) {
+      return [this, &f, c](CSuperEdit* sender) {
+        log += c;
+        if (sender != &f) ++wrong_sender;
+      };
+    };
+    QObject::connect(&f, &CSuperEdit::value_entered, note('v'));
+    QObject::connect(&f, &CSuperEdit::change_began, note('b'));
+    QObject::connect(&f, &CSuperEdit::value_changing, note('c'));
+    QObject::connect(&f, &CSuperEdit::change_ended, note('e'));
+  }
+};
+
+void mouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons held) {
+  QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+void wheel(QWidget* w, int delta) {
+  const QPoint at(w->width() / 2, w->height() / 2);
+  QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+}
+
+class SuperEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    field.resize(120, 24);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+  }
+  void type(const QString& text) {
+    field.setFocus();
+    field.selectAll();
+    QTest::keyClicks(&field, text);
+  }
+  CSuperEdit field;
+};
+
+}  // namespace
+
+TEST(SuperEditFormat, FormatsWithOneNumberConversionInTheCLocale) {
+  QLocale::setDefault(QLocale(QLocale::German));  // a comma locale must not leak in
+  struct Case {
+    const char* format;
+    float value;
+    const char* text;
+  } cases[] = {
+      {"%.2f", 1.5f, "1.50"},      {"%.0f", 2.4f, "2"},           {"%d", 2.6f, "3"},
+      {"%i", -2.6f, "-3"},         {"%.1f%%", 12.34f, "12.3%"},   {"X=%5.1f m", 3.0f, "X=  3.0 m"},
+      {"%+.1e", 1500.0f, "+1.5e+03"}, {"%g", 0.25f, "0.25"},      {"长度%.1f", 2.0f, "长度2.0"},
+  };
+  CSuperEdit f;
+  f.set_range(-1000, 10000, 1);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(f.set_format_string(c.format)) << c.format;
+    f.set_pos(c.value);
+    EXPECT_EQ(f.text().toStdString(), c.text) << c.format;
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
+TEST(SuperEditFormat, RefusesFormatsThatAreNotOneNumber) {
+  CSuperEdit f;
+  ASSERT_TRUE(f.set_format_string("%.3f"));
+  for (const char* bad : {"%s", "%.2f %.2f", "plain", "%n", "%*d", "%.*f", "%100f", "%.100f", "%ld", "%", "%c"})
+    EXPECT_FALSE(f.set_format_string(bad)) << bad;
+  EXPECT_FALSE(f.set_format_string(nullptr));
+  f.set_pos(1.0f);
+  EXPECT_EQ(f.text(), "1.000");  // the old format stays
+}
+
+TEST(SuperEditRange, ClampsIntoTheRangeAndKeepsAValidStep) {
+  CSuperEdit f;
+  f.set_range(0, 10, 0.5f);
+  f.set_pos(12);
+  EXPECT_FLOAT_EQ(f.get_pos(), 10);
+  f.set_pos(-1);
+  EXPECT_FLOAT_EQ(f.get_pos(), 0);
+  f.set_range(5, -5, 0);  // reversed, and a step that is no step
+  EXPECT_FLOAT_EQ(f.get_min(), -5);
+  EXPECT_FLOAT_EQ(f.get_max(), 5);
+  EXPECT_FLOAT_EQ(f.get_step(), 0.5f);
+  f.set_pos(4);
+  f.set_range(0, 2, 1);  // narrowing moves the value in
+  EXPECT_FLOAT_EQ(f.get_pos(), 2);
+  EXPECT_EQ(f.text(), "2.00");
+}
+
+TEST_F(SuperEditTest, TypedEntryIsClampedAndTold) {
+  Recorder rec(field);
+  field.set_range(0, 10, 0.5f);
+  type("7.25");
+  QTest::keyClick(&field, Qt::Key_Return);
+  EXPECT_EQ(rec.log, "v");
+  EXPECT_FLOAT_EQ(field.get_pos(), 7.25f);
+  EXPECT_EQ(field.text(), "7.25");
+
+  type("99");
+  QTest::keyClick(&field, Qt::Key_Enter);
+  EXPECT_EQ(rec.log, "vv");
+  EXPECT_FLOAT_EQ(field.get_pos(), 10);
+  EXPECT_EQ(field.text(), "10.00");
+
+  type("abc");  // not a number: nothing changes, nobody is told
+  QTest::keyClick(&field, Qt::Key_Return);
+  EXPECT_EQ(rec.log, "vv");
+  EXPECT_FLOAT_EQ(field.get_pos(), 10);
+  EXPECT_EQ(field.text(), "10.00");
+
+  field.set_pos(1);  // the program's own change tells nobody
+  EXPECT_EQ(rec.log, "vv");
+  EXPECT_EQ(rec.wrong_sender, 0);
+}
+
+TEST_F(SuperEditTest, LeavingTheFieldEntersOnlyEditedText) {
+  Recorder rec(field);
+  field.set_range(-100, 100, 1);
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(&field, &out);
+  EXPECT_EQ(rec.log, "");
+  type("-3.5");
+  QApplication::sendEvent(&field, &out);
+  EXPECT_EQ(rec.log, "v");
+  EXPECT_FLOAT_EQ(field.get_pos(), -3.5f);
+}
+
+TEST_F(SuperEditTest, WheelAndKeysMakeOneWholeChangePerStep) {
+  Recorder rec(field);
+  field.set_range(0, 10, 0.5f);
+  field.set_pos(9.25f);
+  wheel(&field, 120);
+  EXPECT_EQ(rec.log, "bce");
+  EXPECT_FLOAT_EQ(field.get_pos(), 9.75f);
+  wheel(&field, 120);  // clamped at the top
+  EXPECT_FLOAT_EQ(field.get_pos(), 10);
+  wheel(&field, 120);  // nothing left to change: begin and end only
+  EXPECT_EQ(rec.log, "bcebcebe");
+  rec.log.clear();
+  wheel(&field, 60);  // half a notch does nothing yet
+  EXPECT_EQ(rec.log, "");
+  wheel(&field, -180);  // with the half before: one notch down
+  EXPECT_EQ(rec.log, "bce");
+  EXPECT_FLOAT_EQ(field.get_pos(), 9.5f);
+  rec.log.clear();
+  field.setFocus();
+  QTest::keyClick(&field, Qt::Key_Down);
+  EXPECT_EQ(rec.log, "bce");
+  EXPECT_FLOAT_EQ(field.get_pos(), 9.0f);
+  EXPECT_EQ(rec.wrong_sender, 0);
+}
+
+TEST_F(SuperEditTest, SliderDragIsOneContinuousChange) {
+  Recorder rec(field);
+  field.set_range(0, 5, 0.5f);
+  field.set_pos(1);
+  field.enable_ver_slider(true);
+  QWidget* slider = field.childAt(field.width() - 4, field.height() / 2);
+  ASSERT_NE(slider, nullptr);
+
+  const QPoint at(slider->width() / 2, 3);
+  mouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  EXPECT_EQ(rec.log, "b");
+  mouse(slider, QEvent::MouseMove, at - QPoint(0, 2), Qt::LeftButton);  // up two pixels: two steps
+  EXPECT_FLOAT_EQ(field.get_pos(), 2.0f);
+  mouse(slider, QEvent::MouseMove, at - QPoint(0, 2), Qt::LeftButton);  // same place: no new value
+  mouse(slider, QEvent::MouseMove, at - QPoint(0, 50), Qt::LeftButton);  // past the top: clamped
+  EXPECT_FLOAT_EQ(field.get_pos(), 5.0f);
+  mouse(slider, QEvent::MouseMove, at + QPoint(0, 1), Qt::LeftButton);  // back below the start
+  EXPECT_FLOAT_EQ(field.get_pos(), 0.5f);
+  EXPECT_EQ(rec.log, "bccc");
+  mouse(slider, QEvent::MouseButtonRelease, at + QPoint(0, 1), Qt::NoButton);
+  EXPECT_EQ(rec.log, "bccce");
+
+  // A click without a drag: one step, down in the lower half.
+  rec.log.clear();
+  const QPoint low(slider->width() / 2, slider->height() - 2);
+  mouse(slider, QEvent::MouseButtonPress, low, Qt::LeftButton);
+  mouse(slider, QEvent::MouseButtonRelease, low, Qt::NoButton);
+  EXPECT_EQ(rec.log, "bce");
+  EXPECT_FLOAT_EQ(field.get_pos(), 0.0f);
+  EXPECT_EQ(rec.wrong_sender, 0);
+}
+
+TEST_F(SuperEditTest, ReadOnlyFieldMakesNoChanges) {
+  Recorder rec(field);
+  field.setReadOnly(true);
+  field.enable_ver_slider(true);
+  wheel(&field, 120);
+  QWidget* slider = field.childAt(field.width() - 4, field.height() / 2);
+  ASSERT_NE(slider, nullptr);
+  mouse(slider, QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton);
+  mouse(slider, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::NoButton);
+  EXPECT_EQ(rec.log, "");
+  EXPECT_FLOAT_EQ(field.get_pos(), 0);
+}

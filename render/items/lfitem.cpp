@@ -1,0 +1,167 @@
+#include "render/items/lfitem.h"
+
+#include "core/pak/pakfile.h"
+
+std::uint32_t BBOXCOLOR_LAST_SEL = 0xFFFFFFFFu;
+std::uint32_t BBOXCOLOR_OTHER_SEL = 0xFF00FF00u;
+
+namespace {
+
+const char* const kClassNames[] = {"IMesh",  "IModel",  "ICamObj",  "IPanel",     "IAction", "ITape",
+                                   "ITapeObj", "ISkybox", "ISunObj", "IGroupItem", "IEvent",  "IFunction"};
+
+// The value of the child `key` when it exists and has the type; a child of
+// another type is told about by the pak layer and leaves out untouched.
+bool read_value(CPakNode* node, const char* key, int type, void* out) {
+  CPakNode* child = node->find(key);
+  return child && child->get_data(type, out) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ILfItem
+
+ILfItem::ILfItem() { reset_default(); }
+
+ILfItem::ILfItem(const ILfItem& o)
+    : IMyCom(o), class_type(o.class_type), id(o.id), status_value(o.status_value), m_name(o.m_name) {}
+
+ILfItem& ILfItem::operator=(const ILfItem& o) {
+  IMyCom::operator=(o);
+  class_type = o.class_type;
+  id = o.id;
+  status_value = o.status_value;
+  m_name = o.m_name;
+  return *this;
+}
+
+ILfItem::~ILfItem() = default;
+
+void ILfItem::set_name(const char* name) { m_name = name ? name : ""; }
+
+std::string ILfItem::get_name() const { return m_name; }
+
+const char* ILfItem::get_class_name(LF_CLASS_TYPE t) {
+  if (t >= LF_CLASS_MESH && t <= LF_CLASS_FUNCTION) return kClassNames[t - 1];
+  return "err";
+}
+
+const char* ILfItem::get_class_name() const { return get_class_name(class_type); }
+
+void ILfItem::reset_default() {
+  id.regen();
+  m_name = "Noname";
+  status_value = 0;
+}
+
+int ILfItem::load_lfitem_from_node(CPakNode* node, const char* alt_type) {
+  reset_default();
+  if (!node) return 0;
+  if (!node->is_type("lf_type", get_class_name()) && !(alt_type && node->is_type("lf_type", alt_type))) return 0;
+  CGuid g = id;
+  read_value(node, "id", NODE_GUID, &g);
+  if (g.is_zero()) g.regen();
+  id = g;
+  std::string name;
+  if (CPakNode* n = node->find("name"); n && n->get_text(NODE_STR32, name)) set_name(name.c_str());
+  return 1;
+}
+
+CPakNode* ILfItem::save_lfitem_to_node(CPakNode* parent, const char* name) {
+  if (!parent) return nullptr;
+  CPakNode* dir = parent->create_dir_node(name, 1);
+  if (!dir) return nullptr;
+  dir->create_data_node("lf_type", NODE_STR32, get_class_name());
+  dir->create_data_node("id", NODE_GUID, &id);
+  const std::string n = get_name();
+  dir->create_data_node("name", NODE_STR32, n.c_str());
+  return dir;
+}
+
+// ---------------------------------------------------------------- IVisItem
+
+IVisItem::IVisItem() {
+  m_box.set_invalid();
+  reset_default();
+}
+
+IVisItem::IVisItem(const IVisItem& o)
+    : ILfItem(o),
+      m_selected(o.m_selected),
+      m_box(o.m_box),
+      m_origin(o.m_origin),
+      m_wts(o.m_wts),
+      m_visible(o.m_visible) {}
+
+IVisItem& IVisItem::operator=(const IVisItem& o) {
+  ILfItem::operator=(o);
+  m_selected = o.m_selected;
+  m_box = o.m_box;
+  m_origin = o.m_origin;
+  m_wts = o.m_wts;
+  m_visible = o.m_visible;
+  return *this;
+}
+
+IVisItem::~IVisItem() = default;
+
+void IVisItem::reset_default() {
+  ILfItem::reset_default();
+  m_visible = 1;
+  m_wts.set_identity();
+  m_box.set_invalid();
+  m_selected = 0;
+}
+
+void IVisItem::on_mouse_event(const lfd_mouse_event&, int) {}
+void IVisItem::on_coord_changed() {}
+
+VEC IVisItem::get_origin_pos() const {
+  const CBox b = get_box();
+  return (b.min + b.max) * 0.5f;
+}
+
+void IVisItem::set_origin_pos(const VEC& p) { m_origin = p; }
+
+int IVisItem::ray_int(CBaseVport*, const CRay&, float&, void*) { return 0; }
+
+CBox IVisItem::get_box() const { return m_box; }
+void IVisItem::set_box(const CBox& b) { m_box = b; }
+MAT IVisItem::get_wts() const { return m_wts; }
+void IVisItem::set_wts(const MAT& m) { m_wts = m; }
+int IVisItem::is_visible() const { return m_visible; }
+void IVisItem::set_visible(int v) { m_visible = v; }
+void IVisItem::on_selected(int) {}
+
+void IVisItem::set_selected(int s) {
+  m_selected = s;
+  on_selected(s);
+}
+
+int IVisItem::load_visitem_from_node(CPakNode* node, const char* alt_type) {
+  reset_default();
+  if (!load_lfitem_from_node(node, alt_type)) return 0;
+  int visible = 0;
+  if (read_value(node, "visible", NODE_INT, &visible)) set_visible(visible);
+  MAT m;
+  if (read_value(node, "wts", NODE_MATRIX, &m) || read_value(node, "MESH_MATRIX", NODE_MATRIX, &m)) set_wts(m);
+  CBox b;
+  if (read_value(node, "box", NODE_BOX, &b)) set_box(b);
+  return 1;
+}
+
+CPakNode* IVisItem::save_visitem_to_node(CPakNode* parent, const char* name) {
+  CPakNode* dir = save_lfitem_to_node(parent, name);
+  if (!dir) return nullptr;
+  const int visible = is_visible();
+  dir->create_data_node("visible", NODE_INT, &visible);
+  if (class_type != LF_CLASS_MESH && class_type != LF_CLASS_MODEL) {
+    const MAT m = get_wts();
+    dir->create_data_node("wts", NODE_MATRIX, &m);
+  }
+  const CBox b = get_box();
+  dir->create_data_node("box", NODE_BOX, &b);
+  return dir;
+}
+
+void IVisItem::draw_selection_box(gCore*, CBaseVport*, int) {}
