@@ -33,6 +33,8 @@ namespace gfx {
 
 struct GLFuncs;
 class Device;
+class Texture;
+class DepthSurface;
 
 // ------------------------------------------------------------ test seams
 enum class FaultSite {
@@ -173,6 +175,24 @@ class Device {
   bool has_stencil_buffer() const;
   // Reads a rectangle of the back buffer as ARGB words, top row first.
   long read_back_buffer(const Rect& rect, std::vector<std::uint32_t>& argb);
+
+  // ---- presenting (present.cpp)
+  // Shows `source` of the back buffer (all of it when null) in `dest` of
+  // `window` (its whole client area when null), scaled to fit, and swaps the
+  // window's buffers. The window must have been created with
+  // context_format(). Nothing is done (OK) while the window is not exposed;
+  // ERR_INVALIDCALL for a source outside the back buffer or an empty one.
+  long present(const Rect* source, QWindow* window, const Rect* dest);
+
+  // ---- render targets (texture.cpp)
+  // Drawing goes to level 0 of a render-target texture, with `depth` as its
+  // depth buffer (null: none); a null texture is the back buffer with its own
+  // depth buffer. The viewport becomes the whole new target. Objects are not
+  // referenced: a texture or surface that is destroyed while in use puts the
+  // back buffer back.
+  long set_render_target(Texture* color, DepthSurface* depth);
+  Texture* get_render_target() const;             // null: the back buffer
+  DepthSurface* get_depth_stencil_surface() const;  // with a texture target only
 
   // ---- states (shadowed; `get_` answers from the shadow copy)
   long set_render_state(std::uint32_t state, std::uint32_t value);

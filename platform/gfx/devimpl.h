@@ -87,6 +87,9 @@ struct Device::Impl {
   GLFuncs gl;
   RenderTarget back_buffer;
   RenderTarget* target = nullptr;  // where drawing goes now
+  // The texture and depth surface behind `target` when it is not the back buffer.
+  Texture* target_texture = nullptr;
+  DepthSurface* target_depth = nullptr;
   GLuint white_texture = 0;        // sampled by stages that have no texture
 
   // shadow state

@@ -742,6 +742,9 @@ void Device::Impl::flush_transforms(bool rhw) {
   const float w = viewport.width ? float(viewport.width) : 1.0f;
   const float h = viewport.height ? float(viewport.height) : 1.0f;
   const float bias = float(std::min<std::uint32_t>(rs[RS_ZBIAS], 16)) * depth_bias_step();
+  // Pre-transformed vertices are not clipped in depth: a depth bias must not
+  // push geometry at z = 0 out of view.
+  if (gl.version >= 32) enable(GL_DEPTH_CLAMP, rhw);
   glMatrixMode(GL_PROJECTION);
   if (rhw) {
     // Pixel coordinates of the target, with pixel centres on whole numbers,

@@ -1,0 +1,101 @@
+#include "outside/lf3d/camobj.h"
+
+#include <algorithm>
+
+#include "core/pak/pakfile.h"
+#include "outside/lf3d/nodeio.h"
+
+using namespace lf3dio;
+
+const char* ICamObj::get_cam_type_name(int type) {
+  switch (type) {
+    case CAM_DEFAULT: return "默认相机";
+    case CAM_WALK: return "行走相机";
+    case CAM_HEIGHT: return "高度相机";
+    case CAM_ORBIT: return "绕物旋转相机";
+    default: return "";
+  }
+}
+
+ICamObj::ICamObj(CBaseWorld* world) : m_world(world) {
+  class_type = LF_CLASS_CAMOBJ;
+  set_name("Camera");
+}
+
+ICamObj::ICamObj(const ICamObj& o) = default;
+
+void ICamObj::reset_cam_settings() {
+  m_type = CAM_DEFAULT;
+  m_ani = 0;
+  m_position = CAMPOS_PERSPECTIVE;
+  kind = 0;
+  gravity = collision = q3_rotate = 0;
+  auto_near = auto_far = 1;
+  speed = 100.0f;
+  auto_speed = 1;
+  body_height = 170.0f;
+  walking = 1;
+  height_param = 500.0f;
+  ref_obj.set_zero();
+  auto_center = 1;
+  lock = 0;
+  min_height = 0.0f;
+}
+
+ICamObj::~ICamObj() = default;
+
+int ICamObj::set_cam_type(CDevice*, int type) {
+  if (type < CAM_DEFAULT || type > CAM_ORBIT) return 0;
+  m_type = type;
+  return 1;
+}
+
+void ICamObj::on_driven_data_changed() {
+  if (!(speed > 0.0f)) speed = 1.0f;
+  if (!(body_height > 0.0f)) body_height = 1.0f;
+  if (!(height_param > 0.0f)) height_param = 1.0f;
+}
+
+CPakNode* ICamObj::save_camobj_to_node(CPakNode* parent, const char* name) {
+  CPakNode* dir = save_visitem_to_node(parent, name);
+  if (!dir) return nullptr;
+  put_item_long_name(dir, get_name());
+  put_int(dir, "cam_type", m_type);
+  put_int(dir, "ani", m_ani);
+  put_int(dir, "position", m_position);
+  put_int(dir, "kind", kind);
+  put_int(dir, "gravity", gravity);
+  put_int(dir, "collision", collision);
+  put_int(dir, "q3_rotate", q3_rotate);
+  put_int(dir, "auto_near", auto_near);
+  put_int(dir, "auto_far", auto_far);
+  put_float(dir, "speed", speed);
+  put_int(dir, "auto_speed", auto_speed);
+  put_float(dir, "body_height", body_height);
+  put_int(dir, "walking", walking);
+  put_float(dir, "height_param", height_param);
+  put_guid(dir, "ref_obj", ref_obj);
+  put_int(dir, "auto_center", auto_center);
+  put_int(dir, "lock", lock);
+  put_float(dir, "min_height", min_height);
+  return dir;
+}
+
+int ICamObj::load_camobj_from_node(CPakNode* node) {
+  reset_cam_settings();
+  if (!is_item_node(node, get_class_name()) || !load_visitem_from_node(node)) return 0;
+  if (!get_item_long_name(node, this) || !get_int(node, "cam_type", m_type) || !get_int(node, "ani", m_ani) ||
+      !get_int(node, "position", m_position) || !get_int(node, "kind", kind) || !get_int(node, "gravity", gravity) ||
+      !get_int(node, "collision", collision) || !get_int(node, "q3_rotate", q3_rotate) ||
+      !get_int(node, "auto_near", auto_near) || !get_int(node, "auto_far", auto_far) ||
+      !get_float(node, "speed", speed) || !get_int(node, "auto_speed", auto_speed) ||
+      !get_float(node, "body_height", body_height) || !get_int(node, "walking", walking) ||
+      !get_float(node, "height_param", height_param) || !get_guid(node, "ref_obj", ref_obj) ||
+      !get_int(node, "auto_center", auto_center) || !get_int(node, "lock", lock) ||
+      !get_float(node, "min_height", min_height))
+    return 0;
+  if (m_type < CAM_DEFAULT || m_type > CAM_ORBIT || m_position < CAMPOS_PERSPECTIVE || m_position > CAMPOS_OBLIQUE ||
+      !is_finite(get_wts()))
+    return 0;
+  return 1;
+}

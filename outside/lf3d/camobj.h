@@ -1,0 +1,86 @@
+// A camera object: a placed camera of the scene (types 1 to 3) or the own
+// default camera of a layout view (type 0), with its navigation settings.
+#pragma once
+
+#include <string>
+
+#include "core/math/guid.h"
+#include "render/items/lfitem.h"
+#include "render/items/mycom.h"
+
+class CBaseWorld;
+class CDevice;
+class CPakNode;
+
+enum CAM_TYPE : int {
+  CAM_DEFAULT = 0,  // a view's own camera
+  CAM_WALK = 1,     // walks on the ground (flies with walking off)
+  CAM_HEIGHT = 2,   // keeps a height above the ground
+  CAM_ORBIT = 3,    // orbits a reference object
+};
+
+// Where a default camera looks from (set by api_set_def_cam).
+enum CAM_POSITION : int {
+  CAMPOS_PERSPECTIVE = 0,
+  CAMPOS_PARALLEL = 1,
+  CAMPOS_FRONT = 2,
+  CAMPOS_BACK = 3,
+  CAMPOS_LEFT = 4,
+  CAMPOS_RIGHT = 5,
+  CAMPOS_TOP = 6,
+  CAMPOS_BOTTOM = 7,
+  CAMPOS_OBLIQUE = 8,
+};
+
+class ICamObj : public IVisItem {
+ public:
+  // "默认相机", "行走相机", "高度相机", "绕物旋转相机" for the types 0 to 3.
+  static const char* get_cam_type_name(int type);
+
+  explicit ICamObj(CBaseWorld* world = nullptr);
+  ICamObj(const ICamObj& o);
+
+  CBaseWorld* get_world() const { return m_world; }
+  void set_world(CBaseWorld* w) { m_world = w; }
+
+  int get_cam_type() const { return m_type; }
+  // 0 to 3; other values are refused (0).
+  int set_cam_type(CDevice* dev, int type);
+  int is_ani_cam() const { return m_ani; }
+  int get_cam_position() const { return m_position; }
+  void set_cam_position(int p) { m_position = p; }
+  int should_use_q3_rotate() const { return m_type == CAM_WALK || q3_rotate; }
+  // Called after a page changed a field: keeps the values in range.
+  virtual void on_driven_data_changed();
+
+  // An item node "ICamObj" with the camera and the settings.
+  CPakNode* save_camobj_to_node(CPakNode* parent, const char* name);
+  // 1 when read; 0 for a node of another type or a damaged one.
+  int load_camobj_from_node(CPakNode* node);
+
+  // Navigation settings.
+  int kind = 0;          // 0 orbiting, 1 walking (default cameras)
+  int gravity = 0;       // falls to the ground
+  int collision = 0;     // stops at collision geometry
+  int q3_rotate = 0;     // turns about the eye instead of a centre
+  int auto_near = 1;
+  int auto_far = 1;
+  float speed = 100.0f;  // length units per second
+  int auto_speed = 1;
+  float body_height = 170.0f;  // type 1
+  int walking = 1;             // type 1: 0 flies
+  float height_param = 500.0f;  // types 2 and 3
+  CGuid ref_obj;                // type 3: the object orbited
+  int auto_center = 1;
+  int lock = 0;
+  float min_height = 0.0f;
+
+ protected:
+  ~ICamObj() override;
+  // The settings of a new camera object (name and identifier stay).
+  void reset_cam_settings();
+  CBaseWorld* m_world = nullptr;
+  int m_type = CAM_DEFAULT;
+  int m_ani = 0;
+  int m_position = CAMPOS_PERSPECTIVE;
+};

@@ -1,0 +1,110 @@
+#include "outside/lf3d/model.h"
+
+#include "core/pak/pakfile.h"
+#include "outside/lf3d/nodeio.h"
+
+using namespace lf3dio;
+
+namespace {
+
+const char* const kEventKeys[6] = {"event1",      "event2",           "enter_event",
+                                   "leave_event", "rtrig_enter_event", "rtrig_leave_event"};
+
+CMyComPtr<IBaseEvent> clone_event(const CMyComPtr<IBaseEvent>& e) { return e ? e->clone() : nullptr; }
+
+}  // namespace
+
+CMyComPtr<IModel> IModel::create_empty(CBaseWorld* world, const std::string& name) {
+  auto* m = new IModel(world);
+  m->set_name(name.c_str());
+  return make_com_ptr(m);
+}
+
+const char* IModel::get_col_substt_type_name(int type) {
+  switch (type) {
+    case COL_SUBSTT_NONE: return "无";
+    case COL_SUBSTT_ON: return "开启";
+    case COL_SUBSTT_VISIBLE: return "与可见性一致";
+    case COL_SUBSTT_DYNAMIC: return "动态碰撞物";
+    default: return "";
+  }
+}
+
+IModel::IModel(CBaseWorld* world) : m_world(world) { class_type = LF_CLASS_MODEL; }
+
+IModel::IModel(const IModel& o)
+    : IVisItem(o),
+      dist_trigger(o.dist_trigger),
+      trigger_radius(o.trigger_radius),
+      trigger_objs(o.trigger_objs),
+      m_world(o.m_world),
+      m_flags(o.m_flags),
+      m_col_type(o.m_col_type),
+      m_event1(clone_event(o.m_event1)),
+      m_event2(clone_event(o.m_event2)),
+      m_enter_event(clone_event(o.m_enter_event)),
+      m_leave_event(clone_event(o.m_leave_event)),
+      m_rtrig_enter_event(clone_event(o.m_rtrig_enter_event)),
+      m_rtrig_leave_event(clone_event(o.m_rtrig_leave_event)) {}
+
+IModel::~IModel() = default;
+
+int IModel::set_billboard(CDevice*, int on, std::string& err) {
+  err.clear();
+  modify_flags(MODEL_BILLBOARD, on);
+  return 1;
+}
+
+std::vector<IBaseEvent*> IModel::get_events() const {
+  return {m_event1, m_event2, m_enter_event, m_leave_event, m_rtrig_enter_event, m_rtrig_leave_event};
+}
+
+int IModel::set_col_substt_type(CDevice*, int type, int, void*, std::string& err) {
+  err.clear();
+  if (type != COL_SUBSTT_NONE && type != COL_SUBSTT_ON && type != COL_SUBSTT_VISIBLE && type != COL_SUBSTT_DYNAMIC) {
+    err = "Unknown collision type " + std::to_string(type) + " of " + get_name();
+    return 0;
+  }
+  m_col_type = type;
+  return 1;
+}
+
+CPakNode* IModel::save_model_to_node(CPakNode* parent, const char* name) {
+  CPakNode* dir = save_visitem_to_node(parent, name);
+  if (!dir) return nullptr;
+  put_item_long_name(dir, get_name());
+  put_mat(dir, "MESH_MATRIX", get_wts());
+  put_int(dir, "flags", m_flags);
+  put_int(dir, "col_substt_type", m_col_type);
+  put_int(dir, "dist_trigger", dist_trigger);
+  put_float(dir, "trigger_radius", trigger_radius);
+  if (!trigger_objs.empty()) put_guids(dir, "trigger_objs", trigger_objs);
+  const std::vector<IBaseEvent*> events = get_events();
+  for (int i = 0; i < 6; ++i)
+    if (events[i]) events[i]->save_event_to_node(dir, kEventKeys[i]);
+  return dir;
+}
+
+int IModel::load_model_from_node(CPakNode* node) {
+  m_flags = 0;
+  m_col_type = COL_SUBSTT_ON;
+  dist_trigger = 0;
+  trigger_radius = 100.0f;
+  trigger_objs.clear();
+  m_event1 = m_event2 = m_enter_event = m_leave_event = m_rtrig_enter_event = m_rtrig_leave_event = nullptr;
+  if (!is_item_node(node, get_class_name()) || !load_visitem_from_node(node)) return 0;
+  if (!is_finite(get_wts()) || !get_item_long_name(node, this) || !get_int(node, "flags", m_flags) ||
+      !get_int(node, "col_substt_type", m_col_type) || !get_int(node, "dist_trigger", dist_trigger) ||
+      !get_float(node, "trigger_radius", trigger_radius) || !get_guids(node, "trigger_objs", trigger_objs))
+    return 0;
+  CMyComPtr<IBaseEvent>* slots[6] = {&m_event1,      &m_event2,           &m_enter_event,
+                                     &m_leave_event, &m_rtrig_enter_event, &m_rtrig_leave_event};
+  for (int i = 0; i < 6; ++i) {
+    CPakNode* e = node->find(kEventKeys[i]);
+    if (!e) continue;
+    auto ev = make_com_ptr(new IBaseEvent());
+    if (!ev->load_event_from_node(e)) return 0;
+    *slots[i] = ev;
+  }
+  return 1;
+}

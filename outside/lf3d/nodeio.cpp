@@ -1,0 +1,82 @@
+#include "outside/lf3d/nodeio.h"
+
+#include <cmath>
+
+#include "platform/codepage/codepage.h"
+
+namespace lf3dio {
+
+bool get_value(CPakNode* dir, const char* key, int type, void* out) {
+  CPakNode* n = dir ? dir->find(key) : nullptr;
+  if (!n) return true;
+  if (n->get_node_type() != type) return false;
+  if (static_cast<int>(n->get_length()) < CPakNode::get_type_length(type)) return false;
+  return n->get_data(type, out) != 0;
+}
+
+bool get_str(CPakNode* dir, const char* key, std::string& v) {
+  CPakNode* n = dir ? dir->find(key) : nullptr;
+  if (!n) return true;
+  const int t = n->get_node_type();
+  if (t != NODE_STR32 && t != NODE_STR64 && t != NODE_FILENAME) return false;
+  return n->get_text(t, v) != 0;
+}
+
+bool get_text(CPakNode* dir, const char* key, std::string& v) {
+  CPakNode* n = dir ? dir->find(key) : nullptr;
+  if (!n) return true;
+  if (n->get_node_type() != NODE_BUF) return false;
+  return dir->get_str_node(key, v) != 0;
+}
+
+bool get_guids(CPakNode* dir, const char* key, std::vector<CGuid>& v) {
+  CPakNode* n = dir ? dir->find(key) : nullptr;
+  if (!n) return true;
+  if (n->get_node_type() != NODE_BUF || n->get_length() % sizeof(CGuid) != 0) return false;
+  v.clear();
+  return n->get_length() == 0 || n->get_buffer(&v) != 0;
+}
+
+bool is_finite(const float* f, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(f[i])) return false;
+  return true;
+}
+
+}  // namespace lf3dio
+
+namespace lf3dio {
+
+bool is_item_node(CPakNode* dir, const char* type_name, const char* key) {
+  if (!dir || dir->get_node_type() != NODE_DIR) return false;
+  CPakNode* t = dir->find(key);
+  if (!t || t->get_node_type() != NODE_STR32 || !dir->is_type(key, type_name)) return false;
+  static const struct {
+    const char* key;
+    int type;
+  } keys[] = {{"id", NODE_GUID},    {"name", NODE_STR32},        {"visible", NODE_INT},
+              {"wts", NODE_MATRIX}, {"MESH_MATRIX", NODE_MATRIX}, {"box", NODE_BOX}};
+  for (const auto& k : keys) {
+    CPakNode* n = dir->find(k.key);
+    if (n && n->get_node_type() != k.type) return false;
+  }
+  return true;
+}
+
+void put_item_long_name(CPakNode* dir, const std::string& name) {
+  bool short_ascii = name.size() <= 31;
+  for (unsigned char c : name)
+    if (c >= 0x80) short_ascii = false;
+  if (short_ascii) return;
+  if (platform::codepage::to_file(name).size() > 31) put_text(dir, "long_name", name);
+}
+
+bool get_item_long_name(CPakNode* dir, ILfItem* item) {
+  std::string name;
+  if (!dir->find("long_name")) return true;
+  if (!get_text(dir, "long_name", name)) return false;
+  item->set_name(name.c_str());
+  return true;
+}
+
+}  // namespace lf3dio

@@ -1,0 +1,120 @@
+#include "outside/lf3d/scenes.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "outside/lf3d/world.h"
+
+CBaseScene::~CBaseScene() = default;
+
+void CBaseScene::get_vis_items(std::vector<IVisItem*>&) const {}
+
+// ---------------------------------------------------------------- models
+
+void CModelScene::get_vis_items(std::vector<IVisItem*>& out) const {
+  out.reserve(out.size() + models.size());
+  for (const auto& m : models) out.push_back(m);
+}
+
+IModel* CModelScene::find_model(const CGuid& id) const {
+  for (const auto& m : models)
+    if (m->get_id() == id) return m;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- cameras
+
+void CCamScene::get_vis_items(std::vector<IVisItem*>& out) const {
+  for (const auto& c : cams) out.push_back(c);
+}
+
+ICamObj* CCamScene::find_cam_from_index(const std::vector<CMyComPtr<ICamObj>>& list, int index, int kind) {
+  if (index < 0) return nullptr;
+  int n = 0;
+  for (const auto& c : list) {
+    if (!c) continue;
+    if (kind == 1 && !c->is_ani_cam()) continue;
+    if (kind == 2 && c->is_ani_cam()) continue;
+    if (n++ == index) return c;
+  }
+  return nullptr;
+}
+
+ICamObj* CCamScene::find_cam(const CGuid& id) const {
+  for (const auto& c : cams)
+    if (c->get_id() == id) return c;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- environment
+
+void CEnvScene::clear_scene() {
+  fog_on = 0;
+  fog_color = 0xFFC0C0C0;
+  fog_start = 1000.0f;
+  fog_end = 10000.0f;
+  auto_fog_start = auto_fog_end = 0;
+  sun_height = 45.0f;
+  sun_dir = 0.0f;
+}
+
+void CEnvScene::swap_content(CEnvScene& o) {
+  std::swap(fog_on, o.fog_on);
+  std::swap(fog_color, o.fog_color);
+  std::swap(fog_start, o.fog_start);
+  std::swap(fog_end, o.fog_end);
+  std::swap(auto_fog_start, o.auto_fog_start);
+  std::swap(auto_fog_end, o.auto_fog_end);
+  std::swap(sun_height, o.sun_height);
+  std::swap(sun_dir, o.sun_dir);
+}
+
+void CEnvScene::calc_auto_fog_near_far(float& near_dist, float& far_dist) const {
+  CBox box;
+  if (world) box = world->get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0);
+  float size = box.is_valid() ? (box.max - box.min).len() : 0.0f;
+  if (!(size > 0.0f)) size = 10000.0f;
+  near_dist = size * 0.1f;
+  far_dist = size;
+}
+
+// ---------------------------------------------------------------- collision
+
+void CCollideScene::clear_scene() {
+  vertices.clear();
+  faces.clear();
+}
+
+void CCollideScene::swap_content(CCollideScene& o) {
+  vertices.swap(o.vertices);
+  faces.swap(o.faces);
+  std::swap(octree_on, o.octree_on);
+  std::swap(info_on, o.info_on);
+}
+
+// ---------------------------------------------------------------- configuration
+
+IFunc* CConfigScene::find_function(const std::string& name) const {
+  for (const auto& f : funcs)
+    if (f->get_name() == name) return f;
+  return nullptr;
+}
+
+int CConfigScene::add_function(IFunc* f, int refuse_same_name, std::string* err) {
+  if (!f) return 0;
+  if (refuse_same_name && find_function(f->get_name())) {
+    if (err) *err = "函数名已存在: " + f->get_name();
+    return 0;
+  }
+  funcs.emplace_back(f);
+  add_modify_flag(4);
+  return 1;
+}
+
+int CConfigScene::remove_function(const std::string& name) {
+  auto it = std::find_if(funcs.begin(), funcs.end(), [&](const CMyComPtr<IFunc>& f) { return f->get_name() == name; });
+  if (it == funcs.end()) return 0;
+  funcs.erase(it);
+  add_modify_flag(4);
+  return 1;
+}

@@ -1,0 +1,137 @@
+// The scenes of a world: each holds one kind of content in display order and
+// remembers whether it changed since the last save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/math/box.h"
+#include "core/math/face.h"
+#include "core/math/vec.h"
+#include "outside/lf3d/camobj.h"
+#include "outside/lf3d/event.h"
+#include "outside/lf3d/model.h"
+#include "render/items/mycom.h"
+
+class CBaseWorld;
+
+// Scene identifiers (bit values, so that several can be named at once).
+enum LF_SCENE_ID : int {
+  SCENE_MODEL = 1,
+  SCENE_CAM = 2,
+  SCENE_SKYBOX = 4,
+  SCENE_ENV = 8,
+  SCENE_UI = 16,
+  SCENE_COLLIDE = 32,
+  SCENE_CONFIG = 64,
+};
+
+class CBaseScene {
+ public:
+  CBaseScene(CBaseWorld* world, int scene_id) : world(world), scene_id(scene_id) {}
+  virtual ~CBaseScene();
+  CBaseScene(const CBaseScene&) = delete;
+  CBaseScene& operator=(const CBaseScene&) = delete;
+
+  int get_scene_id() const { return scene_id; }
+  // Marks the scene changed; the bits say what changed (2 positions, 4
+  // content, for instance): any of them makes the project need a save.
+  void add_modify_flag(int n) { modify_flag |= n; }
+  int get_modify_flag() const { return modify_flag; }
+  void clear_modify_flag() { modify_flag = 0; }
+
+  // Empties the scene.
+  virtual void clear_scene() = 0;
+  // The visible items of the scene in order (appended to out).
+  virtual void get_vis_items(std::vector<IVisItem*>& out) const;
+
+  CBaseWorld* world;
+  int scene_id;
+  int modify_flag = 0;
+};
+
+class CModelScene : public CBaseScene {
+ public:
+  explicit CModelScene(CBaseWorld* world) : CBaseScene(world, SCENE_MODEL) {}
+  void clear_scene() override { models.clear(); }
+  void get_vis_items(std::vector<IVisItem*>& out) const override;
+  void swap_content(CModelScene& o) { models.swap(o.models); }
+
+  IModel* find_model(const CGuid& id) const;
+  // Shows or hides the collision geometry in the views.
+  void show_collide_scene(int on) { show_collide = on ? 1 : 0; }
+
+  std::vector<CMyComPtr<IModel>> models;
+  int vfc_on = 1;         // view-frustum culling
+  int vfc_info = 0;       // report culling figures in the view
+  int front_to_back = 0;  // draw the nearest models first
+  int show_collide = 0;
+};
+
+class CCamScene : public CBaseScene {
+ public:
+  explicit CCamScene(CBaseWorld* world) : CBaseScene(world, SCENE_CAM) {}
+  void clear_scene() override { cams.clear(); }
+  void get_vis_items(std::vector<IVisItem*>& out) const override;
+  void swap_content(CCamScene& o) { cams.swap(o.cams); }
+
+  // The index-th camera (from 0) of the kind in the list: 0 all, 1 animated,
+  // 2 fixed (not animated); null when there is none.
+  static ICamObj* find_cam_from_index(const std::vector<CMyComPtr<ICamObj>>& list, int index, int kind);
+  ICamObj* find_cam(const CGuid& id) const;
+
+  std::vector<CMyComPtr<ICamObj>> cams;
+};
+
+class CEnvScene : public CBaseScene {
+ public:
+  explicit CEnvScene(CBaseWorld* world) : CBaseScene(world, SCENE_ENV) {}
+  void clear_scene() override;
+  void swap_content(CEnvScene& o);
+
+  std::uint32_t get_fog_color() const { return fog_color; }
+  // Fog distances that suit the scene: from a tenth of the scene's size to
+  // its size, measured on the bounding box of the models.
+  void calc_auto_fog_near_far(float& near_dist, float& far_dist) const;
+
+  int fog_on = 0;
+  std::uint32_t fog_color = 0xFFC0C0C0;  // ARGB
+  float fog_start = 1000.0f;
+  float fog_end = 10000.0f;
+  int auto_fog_start = 0;
+  int auto_fog_end = 0;
+  float sun_height = 45.0f;  // degrees above the horizon
+  float sun_dir = 0.0f;      // degrees about the vertical
+};
+
+class CCollideScene : public CBaseScene {
+ public:
+  explicit CCollideScene(CBaseWorld* world) : CBaseScene(world, SCENE_COLLIDE) {}
+  void clear_scene() override;
+  void swap_content(CCollideScene& o);
+
+  int get_vertex_count() const { return static_cast<int>(vertices.size()); }
+  int get_face_count() const { return static_cast<int>(faces.size()); }
+
+  std::vector<VEC> vertices;
+  std::vector<CFace> faces;
+  int octree_on = 1;
+  int info_on = 0;
+};
+
+class CConfigScene : public CBaseScene {
+ public:
+  explicit CConfigScene(CBaseWorld* world) : CBaseScene(world, SCENE_CONFIG) {}
+  void clear_scene() override { funcs.clear(); }
+  void swap_content(CConfigScene& o) { funcs.swap(o.funcs); }
+
+  // The function of the name (exact), null when none.
+  IFunc* find_function(const std::string& name) const;
+  // Appends f. With refuse_same_name non-zero a name already present is
+  // refused: 0, and err (when given) tells why. 1 when added.
+  int add_function(IFunc* f, int refuse_same_name, std::string* err);
+  int remove_function(const std::string& name);
+
+  std::vector<CMyComPtr<IFunc>> funcs;
+};

@@ -1,0 +1,547 @@
+// The scene file: round trips of a scene built here, the node layout
+// checked on the file's bytes, refusal of damaged and foreign files, import,
+// the unsaved state around saves, and undo of a recorded deletion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/log/log.h"
+#include "core/pak/pakfile.h"
+#include "outside/lf3d/world.h"
+#include "render/core/core.h"
+#include "render/tests/pakbytes.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pakbytes::Record;
+
+MAT make_matrix(float seed) {
+  MAT m = MAT::get_rotation_axis(VEC(0.3f, 1.0f, 0.2f), seed) * MAT::get_scaling_matrix(1.5f, 2.0f, 0.5f);
+  m._41 = 10.0f * seed;
+  m._42 = -3.25f;
+  m._43 = 1000.5f + seed;
+  return m;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<std::string> model_names(CBaseWorld& w) {
+  std::vector<std::string> out;
+  for (const auto& m : w.model_scene.models) out.push_back(m->get_name());
+  return out;
+}
+
+const CLogItem* last_log(CBaseWorld& w) {
+  const auto& logs = w.core->log->get_logs();
+  return logs.empty() ? nullptr : logs.back();
+}
+
+// A world holding one of everything a scene file keeps.
+void build_scene(CBaseWorld& w) {
+  const char* names[] = {"house", "tree", "一个名字很长的中文模型名称用来测试长名字"};
+  for (int i = 0; i < 3; ++i) {
+    auto m = IModel::create_empty(&w, names[i]);
+    m->set_wts(make_matrix(0.5f + i));
+    m->set_box(CBox(VEC(-1.0f - i, -2.0f, -3.0f), VEC(1.0f, 2.0f + i, 3.0f)));
+    m->modify_flags(MODEL_SKY_SPHERE, i == 1);
+    m->modify_flags(MODEL_CAM_TRIGGERS, i == 2);
+    w.model_scene.models.push_back(m);
+  }
+  IModel* house = w.model_scene.models[0];
+  IModel* tree = w.model_scene.models[1];
+  tree->set_visible(0);
+  std::string err;
+  ASSERT_TRUE(house->set_col_substt_type(nullptr, COL_SUBSTT_VISIBLE, 0, nullptr, err));
+  house->dist_trigger = 1;
+  house->trigger_radius = 42.5f;
+  house->trigger_objs = {tree->get_id()};
+
+  auto music = IMusic::create_music("/sounds/bird.wav");
+  music->set_name("bird");
+  music->set_loop(1);
+  w.music_man.add_music(music);
+  house->set_event1(IBaseEvent::create_event(EVT_PLAY_MUSIC, music->get_id(), "loop"));
+  house->set_enter_event(IBaseEvent::create_event(EVT_SHOW_OBJ, tree->get_id(), ""));
+  house->set_rtriger_leave_event(IBaseEvent::create_event(EVT_RUN_FUNC, CGuid(), "house_OnTrigLeave"));
+
+  for (int i = 0; i < 2; ++i) {
+    auto c = make_com_ptr(new ICamObj(&w));
+    c->set_name(i ? "Camera2" : "Camera1");
+    ASSERT_TRUE(c->set_cam_type(nullptr, i ? CAM_ORBIT : CAM_WALK));
+    c->set_wts(make_matrix(3.0f + i));
+    c->speed = 250.0f + i;
+    c->body_height = 160.0f;
+    c->walking = i;
+    c->ref_obj = house->get_id();
+    w.cam_scene.cams.push_back(c);
+  }
+
+  w.env_scene.fog_on = 1;
+  w.env_scene.fog_color = 0xFF102030;
+  w.env_scene.fog_start = 12.5f;
+  w.env_scene.fog_end = 900.0f;
+  w.env_scene.auto_fog_end = 1;
+  w.env_scene.sun_height = 30.0f;
+  w.env_scene.sun_dir = 135.0f;
+  w.collide_scene.octree_on = 0;
+
+  auto f = IFunc::create_func(IFunc::get_fire_func_name("house", FIRE_TRIGGER_LEAVE));
+  f->set_script("print(\"离开\")\nstop()");
+  w.config_scene.add_function(f, 1, nullptr);
+  w.groups.push_back(IGroupItem::create_group(&w, "group1", {tree->get_id(), house->get_id()}));
+
+  w.run_cfg.set_wnd_title("演示");
+  w.run_cfg.full_screen = 1;
+  w.run_cfg.width = 1024;
+  w.run_cfg.height = 768;
+  w.run_cfg.init_cam = w.cam_scene.cams[1]->get_id();
+  w.run_cfg.set_startup_event(IBaseEvent::create_event(EVT_SWITCH_CAM, w.cam_scene.cams[0]->get_id(), ""));
+  CStartupInfo si;
+  si.title = "欢迎";
+  si.description = CStartupInfo::get_def_readme_text();
+  si.password = "pw";
+  si.show = 1;
+  w.set_startup_info(si);
+}
+
+void expect_same_event(IBaseEvent* a, IBaseEvent* b) {
+  ASSERT_EQ(a == nullptr, b == nullptr);
+  if (!a) return;
+  EXPECT_TRUE(a->is_same(*b));
+  EXPECT_EQ(a->get_id(), b->get_id());
+}
+
+void expect_same_scene(CBaseWorld& a, CBaseWorld& b) {
+  ASSERT_EQ(a.model_scene.models.size(), b.model_scene.models.size());
+  for (std::size_t i = 0; i < a.model_scene.models.size(); ++i) {
+    IModel* x = a.model_scene.models[i];
+    IModel* y = b.model_scene.models[i];
+    SCOPED_TRACE(x->get_name());
+    EXPECT_EQ(x->get_name(), y->get_name());
+    EXPECT_EQ(x->get_id(), y->get_id());
+    EXPECT_EQ(x->get_wts(), y->get_wts());
+    EXPECT_EQ(x->get_box(), y->get_box());
+    EXPECT_EQ(x->is_visible(), y->is_visible());
+    EXPECT_EQ(x->get_flags(), y->get_flags());
+    EXPECT_EQ(x->get_col_substt_type(), y->get_col_substt_type());
+    EXPECT_EQ(x->dist_trigger, y->dist_trigger);
+    EXPECT_EQ(x->trigger_radius, y->trigger_radius);
+    EXPECT_EQ(x->trigger_objs, y->trigger_objs);
+    for (int e = 0; e < 6; ++e) expect_same_event(x->get_events()[e], y->get_events()[e]);
+  }
+  ASSERT_EQ(a.cam_scene.cams.size(), b.cam_scene.cams.size());
+  for (std::size_t i = 0; i < a.cam_scene.cams.size(); ++i) {
+    ICamObj* x = a.cam_scene.cams[i];
+    ICamObj* y = b.cam_scene.cams[i];
+    EXPECT_EQ(x->get_name(), y->get_name());
+    EXPECT_EQ(x->get_id(), y->get_id());
+    EXPECT_EQ(x->get_wts(), y->get_wts());
+    EXPECT_EQ(x->get_cam_type(), y->get_cam_type());
+    EXPECT_EQ(x->speed, y->speed);
+    EXPECT_EQ(x->walking, y->walking);
+    EXPECT_EQ(x->ref_obj, y->ref_obj);
+  }
+  EXPECT_EQ(a.env_scene.fog_on, b.env_scene.fog_on);
+  EXPECT_EQ(a.env_scene.fog_color, b.env_scene.fog_color);
+  EXPECT_EQ(a.env_scene.fog_start, b.env_scene.fog_start);
+  EXPECT_EQ(a.env_scene.fog_end, b.env_scene.fog_end);
+  EXPECT_EQ(a.env_scene.auto_fog_end, b.env_scene.auto_fog_end);
+  EXPECT_EQ(a.env_scene.sun_height, b.env_scene.sun_height);
+  EXPECT_EQ(a.env_scene.sun_dir, b.env_scene.sun_dir);
+  EXPECT_EQ(a.collide_scene.octree_on, b.collide_scene.octree_on);
+  ASSERT_EQ(a.config_scene.funcs.size(), b.config_scene.funcs.size());
+  for (std::size_t i = 0; i < a.config_scene.funcs.size(); ++i) {
+    EXPECT_EQ(a.config_scene.funcs[i]->get_name(), b.config_scene.funcs[i]->get_name());
+    EXPECT_EQ(a.config_scene.funcs[i]->get_script(), b.config_scene.funcs[i]->get_script());
+  }
+  ASSERT_EQ(a.groups.size(), b.groups.size());
+  for (std::size_t i = 0; i < a.groups.size(); ++i) {
+    EXPECT_EQ(a.groups[i]->get_name(), b.groups[i]->get_name());
+    EXPECT_EQ(a.groups[i]->get_members(), b.groups[i]->get_members());
+  }
+  ASSERT_EQ(a.music_man.musics.size(), b.music_man.musics.size());
+  for (std::size_t i = 0; i < a.music_man.musics.size(); ++i) {
+    EXPECT_EQ(a.music_man.musics[i]->get_id(), b.music_man.musics[i]->get_id());
+    EXPECT_EQ(a.music_man.musics[i]->get_sound_file(), b.music_man.musics[i]->get_sound_file());
+    EXPECT_EQ(a.music_man.musics[i]->is_loop(), b.music_man.musics[i]->is_loop());
+  }
+  EXPECT_EQ(a.run_cfg.get_wnd_title(), b.run_cfg.get_wnd_title());
+  EXPECT_EQ(a.run_cfg.full_screen, b.run_cfg.full_screen);
+  EXPECT_EQ(a.run_cfg.width, b.run_cfg.width);
+  EXPECT_EQ(a.run_cfg.height, b.run_cfg.height);
+  EXPECT_EQ(a.run_cfg.init_cam, b.run_cfg.init_cam);
+  expect_same_event(a.run_cfg.get_startup_event(), b.run_cfg.get_startup_event());
+  const CStartupInfo sa = a.get_startup_info(), sb = b.get_startup_info();
+  EXPECT_EQ(sa.title, sb.title);
+  EXPECT_EQ(sa.description, sb.description);
+  EXPECT_EQ(sa.password, sb.password);
+  EXPECT_EQ(sa.show, sb.show);
+}
+
+class SceneFile : public lftest::TempEnvTest {
+ protected:
+  fs::path file(const std::string& name) const { return dir.path() / name; }
+  lftest::MessageBoxRecorder boxes;
+};
+
+TEST_F(SceneFile, RoundTripGivesTheSameScene) {
+  CBaseWorld a;
+  build_scene(a);
+  const fs::path p = file("scene.lfd");
+  ASSERT_EQ(a.save_project(p.string(), nullptr), 1);
+
+  CBaseWorld b;
+  ASSERT_EQ(b.open_project(p.string()), 1);
+  expect_same_scene(a, b);
+  EXPECT_EQ(b.get_project_filename(), p.string());
+  EXPECT_FALSE(b.is_project_need_save());
+  // Objects found by identifier after the open, groups resolve to them.
+  IVisItem* house = b.find_obj_from_id(a.model_scene.models[0]->get_id(), LF_CLASS_MODEL);
+  ASSERT_NE(house, nullptr);
+  EXPECT_EQ(house->get_name(), "house");
+  EXPECT_EQ(b.find_obj_from_id(a.model_scene.models[0]->get_id(), LF_CLASS_CAMOBJ), nullptr);
+  EXPECT_EQ(b.groups[0]->get_obj_list(-1, 1).size(), 2u);
+
+  // Saving the reopened scene gives the same records (node ids aside).
+  const fs::path p2 = file("again.lfd");
+  ASSERT_EQ(b.save_project(p2.string(), nullptr), 1);
+  auto content = [](const std::vector<Record>& recs) {
+    std::vector<std::string> out;
+    for (const Record& r : recs) out.push_back(r.name + "/" + std::to_string(r.type) + "/" + r.data);
+    return out;
+  };
+  EXPECT_EQ(content(pakbytes::parse(read_file(p))), content(pakbytes::parse(read_file(p2))));
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(SceneFile, LayoutOfTheFileFollowsTheReadme) {
+  CBaseWorld w;
+  build_scene(w);
+  const fs::path p = file("layout.lfd");
+  ASSERT_EQ(w.save_project(p.string(), nullptr), 1);
+  const std::vector<Record> all = pakbytes::parse(read_file(p));
+  ASSERT_FALSE(all.empty());
+  const Record& root = all[0];
+  std::vector<std::string> sections;
+  for (const Record& r : pakbytes::children_of(all, root.id)) {
+    sections.push_back(r.name);
+    EXPECT_EQ(r.type, NODE_DIR) << r.name;
+  }
+  EXPECT_EQ(sections, (std::vector<std::string>{"lfd_info", "models", "cameras", "environment", "collision",
+                                                "functions", "groups", "musics", "run_cfg", "startup_info"}));
+
+  auto child = [&](const Record& dir, const std::string& name) {
+    for (const Record& r : pakbytes::children_of(all, dir.id))
+      if (r.name == name) return r;
+    ADD_FAILURE() << "no " << name << " under " << dir.name;
+    return Record();
+  };
+  auto str32 = [](const Record& r) { return std::string(r.data.c_str()); };
+  const Record info = child(root, "lfd_info");
+  EXPECT_EQ(str32(child(info, "LF_TYPE")), "LfdScene");
+  EXPECT_EQ(child(info, "version").data, std::string("\x01\0\0\0", 4));
+
+  // Three "model" item nodes; the first one's keys as documented.
+  const std::vector<Record> models = pakbytes::children_of(all, child(root, "models").id);
+  ASSERT_EQ(models.size(), 3u);
+  for (const Record& m : models) EXPECT_EQ(m.name, "model");
+  const Record& house = models[0];
+  EXPECT_EQ(str32(child(house, "lf_type")), "IModel");
+  EXPECT_EQ(str32(child(house, "name")), "house");
+  const Record mat = child(house, "MESH_MATRIX");
+  EXPECT_EQ(mat.type, NODE_MATRIX);
+  const MAT m = w.model_scene.models[0]->get_wts();
+  std::string expect(64, '\0');
+  for (int i = 0; i < 16; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &m.m[i / 4][i % 4], 4);
+    for (int b = 0; b < 4; ++b) expect[i * 4 + b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
+  }
+  EXPECT_EQ(mat.data, expect);
+  EXPECT_EQ(child(house, "col_substt_type").data, std::string("\x04\0\0\0", 4));
+  const Record id = child(house, "id");
+  ASSERT_EQ(id.data.size(), 16u);
+  EXPECT_EQ(std::memcmp(id.data.data(), &w.model_scene.models[0]->id, 16), 0);
+  // The long name: cut in "name", whole in "long_name".
+  const Record& long_one = models[2];
+  EXPECT_LE(str32(child(long_one, "name")).size(), 31u);
+  EXPECT_EQ(child(long_one, "long_name").type, NODE_BUF);
+}
+
+// Files that must be refused: each built from a sound scene file.
+struct Damage {
+  const char* what;
+  std::string (*make)(const std::string& good, const fs::path& dir);
+};
+
+std::string pak_with(const fs::path& dir, void (*fill)(CPakNode* root)) {
+  const fs::path p = dir / "made.tpk";
+  CPakFile pak;
+  pak.create(p.string());
+  fill(pak.get_root());
+  pak.close_file();
+  return read_file(p);
+}
+
+void scene_header(CPakNode* root, int version) {
+  CPakNode* info = root->create_dir_node("lfd_info");
+  info->create_data_node("LF_TYPE", NODE_STR32, "LfdScene");
+  info->create_data_node("version", NODE_INT, &version);
+}
+
+const Damage kDamages[] = {
+    {"not a pak file", [](const std::string&, const fs::path&) { return std::string("this is not a scene\n"); }},
+    {"empty file", [](const std::string&, const fs::path&) { return std::string(); }},
+    {"cut short", [](const std::string& good, const fs::path&) { return good.substr(0, good.size() * 2 / 3); }},
+    {"a pak file of something else",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         CPakNode* x = root->create_dir_node("models");
+         x->create_data_node("LF_TYPE", NODE_STR32, "LfMaterial");
+       });
+     }},
+    {"a newer version",
+     [](const std::string&, const fs::path& d) { return pak_with(d, [](CPakNode* root) { scene_header(root, 99); }); }},
+    {"models section of the wrong type",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         int v = 3;
+         root->create_data_node("models", NODE_INT, &v);
+       });
+     }},
+    {"a model key of the wrong type",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* m = root->create_dir_node("models")->create_dir_node("model");
+         m->create_data_node("lf_type", NODE_STR32, "IModel");
+         int v = 1;
+         m->create_data_node("MESH_MATRIX", NODE_INT, &v);
+       });
+     }},
+    {"a model matrix that is not a number",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* m = root->create_dir_node("models")->create_dir_node("model");
+         m->create_data_node("lf_type", NODE_STR32, "IModel");
+         MAT bad = MAT::get_identity();
+         bad._42 = std::numeric_limits<float>::quiet_NaN();
+         m->create_data_node("MESH_MATRIX", NODE_MATRIX, &bad);
+       });
+     }},
+    {"a camera of another class",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* c = root->create_dir_node("cameras")->create_dir_node("camobj");
+         c->create_data_node("lf_type", NODE_STR32, "IModel");
+       });
+     }},
+    {"a group whose member list is cut",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* g = root->create_dir_node("groups")->create_dir_node("group");
+         g->create_data_node("lf_type", NODE_STR32, "IGroupItem");
+         g->create_buf_node("members", "0123456789", 10, BUF_RAW);
+       });
+     }},
+};
+
+TEST_F(SceneFile, DamagedOrForeignFilesAreRefusedAndChangeNothing) {
+  CBaseWorld source;
+  build_scene(source);
+  const fs::path good = file("good.lfd");
+  ASSERT_EQ(source.save_project(good.string(), nullptr), 1);
+  const std::string good_bytes = read_file(good);
+
+  CBaseWorld w;
+  ASSERT_EQ(w.open_project(good.string()), 1);
+  w.model_scene.models[0]->set_name("edited");
+  w.model_scene.add_modify_flag(4);
+  const std::vector<IModel*> before = {w.model_scene.models.begin(), w.model_scene.models.end()};
+
+  for (const Damage& d : kDamages) {
+    SCOPED_TRACE(d.what);
+    const fs::path bad = file("bad.lfd");
+    write_file(bad, d.make(good_bytes, dir.path()));
+    EXPECT_EQ(w.open_project(bad.string()), 0);
+    EXPECT_EQ(w.import_objs(bad.string(), 1, 1), 0);
+    const std::vector<IModel*> after = {w.model_scene.models.begin(), w.model_scene.models.end()};
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(w.model_scene.models[0]->get_name(), "edited");
+    EXPECT_EQ(w.cam_scene.cams.size(), 2u);
+    EXPECT_EQ(w.get_project_filename(), good.string());
+    EXPECT_TRUE(w.is_project_need_save());
+    const CLogItem* last = last_log(w);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->get_level(), log_error);
+    EXPECT_NE(last->get_text().find(bad.string()), std::string::npos) << last->get_text();
+  }
+  // A file that is not there is refused the same way.
+  EXPECT_EQ(w.open_project(file("missing.lfd").string()), 0);
+  EXPECT_EQ(w.model_scene.models.size(), 3u);
+}
+
+TEST_F(SceneFile, ImportMergesAndKeepsIdentifiersUnique) {
+  CBaseWorld a;
+  build_scene(a);
+  const fs::path p = file("a.lfd");
+  ASSERT_EQ(a.save_project(p.string(), nullptr), 1);
+
+  CBaseWorld w;
+  ASSERT_EQ(w.open_project(p.string()), 1);
+  ASSERT_EQ(w.import_objs(p.string(), 1, 1), 1);
+  EXPECT_EQ(model_names(w), (std::vector<std::string>{"house", "tree", "一个名字很长的中文模型名称用来测试长名字", "house",
+                                                       "tree", "一个名字很长的中文模型名称用来测试长名字"}));
+  EXPECT_EQ(w.cam_scene.cams.size(), 4u);
+  std::set<CGuid> ids;
+  CBaseWorld::vis_list all;
+  w.get_all_vis_items(all);
+  for (IVisItem* i : all) ids.insert(i->get_id());
+  EXPECT_EQ(ids.size(), all.size());
+  // The imported objects are selected; the originals keep their identifiers.
+  EXPECT_EQ(w.selection.size(), 5);
+  EXPECT_EQ(w.model_scene.models[0]->get_id(), a.model_scene.models[0]->get_id());
+  // References inside the imported part follow the new identifiers.
+  IModel* house2 = w.model_scene.models[3];
+  IModel* tree2 = w.model_scene.models[4];
+  EXPECT_EQ(house2->trigger_objs, std::vector<CGuid>{tree2->get_id()});
+  EXPECT_EQ(house2->get_enter_event()->target, tree2->get_id());
+  ASSERT_EQ(w.groups.size(), 2u);
+  EXPECT_NE(w.groups[1]->get_id(), w.groups[0]->get_id());
+  EXPECT_EQ(w.groups[1]->get_members(), (std::vector<CGuid>{tree2->get_id(), house2->get_id()}));
+  // The same sound file is not listed twice, the function not added twice.
+  EXPECT_EQ(w.music_man.musics.size(), 1u);
+  EXPECT_EQ(house2->get_event1()->target, w.music_man.musics[0]->get_id());
+  EXPECT_EQ(w.config_scene.funcs.size(), 1u);
+  EXPECT_TRUE(w.is_project_need_save());
+
+  // Without cameras and without selecting.
+  CBaseWorld v;
+  ASSERT_EQ(v.import_objs(p.string(), 0, 0), 1);
+  EXPECT_EQ(v.model_scene.models.size(), 3u);
+  EXPECT_TRUE(v.cam_scene.cams.empty());
+  EXPECT_EQ(v.selection.size(), 0);
+}
+
+TEST_F(SceneFile, SavesOfCopiesLeaveTheUnsavedStateAlone) {
+  CBaseWorld w;
+  EXPECT_FALSE(w.is_project_need_save());
+  build_scene(w);
+  const fs::path project = file("b.lfd");
+  ASSERT_EQ(w.save_project(project.string(), nullptr), 1);
+  ASSERT_EQ(w.open_project(project.string()), 1);
+  EXPECT_FALSE(w.is_project_need_save());
+
+  w.model_scene.add_modify_flag(4);
+  EXPECT_TRUE(w.is_project_need_save());
+  // A backup through its temporary name, never named the project: unchanged.
+  ASSERT_EQ(w.save_project(file("backup-temp-77.lfd").string(), nullptr), 1);
+  EXPECT_TRUE(w.is_project_need_save());
+  // A copy straight to another name: unchanged too.
+  ASSERT_EQ(w.save_project(file("copy.lfd").string(), nullptr), 1);
+  EXPECT_TRUE(w.is_project_need_save());
+  EXPECT_EQ(w.get_project_filename(), project.string());
+
+  // The editor's save: a temporary file of the project's name.
+  ASSERT_EQ(w.save_project(file("b-temp-123456.lfd").string(), nullptr), 1);
+  EXPECT_FALSE(w.is_project_need_save());
+  EXPECT_TRUE(fs::exists(file("b-temp-123456.ini")));
+  EXPECT_TRUE(fs::exists(file("b-temp-123456.script")));
+
+  // Save as: written under the new name's temporary file, then named.
+  w.env_scene.add_modify_flag(1);
+  ASSERT_EQ(w.save_project(file("new-temp--5.lfd").string(), nullptr), 1);
+  EXPECT_TRUE(w.is_project_need_save());
+  w.set_project_filename(file("new.lfd").string());
+  EXPECT_FALSE(w.is_project_need_save());
+  // Naming the project after another file does not count as saved.
+  w.env_scene.add_modify_flag(1);
+  ASSERT_EQ(w.save_project(file("other-temp-1.lfd").string(), nullptr), 1);
+  w.set_project_filename(file("third.lfd").string());
+  EXPECT_TRUE(w.is_project_need_save());
+}
+
+TEST_F(SceneFile, FailedSaveLeavesNoFileAndLogsTheReason) {
+  CBaseWorld w;
+  build_scene(w);
+  const fs::path target = dir.path() / "no-such-folder" / "x.lfd";
+  EXPECT_EQ(w.save_project(target.string(), nullptr), 0);
+  EXPECT_FALSE(fs::exists(target));
+  const CLogItem* last = last_log(w);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->get_level(), log_error);
+  EXPECT_TRUE(w.is_project_need_save());
+}
+
+TEST_F(SceneFile, ScriptSideFileHoldsTheFunctions) {
+  CBaseWorld w;
+  build_scene(w);
+  ASSERT_EQ(w.save_project(file("s.lfd").string(), nullptr), 1);
+  const std::string script = read_file(file("s.script"));
+  EXPECT_NE(script.find("function house_OnTrigLeave"), std::string::npos);
+  // Text in the file code page: "离开" in GB18030.
+  EXPECT_NE(script.find("\xC0\xEB\xBF\xAA"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- undo
+
+TEST(WorldUndo, DeletionIsUndoneAndRedoneInPlace) {
+  CBaseWorld w;
+  for (const char* n : {"a", "b", "c", "d"}) w.model_scene.models.push_back(IModel::create_empty(&w, n));
+  IModel* b = w.model_scene.models[1];
+  IModel* d = w.model_scene.models[3];
+  w.selection.set_by_list({d, b});
+  ASSERT_FALSE(w.is_project_need_save());
+
+  ASSERT_EQ(w.api_del_sels(1), 1);
+  EXPECT_EQ(model_names(w), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(w.selection.size(), 0);
+  EXPECT_TRUE(w.is_project_need_save());
+  ASSERT_EQ(w.undo_man.can_undo(), 1);
+  EXPECT_EQ(w.undo_man.get_undo_list().back()->get_name(), "删除");
+
+  w.api_sys_undo_redo(1);
+  EXPECT_EQ(model_names(w), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(w.model_scene.models[1].get(), b);
+  // Back where it was saved (a new scene): nothing to save.
+  EXPECT_FALSE(w.is_project_need_save());
+
+  w.api_sys_undo_redo(0);
+  EXPECT_EQ(model_names(w), (std::vector<std::string>{"a", "c"}));
+  EXPECT_TRUE(w.is_project_need_save());
+
+  // A new operation after an undo: the old saved point is gone for good.
+  w.api_sys_undo_redo(1);
+  w.selection.set_item(w.model_scene.models[0], 1);
+  ASSERT_EQ(w.api_del_sels(1), 1);
+  w.selection.set_item(w.model_scene.models[0], 1);
+  ASSERT_EQ(w.api_del_sels(1), 1);
+  w.api_sys_undo_redo(1);
+  EXPECT_TRUE(w.is_project_need_save());
+  w.api_sys_undo_redo(1);
+  EXPECT_FALSE(w.is_project_need_save());
+  EXPECT_EQ(model_names(w), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+#include "outside/lf3d/world.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/log/log.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+
+IInputProcessor::~IInputProcessor() = default;
+
+namespace {
+
+// Removes items from the scenes on do and puts them back where they were on
+// undo; the deleted items live on in the command.
+class CDeleteCmd : public CCmd {
+ public:
+  CDeleteCmd(CBaseWorld* world, std::vector<CMyComPtr<IModel>> models, std::vector<CMyComPtr<ICamObj>> cams)
+      : m_world(world), m_models(std::move(models)), m_cams(std::move(cams)) {}
+
+  int do_cmd() override {
+    m_model_pos = remove_from(m_world->model_scene.models, m_models);
+    m_cam_pos = remove_from(m_world->cam_scene.cams, m_cams);
+    m_world->selection.remove_dead_items();
+    return 1;
+  }
+  void undo_cmd() override {
+    put_back(m_world->model_scene.models, m_models, m_model_pos);
+    put_back(m_world->cam_scene.cams, m_cams, m_cam_pos);
+  }
+
+ private:
+  // The positions the items held, ascending; the items are reordered to match.
+  template <class T>
+  static std::vector<std::size_t> remove_from(std::vector<CMyComPtr<T>>& list, std::vector<CMyComPtr<T>>& items) {
+    std::unordered_set<T*> doomed;
+    for (const auto& i : items) doomed.insert(i.get());
+    std::vector<std::size_t> pos;
+    std::vector<CMyComPtr<T>> kept, taken;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (doomed.count(list[i].get())) {
+        pos.push_back(i);
+        taken.push_back(list[i]);
+      } else {
+        kept.push_back(list[i]);
+      }
+    }
+    list.swap(kept);
+    items.swap(taken);
+    return pos;
+  }
+  template <class T>
+  static void put_back(std::vector<CMyComPtr<T>>& list, const std::vector<CMyComPtr<T>>& items,
+                       const std::vector<std::size_t>& pos) {
+    for (std::size_t i = 0; i < items.size() && i < pos.size(); ++i) {
+      const std::size_t at = std::min(pos[i], list.size());
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), items[i]);
+    }
+  }
+
+  CBaseWorld* m_world;
+  std::vector<CMyComPtr<IModel>> m_models;
+  std::vector<CMyComPtr<ICamObj>> m_cams;
+  std::vector<std::size_t> m_model_pos, m_cam_pos;
+};
+
+}  // namespace
+
+CBaseWorld::CBaseWorld() : core(new gCore()) {}
+
+CBaseWorld::~CBaseWorld() {
+  clear_world();
+  groups.clear();
+  run_cfg.set_default();
+  // Device-dependent objects die before the device, the device before the
+  // core it registered with.
+  delete device;
+  device = nullptr;
+  delete core;
+  core = nullptr;
+}
+
+void CBaseWorld::clear_world() {
+  selection.free(0);
+  undo_man.clear();
+  vport_undo_man.clear();
+  model_scene.clear_scene();
+  cam_scene.clear_scene();
+  env_scene.clear_scene();
+  collide_scene.clear_scene();
+  config_scene.clear_scene();
+  groups.clear();
+  music_man.clear();
+}
+
+// ---------------------------------------------------------------- slots
+
+void CBaseWorld::on_active_view_changed() {}
+int CBaseWorld::execute_cmd(std::uint32_t, std::uint32_t, std::uint32_t) { return 0; }
+int CBaseWorld::execute_str_cmd(const std::string&) { return 0; }
+void CBaseWorld::prepare_render_in_view(CVport*) {}
+
+void CBaseWorld::init_3d_envment(CDevice* dev) {
+  if (dev == device) return;
+  delete device;
+  device = dev;
+  if (core && dev) core->device = dev;
+}
+
+void CBaseWorld::render_in_view(CVport*, int) {}
+void CBaseWorld::frame_move(CTimer*) {}
+void CBaseWorld::on_mt_changed(CMouseTool*) {}
+void CBaseWorld::update_ui(int) {}
+void CBaseWorld::set_view_layout(int) {}
+void CBaseWorld::create_proper_mt_from_active_view() {}
+void CBaseWorld::on_sth_created(const vis_list&) {}
+void CBaseWorld::on_sth_deleted(const vis_list&) {}
+void CBaseWorld::on_sth_prop_changed(const vis_list&) {}
+void CBaseWorld::api_close_demo() {}
+void CBaseWorld::pop_obj_menu(QWidget*) {}
+void CBaseWorld::pop_view_menu(QWidget*) {}
+void CBaseWorld::on_selection_changed() {}
+
+int CBaseWorld::need_idle_update() const {
+  for (int k : move_keys)
+    if (k > 0) return 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------- project state
+
+int CBaseWorld::new_project() {
+  clear_world();
+  run_cfg.set_default();
+  m_startup.set_default();
+  m_project_file.clear();
+  mark_saved();
+  return 1;
+}
+
+void CBaseWorld::set_project_filename(const std::string& path) {
+  m_project_file = path;
+  // The program names the project after the file it just saved under a
+  // temporary name: that save was of this project after all.
+  if (m_pending_valid && !path.empty() && normal_path(path) == m_pending_target &&
+      m_pending_position == undo_man.get_position() && m_pending_flags == change_flags())
+    mark_saved();
+  m_pending_valid = false;
+}
+
+std::vector<int> CBaseWorld::change_flags() const {
+  return {m_modified, model_scene.get_modify_flag(), cam_scene.get_modify_flag(), env_scene.get_modify_flag(),
+          collide_scene.get_modify_flag(), config_scene.get_modify_flag()};
+}
+
+void CBaseWorld::mark_saved() {
+  m_modified = 0;
+  model_scene.clear_modify_flag();
+  cam_scene.clear_modify_flag();
+  env_scene.clear_modify_flag();
+  collide_scene.clear_modify_flag();
+  config_scene.clear_modify_flag();
+  m_saved_position = undo_man.get_position();
+  m_pending_valid = false;
+}
+
+int CBaseWorld::is_project_need_save() {
+  for (int f : change_flags())
+    if (f) return 1;
+  return undo_man.get_position() != m_saved_position ? 1 : 0;
+}
+
+std::string CBaseWorld::normal_path(const std::string& path) {
+  return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
+}
+
+// ---------------------------------------------------------------- items
+
+IVisItem* CBaseWorld::find_obj_from_id(const CGuid& id, int class_type) {
+  if (class_type == -1 || class_type == 0 || class_type == LF_CLASS_MODEL)
+    if (IModel* m = model_scene.find_model(id)) return m;
+  if (class_type == -1 || class_type == 0 || class_type == LF_CLASS_CAMOBJ)
+    if (ICamObj* c = cam_scene.find_cam(id)) return c;
+  return nullptr;
+}
+
+void CBaseWorld::get_all_vis_items(vis_list& out, int, int) const {
+  out.clear();
+  model_scene.get_vis_items(out);
+  cam_scene.get_vis_items(out);
+}
+
+CBox CBaseWorld::get_world_box_exclude(int s1, int s2, int s3, int s4) const {
+  const int excluded = s1 | s2 | s3 | s4;
+  CBox box;
+  const CBaseScene* scenes[] = {&model_scene, &cam_scene};
+  vis_list items;
+  for (const CBaseScene* s : scenes) {
+    if (s->get_scene_id() & excluded) continue;
+    items.clear();
+    s->get_vis_items(items);
+    for (IVisItem* i : items)
+      if (i->is_visible()) box += i->get_box().get_transf(i->get_wts());
+  }
+  return box;
+}
+
+std::vector<CGuid> CBaseWorld::convert_objs_to_guids(const vis_list& items) {
+  std::vector<CGuid> out;
+  out.reserve(items.size());
+  for (IVisItem* i : items)
+    if (i) out.push_back(i->get_id());
+  return out;
+}
+
+int CBaseWorld::clone_objects(const vis_list& items) {
+  vis_list made;
+  for (IVisItem* i : items) {
+    if (!i) continue;
+    if (i->get_class_id() == LF_CLASS_MODEL) {
+      auto copy = make_com_ptr(new IModel(*static_cast<IModel*>(i)));
+      copy->set_id(CGuid::s_gen_new());
+      copy->set_selected(0);
+      model_scene.models.push_back(copy);
+      made.push_back(copy);
+    } else if (i->get_class_id() == LF_CLASS_CAMOBJ) {
+      auto copy = make_com_ptr(new ICamObj(*static_cast<ICamObj*>(i)));
+      copy->set_id(CGuid::s_gen_new());
+      copy->set_selected(0);
+      cam_scene.cams.push_back(copy);
+      made.push_back(copy);
+    }
+  }
+  if (made.empty()) return 0;
+  model_scene.add_modify_flag(4);
+  selection.set_by_list(made, 1);
+  on_sth_created(made);
+  return static_cast<int>(made.size());
+}
+
+std::vector<IBaseEvent*> CBaseWorld::get_all_events() const {
+  std::vector<IBaseEvent*> out;
+  for (const auto& m : model_scene.models)
+    for (IBaseEvent* e : m->get_events())
+      if (e) out.push_back(e);
+  if (run_cfg.startup_event) out.push_back(run_cfg.startup_event);
+  return out;
+}
+
+// ---------------------------------------------------------------- commands
+
+int CBaseWorld::api_del_sels(int record_undo) {
+  std::vector<CMyComPtr<IModel>> models;
+  std::vector<CMyComPtr<ICamObj>> cams;
+  for (IVisItem* i : selection.get_list()) {
+    if (i->get_class_id() == LF_CLASS_MODEL && model_scene.find_model(i->get_id()) == i)
+      models.emplace_back(static_cast<IModel*>(i));
+    else if (i->get_class_id() == LF_CLASS_CAMOBJ && cam_scene.find_cam(i->get_id()) == i)
+      cams.emplace_back(static_cast<ICamObj*>(i));
+  }
+  if (models.empty() && cams.empty()) return 0;
+  vis_list gone;
+  for (const auto& m : models) gone.push_back(m);
+  for (const auto& c : cams) gone.push_back(c);
+  auto* cmd = new CDeleteCmd(this, std::move(models), std::move(cams));
+  if (record_undo && undo_man.is_enable()) {
+    undo_man.begin_operation("删除");
+    undo_man.do_command(cmd, 1);
+    undo_man.end_operation();
+  } else {
+    cmd->do_cmd();
+    delete cmd;
+    set_modified();
+  }
+  on_sth_deleted(gone);
+  return 1;
+}
+
+void CBaseWorld::api_sys_undo_redo(int undo) {
+  if (undo) {
+    if (undo_man.can_undo()) undo_man.undo();
+  } else if (undo_man.can_redo()) {
+    undo_man.redo();
+  }
+  selection.remove_dead_items();
+}
+
+void CBaseWorld::api_vport_undo_redo(int undo) {
+  if (undo) {
+    if (vport_undo_man.can_undo()) vport_undo_man.undo();
+  } else if (vport_undo_man.can_redo()) {
+    vport_undo_man.redo();
+  }
+}
+
+void CBaseWorld::api_set_fillmode(int mode) {
+  if (mode >= LF_FILL_POINT && mode <= LF_FILL_SOLID) fill_mode = mode;
+}
+
+void CBaseWorld::api_switch_ground() { show_ground = !show_ground; }
+
+void CBaseWorld::api_switch_gravity(int how) { gravity_on = how == 2 ? !gravity_on : (how ? 1 : 0); }
+
+void CBaseWorld::api_switch_collide(int how) { collide_on = how == 2 ? !collide_on : (how ? 1 : 0); }
+
+int CBaseWorld::api_sel_objs(int how) {
+  vis_list all, wanted;
+  get_all_vis_items(all, 0, 0);
+  if (how == 0) {
+    for (IVisItem* i : all)
+      if (i->is_visible()) wanted.push_back(i);
+  } else if (how == 2) {
+    for (IVisItem* i : all)
+      if (i->is_visible() && !selection.is_selected(i)) wanted.push_back(i);
+  }
+  return selection.set_by_list(wanted, 1);
+}
+
+void CBaseWorld::api_show_objs(int which, int show) {
+  vis_list all;
+  get_all_vis_items(all, 0, 0);
+  for (IVisItem* i : all) {
+    const bool sel = selection.is_selected(i) != 0;
+    if (which == 2 || (which == 0 && sel) || (which == 1 && !sel)) i->set_visible(show ? 1 : 0);
+  }
+  model_scene.add_modify_flag(1);
+}
+
+void CBaseWorld::api_enable_fog(int on) {
+  env_scene.fog_on = on ? 1 : 0;
+  env_scene.add_modify_flag(1);
+}
+
+void CBaseWorld::api_show_fps(int on) { show_fps = on ? 1 : 0; }
+
+// ---------------------------------------------------------------- state
+
+void CBaseWorld::set_world_state(int state) { world_state = state; }
+
+int CBaseWorld::check_run_cfg(const CRunCfg& cfg, int report) {
+  std::string why;
+  if (!cfg.full_screen && (cfg.width < 10 || cfg.height < 10))
+    why = "运行窗口太小: " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) + "!";
+  else if (!cfg.init_cam.is_zero() && !cam_scene.find_cam(cfg.init_cam))
+    why = "初始相机不存在, 请重新设置初始相机!";
+  if (why.empty()) return 1;
+  if (core) core->log->add_log(log_error, why.c_str());
+  if (report) platform::ui::message_box(why, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning);
+  return 0;
+}
+
+std::string CBaseWorld::get_world_info() const {
+  char text[256];
+  std::snprintf(text, sizeof text, "模型: %d\n相机: %d\n脚本函数: %d\n物体组: %d\n声音: %d",
+                static_cast<int>(model_scene.models.size()), static_cast<int>(cam_scene.cams.size()),
+                static_cast<int>(config_scene.funcs.size()), static_cast<int>(groups.size()),
+                static_cast<int>(music_man.musics.size()));
+  return text;
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::string lf3common::get_unused_obj_name(const std::string& stem, const std::set<std::string>& names) {
+  for (unsigned n = 1;; ++n) {
+    std::string name = stem + std::to_string(n);
+    if (!names.count(name)) return name;
+  }
+}

@@ -1,0 +1,244 @@
+// CBaseWorld: the world of one scene. It owns the core object (gCore) and,
+// once handed over, the device; it holds the scenes, the selection, the
+// undo managers, the layout of four views and the current mouse tool, and
+// reads and writes the scene file (".lfd", layout in README.md).
+//
+// The editor's world derives from it (through lfcom's CCommonWorld) and
+// overrides the virtual slots through which the world calls back into the
+// editor. Every operation runs on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/math/box.h"
+#include "core/math/guid.h"
+#include "outside/lf3d/event.h"
+#include "outside/lf3d/groupitem.h"
+#include "outside/lf3d/inputproc.h"
+#include "outside/lf3d/movectrl.h"
+#include "outside/lf3d/music.h"
+#include "outside/lf3d/runcfg.h"
+#include "outside/lf3d/scenes.h"
+#include "outside/lf3d/selection.h"
+#include "outside/lf3d/undoman.h"
+
+class gCore;
+class CDevice;
+class CMouseTool;
+class CSaveOpt;
+class CTimer;
+class CVport;
+class QWidget;
+
+// Fill modes of api_set_fillmode.
+enum LF_FILL_MODE : int { LF_FILL_POINT = 0, LF_FILL_WIRE = 1, LF_FILL_SOLID_WIRE = 2, LF_FILL_SOLID = 3 };
+
+// World states.
+enum LF_WORLD_STATE : int { WS_SCENE_EDIT = 1, WS_UI_EDIT = 2, WS_RUN = 5 };
+
+class CBaseWorld {
+ public:
+  using vis_list = std::vector<IVisItem*>;
+
+  CBaseWorld();
+  CBaseWorld(const CBaseWorld&) = delete;
+  CBaseWorld& operator=(const CBaseWorld&) = delete;
+
+  // ---- virtual slots, in this order ----
+  // Writes the scene to path (CSaveOpt field 8 non-zero: the selected
+  // objects only) and the side files ".ini" and ".script" beside it. 1 on
+  // success; otherwise 0 with the reason in the log and no file left behind.
+  virtual int save_project(const std::string& path, CSaveOpt* opt);
+  // Reads a scene file. A file that is not a scene file or is damaged is
+  // refused: 0, the reason in the log, the open scene untouched.
+  virtual int open_project(const std::string& path);
+  // Empties the scene; the project becomes untitled and unchanged.
+  virtual int new_project();
+  virtual void on_active_view_changed();
+  virtual int execute_cmd(std::uint32_t cmd, std::uint32_t p1, std::uint32_t p2);
+  virtual int execute_str_cmd(const std::string& text);
+  virtual void prepare_render_in_view(CVport* vp);
+  // Takes the device over for good (deleted with the world).
+  virtual void init_3d_envment(CDevice* dev);
+  virtual void render_in_view(CVport* vp, int flags);
+  virtual void frame_move(CTimer* timer);
+  // Called by set_mt with the new tool (null when cleared).
+  virtual void on_mt_changed(CMouseTool* mt);
+  // The editor-wide refresh (flags: 1 properties, 2 selection, 4 objects
+  // or groups, -1 everything); the base does nothing.
+  virtual void update_ui(int flags);
+  virtual void set_view_layout(int split);
+  virtual void create_proper_mt_from_active_view();
+  virtual void on_sth_created(const vis_list& items);
+  virtual void on_sth_deleted(const vis_list& items);
+  virtual void on_sth_prop_changed(const vis_list& items);
+  virtual ~CBaseWorld();
+  virtual void api_close_demo();
+  virtual void pop_obj_menu(QWidget* owner);
+  virtual void pop_view_menu(QWidget* arg);
+
+  // ---- life ----
+  gCore* get_core() const { return core; }
+  CDevice* get_device() const { return device; }
+  // Non-zero while the world wants another idle pass at once (a walk key
+  // held, for instance).
+  int need_idle_update() const;
+
+  // ---- files ----
+  // Merges the objects of another scene file into this one: its models, its
+  // cameras (with_cameras non-zero), its groups and the musics and
+  // functions they use. Identifiers that this scene already has are
+  // replaced by new ones (references follow). select_new non-zero selects
+  // the imported objects. 1 on success; a damaged file changes nothing.
+  int import_objs(const std::string& path, int with_cameras, int select_new);
+  const std::string& get_project_filename() const { return m_project_file; }
+  // Names the project. When path is the file the last whole-scene save went
+  // to (through its temporary name) and nothing changed since, the project
+  // counts as saved.
+  void set_project_filename(const std::string& path);
+  int is_project_need_save();
+  // Marks the project changed outside the scenes' own flags.
+  void set_modified() { m_modified = 1; }
+
+  // ---- items ----
+  // The visible item of the identifier and class (-1 any), null when none.
+  IVisItem* find_obj_from_id(const CGuid& id, int class_type);
+  // Every visible item of the scenes (models, cameras, panels) in scene
+  // order; the two arguments are kept for callers.
+  void get_all_vis_items(vis_list& out, int unused1 = 0, int unused2 = 0) const;
+  // The bounding box in world space of the visible items of every scene
+  // but those whose identifiers are given (0 for none).
+  CBox get_world_box_exclude(int s1, int s2, int s3, int s4) const;
+  static std::vector<CGuid> convert_objs_to_guids(const vis_list& items);
+  // Copies of the models and cameras of the list, each with a new
+  // identifier, placed after the last of its kind; the selection becomes
+  // the copies. The number made.
+  int clone_objects(const vis_list& items);
+  // Every event of the scene (models, run configuration) for lookups.
+  std::vector<IBaseEvent*> get_all_events() const;
+
+  // ---- commands ----
+  // Deletes the selected models and cameras as one undoable operation
+  // ("删除"); 1 when anything was deleted.
+  int api_del_sels(int record_undo);
+  void api_sys_undo_redo(int undo);
+  void api_vport_undo_redo(int undo);
+  void api_set_fillmode(int mode);
+  void api_switch_ground();
+  void api_switch_gravity(int how);
+  void api_switch_collide(int how);
+  // 0 every visible object, 1 none, 2 the others (visible ones); 1 when the
+  // selection changed.
+  int api_sel_objs(int how);
+  // which: 0 the selection, 1 all but the selection, 2 all; show 1 or 0.
+  void api_show_objs(int which, int show);
+  void api_enable_fog(int on);
+  void api_show_fps(int on);
+
+  // ---- state ----
+  void set_world_state(int state);
+  int get_world_state() const { return world_state; }
+  void set_input_processor(IInputProcessor* p) { input_processor = p; }
+  IInputProcessor* get_input_processor() const { return input_processor; }
+  void set_app_active(int on) { app_active = on; }
+  // 1 when the run configuration is usable; otherwise tells the user why
+  // (when report is non-zero) and answers 0.
+  int check_run_cfg(const CRunCfg& cfg, int report);
+  CStartupInfo get_startup_info() const { return m_startup; }
+  void set_startup_info(const CStartupInfo& s) {
+    m_startup = s;
+    set_modified();
+  }
+  // A few lines about the scene: objects, faces, textures.
+  std::string get_world_info() const;
+
+  // Called by the selection after every change.
+  virtual void on_selection_changed();
+
+  // ---- members read and written directly ----
+  gCore* core = nullptr;  // created and owned by the world
+  CDevice* device = nullptr;
+
+  CModelScene model_scene{this};
+  CCamScene cam_scene{this};
+  CEnvScene env_scene{this};
+  CCollideScene collide_scene{this};
+  CConfigScene config_scene{this};
+  std::vector<CMyComPtr<IGroupItem>> groups;
+  CMusicMan music_man{this};
+  CRunCfg run_cfg;
+
+  CSelection selection{this};
+  CEditUndoMan undo_man;   // edits
+  CUndoMan vport_undo_man;  // view angles
+
+  int world_state = WS_SCENE_EDIT;
+  int started = 0;  // set to 1 by the program once it is up
+  int app_active = 1;
+  int state_value = 0;  // a page may save it, set 0 and restore it
+  IInputProcessor* input_processor = nullptr;
+
+  // Display options.
+  int fill_mode = LF_FILL_SOLID;
+  int show_ground = 1;
+  int display_flags = 0x6;  // bit 1 selection boxes, bit 2 helpers (grid, camera shapes)
+  int show_fps = 0;
+  int show_dev_info = 0;
+  int show_cam_coord = 0;
+  int gravity_on = 0;
+  int collide_on = 0;
+
+  // Walk keys held (CMoveCtrl), one count per direction.
+  int move_keys[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+ protected:
+  // The parts of a scene file, read or written as one.
+  struct SceneSet;
+  friend struct SceneSet;
+  int read_scene_file(const std::string& path, SceneSet& set, std::string& reason);
+  int write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason);
+  void write_side_files(const std::string& path, int selected_only);
+  void read_side_files(const std::string& path);
+  void write_view_settings(std::ostream& out) const;
+  void take_scene_set(SceneSet& set);
+  // Empties every scene, the selection and the history.
+  void clear_world();
+  // The changed flags of the world and its scenes, in a fixed order.
+  std::vector<int> change_flags() const;
+  // The project counts as saved as it stands.
+  void mark_saved();
+  static std::string normal_path(const std::string& path);
+
+ private:
+  std::string m_project_file;
+  int m_modified = 0;
+  std::uint64_t m_saved_position = 0;  // undo position at the last save or open
+  // The last whole-scene save that went to a temporary name.
+  std::string m_pending_target;
+  std::uint64_t m_pending_position = 0;
+  std::vector<int> m_pending_flags;
+  bool m_pending_valid = false;
+  CStartupInfo m_startup;
+};
+
+// Helpers shared with the editor.
+namespace lf3common {
+// stem followed by the smallest number from 1 that no item of the list has
+// as its name ("Camera1", "Camera2"...).
+template <class List>
+std::string get_unused_obj_name(const std::string& stem, const List& items);
+std::string get_unused_obj_name(const std::string& stem, const std::set<std::string>& names);
+}  // namespace lf3common
+
+template <class List>
+std::string lf3common::get_unused_obj_name(const std::string& stem, const List& items) {
+  std::set<std::string> names;
+  for (const auto& i : items)
+    if (i) names.insert(i->get_name());
+  return get_unused_obj_name(stem, names);
+}

@@ -1,0 +1,462 @@
+// Reading and writing the scene file and its side files (layout in
+// README.md).
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/file/filefun.h"
+#include "core/log/log.h"
+#include "core/pak/pakfile.h"
+#include "outside/lf3d/nodeio.h"
+#include "outside/lf3d/world.h"
+#include "platform/codepage/codepage.h"
+#include "render/core/core.h"
+
+using namespace lf3dio;
+
+namespace {
+
+const char kSceneType[] = "LfdScene";
+const char kEnvType[] = "LfEnvScene";
+const char kCollideType[] = "LfCollideScene";
+constexpr int kSceneVersion = 1;
+
+bool is_typed_dir(CPakNode* node, const char* type) {
+  if (!node || node->get_node_type() != NODE_DIR) return false;
+  CPakNode* t = node->find("LF_TYPE");
+  return t && t->get_node_type() == NODE_STR32 && node->is_type("LF_TYPE", type);
+}
+
+// The section `name` of the root: null when missing (an empty section);
+// `bad` set when it is there but not a directory.
+CPakNode* section(CPakNode* root, const char* name, bool& bad) {
+  CPakNode* n = root->find(name);
+  if (n && n->get_node_type() != NODE_DIR) bad = true;
+  return n && n->get_node_type() == NODE_DIR ? n : nullptr;
+}
+
+// The target a save to path stands for: a temporary name "<stem>-temp-<n>.lfd"
+// (how the editor's safe save names its file) stands for "<stem>.lfd" in the
+// same folder; any other path for itself.
+std::string save_target(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path p(path);
+  static const std::regex temp_name("^(.+)-temp--?[0-9]+\\.lfd$", std::regex::icase);
+  std::smatch m;
+  const std::string name = p.filename().string();
+  if (std::regex_match(name, m, temp_name)) return (p.parent_path() / (m[1].str() + ".lfd")).lexically_normal().string();
+  return p.lexically_normal().string();
+}
+
+// Field 8 of the save options.
+int save_opt_selected_only(const CSaveOpt*) { return 0; }
+
+}  // namespace
+
+// Everything a scene file holds, read into one set before the world takes it.
+struct CBaseWorld::SceneSet {
+  explicit SceneSet(CBaseWorld* w)
+      : model_scene(w), cam_scene(w), env_scene(w), collide_scene(w), config_scene(w), music_man(w) {}
+  CModelScene model_scene;
+  CCamScene cam_scene;
+  CEnvScene env_scene;
+  CCollideScene collide_scene;
+  CConfigScene config_scene;
+  std::vector<CMyComPtr<IGroupItem>> groups;
+  CMusicMan music_man;
+  CRunCfg run_cfg;
+  CStartupInfo startup;
+};
+
+// ---------------------------------------------------------------- reading
+
+int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::string& reason) {
+  if (!filefun::file_exist(path)) {
+    reason = "文件不存在";
+    return 0;
+  }
+  CPakFile pak;
+  if (!pak.open(path, 1)) {
+    reason = "不是有效的 tpk 文件";
+    return 0;
+  }
+  CPakNode* root = pak.get_root();
+  CPakNode* info = root ? root->find("lfd_info") : nullptr;
+  if (!is_typed_dir(info, kSceneType)) {
+    reason = "不是LFD场景文件";
+    return 0;
+  }
+  int version = 0;
+  if (!get_int(info, "version", version) || version < 1) {
+    reason = "场景文件头损坏";
+    return 0;
+  }
+  if (version > kSceneVersion) {
+    reason = "场景文件版本 " + std::to_string(version) + " 太新, 无法读取";
+    return 0;
+  }
+
+  bool bad = false;
+  if (CPakNode* models = section(root, "models", bad)) {
+    set.model_scene.models.reserve(models->get_children().size());
+    for (CPakNode* n : models->get_children()) {
+      auto m = make_com_ptr(new IModel(this));
+      if (!m->load_model_from_node(n)) {
+        reason = "模型节点 \"" + n->get_name() + "\" 损坏";
+        return 0;
+      }
+      set.model_scene.models.push_back(m);
+    }
+  }
+  if (CPakNode* cams = section(root, "cameras", bad)) {
+    for (CPakNode* n : cams->get_children()) {
+      auto c = make_com_ptr(new ICamObj(this));
+      if (!c->load_camobj_from_node(n)) {
+        reason = "相机节点 \"" + n->get_name() + "\" 损坏";
+        return 0;
+      }
+      set.cam_scene.cams.push_back(c);
+    }
+  }
+  if (CPakNode* env = section(root, "environment", bad)) {
+    CEnvScene& e = set.env_scene;
+    int color = static_cast<int>(e.fog_color);
+    if (!is_typed_dir(env, kEnvType) || !get_int(env, "fog_on", e.fog_on) || !get_int(env, "fog_color", color) ||
+        !get_float(env, "fog_start", e.fog_start) || !get_float(env, "fog_end", e.fog_end) ||
+        !get_int(env, "auto_fog_start", e.auto_fog_start) || !get_int(env, "auto_fog_end", e.auto_fog_end) ||
+        !get_float(env, "sun_height", e.sun_height) || !get_float(env, "sun_dir", e.sun_dir)) {
+      reason = "环境节点损坏";
+      return 0;
+    }
+    e.fog_color = static_cast<std::uint32_t>(color);
+  }
+  if (CPakNode* col = section(root, "collision", bad)) {
+    if (!is_typed_dir(col, kCollideType) || !get_int(col, "octree_on", set.collide_scene.octree_on) ||
+        !get_int(col, "info_on", set.collide_scene.info_on)) {
+      reason = "碰撞节点损坏";
+      return 0;
+    }
+  }
+  if (CPakNode* funcs = section(root, "functions", bad)) {
+    for (CPakNode* n : funcs->get_children()) {
+      auto f = make_com_ptr(new IFunc());
+      if (!f->load_func_from_node(n)) {
+        reason = "脚本函数节点 \"" + n->get_name() + "\" 损坏";
+        return 0;
+      }
+      set.config_scene.funcs.push_back(f);
+    }
+  }
+  if (CPakNode* groups_node = section(root, "groups", bad)) {
+    for (CPakNode* n : groups_node->get_children()) {
+      auto g = make_com_ptr(new IGroupItem(this));
+      if (!g->load_group_from_node(n)) {
+        reason = "物体组节点 \"" + n->get_name() + "\" 损坏";
+        return 0;
+      }
+      set.groups.push_back(g);
+    }
+  }
+  if (CPakNode* musics = section(root, "musics", bad)) {
+    for (CPakNode* n : musics->get_children()) {
+      auto m = make_com_ptr(new IMusic());
+      if (!m->load_music_from_node(n)) {
+        reason = "声音节点 \"" + n->get_name() + "\" 损坏";
+        return 0;
+      }
+      set.music_man.musics.push_back(m);
+    }
+  }
+  if (CPakNode* rc = root->find("run_cfg")) {
+    if (!set.run_cfg.load_from_node(rc)) {
+      reason = "运行参数节点损坏";
+      return 0;
+    }
+  }
+  if (CPakNode* si = root->find("startup_info")) {
+    if (!set.startup.load_from_node(si)) {
+      reason = "启动窗口节点损坏";
+      return 0;
+    }
+  }
+  if (bad) {
+    reason = "场景节点类型错误";
+    return 0;
+  }
+
+  // Identifiers must be unique within the scene: a repeated one (a file
+  // put together by hand, for instance) gets a fresh identifier.
+  std::unordered_set<CGuid, CGuidHash> seen;
+  int renewed = 0;
+  auto unique = [&](ILfItem* item) {
+    if (!seen.insert(item->get_id()).second) {
+      CGuid g;
+      do g.regen();
+      while (seen.count(g));
+      item->set_id(g);
+      seen.insert(g);
+      ++renewed;
+    }
+  };
+  for (auto& m : set.model_scene.models) unique(m);
+  for (auto& c : set.cam_scene.cams) unique(c);
+  if (renewed && core)
+    core->log->add_log(log_warning, "场景中有重复的物体标识, 已重新生成: ", path.c_str());
+  return 1;
+}
+
+void CBaseWorld::take_scene_set(SceneSet& set) {
+  model_scene.swap_content(set.model_scene);
+  cam_scene.swap_content(set.cam_scene);
+  env_scene.swap_content(set.env_scene);
+  collide_scene.swap_content(set.collide_scene);
+  config_scene.swap_content(set.config_scene);
+  groups.swap(set.groups);
+  music_man.musics.swap(set.music_man.musics);
+  run_cfg = set.run_cfg;
+  m_startup = set.startup;
+  for (auto& g : groups) g->set_world(this);
+}
+
+int CBaseWorld::open_project(const std::string& path) {
+  SceneSet set(this);
+  std::string reason;
+  if (!read_scene_file(path, set, reason)) {
+    if (core) core->log->add_log(log_error, "场景文件打开失败: ", path.c_str(), (", " + reason + "!").c_str());
+    return 0;
+  }
+  clear_world();
+  take_scene_set(set);
+  m_project_file = path;
+  mark_saved();
+  read_side_files(path);
+  if (core) core->log->add_log(log_info, "场景文件已打开: ", path.c_str());
+  return 1;
+}
+
+// ---------------------------------------------------------------- writing
+
+int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason) {
+  (void)opt;
+  CPakFile pak;
+  if (!pak.create(path)) {
+    reason = "无法创建文件";
+    return 0;
+  }
+  CPakNode* root = pak.get_root();
+  CPakNode* info = root->create_dir_node("lfd_info");
+  if (!info) {
+    pak.close_file();
+    reason = "无法写入文件";
+    return 0;
+  }
+  put_str32(info, "LF_TYPE", kSceneType);
+  put_int(info, "version", kSceneVersion);
+  put_int(info, "selected_only", selected_only ? 1 : 0);
+
+  std::unordered_set<const IVisItem*> chosen;
+  if (selected_only)
+    for (IVisItem* i : selection.get_list()) chosen.insert(i);
+  auto wanted = [&](const IVisItem* i) { return !selected_only || chosen.count(i); };
+
+  CPakNode* models = root->create_dir_node("models");
+  for (const auto& m : model_scene.models)
+    if (wanted(m)) m->save_model_to_node(models, "model");
+  CPakNode* cams = root->create_dir_node("cameras");
+  for (const auto& c : cam_scene.cams)
+    if (wanted(c)) c->save_camobj_to_node(cams, "camobj");
+
+  // The musics the written events play.
+  std::unordered_set<CGuid, CGuidHash> music_used;
+  for (const auto& m : model_scene.models)
+    if (wanted(m))
+      for (IBaseEvent* e : m->get_events())
+        if (e && (e->event_type == EVT_PLAY_MUSIC || e->event_type == EVT_STOP_MUSIC)) music_used.insert(e->target);
+
+  if (!selected_only) {
+    CPakNode* env = root->create_dir_node("environment");
+    const CEnvScene& e = env_scene;
+    put_str32(env, "LF_TYPE", kEnvType);
+    put_int(env, "fog_on", e.fog_on);
+    put_int(env, "fog_color", static_cast<int>(e.fog_color));
+    put_float(env, "fog_start", e.fog_start);
+    put_float(env, "fog_end", e.fog_end);
+    put_int(env, "auto_fog_start", e.auto_fog_start);
+    put_int(env, "auto_fog_end", e.auto_fog_end);
+    put_float(env, "sun_height", e.sun_height);
+    put_float(env, "sun_dir", e.sun_dir);
+
+    CPakNode* col = root->create_dir_node("collision");
+    put_str32(col, "LF_TYPE", kCollideType);
+    put_int(col, "octree_on", collide_scene.octree_on);
+    put_int(col, "info_on", collide_scene.info_on);
+
+    CPakNode* funcs = root->create_dir_node("functions");
+    for (const auto& f : config_scene.funcs) f->save_func_to_node(funcs, "func");
+    CPakNode* groups_node = root->create_dir_node("groups");
+    for (const auto& g : groups) g->save_group_to_node(groups_node, "group");
+  }
+  CPakNode* musics = root->create_dir_node("musics");
+  for (const auto& m : music_man.musics)
+    if (!selected_only || music_used.count(m->get_id())) m->save_music_to_node(musics, "music");
+  if (!selected_only) {
+    run_cfg.save_to_node(root, "run_cfg");
+    m_startup.save_to_node(root, "startup_info");
+  }
+  if (!pak.close_file()) {
+    reason = "写入文件失败";
+    return 0;
+  }
+  return 1;
+}
+
+int CBaseWorld::save_project(const std::string& path, CSaveOpt* opt) {
+  const int selected_only = save_opt_selected_only(opt);
+  std::string reason;
+  if (!write_scene_file(path, selected_only, opt, reason)) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (core) core->log->add_log(log_error, "场景文件保存失败: ", path.c_str(), (", " + reason + "!").c_str());
+    return 0;
+  }
+  write_side_files(path, selected_only);
+  if (!selected_only) {
+    const std::string target = save_target(path);
+    if (!m_project_file.empty() && target == normal_path(m_project_file)) {
+      mark_saved();
+    } else {
+      // A copy: the open scene keeps its state, unless the program names the
+      // project after this file next (a save under a new name).
+      m_pending_target = target;
+      m_pending_position = undo_man.get_position();
+      m_pending_flags = change_flags();
+      m_pending_valid = true;
+    }
+  }
+  return 1;
+}
+
+void CBaseWorld::write_side_files(const std::string& path, int selected_only) {
+  namespace fs = std::filesystem;
+  fs::path ini = path, script = path;
+  ini.replace_extension(".ini");
+  script.replace_extension(".script");
+  {
+    std::ofstream out(ini, std::ios::binary | std::ios::trunc);
+    out << "[lfd_scene]\r\n";
+    out << "version=" << kSceneVersion << "\r\n";
+    out << "selected_only=" << (selected_only ? 1 : 0) << "\r\n";
+    write_view_settings(out);
+  }
+  {
+    std::ofstream out(script, std::ios::binary | std::ios::trunc);
+    if (!selected_only) {
+      for (const auto& f : config_scene.funcs) {
+        std::string text = "function " + f->get_name() + "\r\n" + f->get_script() + "\r\nend\r\n\r\n";
+        out << platform::codepage::to_file(text);
+      }
+    }
+  }
+}
+
+void CBaseWorld::read_side_files(const std::string&) {}
+
+void CBaseWorld::write_view_settings(std::ostream&) const {}
+
+// ---------------------------------------------------------------- import
+
+int CBaseWorld::import_objs(const std::string& path, int with_cameras, int select_new) {
+  SceneSet set(this);
+  std::string reason;
+  if (!read_scene_file(path, set, reason)) {
+    if (core) core->log->add_log(log_error, "导入物体失败: ", path.c_str(), (", " + reason + "!").c_str());
+    return 0;
+  }
+  if (!with_cameras) set.cam_scene.cams.clear();
+
+  // Identifiers already in use in this scene, and the new ones of clashes.
+  std::unordered_set<CGuid, CGuidHash> used;
+  vis_list all;
+  get_all_vis_items(all, 0, 0);
+  for (IVisItem* i : all) used.insert(i->get_id());
+  for (const auto& g : groups) used.insert(g->get_id());
+  std::unordered_map<CGuid, CGuid, CGuidHash> remap;
+  auto fresh = [&](ILfItem* item) {
+    if (used.insert(item->get_id()).second) return;
+    CGuid g;
+    do g.regen();
+    while (used.count(g));
+    used.insert(g);
+    remap[item->get_id()] = g;
+    item->set_id(g);
+  };
+  for (auto& m : set.model_scene.models) fresh(m);
+  for (auto& c : set.cam_scene.cams) fresh(c);
+  for (auto& g : set.groups) fresh(g);
+
+  // Musics: one of the same file is shared, a new one gets a free identifier.
+  std::unordered_map<CGuid, CGuid, CGuidHash> music_map;
+  std::vector<CMyComPtr<IMusic>> new_musics;
+  for (auto& m : set.music_man.musics) {
+    if (IMusic* same = music_man.find_music_from_file(m->get_sound_file())) {
+      music_map[m->get_id()] = same->get_id();
+      continue;
+    }
+    if (music_man.find_music_from_id(m->get_id())) {
+      const CGuid old = m->get_id();
+      m->set_id(CGuid::s_gen_new());
+      music_map[old] = m->get_id();
+    }
+    new_musics.push_back(m);
+  }
+
+  auto map_id = [&](CGuid& g) {
+    auto it = remap.find(g);
+    if (it != remap.end()) g = it->second;
+  };
+  for (auto& m : set.model_scene.models) {
+    for (CGuid& g : m->trigger_objs) map_id(g);
+    for (IBaseEvent* e : m->get_events()) {
+      if (!e) continue;
+      if (e->event_type == EVT_PLAY_MUSIC || e->event_type == EVT_STOP_MUSIC) {
+        auto it = music_map.find(e->target);
+        if (it != music_map.end()) e->target = it->second;
+      } else {
+        map_id(e->target);
+      }
+    }
+  }
+  std::vector<CMyComPtr<IGroupItem>> new_groups;
+  for (auto& g : set.groups) {
+    std::vector<CGuid> members = g->get_members();
+    for (CGuid& id : members) map_id(id);
+    auto ng = IGroupItem::create_group(this, g->get_name(), members);
+    ng->set_id(g->get_id());
+    new_groups.push_back(ng);
+  }
+
+  vis_list made;
+  for (auto& m : set.model_scene.models) {
+    model_scene.models.push_back(m);
+    made.push_back(m);
+  }
+  for (auto& c : set.cam_scene.cams) {
+    cam_scene.cams.push_back(c);
+    made.push_back(c);
+  }
+  for (auto& g : new_groups) groups.push_back(g);
+  for (auto& m : new_musics) music_man.musics.push_back(m);
+  for (auto& f : set.config_scene.funcs)
+    if (!config_scene.find_function(f->get_name())) config_scene.funcs.push_back(f);
+
+  set_modified();
+  if (select_new) selection.set_by_list(made, 1);
+  if (!made.empty()) on_sth_created(made);
+  if (core) core->log->add_log(log_info, "已导入物体: ", path.c_str());
+  return 1;
+}

@@ -1,0 +1,58 @@
+#include "outside/lfcom/childdlg.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+CProcDialog::CProcDialog(QWidget* parent) : QDialog(parent) {
+  if (parent) setWindowFlags(Qt::Widget);
+}
+
+CProcDialog::~CProcDialog() = default;
+
+void CProcDialog::keyPressEvent(QKeyEvent* e) {
+  if (!isWindow()) {
+    switch (e->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+        e->accept();  // a page is not closed by its keys
+        return;
+      default:
+        break;
+    }
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void CProcDialog::reject() {
+  if (!isWindow()) return;
+  QDialog::reject();
+}
+
+CScrollWnd::CScrollWnd(QWidget* parent) : QScrollArea(parent) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+}
+
+void CScrollWnd::set_page(QWidget* page) { setWidget(page); }
+
+CChildDlg::CChildDlg(QWidget* parent) : CProcDialog(parent) {}
+
+CChildDlg::~CChildDlg() = default;
+
+int CChildDlg::on_parent_ok() { return 1; }
+int CChildDlg::on_parent_cancel() { return 1; }
+void CChildDlg::on_set_active(int) {}
+void CChildDlg::init_3d_envment_once(CBaseWorld* world) { m_world = world; }
+void CChildDlg::update_ui(int) {}
+void CChildDlg::enable_controls(int enable) { enable_all_controls(this, enable); }
+
+void CChildDlg::set_window_active(int active) {
+  setVisible(active != 0);
+  on_set_active(active);
+}
+
+void enable_all_controls(QWidget* dlg, int enable) {
+  if (!dlg) return;
+  for (QWidget* w : dlg->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(enable != 0);
+}

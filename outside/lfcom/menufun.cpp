@@ -1,0 +1,201 @@
+#include "outside/lfcom/menufun.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QWidget>
+#include <algorithm>
+#include <map>
+
+#include "outside/lf3d/world.h"
+
+namespace menufun {
+namespace {
+
+std::map<int, MenuDef>& registry() {
+  static std::map<int, MenuDef> menus;
+  return menus;
+}
+
+MenuExecHandler& exec_handler() {
+  static MenuExecHandler h;
+  return h;
+}
+
+bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+void fill(QMenu* menu, const std::vector<MenuItemDef>& items) {
+  for (const MenuItemDef& d : items) {
+    if (d.is_popup()) {
+      QMenu* sub = menu->addMenu(QString::fromStdString(d.text));
+      fill(sub, d.items);
+    } else if (d.id == 0) {
+      menu->addSeparator();
+    } else {
+      QAction* a = menu->addAction(QString::fromStdString(d.text));
+      a->setData(d.id);
+    }
+  }
+}
+
+void apply_states(QMenu* menu, const std::vector<int>& disabled, const std::vector<int>* checked) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) {
+      apply_states(a->menu(), disabled, checked);
+      continue;
+    }
+    const int id = get_command(a);
+    if (!id) continue;
+    if (contains(disabled, id)) a->setEnabled(false);
+    if (checked && contains(*checked, id)) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+  }
+}
+
+QMenu* build_popup(int menu_id, int sub_index, QWidget* parent) {
+  auto it = registry().find(menu_id);
+  if (it == registry().end() || sub_index < 0 || sub_index >= static_cast<int>(it->second.size())) return nullptr;
+  const MenuItemDef& pop = it->second[static_cast<std::size_t>(sub_index)];
+  auto* menu = new QMenu(QString::fromStdString(pop.text), parent);
+  fill(menu, pop.items);
+  return menu;
+}
+
+// The first command of the list an entry was put in with, so that a later
+// update replaces exactly that list.
+const char kRunKey[] = "lf_menu_run";
+
+QAction* make_entry(QMenu* menu, const std::string& text, int id, int first_id, const std::vector<int>* checked,
+                    const std::vector<int>& disabled) {
+  auto* a = new QAction(QString::fromStdString(text), menu);
+  a->setData(id);
+  a->setProperty(kRunKey, first_id);
+  if (contains(disabled, id)) a->setEnabled(false);
+  if (checked && contains(*checked, id)) {
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  return a;
+}
+
+}  // namespace
+
+void register_menu(int menu_id, MenuDef def) { registry()[menu_id] = std::move(def); }
+bool has_menu(int menu_id) { return registry().count(menu_id) != 0; }
+
+int get_command(const QAction* a) { return a && a->data().isValid() ? a->data().toInt() : 0; }
+
+QAction* find_command(QMenu* menu, int id) {
+  if (!menu) return nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) {
+      if (QAction* f = find_command(a->menu(), id)) return f;
+    } else if (get_command(a) == id) {
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+int load_sub_menu(QObject*, int menu_id, int sub_index, const std::vector<int>*, const std::vector<int>& disabled,
+                  QWidget* parent, QMenu*& out) {
+  out = build_popup(menu_id, sub_index, parent);
+  if (!out) return 0;
+  apply_states(out, disabled, nullptr);
+  return 1;
+}
+
+MenuExecHandler set_menu_exec_handler(MenuExecHandler h) {
+  MenuExecHandler old = exec_handler();
+  exec_handler() = std::move(h);
+  return old;
+}
+
+int pop_menu(QMenu* menu, QWidget* wnd, int align) {
+  if (!menu) return 0;
+  QPoint at = QCursor::pos();
+  if (align == 1 && wnd) at = wnd->mapToGlobal(QPoint(0, wnd->height()));
+  if (exec_handler()) return exec_handler()(menu, at);
+  QAction* chosen = menu->exec(at);
+  return get_command(chosen);
+}
+
+int pop_menu(QObject*, int menu_id, int sub_index, QWidget* wnd, int align, const std::vector<int>& disabled,
+             const std::vector<int>& checked) {
+  QMenu* menu = build_popup(menu_id, sub_index, wnd);
+  if (!menu) return 0;
+  apply_states(menu, disabled, &checked);
+  const int cmd = pop_menu(menu, wnd, align);
+  delete menu;
+  return cmd;
+}
+
+void update_menu_inplace(QMenu* menu, int first_id, const std::string& placeholder,
+                         const std::vector<std::string>& texts, const std::vector<int>* checked,
+                         const std::vector<int>& disabled) {
+  if (!menu) return;
+  // Where the entries go: the first of the former entries (commands
+  // first_id onwards, in a run) or the placeholder.
+  const QList<QAction*> actions = menu->actions();
+  int at = -1;
+  for (int i = 0; i < actions.size(); ++i) {
+    if (get_command(actions[i]) == first_id ||
+        (get_command(actions[i]) == 0 && actions[i]->text().toStdString() == placeholder && !placeholder.empty())) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return;
+  QAction* before = nullptr;
+  int end = at + 1;
+  while (end < actions.size() && actions[end]->property(kRunKey).isValid() &&
+         actions[end]->property(kRunKey).toInt() == first_id)
+    ++end;
+  if (end < actions.size()) before = actions[end];
+  for (int i = at; i < end; ++i) {
+    menu->removeAction(actions[i]);
+    delete actions[i];
+  }
+  if (texts.empty()) {
+    QAction* a = make_entry(menu, placeholder, first_id, first_id, checked, disabled);
+    a->setEnabled(false);
+    menu->insertAction(before, a);
+    return;
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    menu->insertAction(before, make_entry(menu, texts[i], first_id + static_cast<int>(i), first_id, checked, disabled));
+}
+
+void append_to_last(QMenu* menu, int first_id, const std::string& placeholder, const std::vector<std::string>& texts,
+                    const std::vector<int>* checked, const std::vector<int>& disabled) {
+  if (!menu) return;
+  if (texts.empty()) {
+    QAction* a = make_entry(menu, placeholder, first_id, first_id, checked, disabled);
+    a->setEnabled(false);
+    menu->addAction(a);
+    return;
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    menu->addAction(make_entry(menu, texts[i], first_id + static_cast<int>(i), first_id, checked, disabled));
+}
+
+void fill_cam_list_menu(CBaseWorld* world, QMenu* menu, int first_id, int kind) {
+  if (!world || !menu) return;
+  std::vector<std::string> texts;
+  for (int i = 0;; ++i) {
+    ICamObj* c = CCamScene::find_cam_from_index(world->cam_scene.cams, i, kind);
+    if (!c) break;
+    texts.push_back(c->get_name());
+  }
+  if (texts.empty()) return;
+  QAction* placeholder = find_command(menu, first_id);
+  if (!placeholder) return;
+  QMenu* owner = menu;
+  for (QObject* o : placeholder->associatedObjects())
+    if (auto* m = qobject_cast<QMenu*>(o)) owner = m;
+  update_menu_inplace(owner, first_id, std::string(), texts, nullptr, {});
+}
+
+}  // namespace menufun

@@ -1,0 +1,225 @@
+// lfcom's menu helpers, the key filter of the 3D views and the page base.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "outside/lfcom/childdlg.h"
+#include "outside/lfcom/commonworld.h"
+#include "outside/lfcom/inputproc.h"
+#include "outside/lfcom/menufun.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+// (text, command) of the menu's entries; pop-ups as "[text]", separators "-".
+std::vector<std::pair<std::string, int>> entries(QMenu* m) {
+  std::vector<std::pair<std::string, int>> out;
+  for (QAction* a : m->actions()) {
+    if (a->menu())
+      out.emplace_back("[" + a->text().toStdString() + "]", 0);
+    else if (a->isSeparator())
+      out.emplace_back("-", 0);
+    else
+      out.emplace_back(a->text().toStdString(), menufun::get_command(a));
+  }
+  return out;
+}
+
+using E = std::vector<std::pair<std::string, int>>;
+
+// Answers pop_menu with a fixed command and records what it was shown.
+struct MenuScript {
+  explicit MenuScript(int answer) {
+    old = menufun::set_menu_exec_handler([this, answer](QMenu* m, const QPoint&) {
+      shown = entries(m);
+      for (QAction* a : m->actions())
+        if (menufun::get_command(a)) {
+          enabled.push_back(a->isEnabled());
+          checked.push_back(a->isChecked());
+        }
+      return answer;
+    });
+  }
+  ~MenuScript() { menufun::set_menu_exec_handler(old); }
+  menufun::MenuExecHandler old;
+  E shown;
+  std::vector<bool> enabled, checked;
+};
+
+void register_test_menu() {
+  using D = menufun::MenuItemDef;
+  menufun::register_menu(175, {D{"Img", 0, {D{"删除", 32853, {}}, D{}, D{"查看...", 32854, {}}}},
+                               D{"Sel Cam", 0, {D{"当前视图", 32910, {}}, D{}, D{"无自定义相机", 40007, {}}}}});
+}
+
+TEST(MenuFun, LoadsAndPopsRegisteredPopups) {
+  register_test_menu();
+  QMenu* sub = nullptr;
+  ASSERT_EQ(menufun::load_sub_menu(nullptr, 175, 0, nullptr, {32854}, nullptr, sub), 1);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(entries(sub), (E{{"删除", 32853}, {"-", 0}, {"查看...", 32854}}));
+  EXPECT_TRUE(menufun::find_command(sub, 32853)->isEnabled());
+  EXPECT_FALSE(menufun::find_command(sub, 32854)->isEnabled());
+  delete sub;
+  EXPECT_EQ(menufun::load_sub_menu(nullptr, 175, 5, nullptr, {}, nullptr, sub), 0);
+  EXPECT_EQ(sub, nullptr);
+  EXPECT_EQ(menufun::load_sub_menu(nullptr, 999, 0, nullptr, {}, nullptr, sub), 0);
+
+  MenuScript script(32854);
+  QWidget owner;
+  EXPECT_EQ(menufun::pop_menu(nullptr, 175, 0, &owner, 1, {32853}, {32854}), 32854);
+  EXPECT_EQ(script.enabled, (std::vector<bool>{false, true}));
+  EXPECT_EQ(script.checked, (std::vector<bool>{false, true}));
+  EXPECT_EQ(menufun::pop_menu(nullptr, 176, 0, &owner, 1, {}, {}), 0);
+}
+
+TEST(MenuFun, UpdateInPlaceReplacesOnlyItsOwnEntries) {
+  QMenu file;
+  file.addAction("Open")->setData(1);
+  file.addAction("Recent")->setData(57616);
+  file.addAction("Exit")->setData(2);
+  menufun::update_menu_inplace(&file, 57616, "Recent", {"&1 a.lfd", "&2 b.lfd"}, nullptr, {});
+  EXPECT_EQ(entries(&file), (E{{"Open", 1}, {"&1 a.lfd", 57616}, {"&2 b.lfd", 57617}, {"Exit", 2}}));
+  menufun::update_menu_inplace(&file, 57616, "Recent", {"&1 c.lfd"}, nullptr, {});
+  EXPECT_EQ(entries(&file), (E{{"Open", 1}, {"&1 c.lfd", 57616}, {"Exit", 2}}));
+  menufun::update_menu_inplace(&file, 57616, "Recent", {}, nullptr, {});
+  EXPECT_EQ(entries(&file), (E{{"Open", 1}, {"Recent", 57616}, {"Exit", 2}}));
+  EXPECT_FALSE(menufun::find_command(&file, 57616)->isEnabled());
+
+  // Two lists whose commands overlap (fixed cameras from 40006, animated
+  // ones from 40005) stay apart.
+  CBaseWorld w;
+  for (int i = 0; i < 3; ++i) {
+    auto c = make_com_ptr(new ICamObj(&w));
+    c->set_name(("C" + std::to_string(i)).c_str());
+    w.cam_scene.cams.push_back(c);
+  }
+  QMenu cams;
+  cams.addAction("animated")->setData(40005);
+  cams.addAction("fixed")->setData(40006);
+  menufun::fill_cam_list_menu(&w, &cams, 40006, 2);
+  menufun::fill_cam_list_menu(&w, &cams, 40005, 1);  // no animated camera: unchanged
+  EXPECT_EQ(entries(&cams), (E{{"animated", 40005}, {"C0", 40006}, {"C1", 40007}, {"C2", 40008}}));
+  menufun::fill_cam_list_menu(&w, &cams, 40006, 2);
+  EXPECT_EQ(entries(&cams).size(), 4u);
+  // A menu without the placeholder is left alone.
+  QMenu other;
+  other.addAction("x")->setData(7);
+  menufun::fill_cam_list_menu(&w, &other, 40007, 0);
+  EXPECT_EQ(entries(&other), (E{{"x", 7}}));
+}
+
+// Records the keys it is given.
+struct KeyLog : CRInputProcessor {
+  std::vector<std::string> seen;
+  int on_key_down(int vk) override {
+    seen.push_back("down " + std::to_string(vk));
+    return vk == 'W' ? 1 : 0;
+  }
+  int on_key_up(int vk) override {
+    seen.push_back("up " + std::to_string(vk));
+    return 1;
+  }
+  int on_sys_key_down(int vk) override {
+    seen.push_back("sys " + std::to_string(vk));
+    return 1;
+  }
+};
+
+TEST(KeyFilter, KeysReachTheWorldOnlyFromA3dView) {
+  CCommonWorld w;
+  KeyLog proc;
+  w.set_input_processor(&proc);
+  QWidget top;
+  auto* view = new QWidget(&top);
+  view->setProperty("lf_3d_view", true);
+  view->setFocusPolicy(Qt::StrongFocus);
+  auto* edit = new QLineEdit(&top);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+  QApplication::setActiveWindow(&top);
+
+  QKeyEvent w_down(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
+  QKeyEvent w_up(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier);
+  QKeyEvent w_repeat_up(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QString(), true);
+  QKeyEvent alt_w(QEvent::KeyPress, Qt::Key_W, Qt::AltModifier);
+  QKeyEvent pad_plus(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
+  QKeyEvent plus(QEvent::KeyPress, Qt::Key_Equal, Qt::NoModifier);
+
+  edit->setFocus();
+  ASSERT_TRUE(lftest::wait_until([&] { return QApplication::focusWidget() == edit; }));
+  EXPECT_EQ(remaped_pretranslate_msg(&w, &w_down), 0);
+  EXPECT_TRUE(proc.seen.empty());
+
+  view->setFocus();
+  ASSERT_TRUE(lftest::wait_until([&] { return QApplication::focusWidget() == view; }));
+  EXPECT_EQ(remaped_pretranslate_msg(&w, &w_down), 1);
+  EXPECT_EQ(remaped_pretranslate_msg(&w, &w_repeat_up), 1);  // consumed, not passed on
+  EXPECT_EQ(remaped_pretranslate_msg(&w, &w_up), 1);
+  EXPECT_EQ(remaped_pretranslate_msg(&w, &alt_w), 1);
+  EXPECT_EQ(remaped_pretranslate_msg(&w, &pad_plus), 0);
+  EXPECT_EQ(remaped_pretranslate_msg(&w, &plus), 0);
+  EXPECT_EQ(proc.seen, (std::vector<std::string>{"down 87", "up 87", "sys 87", "down 107", "down 187"}));
+
+  // No processor: nothing consumed.
+  w.set_input_processor(nullptr);
+  EXPECT_EQ(remaped_pretranslate_msg(&w, &w_down), 0);
+}
+
+TEST(KeyFilter, WalkKeysCountHeldDirections) {
+  CBaseWorld w;
+  EXPECT_EQ(w.need_idle_update(), 0);
+  CMoveCtrl::process_key_down(&w, CMoveCtrl::MOVE_FORWARD);
+  CMoveCtrl::process_key_down(&w, CMoveCtrl::MOVE_FORWARD);  // Up and W together
+  CMoveCtrl::process_key_up(&w, CMoveCtrl::MOVE_FORWARD);
+  EXPECT_EQ(w.need_idle_update(), 1);
+  CMoveCtrl::process_key_up(&w, CMoveCtrl::MOVE_FORWARD);
+  CMoveCtrl::process_key_up(&w, CMoveCtrl::MOVE_FORWARD);
+  CMoveCtrl::process_key_down(&w, 8);  // not a direction
+  EXPECT_EQ(w.need_idle_update(), 0);
+}
+
+struct Page : CChildDlg {
+  std::vector<int> active;
+  void on_set_active(int a) override { active.push_back(a); }
+};
+
+TEST(ChildDlg, EnterAndEscDoNotCloseAPage) {
+  QWidget host;
+  auto* page = new Page();
+  page->setParent(&host);
+  page->setWindowFlags(Qt::Widget);
+  auto* ok = new QPushButton("OK", page);
+  ok->setDefault(true);
+  bool clicked = false;
+  QObject::connect(ok, &QPushButton::clicked, [&] { clicked = true; });
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  page->set_window_active(1);
+  QTest::keyClick(page, Qt::Key_Escape);
+  QTest::keyClick(page, Qt::Key_Return);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_FALSE(clicked);
+  page->set_window_active(0);
+  EXPECT_FALSE(page->isVisible());
+  EXPECT_EQ(page->active, (std::vector<int>{1, 0}));
+
+  CBaseWorld w;
+  page->init_3d_envment_once(&w);
+  EXPECT_EQ(page->get_world(), &w);
+  page->enable_controls(0);
+  EXPECT_FALSE(ok->isEnabled());
+  page->enable_controls(1);
+  EXPECT_TRUE(ok->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "render/rwnd/rwnd.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QStyleHints>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <cstdlib>
+
+#include "platform/gfx/device.h"
+#include "render/rwnd/mousetool.h"
+#include "render/vport/vport.h"
+
+// The native GL window inside a render window. Its mouse events go to the
+// render window's handlers. A double click is recognised here as the second
+// press itself, so that a tool sees down, up, double click, up, as it does
+// through the widget.
+class CRenderSurface : public QWindow {
+ public:
+  explicit CRenderSurface(CRenderWindow* owner) : owner_(owner) {
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFormat(gfx::context_format());
+    // Clicks must not move the keyboard focus away from the widgets.
+    setFlag(Qt::WindowDoesNotAcceptFocus, true);
+  }
+
+ protected:
+  void exposeEvent(QExposeEvent*) override {
+    if (isExposed()) owner_->paint_view();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const bool dbl = is_double_click(e);
+    if (dbl && e->button() == Qt::LeftButton)
+      owner_->mouseDoubleClickEvent(e);
+    else
+      owner_->mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override { owner_->mouseReleaseEvent(e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }  // already handled at the press
+  void mouseMoveEvent(QMouseEvent* e) override { owner_->mouseMoveEvent(e); }
+  void wheelEvent(QWheelEvent* e) override { owner_->wheelEvent(e); }
+
+ private:
+  bool is_double_click(const QMouseEvent* e) {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const QPoint p = e->position().toPoint();
+    const bool dbl = !last_was_double_ && e->button() == last_button_ &&
+                     e->timestamp() - last_time_ < ulong(hints->mouseDoubleClickInterval()) &&
+                     std::abs(p.x() - last_pos_.x()) <= hints->mouseDoubleClickDistance() &&
+                     std::abs(p.y() - last_pos_.y()) <= hints->mouseDoubleClickDistance();
+    last_was_double_ = dbl;
+    last_button_ = e->button();
+    last_time_ = e->timestamp();
+    last_pos_ = p;
+    return dbl;
+  }
+
+  CRenderWindow* owner_;
+  Qt::MouseButton last_button_ = Qt::NoButton;
+  ulong last_time_ = 0;
+  QPoint last_pos_;
+  bool last_was_double_ = false;
+};
+
+CRenderWindow::CRenderWindow(QWidget* parent) : QWidget(parent) {
+  // The view paints every pixel: no background erase.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  // Focus is taken explicitly, by the left and right buttons only.
+  setFocusPolicy(Qt::NoFocus);
+  m_surface = new CRenderSurface(this);
+  m_container = QWidget::createWindowContainer(m_surface, this);
+  m_container->setFocusPolicy(Qt::NoFocus);
+  m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_container->setGeometry(rect());
+}
+
+CRenderWindow::~CRenderWindow() {
+  if (m_view) {
+    m_view->m_wnd = nullptr;
+    m_view = nullptr;
+  }
+}
+
+CMouseTool* CRenderWindow::get_mt() { return m_mt_provider ? m_mt_provider() : nullptr; }
+
+void CRenderWindow::apply_repaint(int repaint_bits) {
+  if (m_repaint_hook) m_repaint_hook(repaint_bits);
+}
+
+QWindow* CRenderWindow::get_present_window() const { return m_surface; }
+
+IRect CRenderWindow::get_client_rect() const { return IRect(0, 0, width(), height()); }
+
+unsigned CRenderWindow::mouse_flags(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+  unsigned f = 0;
+  if (b & Qt::LeftButton) f |= MK_LBUTTON;
+  if (b & Qt::RightButton) f |= MK_RBUTTON;
+  if (b & Qt::MiddleButton) f |= MK_MBUTTON;
+  if (m & Qt::ShiftModifier) f |= MK_SHIFT;
+  if (m & Qt::ControlModifier) f |= MK_CONTROL;
+  return f;
+}
+
+namespace {
+
+IPoint point_of(const QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  return IPoint(p.x(), p.y());
+}
+
+}  // namespace
+
+int CRenderWindow::is_mouse_in_3d_aera() {
+  if (!m_view) return 0;
+  const QPoint p = mapFromGlobal(QCursor::pos());
+  const IRect& a = m_view->get_3d_aera();
+  return p.x() >= a.left && p.x() < a.right && p.y() >= a.top && p.y() < a.bottom ? 1 : 0;
+}
+
+void CRenderWindow::paint_view() {
+  if (m_view) m_view->on_paint();
+}
+
+void CRenderWindow::paintEvent(QPaintEvent*) { paint_view(); }
+
+void CRenderWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  m_container->setGeometry(rect());
+  if (window()->isMinimized()) return;
+  if (m_view) {
+    m_view->update_aera_calculations();
+    m_view->update_view();
+  }
+}
+
+void CRenderWindow::def_window_proc(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: QWidget::mousePressEvent(static_cast<QMouseEvent*>(e)); break;
+    case QEvent::MouseButtonRelease: QWidget::mouseReleaseEvent(static_cast<QMouseEvent*>(e)); break;
+    case QEvent::MouseMove: QWidget::mouseMoveEvent(static_cast<QMouseEvent*>(e)); break;
+    case QEvent::MouseButtonDblClick:
+      // A double click of another button than the left one is its press.
+      if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+        mousePressEvent(static_cast<QMouseEvent*>(e));
+      else
+        e->ignore();
+      break;
+    default: e->ignore(); break;
+  }
+}
+
+void CRenderWindow::on_left_down(QMouseEvent* e) {
+  setFocus(Qt::MouseFocusReason);
+  def_window_proc(e);
+  if (CMouseTool* mt = get_mt()) {
+    const long r = mt->v_on_lbutton_down(mouse_flags(e->buttons(), e->modifiers()), point_of(e));
+    if (r) apply_repaint(int(r));
+  }
+  e->accept();
+}
+
+void CRenderWindow::on_left_dbclick(QMouseEvent* e) {
+  if (CMouseTool* mt = get_mt()) apply_repaint(int(mt->v_on_lbutton_dbclick(mouse_flags(e->buttons(), e->modifiers()), point_of(e))));
+  def_window_proc(e);
+  e->accept();
+}
+
+void CRenderWindow::mousePressEvent(QMouseEvent* e) {
+  const unsigned flags = mouse_flags(e->buttons(), e->modifiers());
+  const IPoint pt = point_of(e);
+  switch (e->button()) {
+    case Qt::LeftButton: on_left_down(e); return;
+    case Qt::RightButton:
+      if (CMouseTool* mt = get_mt()) apply_repaint(int(mt->v_on_rbutton_down(flags, pt)));
+      setFocus(Qt::MouseFocusReason);
+      def_window_proc(e);
+      break;
+    case Qt::MiddleButton:
+      if (CMouseTool* mt = get_mt()) apply_repaint(int(mt->v_on_mbutton_down(flags, pt)));
+      def_window_proc(e);
+      break;
+    default: def_window_proc(e); break;
+  }
+  e->accept();
+}
+
+void CRenderWindow::mouseReleaseEvent(QMouseEvent* e) {
+  const unsigned flags = mouse_flags(e->buttons(), e->modifiers());
+  const IPoint pt = point_of(e);
+  switch (e->button()) {
+    case Qt::LeftButton:
+      if (CMouseTool* mt = get_mt()) {
+        // A tool that has nothing to redraw ends the handling here.
+        const long r = mt->v_on_lbutton_up(flags, pt);
+        if (r) {
+          apply_repaint(int(r));
+          def_window_proc(e);
+        }
+      } else {
+        def_window_proc(e);
+      }
+      break;
+    case Qt::RightButton:
+      if (CMouseTool* mt = get_mt()) apply_repaint(int(mt->v_on_rbutton_up(flags, pt)));
+      def_window_proc(e);
+      break;
+    case Qt::MiddleButton:
+      if (CMouseTool* mt = get_mt()) apply_repaint(int(mt->v_on_mbutton_up(flags, pt)));
+      def_window_proc(e);
+      break;
+    default: def_window_proc(e); break;
+  }
+  e->accept();
+}
+
+void CRenderWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton)
+    on_left_dbclick(e);
+  else
+    def_window_proc(e);
+  e->accept();
+}
+
+void CRenderWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (CMouseTool* mt = get_mt())
+    apply_repaint(int(mt->v_on_mouse_move(mouse_flags(e->buttons(), e->modifiers()), point_of(e))));
+  def_window_proc(e);
+  e->accept();
+}
+
+void CRenderWindow::wheelEvent(QWheelEvent* e) {
+  if (CMouseTool* mt = get_mt()) {
+    // Eighths of a degree: 120 for one notch of a plain wheel.
+    const int delta = e->angleDelta().y();
+    const short d = short(delta > 32767 ? 32767 : (delta < -32768 ? -32768 : delta));
+    const QPoint p = e->position().toPoint();
+    apply_repaint(int(mt->v_on_mouse_wheel(mouse_flags(e->buttons(), e->modifiers()), d, IPoint(p.x(), p.y()))));
+  }
+  e->accept();  // handled in every case
+}

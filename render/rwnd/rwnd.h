@@ -1,0 +1,79 @@
+// The window of a 3D view: a widget that hosts one view (CBaseVport),
+// paints it on demand, keeps its areas in step with its size, and turns
+// every mouse event into a call of the current mouse tool.
+//
+// The device presents into a native GL window that fills the widget (made
+// with the device's surface format); its mouse events are handled exactly as
+// the widget's own. Which tool is current is asked anew for every event
+// (get_mt); the tool's answer goes to the repaint hook (apply_repaint).
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "core/math/irect.h"
+
+class CBaseVport;
+class CMouseTool;
+class CRenderSurface;
+class QWindow;
+
+class CRenderWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CRenderWindow(QWidget* parent = nullptr);
+  // A bound view forgets the window.
+  ~CRenderWindow() override;
+
+  CBaseVport* get_view() const { return m_view; }
+  void set_view(CBaseVport* view) { m_view = view; }
+
+  // The current mouse tool: in the base, the provider's answer (none
+  // without a provider).
+  virtual CMouseTool* get_mt();
+  // What to redraw after a tool's answer: in the base, the repaint hook's
+  // business (nothing without one).
+  virtual void apply_repaint(int repaint_bits);
+
+  // For owners that do not derive: who answers get_mt, and what
+  // apply_repaint does.
+  void set_mt_provider(std::function<CMouseTool*()> provider) { m_mt_provider = std::move(provider); }
+  void set_repaint_hook(std::function<void(int)> hook) { m_repaint_hook = std::move(hook); }
+
+  // The cursor lies in the bound view's 3D area (0 without a view).
+  int is_mouse_in_3d_aera();
+
+  // The native window the device presents into.
+  QWindow* get_present_window() const;
+  // (0, 0, width, height) of the client area.
+  IRect get_client_rect() const;
+
+  // The key flags (MK_ bits) of a mouse event.
+  static unsigned mouse_flags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+  // What happens to a mouse event that the window does not keep for itself:
+  // the widget's own handling of it.
+  virtual void def_window_proc(QEvent* e);
+
+ private:
+  friend class CRenderSurface;
+  void paint_view();
+  void on_left_down(QMouseEvent* e);
+  void on_left_dbclick(QMouseEvent* e);
+
+  CBaseVport* m_view = nullptr;
+  std::function<CMouseTool*()> m_mt_provider;
+  std::function<void(int)> m_repaint_hook;
+  CRenderSurface* m_surface = nullptr;  // owned by the container
+  QWidget* m_container = nullptr;
+};

@@ -1,0 +1,194 @@
+#include "render/vport/vport.h"
+
+#include <QWindow>
+
+#include <cmath>
+
+#include "platform/gfx/device.h"
+#include "render/camera/matconv.h"
+#include "render/device/device.h"
+#include "render/rwnd/rwnd.h"
+
+CBaseVport::CBaseVport() {
+  m_vport = gfx::Viewport{0, 0, 0, 0, 0.0f, 1.0f};
+}
+
+CBaseVport::~CBaseVport() {
+  if (m_wnd) m_wnd->set_view(nullptr);
+}
+
+CCamera& CBaseVport::get_camera() { return m_camera; }
+void CBaseVport::set_camera(const CCamera& cam) { m_camera = cam; }
+CAeraCfg* CBaseVport::get_aera_cfg() { return &m_aera_cfg; }
+
+gfx::Device* CBaseVport::get_dev() const { return m_device ? m_device->get_dev() : nullptr; }
+
+void CBaseVport::init_3d_envment(CDevice* device, int aa_scale) {
+  m_device = device;
+  m_aa_scale = aa_scale < 1 ? 1 : aa_scale;
+}
+
+void CBaseVport::set_wnd(CRenderWindow* wnd) {
+  m_wnd = wnd;
+  if (m_wnd) update_aera_calculations();
+}
+
+ISize CBaseVport::get_client_size() const {
+  if (!m_wnd) return ISize();
+  const IRect r = m_wnd->get_client_rect();
+  return ISize(r.width(), r.height());
+}
+
+bool CBaseVport::is_window_valid() const {
+  if (!m_wnd || m_wnd->window()->isMinimized()) return false;
+  const ISize s = get_client_size();
+  return s.cx > 0 && s.cy > 0;
+}
+
+void CBaseVport::update_aera_calculations() {
+  const ISize s = get_client_size();
+  update_aera_for_client_size(s.cx, s.cy);
+}
+
+void CBaseVport::update_aera_for_client_size(int cx, int cy) {
+  const int scale = m_aa_scale < 1 ? 1 : m_aa_scale;
+  const int w = cx > 0 ? cx * scale : 0, h = cy > 0 ? cy * scale : 0;
+  m_vport = gfx::Viewport{0, 0, std::uint32_t(w), std::uint32_t(h), 0.0f, 1.0f};
+  get_aera_cfg()->recal_aera(IRect(0, 0, w, h), m_work, m_outside, m_3d, m_border);
+}
+
+// ------------------------------------------------------------ the frame
+bool CBaseVport::begin_render() {
+  if (!is_window_valid()) return false;
+  gfx::Device* dev = get_dev();
+  if (!dev) return false;
+  dev->set_viewport(m_vport);
+  dev->begin_scene();
+  erase_bg_outof_work_aera();
+  erase_bg_of_work_aera();
+  dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
+  return true;
+}
+
+void CBaseVport::end_render() {
+  if (!is_window_valid()) return;
+  if (gfx::Device* dev = get_dev()) dev->end_scene();
+  present_backbuffer();
+}
+
+void CBaseVport::present_backbuffer() {
+  if (!is_window_valid()) return;
+  gfx::Device* dev = get_dev();
+  if (!dev || m_vport.width == 0 || m_vport.height == 0) return;
+  const gfx::Rect src{0, 0, long(m_vport.width), long(m_vport.height)};
+  const IRect client = m_wnd->get_client_rect();
+  const gfx::Rect dst{client.left, client.top, client.right, client.bottom};
+  dev->present(&src, m_wnd->get_present_window(), &dst);
+}
+
+void CBaseVport::update_view() {
+  if (begin_render()) end_render();
+}
+
+void CBaseVport::on_paint() { update_view(); }
+
+void CBaseVport::clear_rects(const IRect* rects, int count, std::uint32_t color) {
+  gfx::Device* dev = get_dev();
+  if (!dev) return;
+  std::uint32_t flags = gfx::CLEAR_TARGET;
+  if (m_device->have_zbuf()) {
+    flags |= gfx::CLEAR_ZBUFFER;
+    if (m_device->get_stencil_bitcount() > 0) flags |= gfx::CLEAR_STENCIL;
+  }
+  CCamera& cam = get_camera();
+  const bool block = cam.get_ss_info().enabled != 0;
+  const MAT rhw = block ? cam.get_rhw_matrix_when_aa(this) : MAT::get_identity();
+  FRect whole;
+  whole.set(0.0f, 0.0f, float(m_vport.width), float(m_vport.height));
+  for (int i = 0; i < count; ++i) {
+    IRect r = rects[i];
+    if (r.is_empty()) continue;
+    if (block) {
+      FRect f;
+      f = r;
+      f.transf_frect(&rhw);
+      if (!f.intsect_with_rect(whole)) continue;
+      r = f.convert_to_crect();
+      if (r.is_empty()) continue;
+    }
+    const gfx::Rect g{r.left, r.top, r.right, r.bottom};
+    dev->clear(1, &g, flags, color, 1.0f, 0);
+  }
+}
+
+void CBaseVport::erase_bg_outof_work_aera() { clear_rects(m_outside, 2, get_aera_cfg()->get_color_outof_workaera()); }
+
+void CBaseVport::erase_bg_of_work_aera() {
+  clear_rects(m_border, 4, 0xFF000000u);
+  clear_rects(&m_3d, 1, 0xFF808080u);
+}
+
+// ------------------------------------------------------------ projections
+gfx::ProjViewport CBaseVport::get_screen_proj_vport() {
+  const float s = float(m_aa_scale < 1 ? 1 : m_aa_scale);
+  CCamera& cam = get_camera();
+  gfx::ProjViewport vp;
+  vp.x = float(m_3d.left) / s;
+  vp.y = float(m_3d.top) / s;
+  vp.width = float(m_3d.width()) / s;
+  vp.height = float(m_3d.height()) / s;
+  vp.min_z = cam.get_near_plane();
+  vp.max_z = cam.get_far_plane();
+  return vp;
+}
+
+int CBaseVport::proj_3dpos_to_screen(const VEC& pos, VEC& out, const MAT& world) {
+  CCamera& cam = get_camera();
+  const gfx::ProjViewport vp = get_screen_proj_vport();
+  MAT proj;
+  cam.get_proj_matrix(this, &proj);
+  out = from_gfx(gfx::vec3_project(to_gfx(pos), vp, to_gfx(proj), to_gfx(cam.get_view_matrix()), to_gfx(world)));
+  // A point in the camera's plane has no screen position (the comparison
+  // below is false for NaN).
+  return out.z >= vp.min_z && out.z <= vp.max_z && std::isfinite(out.x) && std::isfinite(out.y) ? 1 : 0;
+}
+
+VEC CBaseVport::proj_screen_pos_to_3d(const VEC& screen, const MAT& world) {
+  CCamera& cam = get_camera();
+  const gfx::ProjViewport vp = get_screen_proj_vport();
+  if (!(screen.z >= vp.min_z && screen.z <= vp.max_z)) return VEC(0.0f, 0.0f, 0.0f);
+  MAT proj;
+  cam.get_proj_matrix(this, &proj);
+  return from_gfx(
+      gfx::vec3_unproject(to_gfx(screen), vp, to_gfx(proj), to_gfx(cam.get_view_matrix()), to_gfx(world)));
+}
+
+int CBaseVport::set_3d_aera_as_vport(gfx::Viewport& saved) {
+  gfx::Device* dev = get_dev();
+  if (!dev) return 0;
+  gfx::Viewport vp{std::uint32_t(m_3d.left < 0 ? 0 : m_3d.left), std::uint32_t(m_3d.top < 0 ? 0 : m_3d.top),
+                   std::uint32_t(m_3d.width() < 0 ? 0 : m_3d.width()),
+                   std::uint32_t(m_3d.height() < 0 ? 0 : m_3d.height()), 0.0f, 1.0f};
+  CCamera& cam = get_camera();
+  if (cam.get_ss_info().enabled) {
+    const MAT rhw = cam.get_rhw_matrix_when_aa(this);
+    FRect f;
+    f = m_3d;
+    f.transf_frect(&rhw);
+    FRect whole;
+    whole.set(0.0f, 0.0f, float(m_vport.width), float(m_vport.height));
+    if (!f.intsect_with_rect(whole)) return 0;
+    const IRect r = f.convert_to_crect();
+    vp.x = std::uint32_t(r.left < 0 ? 0 : r.left);
+    vp.y = std::uint32_t(r.top < 0 ? 0 : r.top);
+    vp.width = std::uint32_t(r.width() < 0 ? 0 : r.width());
+    vp.height = std::uint32_t(r.height() < 0 ? 0 : r.height());
+  }
+  dev->get_viewport(saved);
+  return gfx::succeeded(dev->set_viewport(vp)) ? 1 : 0;
+}
+
+void CBaseVport::restore_vport(const gfx::Viewport* vp) {
+  gfx::Device* dev = get_dev();
+  if (dev && vp) dev->set_viewport(*vp);
+}
