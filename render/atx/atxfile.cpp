@@ -302,8 +302,3 @@ std::string CAtxFile::get_atx_filename_from_preview_img(const std::string& img) 
 int CAtxFile::is_atx_preview_img_file(const std::string& name) {
   return fold(filefun::get_pure_filename(name, 1)).find(".atx.", 1) != std::string::npos ? 1 : 0;
 }
-
-int copy_texture_to_a_folder(const std::string& src, const std::string& folder, file_overwrite_flag& state) {
-  if (filefun::get_file_ext(src, 1) == ".atx") return CAtxFile::copy_atx_to_a_folder(src, folder, state);
-  return filefun::copy_file_to_a_folder(src, folder, "", state, 1);
-}

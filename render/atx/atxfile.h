@@ -71,9 +71,3 @@ class CAtxFile {
   CFrameTimeMan m_tman;
   int m_loaded = 0;
 };
-
-// Copies any texture file into a folder: a name ending exactly in ".atx"
-// (case-sensitive) as an animated texture with its frames and preview image
-// (CAtxFile::copy_atx_to_a_folder), any other file as it is
-// (filefun::copy_file_to_a_folder, reporting a failure).
-int copy_texture_to_a_folder(const std::string& src, const std::string& folder, file_overwrite_flag& state);

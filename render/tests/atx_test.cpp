@@ -549,16 +549,17 @@ TEST_F(AtxFiles, ExistingFramesInTheTargetFollowTheOverwriteState) {
   EXPECT_EQ(lftest::TempDir::read(p("src/a.jpg")), "new a");
 }
 
-TEST_F(AtxFiles, CopyingTextures) {
+TEST_F(AtxFiles, CopyingAnAnimationTakesItsFramesAndPreviewAlong) {
   frame("src/a.jpg", "A");
   frame("src/b.jpg", "B");
   const std::string path = atx("src/w.atx", {"[LFD_ATX_SETTING]", "ver=1", "time_scale=2", "file_count=2",
                                              "file0=a.jpg", "time0=10", "file1=b.jpg", "time1=20"});
   file_overwrite_flag state = fo_ask;
-  EXPECT_EQ(copy_texture_to_a_folder(path, p("dst"), state), 0);  // no such folder: the save fails
+  EXPECT_EQ(CAtxFile::copy_atx_to_a_folder(path, p("dst"), state), 0);  // no such folder: the save fails
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{p("dst/w.atx") + ", Save File Error!"}));
   boxes.clear();
   fs::create_directories(p("dst"));
-  ASSERT_EQ(copy_texture_to_a_folder(path, p("dst"), state), 1);
+  ASSERT_EQ(CAtxFile::copy_atx_to_a_folder(path, p("dst"), state), 1);
   EXPECT_EQ(lftest::TempDir::read(p("dst/w.atx")),
             "[LFD_ATX_SETTING]\r\nver=1.000000\r\ntime_scale=2.000000\r\nfile_count=2\r\n"
             "file0=a.jpg\r\ntime0=10\r\nfile1=b.jpg\r\ntime1=20\r\n");
@@ -567,16 +568,7 @@ TEST_F(AtxFiles, CopyingTextures) {
   EXPECT_EQ(lftest::TempDir::read(p("dst/w.atx.jpg")), "A");
   EXPECT_EQ(boxes.count(), 0u);
 
-  // ".ATX" in capitals is copied as a plain file, without its frames.
-  fs::copy_file(path, p("src/Big.ATX"));
-  fs::create_directories(p("plain"));
-  ASSERT_EQ(copy_texture_to_a_folder(p("src/Big.ATX"), p("plain/"), state), 1);
-  EXPECT_EQ(lftest::TempDir::read(p("plain/Big.ATX")), lftest::TempDir::read(path));
-  EXPECT_FALSE(fs::exists(p("plain/a.jpg")));
-  EXPECT_EQ(copy_texture_to_a_folder(p("src/a.jpg"), p("plain"), state), 1);
-  EXPECT_EQ(lftest::TempDir::read(p("plain/a.jpg")), "A");
-
-  EXPECT_EQ(CAtxFile::copy_atx_to_a_folder(p("src/none.atx"), p("plain"), state), 0);
+  EXPECT_EQ(CAtxFile::copy_atx_to_a_folder(p("src/none.atx"), p("dst"), state), 0);
   EXPECT_EQ(boxes.count(), 0u);
 }
 
