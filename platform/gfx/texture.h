@@ -26,6 +26,7 @@ enum : std::uint32_t {
   USAGE_RENDERTARGET = 0x1,
   USAGE_DEPTHSTENCIL = 0x2,
   USAGE_WRITEONLY = 0x8,
+  USAGE_POINTS = 0x40,  // buffers of point sprites
   USAGE_DYNAMIC = 0x200,
 };
 

@@ -5,9 +5,14 @@
 
 #include "platform/gfx/result.h"
 #include "platform/ui/ui.h"
+#include "render/texture/texman.h"  // texture file manager: owned by the core
 
 // ------------------------------------------------------------ gCore
-gCore::gCore() : local_objs(new std::list<CLocalObj*>), log(&def_log), status(&def_status) {}
+// The texture file manager is made right after the registry and deleted
+// right after it (before the embedded log goes).
+gCore::gCore() : local_objs(new std::list<CLocalObj*>), log(&def_log), status(&def_status) {
+  tex_man = new CTexFileMan;
+}
 
 gCore::~gCore() {
   // Objects still registered are not ours to touch beyond noting that their
@@ -15,6 +20,8 @@ gCore::~gCore() {
   for (CLocalObj* obj : *local_objs) obj->registered_ = false;
   delete local_objs;
   local_objs = nullptr;
+  delete tex_man;  // texture file manager
+  tex_man = nullptr;
 }
 
 // ------------------------------------------------------------ CLocalObj

@@ -1,6 +1,8 @@
 #include "render/items/lfitem.h"
 
+#include "core/boxdraw/boxdraw.h"
 #include "core/pak/pakfile.h"
+#include "platform/gfx/types.h"
 
 std::uint32_t BBOXCOLOR_LAST_SEL = 0xFFFFFFFFu;
 std::uint32_t BBOXCOLOR_OTHER_SEL = 0xFF00FF00u;
@@ -164,4 +166,12 @@ CPakNode* IVisItem::save_visitem_to_node(CPakNode* parent, const char* name) {
   return dir;
 }
 
-void IVisItem::draw_selection_box(gCore*, CBaseVport*, int) {}
+void IVisItem::draw_selection_box(gCore* core, CBaseVport*, int last_sel) {
+  const CBox box = get_box();
+  if (!box.is_valid()) return;
+  const std::uint32_t colour = last_sel ? BBOXCOLOR_LAST_SEL : BBOXCOLOR_OTHER_SEL;
+  const MAT wts = get_wts();
+  // Faintly where other geometry hides it, then fully where it is in front.
+  boxdraw::render(box, core, 1, &wts, colour & 0x20FFFFFFu, true, false, gfx::CMP_GREATEREQUAL);
+  boxdraw::render(box, core, 1, &wts, colour, true, true, gfx::CMP_LESSEQUAL);
+}

@@ -1,0 +1,202 @@
+// Texture loading through the texture file manager against bare decoding,
+// and the check for changed texture files against bare status queries.
+//
+// 1. 200 JPEG files of 320 x 240 are named by 200 enabled handles, so the
+//    manager builds 200 textures (decode, resample to 256 x 256, full mip
+//    chain, A8R8G8B8, upload) and releases them; the baseline decodes the
+//    same 200 files with platform/imageio and nothing else.
+// 2. find_updated_tex_files over 5,000 texture files that have not changed,
+//    against one stat() per file.
+//
+// Needs a display for the graphics device: run under xvfb-run. Prints
+// "build ratio" (manager / bare decoding), "scan ratio" (change check /
+// stat) and "ratio:" for the build.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/device.h"
+#include "platform/imageio/imageio.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+#include "render/texture/texman.h"
+#include "render/texture/texture.h"
+
+namespace fs = std::filesystem;
+namespace io = platform::imageio;
+
+namespace {
+
+constexpr int kTextures = 200;
+constexpr int kScanFiles = 5000;
+
+struct Env {
+  gCore core;
+  std::unique_ptr<CDevice> device;
+  fs::path root;
+  std::vector<std::string> pictures;
+  std::vector<std::string> scan_files;
+  std::vector<CMyComPtr<ITexture>> scan_handles;
+};
+Env* g_env = nullptr;
+
+std::vector<std::uint8_t> make_jpeg(int seed) {
+  const int w = 320, h = 240;
+  std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+  std::mt19937 rng{std::uint32_t(seed)};
+  std::uniform_int_distribution<int> grain(-6, 6);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double fx = x / double(w), fy = y / double(h);
+      const double v[3] = {128 + 100 * std::sin(fx * 7 + fy * 3 + seed), 128 + 90 * std::cos(fy * 9 - fx * 2),
+                           128 + 80 * std::sin((fx + fy) * 5 + seed * 0.1)};
+      for (int k = 0; k < 3; ++k) {
+        const int c = int(v[k]) + grain(rng);
+        rgb[(std::size_t(y) * w + x) * 3 + std::size_t(k)] = std::uint8_t(c < 0 ? 0 : (c > 255 ? 255 : c));
+      }
+    }
+  std::vector<std::uint8_t> out;
+  io::encode_jpeg(rgb.data(), w, h, 3, 90, out);
+  return out;
+}
+
+void make_files(Env& env) {
+  env.root = fs::temp_directory_path() / ("lf_bench_texload_" + std::to_string(::getpid()));
+  fs::create_directories(env.root / "pics");
+  fs::create_directories(env.root / "scan");
+  for (int i = 0; i < kTextures; ++i) {
+    const auto bytes = make_jpeg(i);
+    const std::string p = (env.root / "pics" / ("p" + std::to_string(i) + ".jpg")).string();
+    io::write_file_replacing(p, bytes.data(), bytes.size());
+    env.pictures.push_back(p);
+  }
+  const std::string tiny = "x";
+  for (int i = 0; i < kScanFiles; ++i) {
+    const std::string p = (env.root / "scan" / ("s" + std::to_string(i) + ".jpg")).string();
+    io::write_file_replacing(p, tiny.data(), tiny.size());
+    env.scan_files.push_back(p);
+  }
+}
+
+void BM_BuildThroughManager(benchmark::State& state) {
+  Env& env = *g_env;
+  for (auto _ : state) {
+    std::vector<CMyComPtr<ITexture>> handles;
+    handles.reserve(kTextures);
+    for (const std::string& p : env.pictures) {
+      CMyComPtr<ITexture> t = ITexture::create_empty(&env.core, 1);
+      t->create_tex_file(p.c_str(), nullptr, CTexFileCreateOpt(), 0);
+      handles.push_back(t);
+    }
+    benchmark::DoNotOptimize(handles.back()->get_current_d3tex(nullptr));
+    if (!handles.back()->can_render(0)) state.SkipWithError("texture not built");
+    handles.clear();  // every file released
+  }
+}
+
+void BM_BareDecode(benchmark::State& state) {
+  Env& env = *g_env;
+  for (auto _ : state) {
+    for (const std::string& p : env.pictures) {
+      io::Image img;
+      if (!io::decode_file(p, img)) state.SkipWithError("decode failed");
+      benchmark::DoNotOptimize(img.pixels.data());
+    }
+  }
+}
+
+void BM_FindUpdated(benchmark::State& state) {
+  Env& env = *g_env;
+  for (auto _ : state) {
+    std::list<CTexUpdateItem> items;
+    env.core.tex_man->find_updated_tex_files(items);
+    if (!items.empty()) state.SkipWithError("files reported as changed");
+    benchmark::DoNotOptimize(items);
+  }
+}
+
+void BM_BareStat(benchmark::State& state) {
+  Env& env = *g_env;
+  for (auto _ : state) {
+    std::int64_t total = 0;
+    for (const std::string& p : env.scan_files) {
+      struct stat st;
+      if (::stat(p.c_str(), &st) == 0) total += st.st_size;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+BENCHMARK(BM_BuildThroughManager)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FindUpdated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStat)->Unit(benchmark::kMillisecond);
+
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      const std::string name = r.benchmark_name();
+      times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
+  Env env;
+  env.device = std::make_unique<CDevice>(&env.core);
+  if (!env.device->create_windowed_device(nullptr, gfx::FMT_D24S8, 64, 64)) {
+    std::fprintf(stderr, "no graphics device (run under a display, e.g. xvfb-run)\n");
+    return 1;
+  }
+  env.core.device = env.device.get();
+  make_files(env);
+  // The scanned files are named by disabled handles: nothing is built.
+  for (const std::string& p : env.scan_files) {
+    CMyComPtr<ITexture> t = ITexture::create_empty(&env.core, 0);
+    t->create_tex_file(p.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    env.scan_handles.push_back(t);
+  }
+  g_env = &env;
+
+  Recorder rec;
+  benchmark::RunSpecifiedBenchmarks(&rec);
+  auto ratio = [&](const char* a, const char* b) {
+    const auto ia = rec.times.find(a), ib = rec.times.find(b);
+    if (ia == rec.times.end() || ib == rec.times.end() || ib->second <= 0) return -1.0;
+    return ia->second / ib->second;
+  };
+  const double build = ratio("BM_BuildThroughManager", "BM_BareDecode");
+  const double scan = ratio("BM_FindUpdated", "BM_BareStat");
+  std::printf("build ratio: %.3f (200 textures built through the manager / bare decoding of the files)\n", build);
+  std::printf("scan ratio: %.3f (find_updated_tex_files over %d files / one stat() per file)\n", scan, kScanFiles);
+  std::printf("ratio: %.3f\n", build);
+
+  g_env = nullptr;
+  env.scan_handles.clear();
+  env.core.device = nullptr;
+  std::error_code ec;
+  fs::remove_all(env.root, ec);
+  benchmark::Shutdown();
+  return 0;
+}

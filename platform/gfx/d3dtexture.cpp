@@ -1,0 +1,912 @@
+#include "platform/gfx/d3dtexture.h"
+
+#include <QObject>
+#include <QOpenGLContext>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/gfx/glfuncs.h"
+#include "platform/imageio/dds_write.h"
+
+// Pixels 0xAARRGGBB are read as their bytes B, G, R, A in places.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texel bytes are little-endian");
+
+namespace gfx {
+
+namespace io = platform::imageio;
+
+// ------------------------------------------------------------ formats
+namespace {
+
+bool is_dxt(Format f) { return f == FMT_DXT1 || f == FMT_DXT2 || f == FMT_DXT3 || f == FMT_DXT4 || f == FMT_DXT5; }
+
+std::uint32_t expand(std::uint32_t v, int bits) {
+  const std::uint32_t top = (1u << bits) - 1;
+  return (v * 255 + top / 2) / top;
+}
+std::uint32_t shrink(std::uint32_t v8, int bits) {
+  const std::uint32_t top = (1u << bits) - 1;
+  return (v8 * top + 127) / 255;
+}
+std::uint32_t luminance(std::uint32_t argb) {
+  const std::uint32_t r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
+  return (r * 77 + g * 150 + b * 29 + 128) >> 8;
+}
+// A signed component stored as a byte, shown with 0 at 128.
+std::uint32_t signed_to_byte(int s) { return std::uint32_t(std::clamp(s + 128, 0, 255)); }
+int byte_to_signed(std::uint32_t b) { return std::clamp(int(b) - 128, -128, 127); }
+
+std::uint32_t rd16(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
+std::uint32_t rd32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+void wr16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+}
+void wr32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+io::Format to_io(Format f) { return static_cast<io::Format>(static_cast<std::uint32_t>(f)); }
+
+}  // namespace
+
+TexFormatInfo tex_format_info(Format f) {
+  TexFormatInfo i;
+  switch (f) {
+    case FMT_A8R8G8B8: case FMT_X8R8G8B8: case FMT_A2B10G10R10: case FMT_G16R16: case FMT_X8L8V8U8:
+    case FMT_Q8W8V8U8: case FMT_V16U16:
+      i.bytes_per_pixel = 4;
+      break;
+    case FMT_R8G8B8: i.bytes_per_pixel = 3; break;
+    case FMT_R5G6B5: case FMT_X1R5G5B5: case FMT_A1R5G5B5: case FMT_A4R4G4B4: case FMT_X4R4G4B4:
+    case FMT_A8R3G3B2: case FMT_A8L8: case FMT_V8U8: case FMT_L6V5U5:
+      i.bytes_per_pixel = 2;
+      break;
+    case FMT_R3G3B2: case FMT_A8: case FMT_L8: case FMT_A4L4: i.bytes_per_pixel = 1; break;
+    case FMT_DXT1: i.block_bytes = 8; break;
+    case FMT_DXT2: case FMT_DXT3: case FMT_DXT4: case FMT_DXT5: i.block_bytes = 16; break;
+    default: return i;
+  }
+  i.creatable = true;
+  return i;
+}
+
+std::uint32_t level_size(Format f, std::uint32_t width, std::uint32_t height) {
+  const TexFormatInfo i = tex_format_info(f);
+  if (!i.creatable || width == 0 || height == 0) return 0;
+  if (i.block_bytes) return ((width + 3) / 4) * ((height + 3) / 4) * i.block_bytes;
+  return width * height * i.bytes_per_pixel;
+}
+
+std::uint32_t full_chain_levels(std::uint32_t width, std::uint32_t height) {
+  std::uint32_t n = 1, m = std::max(width, height);
+  while (m > 1) {
+    m /= 2;
+    ++n;
+  }
+  return n;
+}
+
+bool pixels_to_argb(Format f, const std::uint8_t* s, std::size_t count, std::uint32_t* out) {
+  const TexFormatInfo info = tex_format_info(f);
+  if (!info.creatable || info.block_bytes) return false;
+  for (std::size_t i = 0; i < count; ++i, s += info.bytes_per_pixel) {
+    std::uint32_t v = 0;
+    switch (f) {
+      case FMT_A8R8G8B8: v = rd32(s); break;
+      case FMT_X8R8G8B8: v = rd32(s) | 0xFF000000u; break;
+      case FMT_R8G8B8: v = 0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0]; break;
+      case FMT_R5G6B5: {
+        const std::uint32_t p = rd16(s);
+        v = 0xFF000000u | (expand(p >> 11, 5) << 16) | (expand((p >> 5) & 63, 6) << 8) | expand(p & 31, 5);
+        break;
+      }
+      case FMT_X1R5G5B5: case FMT_A1R5G5B5: {
+        const std::uint32_t p = rd16(s);
+        const std::uint32_t a = f == FMT_X1R5G5B5 || (p & 0x8000) ? 255 : 0;
+        v = (a << 24) | (expand((p >> 10) & 31, 5) << 16) | (expand((p >> 5) & 31, 5) << 8) | expand(p & 31, 5);
+        break;
+      }
+      case FMT_A4R4G4B4: case FMT_X4R4G4B4: {
+        const std::uint32_t p = rd16(s);
+        const std::uint32_t a = f == FMT_X4R4G4B4 ? 255 : expand(p >> 12, 4);
+        v = (a << 24) | (expand((p >> 8) & 15, 4) << 16) | (expand((p >> 4) & 15, 4) << 8) | expand(p & 15, 4);
+        break;
+      }
+      case FMT_R3G3B2: case FMT_A8R3G3B2: {
+        const std::uint32_t p = f == FMT_R3G3B2 ? s[0] : rd16(s);
+        const std::uint32_t a = f == FMT_R3G3B2 ? 255 : (p >> 8);
+        v = (a << 24) | (expand((p >> 5) & 7, 3) << 16) | (expand((p >> 2) & 7, 3) << 8) | expand(p & 3, 2);
+        break;
+      }
+      case FMT_A8: v = std::uint32_t(s[0]) << 24; break;
+      case FMT_L8: v = 0xFF000000u | (std::uint32_t(s[0]) * 0x010101u); break;
+      case FMT_A8L8: v = (std::uint32_t(s[1]) << 24) | (std::uint32_t(s[0]) * 0x010101u); break;
+      case FMT_A4L4: v = (expand(s[0] >> 4, 4) << 24) | (expand(s[0] & 15, 4) * 0x010101u); break;
+      case FMT_V8U8:
+        v = 0xFF0000FFu | (signed_to_byte(std::int8_t(s[0])) << 16) | (signed_to_byte(std::int8_t(s[1])) << 8);
+        break;
+      case FMT_L6V5U5: {
+        const std::uint32_t p = rd16(s);
+        int u = int(p & 31), w = int((p >> 5) & 31);
+        if (u >= 16) u -= 32;
+        if (w >= 16) w -= 32;
+        v = 0xFF000000u | (signed_to_byte(u * 8) << 16) | (signed_to_byte(w * 8) << 8) | expand(p >> 10, 6);
+        break;
+      }
+      case FMT_X8L8V8U8:
+        v = 0xFF000000u | (signed_to_byte(std::int8_t(s[0])) << 16) | (signed_to_byte(std::int8_t(s[1])) << 8) | s[2];
+        break;
+      case FMT_Q8W8V8U8:
+        v = (signed_to_byte(std::int8_t(s[3])) << 24) | (signed_to_byte(std::int8_t(s[0])) << 16) |
+            (signed_to_byte(std::int8_t(s[1])) << 8) | signed_to_byte(std::int8_t(s[2]));
+        break;
+      case FMT_V16U16: {
+        const int u = std::int16_t(rd16(s)), w = std::int16_t(rd16(s + 2));
+        v = 0xFF0000FFu | (signed_to_byte(u >> 8) << 16) | (signed_to_byte(w >> 8) << 8);
+        break;
+      }
+      case FMT_G16R16:
+        v = 0xFF0000FFu | ((rd16(s) >> 8) << 16) | ((rd16(s + 2) >> 8) << 8);
+        break;
+      case FMT_A2B10G10R10: {
+        const std::uint32_t p = rd32(s);
+        v = (expand(p >> 30, 2) << 24) | (((p & 0x3FF) >> 2) << 16) | ((((p >> 10) & 0x3FF) >> 2) << 8) |
+            (((p >> 20) & 0x3FF) >> 2);
+        break;
+      }
+      default: return false;
+    }
+    out[i] = v;
+  }
+  return true;
+}
+
+bool pixels_from_argb(Format f, const std::uint32_t* src, std::size_t count, std::uint8_t* d) {
+  const TexFormatInfo info = tex_format_info(f);
+  if (!info.creatable || info.block_bytes) return false;
+  if (f == FMT_A8R8G8B8) {
+    std::memcpy(d, src, count * 4);
+    return true;
+  }
+  for (std::size_t i = 0; i < count; ++i, d += info.bytes_per_pixel) {
+    const std::uint32_t c = src[i];
+    const std::uint32_t a = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+    switch (f) {
+      case FMT_X8R8G8B8: wr32(d, c | 0xFF000000u); break;
+      case FMT_R8G8B8: d[0] = std::uint8_t(b), d[1] = std::uint8_t(g), d[2] = std::uint8_t(r); break;
+      case FMT_R5G6B5: wr16(d, (shrink(r, 5) << 11) | (shrink(g, 6) << 5) | shrink(b, 5)); break;
+      case FMT_X1R5G5B5: wr16(d, 0x8000 | (shrink(r, 5) << 10) | (shrink(g, 5) << 5) | shrink(b, 5)); break;
+      case FMT_A1R5G5B5:
+        wr16(d, (a >= 128 ? 0x8000 : 0) | (shrink(r, 5) << 10) | (shrink(g, 5) << 5) | shrink(b, 5));
+        break;
+      case FMT_A4R4G4B4: wr16(d, (shrink(a, 4) << 12) | (shrink(r, 4) << 8) | (shrink(g, 4) << 4) | shrink(b, 4)); break;
+      case FMT_X4R4G4B4: wr16(d, 0xF000 | (shrink(r, 4) << 8) | (shrink(g, 4) << 4) | shrink(b, 4)); break;
+      case FMT_R3G3B2: d[0] = std::uint8_t((shrink(r, 3) << 5) | (shrink(g, 3) << 2) | shrink(b, 2)); break;
+      case FMT_A8R3G3B2: wr16(d, (a << 8) | (shrink(r, 3) << 5) | (shrink(g, 3) << 2) | shrink(b, 2)); break;
+      case FMT_A8: d[0] = std::uint8_t(a); break;
+      case FMT_L8: d[0] = std::uint8_t(luminance(c)); break;
+      case FMT_A8L8: d[0] = std::uint8_t(luminance(c)), d[1] = std::uint8_t(a); break;
+      case FMT_A4L4: d[0] = std::uint8_t((shrink(a, 4) << 4) | shrink(luminance(c), 4)); break;
+      case FMT_V8U8: d[0] = std::uint8_t(byte_to_signed(r)), d[1] = std::uint8_t(byte_to_signed(g)); break;
+      case FMT_L6V5U5: {
+        const int u = std::clamp((byte_to_signed(r) + (byte_to_signed(r) >= 0 ? 4 : -4)) / 8, -16, 15);
+        const int w = std::clamp((byte_to_signed(g) + (byte_to_signed(g) >= 0 ? 4 : -4)) / 8, -16, 15);
+        wr16(d, (shrink(b, 6) << 10) | (std::uint32_t(w & 31) << 5) | std::uint32_t(u & 31));
+        break;
+      }
+      case FMT_X8L8V8U8:
+        d[0] = std::uint8_t(byte_to_signed(r)), d[1] = std::uint8_t(byte_to_signed(g)), d[2] = std::uint8_t(b), d[3] = 0xFF;
+        break;
+      case FMT_Q8W8V8U8:
+        d[0] = std::uint8_t(byte_to_signed(r)), d[1] = std::uint8_t(byte_to_signed(g));
+        d[2] = std::uint8_t(byte_to_signed(b)), d[3] = std::uint8_t(byte_to_signed(a));
+        break;
+      case FMT_V16U16:
+        wr16(d, std::uint32_t(std::uint16_t(std::int16_t(byte_to_signed(r) * 256))));
+        wr16(d + 2, std::uint32_t(std::uint16_t(std::int16_t(byte_to_signed(g) * 256))));
+        break;
+      case FMT_G16R16: wr16(d, r * 257), wr16(d + 2, g * 257); break;
+      case FMT_A2B10G10R10:
+        wr32(d, (shrink(a, 2) << 30) | (shrink(b, 10) << 20) | (shrink(g, 10) << 10) | shrink(r, 10));
+        break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ GL layout
+namespace {
+
+struct GlLayout {
+  GLint internal = GL_RGBA8;
+  GLenum format = GL_BGRA;
+  GLenum type = GL_UNSIGNED_INT_8_8_8_8_REV;
+  bool direct = false;      // the CPU bytes go up as they are
+  bool compressed = false;  // S3TC blocks
+};
+
+GlLayout gl_layout(Format f, bool s3tc) {
+  GlLayout l;
+  l.direct = true;
+  switch (f) {
+    case FMT_A8R8G8B8: break;
+    case FMT_X8R8G8B8: l.internal = GL_RGB8; break;
+    case FMT_R8G8B8: l = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, true, false}; break;
+    case FMT_R5G6B5: l = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true, false}; break;
+    case FMT_X1R5G5B5: l = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true, false}; break;
+    case FMT_A1R5G5B5: l = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true, false}; break;
+    case FMT_A4R4G4B4: l = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, true, false}; break;
+    case FMT_X4R4G4B4: l = {GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, true, false}; break;
+    case FMT_R3G3B2: l = {GL_R3_G3_B2, GL_RGB, GL_UNSIGNED_BYTE_3_3_2, true, false}; break;
+    case FMT_A8: l = {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE, true, false}; break;
+    case FMT_L8: l = {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, true, false}; break;
+    case FMT_A8L8: l = {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, true, false}; break;
+    case FMT_A2B10G10R10: l = {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, true, false}; break;
+    case FMT_DXT1: case FMT_DXT2: case FMT_DXT3: case FMT_DXT4: case FMT_DXT5:
+      if (s3tc) {
+        l.compressed = true;
+        l.internal = f == FMT_DXT1 ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+                     : (f == FMT_DXT2 || f == FMT_DXT3) ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
+                                                         : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+      } else {
+        l = GlLayout{};  // decompressed to BGRA
+      }
+      break;
+    default: l = GlLayout{}; break;  // converted to BGRA
+  }
+  return l;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ context watch
+// Connects a texture to the destruction of its device's GL context, which
+// takes every texture object of the context with it.
+struct TextureContextWatch {
+  static void attach(D3DTexture* t) {
+    QOpenGLContext* ctx = t->device_ ? t->device_->context() : nullptr;
+    if (!ctx) return;
+    auto* c = new QMetaObject::Connection;
+    *c = QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, [t] { t->context_gone(); });
+    t->watch_ = c;
+  }
+  static void detach(D3DTexture* t) {
+    auto* c = static_cast<QMetaObject::Connection*>(t->watch_);
+    if (!c) return;
+    QObject::disconnect(*c);
+    delete c;
+    t->watch_ = nullptr;
+  }
+};
+
+void D3DTexture::context_gone() {
+  // The context deletes its texture objects itself; no GL call now.
+  name_ = 0;
+  device_ = nullptr;
+  TextureContextWatch::detach(this);
+}
+
+// ------------------------------------------------------------ Texture
+namespace {
+
+long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out);
+
+}  // namespace
+
+// Lets the helpers of this file fill a texture's levels before its first upload.
+struct TextureAccess {
+  static D3DTexture* make() { return new D3DTexture(); }
+  static void setup(D3DTexture* t, Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                    std::uint32_t usage, Format format, Pool pool) {
+    t->device_ = (pool == POOL_DEFAULT || pool == POOL_MANAGED) ? device : nullptr;
+    t->format_ = format;
+    t->pool_ = pool;
+    t->usage_ = usage;
+    t->width_ = width;
+    t->height_ = height;
+    t->levels_.resize(levels);
+    std::uint32_t w = width, h = height;
+    for (auto& l : t->levels_) {
+      l.width = w;
+      l.height = h;
+      l.bytes.assign(level_size(format, w, h), 0);
+      w = std::max(1u, w / 2);
+      h = std::max(1u, h / 2);
+    }
+  }
+  static bool make_gl(D3DTexture* t) {
+    if (!t->device_) return true;
+    if (!t->device_->make_current()) return false;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (!name) return false;
+    t->name_ = name;
+    t->gl_internal_ = unsigned(gl_layout(t->format_, t->device_->gl().s3tc).internal);
+    t->device_->bind_for_update(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels_.size()) - 1);
+    TextureContextWatch::attach(t);
+    return true;
+  }
+  static std::vector<std::uint8_t>& bytes(D3DTexture* t, std::uint32_t level) { return t->levels_[level].bytes; }
+  static void upload_all(D3DTexture* t) {
+    for (std::uint32_t i = 0; i < t->levels_.size(); ++i) t->upload(i);
+  }
+};
+
+namespace {
+
+long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out) {
+  if (!out) return ERR_INVALIDCALL;
+  *out = nullptr;
+  const bool gl_pool = pool == POOL_DEFAULT || pool == POOL_MANAGED;
+  if (pool > POOL_SCRATCH || (gl_pool && !device)) return ERR_INVALIDCALL;
+  if (!tex_format_info(format).creatable || width == 0 || height == 0) return ERR_INVALIDCALL;
+  if (usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) return ERR_INVALIDCALL;
+  std::uint32_t max_size = 16384;
+  if (device && device->caps().max_texture_width) max_size = device->caps().max_texture_width;
+  if (width > max_size || height > max_size) return ERR_INVALIDCALL;
+  const std::uint32_t full = full_chain_levels(width, height);
+  const std::uint32_t n = levels == 0 ? full : std::min(levels, full);
+  D3DTexture* t = TextureAccess::make();
+  try {
+    TextureAccess::setup(t, device, width, height, n, usage, format, pool);
+  } catch (const std::bad_alloc&) {
+    t->Release();
+    return ERR_OUTOFMEMORY;
+  }
+  if (!TextureAccess::make_gl(t)) {
+    t->Release();
+    return ERR_NOTAVAILABLE;
+  }
+  if (upload_now) TextureAccess::upload_all(t);
+  *out = t;
+  return OK;
+}
+
+}  // namespace
+
+long D3DTexture::create(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                     std::uint32_t usage, Format format, Pool pool, D3DTexture** out) {
+  return make_texture(device, width, height, levels, usage, format, pool, true, out);
+}
+
+D3DTexture::~D3DTexture() {
+  TextureContextWatch::detach(this);
+  if (name_ && device_) {
+    device_->forget_texture(this);
+    if (device_->make_current()) {
+      GLuint n = name_;
+      glDeleteTextures(1, &n);
+    }
+  }
+}
+
+long D3DTexture::AddRef() { return ++ref_; }
+
+long D3DTexture::Release() {
+  const long n = --ref_;
+  if (n == 0) delete this;
+  return n;
+}
+
+unsigned D3DTexture::gl_target() const { return GL_TEXTURE_2D; }
+
+long D3DTexture::get_level_desc(std::uint32_t level, SurfaceDesc& desc) const {
+  if (level >= levels_.size()) return ERR_INVALIDCALL;
+  desc = SurfaceDesc{};
+  desc.format = format_;
+  desc.type = RTYPE_SURFACE;
+  desc.usage = usage_;
+  desc.pool = pool_;
+  desc.size = std::uint32_t(levels_[level].bytes.size());
+  desc.width = levels_[level].width;
+  desc.height = levels_[level].height;
+  return OK;
+}
+
+long D3DTexture::get_surface_level(std::uint32_t level, D3DSurface** out) {
+  if (!out) return ERR_INVALIDCALL;
+  *out = nullptr;
+  if (level >= levels_.size()) return ERR_INVALIDCALL;
+  *out = new D3DSurface(this, level);
+  return OK;
+}
+
+std::uint32_t D3DTexture::get_level_size(std::uint32_t level) const {
+  return level < levels_.size() ? std::uint32_t(levels_[level].bytes.size()) : 0;
+}
+
+std::uint64_t D3DTexture::get_total_size() const {
+  std::uint64_t s = 0;
+  for (const auto& l : levels_) s += l.bytes.size();
+  return s;
+}
+
+long D3DTexture::lock_rect(std::uint32_t level, LockedRect& out, const Rect* rect, std::uint32_t flags) {
+  out = LockedRect{};
+  if (level >= levels_.size()) return ERR_INVALIDCALL;
+  Level& l = levels_[level];
+  if (l.locked) return ERR_INVALIDCALL;
+  const TexFormatInfo info = tex_format_info(format_);
+  const int pitch = info.block_bytes ? int(((l.width + 3) / 4) * info.block_bytes) : int(l.width * info.bytes_per_pixel);
+  std::size_t offset = 0;
+  if (rect) {
+    if (rect->x1 < 0 || rect->y1 < 0 || rect->x2 > long(l.width) || rect->y2 > long(l.height) || rect->x1 >= rect->x2 ||
+        rect->y1 >= rect->y2)
+      return ERR_INVALIDCALL;
+    if (info.block_bytes) {
+      if (rect->x1 % 4 || rect->y1 % 4) return ERR_INVALIDCALL;
+      offset = std::size_t(rect->y1 / 4) * std::size_t(pitch) + std::size_t(rect->x1 / 4) * info.block_bytes;
+    } else {
+      offset = std::size_t(rect->y1) * std::size_t(pitch) + std::size_t(rect->x1) * info.bytes_per_pixel;
+    }
+  }
+  l.locked = true;
+  l.read_only = (flags & LOCK_READONLY) != 0;
+  out.pitch = pitch;
+  out.bits = l.bytes.data() + offset;
+  return OK;
+}
+
+long D3DTexture::unlock_rect(std::uint32_t level) {
+  if (level >= levels_.size() || !levels_[level].locked) return ERR_INVALIDCALL;
+  Level& l = levels_[level];
+  l.locked = false;
+  if (!l.read_only) upload(level);
+  l.read_only = false;
+  return OK;
+}
+
+bool D3DTexture::read_level_argb(std::uint32_t level, std::vector<std::uint32_t>& out) const {
+  if (level >= levels_.size()) return false;
+  const Level& l = levels_[level];
+  out.resize(std::size_t(l.width) * l.height);
+  if (is_dxt(format_))
+    return io::decompress_dxt(to_io(format_), l.bytes.data(), l.bytes.size(), int(l.width), int(l.height), out.data());
+  return pixels_to_argb(format_, l.bytes.data(), out.size(), out.data());
+}
+
+bool D3DTexture::write_level_argb(std::uint32_t level, const std::uint32_t* argb) {
+  if (level >= levels_.size() || !argb) return false;
+  Level& l = levels_[level];
+  if (is_dxt(format_)) {
+    std::vector<std::uint8_t> blocks;
+    if (!io::compress_dxt(to_io(format_), argb, int(l.width), int(l.height), blocks)) return false;
+    l.bytes = std::move(blocks);
+  } else if (!pixels_from_argb(format_, argb, std::size_t(l.width) * l.height, l.bytes.data())) {
+    return false;
+  }
+  upload(level);
+  return true;
+}
+
+bool D3DTexture::write_level_raw(std::uint32_t level, const std::uint8_t* data, std::size_t size) {
+  if (level >= levels_.size() || !data || size < levels_[level].bytes.size()) return false;
+  std::memcpy(levels_[level].bytes.data(), data, levels_[level].bytes.size());
+  upload(level);
+  return true;
+}
+
+void D3DTexture::upload(std::uint32_t level) {
+  if (!has_gl() || !device_ || level >= levels_.size()) return;
+  if (!device_->bind_for_update(GL_TEXTURE_2D, name_)) return;
+  const Level& l = levels_[level];
+  const GlLayout g = gl_layout(format_, device_->gl().s3tc);
+  GLint old_align = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_align);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (g.compressed && device_->gl().CompressedTexImage2D) {
+    device_->gl().CompressedTexImage2D(GL_TEXTURE_2D, GLint(level), GLenum(g.internal), GLsizei(l.width),
+                                       GLsizei(l.height), 0, GLsizei(l.bytes.size()), l.bytes.data());
+  } else if (g.direct && !is_dxt(format_)) {
+    glTexImage2D(GL_TEXTURE_2D, GLint(level), g.internal, GLsizei(l.width), GLsizei(l.height), 0, g.format, g.type,
+                 l.bytes.data());
+  } else {
+    std::vector<std::uint32_t> argb;
+    if (!read_level_argb(level, argb)) argb.assign(std::size_t(l.width) * l.height, 0);
+    glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, old_align);
+}
+
+// ------------------------------------------------------------ D3DSurface
+D3DSurface::D3DSurface(D3DTexture* texture, std::uint32_t level) : texture_(texture), level_(level) { texture_->AddRef(); }
+D3DSurface::~D3DSurface() { texture_->Release(); }
+long D3DSurface::AddRef() { return ++ref_; }
+long D3DSurface::Release() {
+  const long n = --ref_;
+  if (n == 0) delete this;
+  return n;
+}
+long D3DSurface::get_desc(SurfaceDesc& desc) const { return texture_->get_level_desc(level_, desc); }
+long D3DSurface::lock_rect(LockedRect& out, const Rect* rect, std::uint32_t flags) {
+  return texture_->lock_rect(level_, out, rect, flags);
+}
+long D3DSurface::unlock_rect() { return texture_->unlock_rect(level_); }
+
+// ------------------------------------------------------------ resampling
+namespace {
+
+// The source indices and weights (out of 4096, summing to 4096) of every
+// target index of one axis, flattened: target i uses taps first[i] to
+// first[i + 1] - 1.
+struct Taps {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> index;
+  std::vector<std::uint32_t> weight;
+};
+
+void make_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter, Taps& taps) {
+  taps.first.assign(1, 0);
+  taps.index.clear();
+  taps.weight.clear();
+  const double scale = double(n) / double(m);
+  const std::uint32_t kind = filter & 0xFFFF;
+  std::vector<std::pair<std::uint32_t, double>> w;
+  for (std::uint32_t i = 0; i < m; ++i) {
+    w.clear();
+    if (kind == FILTER_NONE || kind == FILTER_POINT) {
+      const auto j = std::min<std::uint32_t>(n - 1, std::uint32_t((i + 0.5) * scale));
+      w.push_back({j, 1.0});
+    } else if (kind == FILTER_LINEAR || scale <= 1.0) {
+      double c = (i + 0.5) * scale - 0.5;
+      c = std::clamp(c, 0.0, double(n - 1));
+      const auto j0 = std::uint32_t(c);
+      const double f = c - j0;
+      w.push_back({j0, 1.0 - f});
+      if (f > 0 && j0 + 1 < n) w.push_back({j0 + 1, f});
+    } else {
+      const double a = i * scale, b = (i + 1) * scale;
+      for (auto j = std::uint32_t(a); j < n && double(j) < b; ++j) {
+        const double cover = std::min(b, double(j + 1)) - std::max(a, double(j));
+        if (cover > 0) w.push_back({j, cover / scale});
+      }
+    }
+    const std::size_t base = taps.index.size();
+    std::uint32_t sum = 0;
+    std::size_t best = base;
+    for (const auto& [j, f] : w) {
+      const auto q = std::uint32_t(std::lround(f * 4096.0));
+      if (taps.index.size() == base || q > taps.weight[best]) best = taps.index.size();
+      taps.index.push_back(j);
+      taps.weight.push_back(q);
+      sum += q;
+    }
+    taps.weight[best] += 4096 - sum;  // exact unity
+    taps.first.push_back(std::uint32_t(taps.index.size()));
+  }
+}
+
+}  // namespace
+
+// Fixed point: weights are out of 4096; the horizontal pass keeps each
+// channel as value x 128 in 16 bits (at most 32640, so signed 16-bit
+// multiply-adds serve), the vertical pass sums weighted rows in 32 bits.
+void resample_argb(const std::uint32_t* src, std::uint32_t src_w, std::uint32_t src_h, std::uint32_t width,
+                   std::uint32_t height, std::uint32_t filter, std::vector<std::uint32_t>& out) {
+  out.resize(std::size_t(width) * height);
+  if (!src || !src_w || !src_h || !width || !height) {
+    std::fill(out.begin(), out.end(), 0u);
+    return;
+  }
+  if (src_w == width && src_h == height) {
+    std::memcpy(out.data(), src, out.size() * 4);
+    return;
+  }
+  Taps tx, ty;
+  make_taps(src_w, width, filter, tx);
+  make_taps(src_h, height, filter, ty);
+  const std::size_t row_len = std::size_t(width) * 4;
+  std::vector<std::int16_t> mid(row_len * src_h);
+
+  // Horizontal: each target pixel from its source pixels, channels B, G, R, A.
+  for (std::uint32_t y = 0; y < src_h; ++y) {
+    const std::uint32_t* row = src + std::size_t(y) * src_w;
+    std::int16_t* m = &mid[std::size_t(y) * row_len];
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint32_t k = tx.first[x];
+      const std::uint32_t end = tx.first[x + 1];
+#ifdef __SSE2__
+      const __m128i zero = _mm_setzero_si128();
+      __m128i acc = zero;
+      for (; k + 1 < end; k += 2) {
+        const __m128i p0 = _mm_cvtsi32_si128(int(row[tx.index[k]]));
+        const __m128i p1 = _mm_cvtsi32_si128(int(row[tx.index[k + 1]]));
+        const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, p1), zero);
+        const __m128i w = _mm_set1_epi32(int(tx.weight[k] | (tx.weight[k + 1] << 16)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, w));
+      }
+      if (k < end) {
+        const __m128i p0 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[tx.index[k]])), zero), zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(p0, _mm_set1_epi32(int(tx.weight[k]))));
+      }
+      acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(16)), 5);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(m + 4 * x), _mm_packs_epi32(acc, acc));
+#else
+      std::uint32_t a[4] = {0, 0, 0, 0};
+      for (; k < end; ++k) {
+        const std::uint32_t p = row[tx.index[k]], wgt = tx.weight[k];
+        for (int c = 0; c < 4; ++c) a[c] += ((p >> (8 * c)) & 255) * wgt;
+      }
+      for (int c = 0; c < 4; ++c) m[4 * x + std::uint32_t(c)] = std::int16_t((a[c] + 16) >> 5);
+#endif
+    }
+  }
+
+  // Vertical: whole rows, two source rows at a time.
+  std::vector<std::int32_t> acc(row_len);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 1 << 18);  // rounding
+    std::uint32_t k = ty.first[y];
+    const std::uint32_t end = ty.first[y + 1];
+    for (; k < end; k += 2) {
+      const std::int16_t* r0 = &mid[std::size_t(ty.index[k]) * row_len];
+      const bool two = k + 1 < end;
+      const std::int16_t* r1 = two ? &mid[std::size_t(ty.index[k + 1]) * row_len] : r0;
+      const std::int32_t w0 = std::int32_t(ty.weight[k]), w1 = two ? std::int32_t(ty.weight[k + 1]) : 0;
+      std::size_t i = 0;
+#ifdef __SSE2__
+      const __m128i w = _mm_set1_epi32(w0 | (w1 << 16));
+      for (; i + 8 <= row_len; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        __m128i* d = reinterpret_cast<__m128i*>(&acc[i]);
+        _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w)));
+        _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w)));
+      }
+#endif
+      for (; i < row_len; ++i) acc[i] += r0[i] * w0 + r1[i] * w1;
+    }
+    std::uint8_t* o = reinterpret_cast<std::uint8_t*>(&out[std::size_t(y) * width]);
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= row_len; i += 8) {
+      const __m128i lo = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&acc[i])), 19);
+      const __m128i hi = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&acc[i + 4])), 19);
+      const __m128i w16 = _mm_packs_epi32(lo, hi);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(w16, w16));
+    }
+#endif
+    for (; i < row_len; ++i) o[i] = std::uint8_t(std::clamp(acc[i] >> 19, 0, 255));
+  }
+}
+
+void half_argb(const ArgbLevel& src, ArgbLevel& out) {
+  out.width = std::max(1u, src.width / 2);
+  out.height = std::max(1u, src.height / 2);
+  out.pixels.resize(std::size_t(out.width) * out.height);
+  const bool two_x = src.width > 1, two_y = src.height > 1;
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const std::uint32_t* r0 = &src.pixels[std::size_t(two_y ? 2 * y : y) * src.width];
+    const std::uint32_t* r1 = two_y ? r0 + src.width : r0;
+    std::uint32_t* o = &out.pixels[std::size_t(y) * out.width];
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const std::uint32_t x0 = two_x ? 2 * x : x, x1 = two_x ? x0 + 1 : x0;
+      const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+      // Two channels at a time: 0x00FF00FF lanes hold sums up to 4 x 255.
+      const std::uint32_t lo = ((a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) +
+                                0x00020002u) >> 2;
+      const std::uint32_t hi = (((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
+                                ((d >> 8) & 0x00FF00FFu) + 0x00020002u) >> 2;
+      o[x] = (lo & 0x00FF00FFu) | ((hi & 0x00FF00FFu) << 8);
+    }
+  }
+}
+
+void build_argb_chain(const io::Image& image, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                      std::uint32_t filter, std::uint32_t /*mip_filter*/, std::vector<ArgbLevel>& out) {
+  out.clear();
+  if (!width || !height || image.pixels.empty()) return;
+  const std::uint32_t full = full_chain_levels(width, height);
+  const std::uint32_t n = levels == 0 || levels == DEFAULT_VALUE ? full : std::min(levels, full);
+  out.resize(n);
+  out[0].width = width;
+  out[0].height = height;
+  resample_argb(image.pixels.data(), std::uint32_t(image.width()), std::uint32_t(image.height()), width, height,
+                filter, out[0].pixels);
+  for (std::uint32_t i = 1; i < n; ++i) half_argb(out[i - 1], out[i]);
+}
+
+long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
+                                     Pool pool, D3DTexture** out) {
+  if (!out) return ERR_INVALIDCALL;
+  *out = nullptr;
+  if (levels.empty()) return ERR_INVALIDCALL;
+  if (format == FMT_UNKNOWN) format = FMT_A8R8G8B8;
+  for (std::size_t i = 1; i < levels.size(); ++i)
+    if (levels[i].width != std::max(1u, levels[i - 1].width / 2) ||
+        levels[i].height != std::max(1u, levels[i - 1].height / 2))
+      return ERR_INVALIDCALL;
+  for (const auto& l : levels)
+    if (l.pixels.size() != std::size_t(l.width) * l.height) return ERR_INVALIDCALL;
+  D3DTexture* t = nullptr;
+  if (long r = make_texture(device, levels[0].width, levels[0].height, std::uint32_t(levels.size()), 0, format, pool,
+                            false, &t);
+      failed(r))
+    return r;
+  if (t->level_count() != levels.size()) {
+    t->Release();
+    return ERR_INVALIDCALL;
+  }
+  for (std::uint32_t i = 0; i < levels.size(); ++i) {
+    std::vector<std::uint8_t>& bytes = TextureAccess::bytes(t, i);
+    const auto& l = levels[i];
+    if (is_dxt(format)) {
+      io::compress_dxt(to_io(format), l.pixels.data(), int(l.width), int(l.height), bytes);
+    } else {
+      pixels_from_argb(format, l.pixels.data(), l.pixels.size(), bytes.data());
+    }
+  }
+  TextureAccess::upload_all(t);
+  *out = t;
+  return OK;
+}
+
+namespace {
+
+Format from_file_format(io::Format f) {
+  switch (f) {
+    case io::Format::A8B8G8R8: return FMT_A8R8G8B8;
+    case io::Format::X8B8G8R8: return FMT_X8R8G8B8;
+    case io::Format::A2R10G10B10: return FMT_A2B10G10R10;
+    case io::Format::R8G8B8: return FMT_X8R8G8B8;  // 24-bit textures are rarely wanted
+    default: return static_cast<Format>(static_cast<std::uint32_t>(f));
+  }
+}
+
+std::uint32_t round_up_pow2(std::uint32_t v) {
+  std::uint32_t p = 1;
+  while (p < v && p < (1u << 30)) p <<= 1;
+  return p;
+}
+
+}  // namespace
+
+long create_texture_from_memory_ex(Device* device, const void* data, std::size_t size, std::uint32_t width,
+                                   std::uint32_t height, std::uint32_t mip_levels, std::uint32_t usage,
+                                   Format format, Pool pool, std::uint32_t filter, std::uint32_t mip_filter,
+                                   std::uint32_t color_key, io::ImageInfo* info, D3DTexture** out) {
+  if (!out) return ERR_INVALIDCALL;
+  *out = nullptr;
+  if (!data || !size) return ERR_INVALIDCALL;
+  io::ImageInfo file_info;
+  if (!io::read_info(data, size, file_info)) return ERR_INVALIDDATA;
+  if (info) *info = file_info;
+  if (width == 0 || width == DEFAULT_VALUE) width = round_up_pow2(std::uint32_t(file_info.width));
+  if (height == 0 || height == DEFAULT_VALUE) height = round_up_pow2(std::uint32_t(file_info.height));
+  if (format == FMT_UNKNOWN) format = from_file_format(file_info.format);
+  if (!tex_format_info(format).creatable) format = FMT_A8R8G8B8;
+  if (usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) return ERR_INVALIDCALL;
+
+  // A DXT file already in the wanted format and size keeps its own blocks.
+  const bool same_blocks = is_dxt(format) && static_cast<std::uint32_t>(file_info.format) == std::uint32_t(format) &&
+                           std::uint32_t(file_info.width) == width && std::uint32_t(file_info.height) == height;
+  io::DecodeOptions opt;
+  opt.keep_compressed = same_blocks;
+  io::Image image;
+  if (!io::decode(data, size, image, opt)) return ERR_INVALIDDATA;
+  if (color_key) {
+    for (auto& p : image.pixels)
+      if (p == color_key) p = 0;
+  }
+  std::vector<ArgbLevel> chain;
+  try {
+    build_argb_chain(image, width, height, mip_levels, filter == 0 ? FILTER_DEFAULT : filter, mip_filter, chain);
+  } catch (const std::bad_alloc&) {
+    return ERR_OUTOFMEMORY;
+  }
+  D3DTexture* t = nullptr;
+  if (long r = create_texture_from_argb_levels(device, chain, format, pool, &t); failed(r)) return r;
+  if (same_blocks && !color_key && image.compressed.size() >= t->get_level_size(0))
+    t->write_level_raw(0, image.compressed.data(), image.compressed.size());
+  *out = t;
+  return OK;
+}
+
+long create_texture_from_file_ex(Device* device, const std::string& path, std::uint32_t width, std::uint32_t height,
+                                 std::uint32_t mip_levels, std::uint32_t usage, Format format, Pool pool,
+                                 std::uint32_t filter, std::uint32_t mip_filter, std::uint32_t color_key,
+                                 io::ImageInfo* info, D3DTexture** out) {
+  if (out) *out = nullptr;
+  std::vector<std::uint8_t> bytes;
+  if (!io::read_whole_file(path, bytes)) return ERR_NOTFOUND;
+  return create_texture_from_memory_ex(device, bytes.data(), bytes.size(), width, height, mip_levels, usage, format,
+                                       pool, filter, mip_filter, color_key, info, out);
+}
+
+long load_surface_from_surface(D3DSurface* dst, const Rect* dst_rect, D3DSurface* src, const Rect* src_rect,
+                               std::uint32_t filter) {
+  if (!dst || !src) return ERR_INVALIDCALL;
+  SurfaceDesc dd, sd;
+  dst->get_desc(dd);
+  src->get_desc(sd);
+  const Rect whole_d{0, 0, long(dd.width), long(dd.height)}, whole_s{0, 0, long(sd.width), long(sd.height)};
+  const Rect dr = dst_rect ? *dst_rect : whole_d, sr = src_rect ? *src_rect : whole_s;
+  auto inside = [](const Rect& r, const SurfaceDesc& d) {
+    return r.x1 >= 0 && r.y1 >= 0 && r.x2 <= long(d.width) && r.y2 <= long(d.height) && r.x1 < r.x2 && r.y1 < r.y2;
+  };
+  if (!inside(dr, dd) || !inside(sr, sd)) return ERR_INVALIDCALL;
+  std::vector<std::uint32_t> s_px, d_px, part, scaled;
+  if (!src->get_container()->read_level_argb(src->level(), s_px)) return ERR_INVALIDCALL;
+  if (!dst->get_container()->read_level_argb(dst->level(), d_px)) return ERR_INVALIDCALL;
+  const auto sw = std::uint32_t(sr.x2 - sr.x1), sh = std::uint32_t(sr.y2 - sr.y1);
+  const auto dw = std::uint32_t(dr.x2 - dr.x1), dh = std::uint32_t(dr.y2 - dr.y1);
+  part.resize(std::size_t(sw) * sh);
+  for (std::uint32_t y = 0; y < sh; ++y)
+    std::memcpy(&part[std::size_t(y) * sw], &s_px[std::size_t(sr.y1 + long(y)) * sd.width + std::size_t(sr.x1)],
+                std::size_t(sw) * 4);
+  resample_argb(part.data(), sw, sh, dw, dh, filter == 0 ? FILTER_DEFAULT : filter, scaled);
+  for (std::uint32_t y = 0; y < dh; ++y)
+    std::memcpy(&d_px[std::size_t(dr.y1 + long(y)) * dd.width + std::size_t(dr.x1)], &scaled[std::size_t(y) * dw],
+                std::size_t(dw) * 4);
+  return dst->get_container()->write_level_argb(dst->level(), d_px.data()) ? OK : ERR_INVALIDCALL;
+}
+
+bool encode_texture_dds(D3DTexture* texture, std::vector<std::uint8_t>& out, std::string* error) {
+  if (!texture) {
+    if (error) *error = "no texture";
+    return false;
+  }
+  std::vector<std::vector<std::uint8_t>> levels(texture->level_count());
+  io::Format fmt = to_io(texture->format());
+  if (io::dds_can_write(fmt)) {
+    for (std::uint32_t i = 0; i < levels.size(); ++i) levels[i] = texture->level_bytes(i);
+  } else {
+    fmt = io::Format::A8R8G8B8;
+    for (std::uint32_t i = 0; i < levels.size(); ++i) {
+      std::vector<std::uint32_t> argb;
+      if (!texture->read_level_argb(i, argb)) {
+        if (error) *error = "unreadable level";
+        return false;
+      }
+      levels[i].resize(argb.size() * 4);
+      std::memcpy(levels[i].data(), argb.data(), levels[i].size());
+    }
+  }
+  return io::encode_dds(fmt, int(texture->width()), int(texture->height()), levels, out, error);
+}
+
+long save_texture_to_file(const std::string& path, ImageFileFormat kind, D3DTexture* texture) {
+  if (!texture || path.empty()) return ERR_INVALIDCALL;
+  std::vector<std::uint8_t> bytes;
+  switch (kind) {
+    case IFF_DDS:
+      if (!encode_texture_dds(texture, bytes)) return ERR_FAIL;
+      break;
+    case IFF_BMP: case IFF_JPG: {
+      std::vector<std::uint32_t> argb;
+      if (!texture->read_level_argb(0, argb)) return ERR_FAIL;
+      const int w = int(texture->width()), h = int(texture->height());
+      if (kind == IFF_BMP) {
+        bytes = io::encode_bmp24(argb.data(), w, h, std::size_t(w), true);
+      } else {
+        std::vector<std::uint8_t> rgb(argb.size() * 3);
+        for (std::size_t i = 0; i < argb.size(); ++i) {
+          rgb[i * 3] = std::uint8_t(argb[i] >> 16);
+          rgb[i * 3 + 1] = std::uint8_t(argb[i] >> 8);
+          rgb[i * 3 + 2] = std::uint8_t(argb[i]);
+        }
+        if (!io::encode_jpeg(rgb.data(), w, h, 3, 98, bytes)) return ERR_FAIL;
+      }
+      break;
+    }
+    default: return ERR_INVALIDCALL;
+  }
+  return io::write_file_replacing(path, bytes.data(), bytes.size()) ? OK : ERR_FAIL;
+}
+
+}  // namespace gfx

@@ -1,0 +1,333 @@
+// The CPU side of graphics textures: format conversion, sizes, resampling,
+// mip chains, CPU-pool textures with their locks and surfaces, and the
+// texture-from-file call (on the system-memory pool, which needs no device).
+#include "platform/gfx/d3dtexture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/imageio/dds_write.h"
+#include "platform/imageio/imageio.h"
+
+using namespace gfx;
+namespace io = platform::imageio;
+
+namespace {
+
+std::vector<std::uint8_t> bytes(std::initializer_list<int> v) {
+  std::vector<std::uint8_t> out;
+  for (int x : v) out.push_back(std::uint8_t(x));
+  return out;
+}
+
+// A 24-bit BMP file of w x h pixels (top row first in `argb`).
+std::vector<std::uint8_t> bmp_file(int w, int h, const std::vector<std::uint32_t>& argb) {
+  return io::encode_bmp24(argb.data(), w, h, std::size_t(w), true);
+}
+
+struct TexRef {
+  D3DTexture* t = nullptr;
+  ~TexRef() {
+    if (t) t->Release();
+  }
+};
+
+}  // namespace
+
+TEST(GfxTextureFormats, PixelBytesOfEachFormat) {
+  // The pixel 0x80FF4010 (alpha 0x80, red 0xFF, green 0x40, blue 0x10) in
+  // each format's own layout, computed from the layouts' bit fields.
+  const std::uint32_t c = 0x80FF4010u;
+  struct Case {
+    Format f;
+    std::vector<std::uint8_t> want;
+  };
+  const std::uint32_t r5 = 31, g6 = (0x40 * 63 + 127) / 255, g5 = (0x40 * 31 + 127) / 255, b5 = (0x10 * 31 + 127) / 255;
+  const std::uint32_t p565 = (r5 << 11) | (g6 << 5) | b5;
+  const std::uint32_t p1555 = 0x8000 | (r5 << 10) | (g5 << 5) | b5;
+  const std::uint32_t p4444 = (8u << 12) | (15u << 8) | (4u << 4) | 1u;
+  const std::uint32_t lum = (0xFF * 77 + 0x40 * 150 + 0x10 * 29 + 128) >> 8;
+  const Case cases[] = {
+      {FMT_A8R8G8B8, bytes({0x10, 0x40, 0xFF, 0x80})},
+      {FMT_X8R8G8B8, bytes({0x10, 0x40, 0xFF, 0xFF})},
+      {FMT_R8G8B8, bytes({0x10, 0x40, 0xFF})},
+      {FMT_R5G6B5, bytes({int(p565 & 255), int(p565 >> 8)})},
+      {FMT_A1R5G5B5, bytes({int(p1555 & 255), int(p1555 >> 8)})},
+      {FMT_A4R4G4B4, bytes({int(p4444 & 255), int(p4444 >> 8)})},
+      {FMT_A8, bytes({0x80})},
+      {FMT_L8, bytes({int(lum)})},
+      {FMT_A8L8, bytes({int(lum), 0x80})},
+      {FMT_V8U8, bytes({0x7F, 0xC0})},  // u = 255 - 128, v = 64 - 128
+      {FMT_Q8W8V8U8, bytes({0x7F, 0xC0, 0x90, 0x00})},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.f));
+    const TexFormatInfo info = tex_format_info(k.f);
+    ASSERT_TRUE(info.creatable);
+    ASSERT_EQ(info.bytes_per_pixel, k.want.size());
+    std::vector<std::uint8_t> out(k.want.size());
+    ASSERT_TRUE(pixels_from_argb(k.f, &c, 1, out.data()));
+    EXPECT_EQ(out, k.want);
+  }
+  // Reading back: the 8-bit formats give the colour exactly, the others the
+  // widened bit fields.
+  std::uint32_t back = 0;
+  ASSERT_TRUE(pixels_to_argb(FMT_R5G6B5, bytes({int(p565 & 255), int(p565 >> 8)}).data(), 1, &back));
+  EXPECT_EQ(back, 0xFF000000u | (255u << 16) | (((g6 * 255 + 31) / 63) << 8) | ((b5 * 255 + 15) / 31));
+  ASSERT_TRUE(pixels_to_argb(FMT_V8U8, bytes({0x7F, 0xC0}).data(), 1, &back));
+  EXPECT_EQ(back, 0xFFFF40FFu);
+  ASSERT_TRUE(pixels_to_argb(FMT_X8R8G8B8, bytes({1, 2, 3, 0}).data(), 1, &back));
+  EXPECT_EQ(back, 0xFF030201u);
+  EXPECT_FALSE(pixels_from_argb(FMT_DXT1, &c, 1, nullptr));
+  EXPECT_FALSE(tex_format_info(FMT_P8).creatable);
+}
+
+TEST(GfxTextureFormats, LevelSizesAndChains) {
+  EXPECT_EQ(level_size(FMT_A8R8G8B8, 256, 128), 256u * 128 * 4);
+  EXPECT_EQ(level_size(FMT_R5G6B5, 3, 5), 30u);
+  EXPECT_EQ(level_size(FMT_DXT1, 2, 1), 8u);  // one block
+  EXPECT_EQ(level_size(FMT_DXT5, 9, 8), 3u * 2 * 16);
+  EXPECT_EQ(level_size(FMT_D24S8, 8, 8), 0u);
+  EXPECT_EQ(full_chain_levels(256, 64), 9u);
+  EXPECT_EQ(full_chain_levels(1, 1), 1u);
+  EXPECT_EQ(full_chain_levels(300, 5), 9u);
+}
+
+TEST(GfxTextureResample, AreaAverageAndHalving) {
+  // 4 x 2 to 2 x 1 averages each 2 x 2 square.
+  const std::vector<std::uint32_t> src = {0xFF000000u, 0xFF0000FFu, 0xFFFF0000u, 0xFFFF0000u,
+                                          0xFF0000FFu, 0xFF0000FFu, 0xFF00FF00u, 0xFF00FF00u};
+  std::vector<std::uint32_t> out;
+  resample_argb(src.data(), 4, 2, 2, 1, FILTER_BOX, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], 0xFF0000BFu);  // blue (0 + 255 * 3) / 4 = 191.25
+  EXPECT_EQ(out[1], 0xFF808000u);  // red and green 127.5 each, rounded up
+  // Three source pixels onto two: each target covers 1.5 source pixels.
+  const std::vector<std::uint32_t> row = {0xFF000000u, 0xFF000090u, 0xFF0000F0u};
+  resample_argb(row.data(), 3, 1, 2, 1, FILTER_TRIANGLE, out);
+  EXPECT_EQ(out[0] & 255, std::uint32_t((0 * 1.0 + 0x90 * 0.5) / 1.5 + 0.5));
+  EXPECT_EQ(out[1] & 255, std::uint32_t((0x90 * 0.5 + 0xF0 * 1.0) / 1.5 + 0.5));
+  // Point sampling takes the pixel under the centre.
+  resample_argb(row.data(), 3, 1, 6, 1, FILTER_POINT, out);
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{row[0], row[0], row[1], row[1], row[2], row[2]}));
+  // The same size copies.
+  resample_argb(src.data(), 4, 2, 4, 2, FILTER_DEFAULT, out);
+  EXPECT_EQ(out, src);
+
+  ArgbLevel a{4, 2, src}, b;
+  half_argb(a, b);
+  EXPECT_EQ(b.width, 2u);
+  EXPECT_EQ(b.height, 1u);
+  EXPECT_EQ(b.pixels[0], 0xFF0000BFu);
+  ArgbLevel c;
+  half_argb(b, c);  // 2 x 1 to 1 x 1: the two pixels
+  ASSERT_EQ(c.pixels.size(), 1u);
+  EXPECT_EQ(c.pixels[0], 0xFF404060u);  // blue (0xBF + 0) / 2 and red, green 0x80 / 2, rounded
+}
+
+// Against an independent floating-point computation: each target pixel is
+// the area average of the source pixels it covers when shrinking, the
+// blend of the two nearest when enlarging (per axis), within one step.
+TEST(GfxTextureResample, MatchesAFloatingPointReference) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto weights = [](std::uint32_t n, std::uint32_t m, std::uint32_t i) {
+    std::vector<std::pair<std::uint32_t, double>> w;
+    const double scale = double(n) / m;
+    if (scale <= 1.0) {
+      const double c = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(n - 1));
+      const auto j = std::uint32_t(c);
+      w.push_back({j, 1.0 - (c - j)});
+      if (j + 1 < n) w.push_back({j + 1, c - j});
+    } else {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        const double cover = std::min((i + 1) * scale, j + 1.0) - std::max(i * scale, double(j));
+        if (cover > 0) w.push_back({j, cover / scale});
+      }
+    }
+    return w;
+  };
+  const std::uint32_t sizes[][4] = {{320, 240, 256, 256}, {7, 13, 4, 16}, {100, 3, 33, 9}, {5, 5, 17, 2}};
+  for (const auto& sz : sizes) {
+    SCOPED_TRACE(testing::Message() << sz[0] << "x" << sz[1] << " to " << sz[2] << "x" << sz[3]);
+    std::vector<std::uint32_t> src(std::size_t(sz[0]) * sz[1]);
+    for (auto& p : src) p = next() ^ (next() << 16);
+    std::vector<std::uint32_t> out;
+    resample_argb(src.data(), sz[0], sz[1], sz[2], sz[3], FILTER_DEFAULT, out);
+    ASSERT_EQ(out.size(), std::size_t(sz[2]) * sz[3]);
+    for (std::uint32_t y = 0; y < sz[3]; ++y)
+      for (std::uint32_t x = 0; x < sz[2]; ++x)
+        for (int c = 0; c < 32; c += 8) {
+          double v = 0;
+          for (const auto& [sy, wy] : weights(sz[1], sz[3], y))
+            for (const auto& [sx, wx] : weights(sz[0], sz[2], x))
+              v += wy * wx * double((src[std::size_t(sy) * sz[0] + sx] >> c) & 255);
+          const int got = int((out[std::size_t(y) * sz[2] + x] >> c) & 255);
+          ASSERT_NEAR(got, v, 1.0) << x << "," << y << " channel " << c / 8;
+        }
+  }
+}
+
+TEST(GfxTextureCpu, LockUnlockAndSurfaces) {
+  TexRef r;
+  ASSERT_EQ(D3DTexture::create(nullptr, 8, 4, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &r.t), OK);
+  EXPECT_EQ(r.t->level_count(), 4u);  // 8x4, 4x2, 2x1, 1x1
+  EXPECT_EQ(r.t->gl_name(), 0u);
+  SurfaceDesc d;
+  ASSERT_EQ(r.t->get_level_desc(2, d), OK);
+  EXPECT_EQ(d.width, 2u);
+  EXPECT_EQ(d.height, 1u);
+  EXPECT_EQ(d.size, 8u);
+  EXPECT_EQ(d.format, FMT_A8R8G8B8);
+  EXPECT_EQ(r.t->get_total_size(), (32u + 8 + 2 + 1) * 4);
+  EXPECT_EQ(r.t->get_level_desc(4, d), ERR_INVALIDCALL);
+
+  LockedRect lr;
+  const Rect rect{2, 1, 4, 3};
+  ASSERT_EQ(r.t->lock_rect(0, lr, &rect, 0), OK);
+  EXPECT_EQ(lr.pitch, 32);
+  EXPECT_EQ(r.t->lock_rect(0, lr, nullptr, 0), ERR_INVALIDCALL);  // one lock at a time
+  ASSERT_EQ(r.t->lock_rect(0, lr, &rect, 0), ERR_INVALIDCALL);
+  ASSERT_EQ(r.t->unlock_rect(0), OK);
+  ASSERT_EQ(r.t->lock_rect(0, lr, &rect, 0), OK);
+  static_cast<std::uint32_t*>(lr.bits)[0] = 0x11223344u;
+  static_cast<std::uint32_t*>(static_cast<void*>(static_cast<std::uint8_t*>(lr.bits) + lr.pitch))[1] = 0x55667788u;
+  ASSERT_EQ(r.t->unlock_rect(0), OK);
+  EXPECT_EQ(r.t->unlock_rect(0), ERR_INVALIDCALL);
+  std::vector<std::uint32_t> px;
+  ASSERT_TRUE(r.t->read_level_argb(0, px));
+  EXPECT_EQ(px[1 * 8 + 2], 0x11223344u);
+  EXPECT_EQ(px[2 * 8 + 3], 0x55667788u);
+  const Rect outside{6, 0, 9, 1};
+  EXPECT_EQ(r.t->lock_rect(0, lr, &outside, 0), ERR_INVALIDCALL);
+
+  // A surface holds its texture.
+  D3DSurface* s = nullptr;
+  ASSERT_EQ(r.t->get_surface_level(1, &s), OK);
+  EXPECT_EQ(r.t->get_ref_count(), 2);
+  ASSERT_EQ(s->get_desc(d), OK);
+  EXPECT_EQ(d.width, 4u);
+  s->Release();
+  EXPECT_EQ(r.t->get_ref_count(), 1);
+
+  // Surface to surface copy converts and scales: 8x4 top level into a
+  // 4x2 R5G6B5 texture.
+  TexRef r2;
+  ASSERT_EQ(D3DTexture::create(nullptr, 4, 2, 1, 0, FMT_R5G6B5, POOL_SCRATCH, &r2.t), OK);
+  std::vector<std::uint32_t> white(32, 0xFFFFFFFFu);
+  ASSERT_TRUE(r.t->write_level_argb(0, white.data()));
+  D3DSurface *src = nullptr, *dst = nullptr;
+  ASSERT_EQ(r.t->get_surface_level(0, &src), OK);
+  ASSERT_EQ(r2.t->get_surface_level(0, &dst), OK);
+  EXPECT_EQ(load_surface_from_surface(dst, nullptr, src, nullptr, FILTER_NONE), OK);
+  EXPECT_EQ(r2.t->level_bytes(0), std::vector<std::uint8_t>(16, 0xFF));
+  src->Release();
+  dst->Release();
+
+  // Refusals.
+  D3DTexture* bad = nullptr;
+  EXPECT_EQ(D3DTexture::create(nullptr, 8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &bad), ERR_INVALIDCALL);  // needs a device
+  EXPECT_EQ(D3DTexture::create(nullptr, 8, 8, 1, 0, FMT_D24S8, POOL_SYSTEMMEM, &bad), ERR_INVALIDCALL);
+  EXPECT_EQ(D3DTexture::create(nullptr, 0, 8, 1, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &bad), ERR_INVALIDCALL);
+  EXPECT_EQ(bad, nullptr);
+}
+
+TEST(GfxTextureCpu, DxtLevelsKeepBlocks) {
+  TexRef r;
+  ASSERT_EQ(D3DTexture::create(nullptr, 8, 8, 0, 0, FMT_DXT5, POOL_SYSTEMMEM, &r.t), OK);
+  EXPECT_EQ(r.t->level_count(), 4u);
+  EXPECT_EQ(r.t->get_level_size(0), 64u);
+  EXPECT_EQ(r.t->get_level_size(3), 16u);  // 1 x 1 still takes a block
+  LockedRect lr;
+  EXPECT_EQ(r.t->lock_rect(0, lr, nullptr, 0), OK);
+  EXPECT_EQ(lr.pitch, 32);  // two blocks per row of blocks
+  r.t->unlock_rect(0);
+  const Rect unaligned{2, 0, 4, 4};
+  EXPECT_EQ(r.t->lock_rect(0, lr, &unaligned, 0), ERR_INVALIDCALL);
+  std::vector<std::uint32_t> px(64, 0x80336699u);
+  ASSERT_TRUE(r.t->write_level_argb(0, px.data()));
+  std::vector<std::uint32_t> back;
+  ASSERT_TRUE(r.t->read_level_argb(0, back));
+  for (std::uint32_t v : back) {
+    EXPECT_EQ(v >> 24, 0x80u);
+    EXPECT_NEAR(int((v >> 16) & 255), 0x33, 8);
+  }
+}
+
+TEST(GfxTextureFile, FromMemoryResamplesBuildsChainAndConverts) {
+  // A 6 x 3 picture: left half red, right half blue.
+  std::vector<std::uint32_t> pic(18);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) pic[std::size_t(y * 6 + x)] = x < 3 ? 0xFFFF0000u : 0xFF0000FFu;
+  const auto file = bmp_file(6, 3, pic);
+  TexRef r;
+  io::ImageInfo info;
+  ASSERT_EQ(create_texture_from_memory_ex(nullptr, file.data(), file.size(), 4, 2, 0, 0, FMT_X8R8G8B8,
+                                          POOL_SYSTEMMEM, FILTER_DEFAULT, FILTER_DEFAULT, 0, &info, &r.t),
+            OK);
+  EXPECT_EQ(info.width, 6);
+  EXPECT_EQ(info.height, 3);
+  EXPECT_EQ(r.t->format(), FMT_X8R8G8B8);
+  EXPECT_EQ(r.t->level_count(), 3u);
+  std::vector<std::uint32_t> top, last;
+  ASSERT_TRUE(r.t->read_level_argb(0, top));
+  EXPECT_EQ(top[0], 0xFFFF0000u);
+  EXPECT_EQ(top[3], 0xFF0000FFu);
+  // The 1 x 1 level averages the halves.
+  ASSERT_TRUE(r.t->read_level_argb(2, last));
+  EXPECT_EQ(last[0], 0xFF800080u);
+
+  // Default sizes round up to powers of two; an unknown format takes the file's.
+  TexRef d;
+  ASSERT_EQ(create_texture_from_memory_ex(nullptr, file.data(), file.size(), DEFAULT_VALUE, DEFAULT_VALUE, 1, 0,
+                                          FMT_UNKNOWN, POOL_SYSTEMMEM, FILTER_DEFAULT, FILTER_DEFAULT, 0, nullptr,
+                                          &d.t),
+            OK);
+  EXPECT_EQ(d.t->width(), 8u);
+  EXPECT_EQ(d.t->height(), 4u);
+  EXPECT_EQ(d.t->level_count(), 1u);
+  // A format textures cannot have falls back to A8R8G8B8.
+  TexRef p;
+  ASSERT_EQ(create_texture_from_memory_ex(nullptr, file.data(), file.size(), 8, 8, 1, 0, FMT_P8, POOL_SYSTEMMEM, 0,
+                                          0, 0, nullptr, &p.t),
+            OK);
+  EXPECT_EQ(p.t->format(), FMT_A8R8G8B8);
+
+  D3DTexture* none = nullptr;
+  const std::vector<std::uint8_t> junk(40, 0x33);
+  EXPECT_EQ(create_texture_from_memory_ex(nullptr, junk.data(), junk.size(), 8, 8, 1, 0, FMT_A8R8G8B8,
+                                          POOL_SYSTEMMEM, 0, 0, 0, nullptr, &none),
+            ERR_INVALIDDATA);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST(GfxTextureFile, DdsOfATextureHoldsEveryLevel) {
+  TexRef r;
+  ASSERT_EQ(D3DTexture::create(nullptr, 4, 4, 0, 0, FMT_A4R4G4B4, POOL_SYSTEMMEM, &r.t), OK);
+  std::vector<std::uint32_t> px(16, 0xFFFFFFFFu);
+  ASSERT_TRUE(r.t->write_level_argb(0, px.data()));
+  std::vector<std::uint8_t> dds;
+  ASSERT_TRUE(encode_texture_dds(r.t, dds));
+  ASSERT_EQ(dds.size(), 128u + (16 + 4 + 1) * 2);
+  // Mip count field and the first pixel (0xFFFF: every nibble 15).
+  EXPECT_EQ(dds[28], 3);
+  EXPECT_EQ(dds[128], 0xFF);
+  EXPECT_EQ(dds[129], 0xFF);
+  io::ImageInfo info;
+  ASSERT_TRUE(io::read_info(dds.data(), dds.size(), info));
+  EXPECT_EQ(info.format, io::Format::A4R4G4B4);
+  EXPECT_EQ(info.mip_levels, 3);
+
+  // A bump format is written as A8R8G8B8, so the file reads back.
+  TexRef b;
+  ASSERT_EQ(D3DTexture::create(nullptr, 4, 4, 1, 0, FMT_V8U8, POOL_SYSTEMMEM, &b.t), OK);
+  ASSERT_TRUE(encode_texture_dds(b.t, dds));
+  ASSERT_TRUE(io::read_info(dds.data(), dds.size(), info));
+  EXPECT_EQ(info.format, io::Format::A8R8G8B8);
+  EXPECT_EQ(dds.size(), 128u + 64);
+}

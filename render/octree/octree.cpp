@@ -1,0 +1,831 @@
+#include "render/octree/octree.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+#include "core/boxdraw/boxdraw.h"
+#include "core/log/status.h"
+#include "core/wnd/wnd.h"
+#include "platform/gfx/types.h"
+#include "render/simpdraw/simpdraw.h"
+
+namespace {
+
+constexpr int kDepthLimit = 30;  // deeper boxes are below float resolution
+constexpr std::uint32_t kLeafBit = 0x80000000u;
+
+// The flat form of a tree is two arrays of 32-bit words, laid out depth
+// first so that a walk down the tree stays in nearby memory:
+// - the node list: an inner node is its child mask (bit i: octant i has a
+//   child) followed by one reference per child, in octant order;
+// - the leaf lists: a leaf is its face count followed by its entries (faces
+//   in one list, triangle leaf_slots in the other, at the same places).
+// A reference is the offset of an inner node in the node list, or kLeafBit |
+// the offset of a leaf in the leaf lists.
+//
+// Child boxes are not stored: a child is an octant of its parent, so a walk
+// derives the ray's parameters at the child's planes from the parent's. All
+// boxes are taken grown by a small margin so that rounding never loses a
+// hit on a face two boxes share.
+
+// A triangle as its first vertex and two edges, for the intersection test.
+struct FlatTri {
+  float p0[3];
+  float e1[3];
+  float e2[3];
+};
+
+// A query ray with finite reciprocals (a zero direction component gets a
+// huge one, so that the products stay numbers).
+struct QueryRay {
+  float o[3];
+  float d[3];
+  float inv[3];
+  float grow_t[3];  // the boxes' margin as a ray parameter, per axis
+  unsigned flip;    // bit a: the ray runs towards lower a
+#if defined(__SSE2__)
+  // Per axis and group of four octants: all ones in the lanes of octants
+  // lying in the half of the axis the ray meets second.
+  __m128 far_half[3][2];
+#endif
+  QueryRay(const VEC& org, const VEC& dir, float grow) {
+    flip = 0;
+    for (int a = 0; a < 3; ++a) {
+      o[a] = org[a];
+      d[a] = dir[a];
+      inv[a] = std::fabs(d[a]) > 1e-30f ? 1.0f / d[a] : std::copysign(1e30f, d[a]);
+      grow_t[a] = grow * std::fabs(inv[a]);
+      if (inv[a] < 0.0f) flip |= 1u << a;
+    }
+#if defined(__SSE2__)
+    for (int a = 0; a < 3; ++a)
+      for (int g = 0; g < 2; ++g) {
+        alignas(16) std::int32_t m[4];
+        for (int l = 0; l < 4; ++l) m[l] = ((((4 * g + l) ^ flip) >> a) & 1) ? -1 : 0;
+        far_half[a][g] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(m)));
+      }
+#endif
+  }
+};
+
+// Where the ray crosses a node's (grown) box planes, per axis in the order
+// it meets them: entry plane, exit plane.
+struct Planes {
+  float in[3];
+  float out[3];
+};
+
+Planes planes_of(const CBox& b, float grow, const QueryRay& r) {
+  Planes p;
+  for (int a = 0; a < 3; ++a) {
+    const float lo = (b.min[a] - grow - r.o[a]) * r.inv[a];
+    const float hi = (b.max[a] + grow - r.o[a]) * r.inv[a];
+    p.in[a] = r.inv[a] >= 0.0f ? lo : hi;
+    p.out[a] = r.inv[a] >= 0.0f ? hi : lo;
+  }
+  return p;
+}
+
+// The part [enter, leave] of [t0, t1] inside the box of the planes; false
+// when it is empty. The comparison allows for rounding far from the origin.
+inline bool inside(const Planes& p, float t0, float t1, float& enter) {
+  const float tn = std::max(std::max(t0, p.in[0]), std::max(p.in[1], p.in[2]));
+  const float tf = std::min(std::min(t1, p.out[0]), std::min(p.out[1], p.out[2]));
+  enter = tn;
+  return tn <= tf + 1e-6f * (std::fabs(tn) + std::fabs(tf));
+}
+
+// The planes of all eight octants of a node with planes p, and which of them
+// the ray meets within [t0, t1] (bit i for octant i). The half of an axis
+// the ray meets first runs from the node's entry plane to the centre plane,
+// the other from the centre plane to the exit plane; the centre plane is
+// taken grown to both sides.
+struct OctantPlanes {
+  alignas(16) float in[3][8];
+  alignas(16) float out[3][8];
+  alignas(16) float enter[8];
+};
+
+inline unsigned octant_hits(const Planes& p, const QueryRay& r, float t0, float t1, OctantPlanes& o) {
+#if defined(__SSE2__)
+  __m128 tn[2] = {_mm_set1_ps(t0), _mm_set1_ps(t0)};
+  __m128 tf[2] = {_mm_set1_ps(t1), _mm_set1_ps(t1)};
+  for (int a = 0; a < 3; ++a) {
+    const float mid = 0.5f * (p.in[a] + p.out[a]);
+    const __m128 in_near = _mm_set1_ps(p.in[a]), in_far = _mm_set1_ps(mid - r.grow_t[a]);
+    const __m128 out_near = _mm_set1_ps(mid + r.grow_t[a]), out_far = _mm_set1_ps(p.out[a]);
+    for (int g = 0; g < 2; ++g) {
+      const __m128 m = r.far_half[a][g];
+      const __m128 in = _mm_or_ps(_mm_and_ps(m, in_far), _mm_andnot_ps(m, in_near));
+      const __m128 out = _mm_or_ps(_mm_and_ps(m, out_far), _mm_andnot_ps(m, out_near));
+      _mm_store_ps(&o.in[a][4 * g], in);
+      _mm_store_ps(&o.out[a][4 * g], out);
+      tn[g] = _mm_max_ps(tn[g], in);
+      tf[g] = _mm_min_ps(tf[g], out);
+    }
+  }
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 eps = _mm_set1_ps(1e-6f);
+  unsigned hits = 0;
+  for (int g = 0; g < 2; ++g) {
+    _mm_store_ps(&o.enter[4 * g], tn[g]);
+    // Rounding far from the origin: allow a millionth of the magnitudes.
+    const __m128 slack = _mm_mul_ps(eps, _mm_add_ps(_mm_and_ps(tn[g], abs_mask), _mm_and_ps(tf[g], abs_mask)));
+    hits |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(tn[g], _mm_add_ps(tf[g], slack)))) << (4 * g);
+  }
+  return hits;
+#else
+  unsigned hits = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    const unsigned k = i ^ r.flip;
+    float tn = t0, tf = t1;
+    for (int a = 0; a < 3; ++a) {
+      const float mid = 0.5f * (p.in[a] + p.out[a]);
+      const bool far = (k >> a) & 1u;
+      o.in[a][i] = far ? mid - r.grow_t[a] : p.in[a];
+      o.out[a][i] = far ? p.out[a] : mid + r.grow_t[a];
+      tn = std::max(tn, o.in[a][i]);
+      tf = std::min(tf, o.out[a][i]);
+    }
+    o.enter[i] = tn;
+    if (tn <= tf + 1e-6f * (std::fabs(tn) + std::fabs(tf))) hits |= 1u << i;
+  }
+  return hits;
+#endif
+}
+
+inline Planes octant(const OctantPlanes& o, unsigned i) {
+  return Planes{{o.in[0][i], o.in[1][i], o.in[2][i]}, {o.out[0][i], o.out[1][i], o.out[2][i]}};
+}
+
+// Moller-Trumbore, both sides. Everything is computed before the one test at
+// the end: most triangles a walk meets are missed, so that single branch is
+// well predicted where early exits would not be. Comparisons with NaN fail,
+// so a degenerate triangle or a ray in its plane is never hit.
+inline bool hit_tri(const FlatTri& t, const QueryRay& r, float& u, float& v, float& dist) {
+  const float px = r.d[1] * t.e2[2] - r.d[2] * t.e2[1];
+  const float py = r.d[2] * t.e2[0] - r.d[0] * t.e2[2];
+  const float pz = r.d[0] * t.e2[1] - r.d[1] * t.e2[0];
+  const float det = t.e1[0] * px + t.e1[1] * py + t.e1[2] * pz;
+  const float inv = 1.0f / det;
+  const float sx = r.o[0] - t.p0[0], sy = r.o[1] - t.p0[1], sz = r.o[2] - t.p0[2];
+  const float qx = sy * t.e1[2] - sz * t.e1[1];
+  const float qy = sz * t.e1[0] - sx * t.e1[2];
+  const float qz = sx * t.e1[1] - sy * t.e1[0];
+  u = (sx * px + sy * py + sz * pz) * inv;
+  v = (r.d[0] * qx + r.d[1] * qy + r.d[2] * qz) * inv;
+  dist = (t.e2[0] * qx + t.e2[1] * qy + t.e2[2] * qz) * inv;
+  return static_cast<bool>(static_cast<int>(det != 0.0f) & static_cast<int>(u >= 0.0f) &
+                           static_cast<int>(v >= 0.0f) & static_cast<int>(u + v <= 1.0f) &
+                           static_cast<int>(dist >= 0.0f));
+}
+
+#if defined(__SSE2__)
+// The same test for four triangles at once, with the same operations in the
+// same order (so the same results to the bit), limited to [t0, t1]: bit k of
+// the answer for triangle k, with its u, v and distance in lane k.
+inline unsigned hit_tri4(const FlatTri* const* t, const QueryRay& r, float t0, float t1, float* u, float* v,
+                         float* dist) {
+  __m128 a0 = _mm_loadu_ps(&t[0]->p0[0]), a1 = _mm_loadu_ps(&t[1]->p0[0]);
+  __m128 a2 = _mm_loadu_ps(&t[2]->p0[0]), a3 = _mm_loadu_ps(&t[3]->p0[0]);
+  _MM_TRANSPOSE4_PS(a0, a1, a2, a3);  // p0 x, y, z, e1 x
+  __m128 b0 = _mm_loadu_ps(&t[0]->e1[1]), b1 = _mm_loadu_ps(&t[1]->e1[1]);
+  __m128 b2 = _mm_loadu_ps(&t[2]->e1[1]), b3 = _mm_loadu_ps(&t[3]->e1[1]);
+  _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // e1 y, z, e2 x, y
+  const __m128 e2z = _mm_set_ps(t[3]->e2[2], t[2]->e2[2], t[1]->e2[2], t[0]->e2[2]);
+  const __m128 e1x = a3, e1y = b0, e1z = b1, e2x = b2, e2y = b3;
+  const __m128 dx = _mm_set1_ps(r.d[0]), dy = _mm_set1_ps(r.d[1]), dz = _mm_set1_ps(r.d[2]);
+  const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
+  const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
+  const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, e2y), _mm_mul_ps(dy, e2x));
+  const __m128 det = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1x, px), _mm_mul_ps(e1y, py)), _mm_mul_ps(e1z, pz));
+  const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), det);
+  const __m128 sx = _mm_sub_ps(_mm_set1_ps(r.o[0]), a0);
+  const __m128 sy = _mm_sub_ps(_mm_set1_ps(r.o[1]), a1);
+  const __m128 sz = _mm_sub_ps(_mm_set1_ps(r.o[2]), a2);
+  const __m128 qx = _mm_sub_ps(_mm_mul_ps(sy, e1z), _mm_mul_ps(sz, e1y));
+  const __m128 qy = _mm_sub_ps(_mm_mul_ps(sz, e1x), _mm_mul_ps(sx, e1z));
+  const __m128 qz = _mm_sub_ps(_mm_mul_ps(sx, e1y), _mm_mul_ps(sy, e1x));
+  const __m128 vu =
+      _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, px), _mm_mul_ps(sy, py)), _mm_mul_ps(sz, pz)), inv);
+  const __m128 vv =
+      _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, qx), _mm_mul_ps(dy, qy)), _mm_mul_ps(dz, qz)), inv);
+  const __m128 vd =
+      _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e2x, qx), _mm_mul_ps(e2y, qy)), _mm_mul_ps(e2z, qz)), inv);
+  const __m128 zero = _mm_setzero_ps();
+  __m128 ok = _mm_cmpneq_ps(det, zero);
+  ok = _mm_and_ps(ok, _mm_cmpge_ps(vu, zero));
+  ok = _mm_and_ps(ok, _mm_cmpge_ps(vv, zero));
+  ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_add_ps(vu, vv), _mm_set1_ps(1.0f)));
+  ok = _mm_and_ps(ok, _mm_cmpge_ps(vd, zero));
+  ok = _mm_and_ps(ok, _mm_cmpge_ps(vd, _mm_set1_ps(t0)));
+  ok = _mm_and_ps(ok, _mm_cmple_ps(vd, _mm_set1_ps(t1)));
+  _mm_storeu_ps(u, vu);
+  _mm_storeu_ps(v, vv);
+  _mm_storeu_ps(dist, vd);
+  return static_cast<unsigned>(_mm_movemask_ps(ok));
+}
+#endif
+
+inline bool boxes_touch(const CBox& a, const CBox& b) {
+  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
+         a.min.z <= b.max.z && a.max.z >= b.min.z;
+}
+
+inline bool is_leaf_ref(std::uint32_t ref) { return (ref & kLeafBit) != 0; }
+
+}  // namespace
+
+// The flat form of one tree and the scratch space of its queries.
+struct COctTreeData {
+  float grow = 0.0f;
+  std::vector<std::uint32_t> nodes;
+  std::vector<std::uint32_t> leaf_faces;
+  // Triangle data of every face some leaf holds, in the order the leaves
+  // first name them, and the face of each.
+  std::vector<FlatTri> tris;
+  std::vector<std::uint32_t> tri_face;
+  // Visit stamps: a triangle whose stamp equals the query's was tested.
+  std::vector<std::uint32_t> stamps;
+  std::uint32_t stamp = 0;
+  // Scratch stacks sized for the deepest walk (8 entries per level).
+  struct RayEntry {
+    std::uint32_t ref;
+    float enter;
+    Planes planes;
+  };
+  struct BoxEntry {
+    std::uint32_t ref;
+    CBox box;
+  };
+  std::vector<RayEntry> ray_stack;
+  std::vector<BoxEntry> box_stack;
+
+  std::uint32_t next_stamp() {
+    if (++stamp == 0) {  // wrapped: forget every old stamp
+      std::fill(stamps.begin(), stamps.end(), 0u);
+      stamp = 1;
+    }
+    return stamp;
+  }
+};
+
+bool intersect_tri(const VEC& p0, const VEC& p1, const VEC& p2, const VEC& orig, const VEC& dir, float* u, float* v,
+                   float* dist) {
+  const FlatTri t{{p0.x, p0.y, p0.z}, {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z}};
+  const QueryRay r(orig, dir, 0.0f);
+  float uu, vv, dd;
+  if (!hit_tri(t, r, uu, vv, dd)) return false;
+  if (u) *u = uu;
+  if (v) *v = vv;
+  if (dist) *dist = dd;
+  return true;
+}
+
+// ---------------------------------------------------------------- COctNode
+
+COctNode::~COctNode() {
+  for (COctNode* c : m_children) delete c;
+}
+
+std::size_t COctNode::get_face_count() const {
+  if (!m_data) return m_build_faces.size();
+  return is_leaf_ref(m_flat) ? m_data->nodes[m_flat & ~kLeafBit] : 0;
+}
+
+const std::uint32_t* COctNode::get_faces() const {
+  if (!m_data) return m_build_faces.data();
+  if (!is_leaf_ref(m_flat)) return nullptr;
+  const std::uint32_t* l = m_data->nodes.data() + (m_flat & ~kLeafBit);
+  return l[0] ? m_data->leaf_faces.data() + l[1] : nullptr;
+}
+
+bool COctNode::CanSplit(int min_faces, int max_depth) const {
+  if (!(static_cast<long long>(m_build_faces.size()) > min_faces && m_depth <= max_depth)) return false;
+  // A box whose centre rounds onto one of its faces cannot be halved: its
+  // children would repeat it, and faces on it would multiply at every level.
+  const VEC c = (m_box.min + m_box.max) * 0.5f;
+  for (int a = 0; a < 3; ++a)
+    if (!(c[a] > m_box.min[a] && c[a] < m_box.max[a])) return false;
+  return true;
+}
+
+bool COctNode::Split(int min_faces, int max_depth) {
+  if (!CanSplit(min_faces, max_depth)) return false;
+  const VEC lo = m_box.min, hi = m_box.max, c = (lo + hi) * 0.5f;
+
+  // Per vertex and axis four bits: beyond the low face of the node, beyond
+  // its high face, below the centre, above the centre. A child's box is
+  // bounded by either the node's face or the centre on each side, so a
+  // vertex lies in the child when it has none of the bits that bound it,
+  // and all three vertices beyond one face share such a bit.
+  constexpr std::uint32_t LT_MIN = 1, GT_MAX = 2, LT_C = 4, GT_C = 8;
+  std::uint32_t child_mask[8];
+  for (int i = 0; i < 8; ++i) {
+    std::uint32_t m = 0;
+    for (int a = 0; a < 3; ++a) m |= (((i >> a) & 1) ? (LT_C | GT_MAX) : (LT_MIN | GT_C)) << (4 * a);
+    child_mask[i] = m;
+  }
+
+  COctNode* kids[8];
+  for (int i = 0; i < 8; ++i) {
+    kids[i] = new COctNode;
+    kids[i]->m_depth = m_depth + 1;
+    kids[i]->m_mesh = m_mesh;
+    kids[i]->m_octant = i;
+    kids[i]->m_box = m_box.get_split_box(c, i);
+  }
+  CBox grown[8];
+  for (int i = 0; i < 8; ++i) {
+    grown[i] = kids[i]->m_box;
+    grown[i].min -= VEC(m_grow, m_grow, m_grow);
+    grown[i].max += VEC(m_grow, m_grow, m_grow);
+    kids[i]->m_grow = m_grow;
+  }
+  const VEC* pos = m_mesh->positions.data();
+  const CFace* faces = m_mesh->faces.data();
+  for (std::uint32_t f : m_build_faces) {
+    std::uint32_t code[3];
+    for (int k = 0; k < 3; ++k) {
+      const VEC& p = pos[faces[f].idx[k]];
+      std::uint32_t cd = 0;
+      for (int a = 0; a < 3; ++a) {
+        const float x = p[a];
+        cd |= ((!(x >= lo[a]) ? LT_MIN : 0u) | (x > hi[a] ? GT_MAX : 0u) | (!(x >= c[a]) ? LT_C : 0u) |
+               (x > c[a] ? GT_C : 0u))
+              << (4 * a);
+      }
+      code[k] = cd;
+    }
+    const std::uint32_t common = code[0] & code[1] & code[2];
+    for (int i = 0; i < 8; ++i) {
+      const std::uint32_t m = child_mask[i];
+      if (common & m) continue;  // all three beyond one face of the child
+      // No vertex inside the child: keep the face only when it really meets
+      // the child's box (grown a little against rounding).
+      if ((code[0] & m) && (code[1] & m) && (code[2] & m) &&
+          !tri_box_int(&grown[i], &pos[faces[f].idx[0]], &pos[faces[f].idx[1]], &pos[faces[f].idx[2]]))
+        continue;
+      kids[i]->m_build_faces.push_back(f);
+    }
+  }
+  for (COctNode* k : kids) {
+    if (k->m_build_faces.empty())
+      delete k;
+    else
+      m_children.push_back(k);
+  }
+  if (m_children.empty()) return false;
+  std::vector<std::uint32_t>().swap(m_build_faces);
+  return true;
+}
+
+COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_depth, float y_scale,
+                                CBaseStatus* status) {
+  CMyWaitCursor wait;
+  auto* root = new COctNode;
+  root->m_depth = 0;
+  root->m_mesh = mesh;
+  const auto face_count = static_cast<std::uint32_t>(mesh->faces.size());
+  root->m_build_faces.resize(face_count);
+  for (std::uint32_t i = 0; i < face_count; ++i) root->m_build_faces[i] = i;
+
+  // A cube around the mesh's box in a space where y is divided by the scale,
+  // then brought back: the root is y_scale times as high as it is wide.
+  CBox b = CBox::create_box(&mesh->positions, false);
+  b.min.y /= y_scale;
+  b.max.y /= y_scale;
+  CBox cube(b.center(), b.get_max_len() * 0.5f);
+  cube.min.y *= y_scale;
+  cube.max.y *= y_scale;
+  root->m_box = cube;
+  // Rounding in the separating-axis test grows with the coordinates.
+  const float extent = std::max({cube.get_max_len(), std::fabs(cube.min.x), std::fabs(cube.min.y),
+                                 std::fabs(cube.min.z), std::fabs(cube.max.x), std::fabs(cube.max.y),
+                                 std::fabs(cube.max.z)});
+  root->m_grow = extent * 4e-6f + FLT_MIN;
+
+  CProgressBar bar(status, max_depth + 1, "Update Collision Data...");
+  std::vector<COctNode*> level{root}, next;
+  while (!level.empty()) {
+    bar.tick();
+    next.clear();
+    for (COctNode* n : level)
+      if (n->Split(min_faces, max_depth)) next.insert(next.end(), n->m_children.begin(), n->m_children.end());
+    level.swap(next);
+  }
+
+  // The flat form, depth first; see COctTreeData. First the places.
+  auto data = std::make_unique<COctTreeData>();
+  data->grow = root->m_grow;
+  std::vector<COctNode*> order, todo{root};
+  int deepest = 0;
+  std::size_t words = 0, leaf_total = 0;
+  while (!todo.empty()) {
+    COctNode* n = todo.back();
+    todo.pop_back();
+    n->m_data = data.get();
+    deepest = std::max(deepest, n->m_depth);
+    order.push_back(n);
+    if (n->m_children.empty()) {
+      n->m_flat = kLeafBit | static_cast<std::uint32_t>(words);
+      words += 2 + n->m_build_faces.size();
+      leaf_total += n->m_build_faces.size();
+    } else {
+      n->m_flat = static_cast<std::uint32_t>(words);
+      words += 1 + n->m_children.size();
+      for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it) todo.push_back(*it);
+    }
+  }
+  data->nodes.resize(words);
+  data->leaf_faces.reserve(leaf_total);
+  // Triangles are stored in the order the leaves first name them, so that
+  // the triangles of one leaf mostly sit side by side.
+  constexpr std::uint32_t kUnplaced = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> slot(face_count, kUnplaced);
+  data->tri_face.reserve(face_count);
+  for (COctNode* n : order) {
+    std::uint32_t* w = data->nodes.data() + (n->m_flat & ~kLeafBit);
+    if (!n->m_children.empty()) {
+      std::uint32_t mask = 0;
+      for (std::size_t k = 0; k < n->m_children.size(); ++k) {
+        mask |= 1u << n->m_children[k]->m_octant;
+        w[1 + k] = n->m_children[k]->m_flat;
+      }
+      w[0] = mask;
+      continue;
+    }
+    const auto cnt = static_cast<std::uint32_t>(n->m_build_faces.size());
+    w[0] = cnt;
+    w[1] = static_cast<std::uint32_t>(data->leaf_faces.size());
+    for (std::uint32_t k = 0; k < cnt; ++k) {
+      const std::uint32_t face = n->m_build_faces[k];
+      if (slot[face] == kUnplaced) {
+        slot[face] = static_cast<std::uint32_t>(data->tri_face.size());
+        data->tri_face.push_back(face);
+      }
+      data->leaf_faces.push_back(face);
+      w[2 + k] = slot[face];
+    }
+    std::vector<std::uint32_t>().swap(n->m_build_faces);
+  }
+  const VEC* pos = mesh->positions.data();
+  data->tris.resize(data->tri_face.size());
+  for (std::size_t i = 0; i < data->tri_face.size(); ++i) {
+    const CFace& fc = mesh->faces[data->tri_face[i]];
+    const VEC &p0 = pos[fc.idx[0]], &p1 = pos[fc.idx[1]], &p2 = pos[fc.idx[2]];
+    data->tris[i] = FlatTri{{p0.x, p0.y, p0.z},
+                            {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z},
+                            {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z}};
+  }
+  data->stamps.assign(data->tris.size(), 0u);
+  // A walk pushes at most 8 children per level above the current node.
+  data->ray_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
+  data->box_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
+  root->m_own_data = std::move(data);
+  return root;
+}
+
+// The walk shared by the ray queries: calls leaf(offset) for every leaf whose
+// box the ray meets within [t0, t1], children in octant order.
+template <class Leaf>
+static void walk_ray(COctTreeData& d, std::uint32_t start, const CBox& box, const QueryRay& r, float t0, float t1,
+                     Leaf&& leaf) {
+  const Planes p0 = planes_of(box, d.grow, r);
+  float enter;
+  if (!inside(p0, t0, t1, enter)) return;
+  COctTreeData::RayEntry* stack = d.ray_stack.data();
+  int sp = 0;
+  stack[sp++] = {start, enter, p0};
+  OctantPlanes o;
+  while (sp) {
+    const COctTreeData::RayEntry e = stack[--sp];
+    if (is_leaf_ref(e.ref)) {
+      leaf(e.ref & ~kLeafBit);
+      continue;
+    }
+    const std::uint32_t* w = d.nodes.data() + e.ref;
+    const std::uint32_t mask = w[0];
+    const unsigned hits = octant_hits(e.planes, r, t0, t1, o) & mask;
+    // Pushed last to first, so the children are visited in octant order.
+    for (std::uint32_t m = hits; m;) {
+      const unsigned i = 31u - static_cast<unsigned>(__builtin_clz(m));
+      m &= ~(1u << i);
+      const int k = __builtin_popcount(mask & ((1u << i) - 1));
+      stack[sp++] = {w[1 + k], o.enter[i], octant(o, i)};
+    }
+  }
+}
+
+void COctNode::GetPossibleIntersectedTriangles(const CRayForBox& ray, float t0, float t1,
+                                               std::vector<std::uint32_t>& faces) const {
+  if (!m_data) return;
+  COctTreeData& d = *m_data;
+  const QueryRay r(ray.get_origin(), ray.get_dir(), d.grow);
+  walk_ray(d, m_flat, m_box, r, t0, t1, [&](std::uint32_t at) {
+    const std::uint32_t* l = d.nodes.data() + at;
+    faces.insert(faces.end(), d.leaf_faces.begin() + l[1], d.leaf_faces.begin() + l[1] + l[0]);
+  });
+}
+
+bool COctNode::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OCTREE_INT_ITEM>& hits) const {
+  if (!m_data) return false;
+  COctTreeData& d = *m_data;
+  const QueryRay r(ray.get_origin(), ray.get_dir(), d.grow);
+  const std::uint32_t stamp = d.next_stamp();
+  std::uint32_t* stamps = d.stamps.data();
+  const FlatTri* tris = d.tris.data();
+  bool candidates = false;
+  walk_ray(d, m_flat, m_box, r, t0, t1, [&](std::uint32_t at) {
+    const std::uint32_t* l = d.nodes.data() + at;
+    candidates |= l[0] != 0;
+#if defined(__SSE2__)
+    // The triangles not tested yet in this query, four at a time.
+    std::uint32_t s4[4];
+    unsigned n4 = 0;
+    auto flush = [&] {
+      const FlatTri* t4[4];
+      for (unsigned j = 0; j < 4; ++j) t4[j] = &tris[s4[j < n4 ? j : n4 - 1]];
+      float u4[4], v4[4], d4[4];
+      for (unsigned m = hit_tri4(t4, r, t0, t1, u4, v4, d4) & ((1u << n4) - 1); m; m &= m - 1) {
+        const auto j = static_cast<unsigned>(__builtin_ctz(m));
+        hits.push_back({d.tri_face[s4[j]], d4[j], u4[j], v4[j]});
+      }
+      n4 = 0;
+    };
+    for (const std::uint32_t *t = l + 2, *e = t + l[0]; t != e; ++t) {
+      if (stamps[*t] == stamp) continue;
+      stamps[*t] = stamp;
+      s4[n4++] = *t;
+      if (n4 == 4) flush();
+    }
+    if (n4) flush();
+#else
+    for (const std::uint32_t *t = l + 2, *e = t + l[0]; t != e; ++t) {
+      const std::uint32_t tri = *t;
+      if (stamps[tri] == stamp) continue;
+      stamps[tri] = stamp;
+      float u, v, dist;
+      if (hit_tri(tris[tri], r, u, v, dist) && dist >= t0 && dist <= t1) hits.push_back({d.tri_face[tri], dist, u, v});
+    }
+#endif
+  });
+  return candidates && !hits.empty();
+}
+
+bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_INT_ITEM& hit) const {
+  if (!m_data) return false;
+  COctTreeData& d = *m_data;
+  const QueryRay r(ray.get_origin(), ray.get_dir(), d.grow);
+  const Planes p0 = planes_of(m_box, d.grow, r);
+  float enter;
+  if (!inside(p0, t0, t1, enter)) return false;
+  const FlatTri* tris = d.tris.data();
+  const std::uint32_t* nodes = d.nodes.data();
+  COctTreeData::RayEntry* stack = d.ray_stack.data();
+  int sp = 0;
+  OctantPlanes o;
+  float best = t1;
+  bool found = false;
+  std::uint32_t best_tri = 0;
+  float best_u = 0, best_v = 0;
+  // Front to back: at each node the nearest child the ray meets is walked at
+  // once and the others wait on the stack, farthest first. A triangle met
+  // again in another leaf gives the same answer again, so this walk needs
+  // no visit stamps.
+  COctTreeData::RayEntry e{m_flat, enter, p0};
+  for (;;) {
+    if (is_leaf_ref(e.ref)) {
+      const std::uint32_t* l = nodes + (e.ref & ~kLeafBit);
+      const std::uint32_t n = l[0];
+      const std::uint32_t* leaf_slots = l + 2;
+      // Ask for all of the leaf's triangles at once rather than one by one.
+      for (std::uint32_t k = 0; k < n; ++k) __builtin_prefetch(&tris[leaf_slots[k]]);
+      // A hit counts when it is no farther than the nearest so far; equal
+      // distances keep the lower face, so the answer does not depend on the
+      // walk.
+      auto take = [&](std::uint32_t slot, float u, float v, float dist) {
+        if (!(dist >= t0 && dist <= best)) return;
+        if (!found || dist < best || d.tri_face[slot] < d.tri_face[best_tri]) {
+          best_tri = slot;
+          best_u = u;
+          best_v = v;
+        }
+        best = dist;
+        found = true;
+      };
+#if defined(__SSE2__)
+      for (std::uint32_t k = 0; k < n; k += 4) {
+        // A short last group repeats its last triangle.
+        std::uint32_t s4[4];
+        const FlatTri* t4[4];
+        for (std::uint32_t j = 0; j < 4; ++j) {
+          s4[j] = leaf_slots[k + j < n ? k + j : n - 1];
+          t4[j] = &tris[s4[j]];
+        }
+        float u4[4], v4[4], d4[4];
+        for (unsigned m = hit_tri4(t4, r, t0, best, u4, v4, d4); m; m &= m - 1) {
+          const auto j = static_cast<unsigned>(__builtin_ctz(m));
+          take(s4[j], u4[j], v4[j], d4[j]);
+        }
+      }
+#else
+      for (std::uint32_t k = 0; k < n; ++k) {
+        float u, v, dist;
+        if (hit_tri(tris[leaf_slots[k]], r, u, v, dist)) take(leaf_slots[k], u, v, dist);
+      }
+#endif
+    } else {
+      const std::uint32_t* w = nodes + e.ref;
+      const std::uint32_t mask = w[0];
+      // The children met, farthest first.
+      std::pair<float, unsigned> kids[8];
+      int nk = 0;
+      for (std::uint32_t m = octant_hits(e.planes, r, t0, best, o) & mask; m; m &= m - 1) {
+        const auto i = static_cast<unsigned>(__builtin_ctz(m));
+        const float tn = o.enter[i];
+        int j = nk++;
+        while (j > 0 && kids[j - 1].first < tn) {
+          kids[j] = kids[j - 1];
+          --j;
+        }
+        kids[j] = {tn, i};
+      }
+      if (nk > 0) {
+        for (int j = 0; j < nk - 1; ++j) {
+          const unsigned i = kids[j].second;
+          const std::uint32_t ref = w[1 + __builtin_popcount(mask & ((1u << i) - 1))];
+          // Walked later: start fetching it now.
+          __builtin_prefetch(nodes + (ref & ~kLeafBit));
+          stack[sp++] = {ref, kids[j].first, octant(o, i)};
+        }
+        const unsigned i = kids[nk - 1].second;
+        e = {w[1 + __builtin_popcount(mask & ((1u << i) - 1))], kids[nk - 1].first, octant(o, i)};
+        continue;
+      }
+    }
+    // Next from the stack, skipping what lies beyond the nearest hit so far.
+    do {
+      if (sp == 0) goto done;
+      e = stack[--sp];
+    } while (e.enter > best);
+  }
+done:
+  if (found) hit = {d.tri_face[best_tri], best, best_u, best_v};
+  return found;
+}
+
+void COctNode::find_possible_faces_int_with_box(const CBox& box, std::vector<std::uint32_t>& faces) const {
+  if (!m_data) return;
+  COctTreeData& d = *m_data;
+  const VEC g(d.grow, d.grow, d.grow);
+  // Each node's box is grown before the test; the query box is grown the
+  // same way instead.
+  const CBox q(box.min - g, box.max + g);
+  if (!boxes_touch(m_box, q)) return;
+  COctTreeData::BoxEntry* stack = d.box_stack.data();
+  int sp = 0;
+  stack[sp++] = {m_flat, m_box};
+  while (sp) {
+    const COctTreeData::BoxEntry e = stack[--sp];
+    if (is_leaf_ref(e.ref)) {
+      const std::uint32_t* l = d.nodes.data() + (e.ref & ~kLeafBit);
+      faces.insert(faces.end(), d.leaf_faces.begin() + l[1], d.leaf_faces.begin() + l[1] + l[0]);
+      continue;
+    }
+    const std::uint32_t* w = d.nodes.data() + e.ref;
+    const VEC c = (e.box.min + e.box.max) * 0.5f;
+    int k = __builtin_popcount(w[0]);
+    for (std::uint32_t m = w[0]; m;) {
+      const unsigned i = 31u - static_cast<unsigned>(__builtin_clz(m));
+      m &= ~(1u << i);
+      --k;
+      const CBox cb = e.box.get_split_box(c, static_cast<int>(i));
+      if (boxes_touch(cb, q)) stack[sp++] = {w[1 + k], cb};
+    }
+  }
+}
+
+void COctNode::EnumAllChildren(std::vector<const COctNode*>& nodes) const {
+  nodes.clear();
+  nodes.push_back(this);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    nodes.insert(nodes.end(), nodes[i]->m_children.begin(), nodes[i]->m_children.end());
+}
+
+void COctNode::GetDesc(OCTREE_DESC* desc) const {
+  if (!desc) return;
+  *desc = OCTREE_DESC();
+  desc->max_leaf_faces = INT_MIN;
+  desc->min_leaf_faces = INT_MAX;
+  std::vector<const COctNode*> all;
+  EnumAllChildren(all);
+  for (const COctNode* n : all) {
+    ++desc->node_count;
+    if (n->m_depth >= 0 && n->m_depth < 32) ++desc->depth_node_count[n->m_depth];
+    desc->max_depth = std::max(desc->max_depth, n->m_depth);
+    if (n->is_leaf()) {
+      const int cnt = static_cast<int>(n->get_face_count());
+      desc->total_leaf_faces += cnt;
+      desc->max_leaf_faces = std::max(desc->max_leaf_faces, cnt);
+      desc->min_leaf_faces = std::min(desc->min_leaf_faces, cnt);
+    }
+  }
+}
+
+void COctNode::Render(gCore* core, const MAT* world, int colour, bool recurse, bool draw_faces) const {
+  if (recurse)
+    for (const COctNode* c : m_children) c->Render(core, world, colour, recurse, draw_faces);
+  boxdraw::render(m_box, core, 0, world, static_cast<std::uint32_t>(colour), true, true, gfx::CMP_LESSEQUAL);
+  const std::size_t n = get_face_count();
+  if (!draw_faces || n == 0 || !m_mesh) return;
+  // The node's triangles as lines, all in one drawing with the same states
+  // for every face.
+  const std::uint32_t* faces = get_faces();
+  std::vector<VER_XYZ_DIF> lines;
+  lines.reserve(n * 6);
+  for (std::size_t k = 0; k < n; ++k) {
+    const CFace& f = m_mesh->faces[faces[k]];
+    for (int e = 0; e < 3; ++e) {
+      const VEC& a = m_mesh->positions[f.idx[e]];
+      const VEC& b = m_mesh->positions[f.idx[(e + 1) % 3]];
+      lines.push_back({a.x, a.y, a.z, 0x0000FF00u});
+      lines.push_back({b.x, b.y, b.z, 0x0000FF00u});
+    }
+  }
+  simp_draw::draw_3d_multi_line(core, lines, nullptr, world, true, false, gfx::CMP_LESSEQUAL);
+}
+
+// ---------------------------------------------------------------- COctree
+
+COctree::COctree() = default;
+
+COctree::~COctree() { free(); }
+
+void COctree::free() {
+  delete m_root;
+  m_root = nullptr;
+  if (m_own_mesh) delete m_mesh;
+  m_mesh = nullptr;
+  m_face_marks.Resize(0, 0);
+}
+
+int COctree::build_from_vbib(const CRawMesh& mesh, int min_faces, int max_depth, int copy_mesh, float y_scale,
+                             CBaseStatus* status) {
+  free();
+  if (!(y_scale > 0.0f) || !std::isfinite(y_scale)) return 0;
+  const std::size_t nv = mesh.positions.size();
+  for (const CFace& f : mesh.faces)
+    if (f.idx[0] >= nv || f.idx[1] >= nv || f.idx[2] >= nv) return 0;
+  if (mesh.faces.size() >= kLeafBit) return 0;
+  m_own_mesh = copy_mesh ? 1 : 0;
+  m_min_faces = min_faces;
+  m_max_depth = std::min(max_depth, kDepthLimit);
+  m_mesh = copy_mesh ? new CRawMesh(mesh) : &mesh;
+  m_root = COctNode::BuildOcTree(m_mesh, m_min_faces, m_max_depth, y_scale, status);
+  m_face_marks.Resize(static_cast<int>(m_mesh->faces.size()), 0);
+  return 1;
+}
+
+VEC COctree::cal_int_detail(const OCTREE_INT_ITEM& hit) const {
+  if (!m_mesh || hit.face >= m_mesh->faces.size()) return VEC(0, 0, 0);
+  const CFace& f = m_mesh->faces[hit.face];
+  const VEC& p0 = m_mesh->positions[f.idx[0]];
+  const VEC& p1 = m_mesh->positions[f.idx[1]];
+  const VEC& p2 = m_mesh->positions[f.idx[2]];
+  return p0 + (p1 - p0) * hit.u + (p2 - p0) * hit.v;
+}
+
+void COctree::remove_equal_faces(const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out) {
+  const auto n = static_cast<std::uint32_t>(m_face_marks.GetSize());
+  const std::size_t start = out.size();
+  for (std::uint32_t f : in) {
+    if (f >= n || m_face_marks.IsSet(static_cast<int>(f))) continue;
+    m_face_marks.Set(static_cast<int>(f));
+    out.push_back(f);
+  }
+  for (std::size_t i = start; i < out.size(); ++i) m_face_marks.UnSet(static_cast<int>(out[i]));
+}
+
+bool COctree::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OCTREE_INT_ITEM>& hits) const {
+  return m_root && m_root->RayTest(ray, t0, t1, hits);
+}
+
+bool COctree::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_INT_ITEM& hit) const {
+  return m_root && m_root->RayTestNearest(ray, t0, t1, hit);
+}
+
+void COctree::find_faces_int_with_box(const CBox& box, std::vector<std::uint32_t>& faces) {
+  if (!m_root) return;
+  m_scratch.clear();
+  m_root->find_possible_faces_int_with_box(box, m_scratch);
+  remove_equal_faces(m_scratch, faces);
+}

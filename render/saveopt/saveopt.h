@@ -1,0 +1,44 @@
+// The options handed down every save-to-node call: whether texture files go
+// into a texture folder beside the saved scene (as they are or converted to
+// DDS), which files, whether switched-off material features are written,
+// and the state of the overwrite question for the copies of this save.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "core/filedlg/filedlg.h"
+
+class CSaveOpt {
+ public:
+  CSaveOpt() { reset_default(); }
+  // Keep objects 1, copy 0, folder "", DDS 0, only loaded 1, write all 1,
+  // overwrite state "ask", selected only 0; no DDS written yet.
+  void reset_default();
+
+  // 0: a save may bring the saved objects in memory into line with what it
+  // wrote (the load strategy takes the auto size factor it saved).
+  int keep_objects = 1;
+  // Copy each texture file into the texture folder and store pure names.
+  int copy_textures = 0;
+  // Receives copied textures; stored names are made relative to it. Ends
+  // with '/' ('\\' accepted).
+  std::string tex_path;
+  // With copy_textures: write each texture as a ".dds" file instead of
+  // copying it (animated textures are copied).
+  int convert_to_dds = 0;
+  // With copy_textures: copy only texture files that are loaded.
+  int only_loaded = 1;
+  // 0: material nodes leave out the keys of switched-off features.
+  int write_all = 1;
+  // The overwrite question's state for the copies of this save.
+  file_overwrite_flag overwrite = fo_ask;
+  // Read by the world library: save only the selected objects.
+  int selected_only = 0;
+
+  // The DDS files this save has written into the texture folder, by their
+  // file name folded to lower case, with the texture file each was made
+  // from. Two sources of the same base name get different targets, and one
+  // source shared by several handles is written once.
+  std::map<std::string, std::string> dds_written;
+};

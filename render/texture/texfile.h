@@ -1,0 +1,143 @@
+// Texture files: one file on disk as the render core knows it, shared by
+// every handle that names it, and the graphics textures built from it (one
+// for a picture, one per frame for an animated ".atx" texture).
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/file/filefun.h"
+#include "platform/gfx/d3dtexture.h"
+#include "render/items/mycom.h"
+#include "render/texture/texopt.h"
+
+class gCore;
+class CTimer;
+class ITexture;
+class ITexAnimPars;
+class ITexFrameTiming;
+class CTexFileMan;
+class CTexStrategy;
+
+// One graphics texture built from one image file.
+class CD3Tex {
+ public:
+  explicit CD3Tex(gCore* core);
+  ~CD3Tex();
+  // Copies share the texture (one more reference).
+  CD3Tex(const CD3Tex& o);
+  CD3Tex& operator=(const CD3Tex& o);
+
+  // Builds `out` from the image file with the options: a missing file adds
+  // the level 4 log line (file, ", 贴图文件未找到") and gives 0. Builds with
+  // the colour adjustment when it is on and has an effect.
+  static int create_d3d_tex(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out);
+
+  // The size a picture of width x height is built at with the options:
+  // each axis rounded to a power of two near it (GetNearSize), then limited
+  // by the desired size when both of its sides are set, else divided by
+  // 2^auto size factor; then the max and min clamps when switched on; never
+  // below 8.
+  static ISize cal_tex_size(int image_width, int image_height, const CTexFileCreateOpt& opt);
+
+  gfx::D3DTexture* get_texture() const { return tex.get(); }
+  const std::string& get_filename() const { return filename; }
+  const file_status& get_status() const { return status; }
+  void release();
+
+ protected:
+  // The two ways to build; the size and format checks come first in both.
+  static int create_without_adjust(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out);
+  static int create_with_adjust(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out);
+
+ private:
+  CMyComPtr<gfx::D3DTexture> tex;
+  std::string filename;
+  file_status status;
+  gCore* core = nullptr;
+};
+
+class CTexFile {
+ public:
+  explicit CTexFile(gCore* core);
+  // Copies every field, the textures by reference; the copy is not in any
+  // manager's set.
+  CTexFile(const CTexFile& o);
+  CTexFile& operator=(const CTexFile& o);
+
+  // No frames, name "", no snapshot, no handles, default options, flag 0.
+  void reset_default();
+
+  const std::list<ITexture*>& get_ref_textures() const { return ref_textures; }
+  const std::string& get_abs_tex_filename() const { return abs_filename; }
+  void set_abs_tex_filename(const std::string& name);
+  const CTexFileCreateOpt& get_create_opt() const { return create_opt; }
+  void set_create_opt(const CTexFileCreateOpt& opt) { create_opt = opt; }
+  const std::vector<CD3Tex>& get_d3d_texs() const { return d3d_texs; }
+  // The frame timing of a loaded animation; null otherwise.
+  const ITexFrameTiming* get_tman() const { return tman.get(); }
+  const gfx::SurfaceDesc& get_sur_desc() const { return sur_desc; }
+  int get_mipcount() const { return mipcount; }
+  // Bytes of every level of every frame (saturated at the int range).
+  int get_size_in_byte() const { return size_in_byte; }
+  int get_flag() const { return flag; }
+  void set_flag(int f) { flag = f; }
+  const file_status& get_file_status() const { return status; }
+
+  // Holds at least one graphics texture.
+  int is_loaded() const;
+  // At least one referencing handle is enabled.
+  int is_enable() const;
+
+  // Compares the file (and each frame's image) with the snapshot of the last
+  // build. A file replaced by an image of the same name with another
+  // extension gives fs_other_ext and that name in `new_name`.
+  file_status_compare check_disk_file_updated(std::string& new_name);
+
+  // The texture to draw now: the frame for the timer and the handle's
+  // animation parameters (no reference added; valid while loaded).
+  gfx::D3DTexture* get_current_d3d_tex(const CTimer* timer, const ITexAnimPars* pars) const;
+
+  // Stores the options; 1 when the textures must be rebuilt for them.
+  // Never rebuilds itself.
+  int apply_new_format(const CTexFileCreateOpt& opt);
+  // 0 when the name equals the current one without regard to case; else
+  // stores it and gives 1. Never rebuilds itself.
+  int apply_new_filename(const std::string& name);
+  // Loads when an enabled handle refers to the file (again when `force`),
+  // releases the textures otherwise.
+  void update_loaded_status_by_ref_parents(int force);
+
+  // Creation order in the process: the manager lists files in this order.
+  std::uint64_t get_serial() const { return serial; }
+
+ protected:
+  virtual ~CTexFile();
+  int rebuild_all_texs();
+  void release_all_d3texs();
+  void fill_desc_after_build();
+  void reload_or_unload(int enabled, int force);
+
+ private:
+  friend class CTexFileMan;
+  friend class ITexture;
+  int build_single_image();
+  int build_animation();
+
+  std::list<ITexture*> ref_textures;
+  file_status status;
+  std::string abs_filename;
+  CTexFileCreateOpt create_opt;
+  std::vector<CD3Tex> d3d_texs;
+  std::shared_ptr<ITexFrameTiming> tman;
+  gfx::SurfaceDesc sur_desc;
+  int mipcount = 0;
+  int size_in_byte = 0;
+  int flag = 0;
+  gCore* core = nullptr;
+  std::uint64_t serial = 0;
+  CTexFileMan* owner = nullptr;  // the manager whose set holds the file
+};

@@ -1,0 +1,307 @@
+#include "render/texture/texture.h"
+
+#include <string>
+
+#include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
+#include "core/image/imgfun.h"
+#include "core/pak/pakfile.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
+#include "render/saveopt/saveopt.h"
+#include "render/texture/texman.h"
+
+namespace {
+
+// A folder as names are appended to it: separators normalised, ending with '/'.
+std::string as_folder(const std::string& path) {
+  std::string f = filefun::normalize_path(path);
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f;
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// The name on disk for a stored name whose letter cases may differ; "" when
+// no file matches.
+std::string existing_file(const std::string& name) {
+  const std::string real = filefun::find_real_path(name);
+  return !real.empty() && filefun::file_exist(real) ? real : std::string();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ CTexPathInfo
+CTexPathInfo::CTexPathInfo(const std::string& path, int is_scene)
+    : tex_path(is_scene ? appinfo::get_lfd_texture_path(path) : path) {}
+
+std::string CTexPathInfo::get_direct_filename(const std::string& name) const {
+  if (!tex_path.empty() && filefun::is_pure_filename(name)) return as_folder(tex_path) + name;
+  return name;
+}
+
+int CTexPathInfo::find_substt_file(const std::string& name, std::string& result) const {
+  if (!change_if_not_exist || filefun::is_pure_filename(name)) return 0;
+  std::string found;
+  if (filefun::find_exist_brother_img_filename(name, found)) {
+    result = found;
+    return 1;
+  }
+  if (tex_path.empty()) return 0;
+  const std::string folder = as_folder(tex_path);
+  if (tex_name_equals(folder, as_folder(filefun::get_file_path(name)))) return 0;
+  const std::string candidate = folder + filefun::get_pure_filename(name, 1);
+  if (std::string real = existing_file(candidate); !real.empty()) {
+    result = real;
+    return 1;
+  }
+  if (filefun::find_exist_brother_img_filename(candidate, found)) {
+    result = found;
+    return 1;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------ ITexture
+ITexture::ITexture(gCore* c) : atx_pars(get_tex_animation()->create_pars()), core(c) {}
+
+ITexture::~ITexture() { free_tex_file(); }
+
+ITexture::ITexture(const ITexture& o) : IMyCom(o), atx_pars(get_tex_animation()->create_pars()), core(o.core) {
+  copy_fields(o);
+  attach_to(tex_file);
+}
+
+ITexture& ITexture::operator=(const ITexture& o) {
+  if (this == &o) return *this;
+  CTexFile* keep = o.tex_file;
+  if (tex_file != keep) {
+    free_tex_file();
+    copy_fields(o);
+    attach_to(tex_file);
+  } else {
+    copy_fields(o);  // already registered with that file
+  }
+  return *this;
+}
+
+CMyComPtr<ITexture> ITexture::create_empty(gCore* core, int enabled) {
+  ITexture* t = new ITexture(core);
+  t->enabled = enabled;
+  return make_com_ptr(t);
+}
+
+void ITexture::copy_fields(const ITexture& o) {
+  tex_file = o.tex_file;
+  tex_stage = o.tex_stage;
+  map_channel = o.map_channel;
+  coord_index = o.coord_index;
+  filter_type = o.filter_type;
+  enabled = o.enabled;
+  atx_pars = o.atx_pars ? o.atx_pars->clone() : get_tex_animation()->create_pars();
+  core = o.core;
+}
+
+void ITexture::attach_to(CTexFile* file) {
+  tex_file = file;
+  if (file) file->ref_textures.push_back(this);
+}
+
+void ITexture::set_default() {
+  enabled = 0;
+  free_tex_file();
+  map_channel = -1;
+  coord_index = -1;
+  tex_stage = -1;
+  filter_type = TEX_FILTER_MIPMAP;
+  atx_pars->reset_default();
+}
+
+void ITexture::free_tex_file() {
+  CTexFile* f = tex_file;
+  if (!f) return;
+  tex_file = nullptr;
+  if (core && core->tex_man) {
+    core->tex_man->release_tex_file(this, f);
+    return;
+  }
+  // Without a manager the handles themselves keep the file alive.
+  f->ref_textures.remove(this);
+  if (f->ref_textures.empty())
+    delete f;
+  else
+    f->update_loaded_status_by_ref_parents(0);
+}
+
+void ITexture::enable_texture(int on) {
+  enabled = on;
+  if (tex_file) tex_file->update_loaded_status_by_ref_parents(0);
+}
+
+int ITexture::can_render(int need_channels) const {
+  if (!enabled || !tex_file || !tex_file->is_loaded()) return 0;
+  if (need_channels && (map_channel == -1 || coord_index == -1 || tex_stage == -1)) return 0;
+  return 1;
+}
+
+void ITexture::create_tex_file(const char* name, const CTexPathInfo* info, const CTexFileCreateOpt& opt, int apply) {
+  if (!name) return;
+  if (!*name) {
+    free_tex_file();
+    return;
+  }
+  const std::string given = filefun::normalize_path(name);
+  std::string abs = info ? info->get_direct_filename(given) : given;
+  if (std::string real = existing_file(abs); !real.empty()) {
+    abs = real;  // the spelling on disk, whatever the stored letter cases
+  } else if (info) {
+    std::string substitute;
+    if (info->find_substt_file(abs, substitute)) {
+      if (core && core->log) core->log->add_log(log_warning, name, ", 文件未找到, 替换成: ", substitute.c_str());
+      abs = substitute;
+    }
+  }
+  free_tex_file();
+  CTexFileMan* man = core ? core->tex_man : nullptr;
+  if (CTexFile* found = man ? man->find_tex_file_from_absolute_filename(abs) : nullptr) {
+    attach_to(found);
+    const int force = apply && found->apply_new_format(opt) ? 1 : 0;
+    found->update_loaded_status_by_ref_parents(force);
+    return;
+  }
+  CTexFile* file = new CTexFile(core);
+  file->set_abs_tex_filename(abs);
+  file->set_create_opt(opt);
+  attach_to(file);
+  if (man) man->insert_tex_file(file);
+  file->update_loaded_status_by_ref_parents(0);
+}
+
+int ITexture::reload_texture_from_node(CPakNode* node, const CTexPathInfo* info, const CTexFileCreateOpt* def_opt,
+                                       int apply) {
+  free_tex_file();
+  if (!node || !node->is_type("LF_TYPE", "LfTexture")) return 0;
+  set_default();
+  std::string filename;
+  node->find_text("FILENAME", NODE_FILENAME, filename, 0);
+  std::int32_t v = enabled;
+  node->find_data("ENABLE", NODE_INT, &v, 0);
+  enabled = v;
+  node->find_data("MAP_CHANNEL", NODE_INT, &map_channel, 0);
+  node->find_data("MAP_CHANNEL_IN_RENDER", NODE_INT, &coord_index, 0);
+  node->find_data("TEX_STAGE_IN_RENDER", NODE_INT, &tex_stage, 0);
+  v = filter_type;
+  node->find_data("FILTER_TYPE", NODE_INT, &v, 0);
+  filter_type = static_cast<TEX_FILTER_TYPE>(v);
+
+  CTexFileCreateOpt opt;
+  bool use_default = true;
+  if (CPakNode* child = node->find("Create_Opt"))
+    use_default = !opt.load_create_opt_from_node(child) || opt.tex_type == 10;
+  if (use_default) opt = def_opt ? *def_opt : CTexFileCreateOpt();
+  create_tex_file(filename.c_str(), info, opt, apply);
+  if (CPakNode* pars = node->find("atx_pars")) atx_pars->load_from_node(pars);
+  return 1;
+}
+
+std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
+  wrote_dds = false;
+  if (!tex_file) return "";
+  const std::string abs = tex_file->get_abs_tex_filename();
+  const std::string folder = opt ? as_folder(opt->tex_path) : std::string();
+  // The name to store when the file stays where it is.
+  auto in_place = [&]() {
+    if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
+      return filefun::get_pure_filename(abs, 1);
+    return abs;
+  };
+  if (!opt || !opt->copy_textures || (opt->only_loaded && !tex_file->is_loaded())) return in_place();
+
+  const bool animated = imgfun::get_img_file_type(abs) == IMG_FILE_ATX;
+  if (opt->convert_to_dds && !animated) {
+    if (!filefun::path_exist(folder)) {
+      if (core && core->log)
+        core->log->add_log(log_error, folder.c_str(), ", 贴图路径不存在，复制文件失败! ", abs.c_str());
+      return in_place();
+    }
+    // A target name of this save's own: sources of the same base name get
+    // different files, a source saved before in this save reuses its file,
+    // and a texture file of the scene lying in the folder is never written over.
+    const std::string base = filefun::get_pure_filename(abs, 0);
+    std::string target;
+    for (int n = 0;; ++n) {
+      const std::string cand = n == 0 ? base + ".dds" : base + "_" + std::to_string(n) + ".dds";
+      const auto it = opt->dds_written.find(lower_ascii(cand));
+      if (it != opt->dds_written.end()) {
+        if (tex_name_equals(it->second, abs)) {
+          wrote_dds = true;
+          return cand;
+        }
+        continue;
+      }
+      const CTexFile* there =
+          core && core->tex_man ? core->tex_man->find_tex_file_from_absolute_filename(folder + cand) : nullptr;
+      if (there && there != tex_file) continue;
+      target = cand;
+      break;
+    }
+    gfx::D3DTexture* first = tex_file->get_d3d_texs().empty() ? nullptr : tex_file->get_d3d_texs().front().get_texture();
+    if (first) {
+      const std::string path = folder + target;
+      if (gfx::succeeded(gfx::save_texture_to_file(path, gfx::IFF_DDS, first))) {
+        opt->dds_written[lower_ascii(target)] = abs;
+        wrote_dds = true;
+        return target;
+      }
+      if (core && core->log) core->log->add_log(log_error, path.c_str(), ", Save Texture Err! ");
+    }
+    // No DDS was written: the source itself goes into the folder.
+  }
+  if (copy_texture_to_a_folder(abs, folder, opt->overwrite)) return filefun::get_pure_filename(abs, 1);
+  if (core && core->log) core->log->add_log(log_error, "复制文件失败: ", abs.c_str(), folder.c_str());
+  return in_place();
+}
+
+void ITexture::save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt* opt) {
+  if (!parent) return;
+  if (opt && opt->tex_path.empty()) platform::ui::message_box("tex path must fill");
+  bool wrote_dds = false;
+  const std::string filename = saved_filename(opt, wrote_dds);
+  CPakNode* dir = parent->create_dir_node(name, 1);
+  if (!dir) return;
+  const std::int32_t filter = filter_type;
+  dir->create_data_node("LF_TYPE", NODE_STR32, "LfTexture");
+  dir->create_data_node("FILENAME", NODE_FILENAME, filename.c_str());
+  dir->create_data_node("ENABLE", NODE_INT, &enabled);
+  dir->create_data_node("MAP_CHANNEL", NODE_INT, &map_channel);
+  dir->create_data_node("MAP_CHANNEL_IN_RENDER", NODE_INT, &coord_index);
+  dir->create_data_node("TEX_STAGE_IN_RENDER", NODE_INT, &tex_stage);
+  dir->create_data_node("FILTER_TYPE", NODE_INT, &filter);
+  if (tex_file) {
+    CTexFileCreateOpt saved = tex_file->get_create_opt();
+    if (wrote_dds) {
+      // The DDS file already holds the adjusted, reduced picture.
+      saved.enable_col_adj = 0;
+      saved.auto_size_factor = 0;
+    }
+    saved.save_create_opt_to_node(dir, "Create_Opt");
+  }
+  atx_pars->save_to_node(dir, "atx_pars");
+}
+
+gfx::D3DTexture* ITexture::get_current_d3tex(const CTimer* timer) const {
+  return tex_file ? tex_file->get_current_d3d_tex(timer, atx_pars.get()) : nullptr;
+}
+
+std::string ITexture::get_tex_filename() const { return tex_file ? tex_file->get_abs_tex_filename() : std::string(); }
+
+void ITexture::clone_itexture_from(const ITexture* other) {
+  if (!other || other == this) return;
+  set_default();
+  copy_fields(*other);
+  attach_to(tex_file);
+}
