@@ -9,8 +9,10 @@
 #include <set>
 
 #include "core/pak/pakfile.h"
+#include "render/atx/atxanim.h"
 #include "render/atx/atxpars.h"
 #include "render/atx/frametime.h"
+#include "render/texture/texanim.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -580,4 +582,98 @@ TEST(AtxNames, PreviewImageNames) {
                                                {"/d/a.atx.png", 1},  {"/d.atx.x/a.jpg", 0}, {"a.atx", 0},
                                                {"x.atxa.jpg", 0},    {"ab.atx.", 1}};
   for (auto [name, want] : cases) EXPECT_EQ(CAtxFile::is_atx_preview_img_file(name), want) << name;
+}
+
+// ---------------------------------------------------------------- texture layer
+
+class AtxAnimationSide : public AtxFiles {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(set_tex_animation(nullptr), nullptr);
+    install_atx_animation();
+    installed = get_tex_animation();
+    install_atx_animation();  // a second call changes nothing
+  }
+  void TearDown() override { set_tex_animation(nullptr); }
+  ITexAnimation* installed = nullptr;
+};
+
+TEST_F(AtxAnimationSide, LoadsFramesAndTiming) {
+  EXPECT_EQ(get_tex_animation(), installed);
+  frame("a.jpg");
+  const std::string path = atx("w.atx", {"[LFD_ATX_SETTING]", "ver=1", "time_scale=0.5", "file_count=3",
+                                         "file0=a.jpg", "time0=100", "file1=gone.jpg", "time1=200", "file2=a.jpg",
+                                         "time2=300"});
+  tex_anim_frames frames;
+  std::string error;
+  ASSERT_EQ(installed->load_frames(path, frames, error), 1);
+  EXPECT_EQ(frames.frame_files, (std::vector<std::string>{p("a.jpg"), p("gone.jpg"), p("a.jpg")}));
+  ASSERT_NE(frames.timing, nullptr);
+  const std::pair<int, int> cases[] = {{0, 0}, {49, 0}, {50, 1}, {149, 1}, {150, 2}, {299, 2}, {300, 0}};
+  for (auto [t, f] : cases) EXPECT_EQ(frames.timing->find_frame_index(t), f) << t;
+  // The missing frame is told to the user once.
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_NE(boxes.texts()[0].find(p("gone.jpg") + "\n"), std::string::npos);
+
+  const std::string bad = atx("bad.atx", {"[LFD_ATX_SETTING]", "file_count=1", "file0=a.jpg"});
+  EXPECT_EQ(installed->load_frames(bad, frames, error), 0);
+  EXPECT_EQ(error, bad + ", 不是一个合法的动画贴图文件!");
+  EXPECT_TRUE(frames.frame_files.empty());
+  EXPECT_EQ(frames.timing, nullptr);
+}
+
+TEST_F(AtxAnimationSide, HandlesCarryAtxParsThroughTheirNodes) {
+  std::unique_ptr<ITexAnimPars> pars = installed->create_pars();
+  auto* atx_pars = dynamic_cast<CAtxPars*>(pars.get());
+  ASSERT_NE(atx_pars, nullptr);
+  EXPECT_EQ(atx_pars->get_random_flag(), atx_rand_own);
+  atx_pars->set_random_flag(6);
+  EXPECT_EQ(pars->get_elapse_offset(), CAtxPars::s_elapse_offset_group[6]);
+  EXPECT_EQ(pars->get_elapse_scale(), CAtxPars::s_elapse_scale_group[6]);
+  std::unique_ptr<ITexAnimPars> copy = pars->clone();
+  auto* copied = dynamic_cast<CAtxPars*>(copy.get());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->get_random_flag(), 6);
+
+  const std::string file = p("h.tpk");
+  {
+    CPakFile pak;
+    ASSERT_EQ(pak.create(file), 1);
+    pars->save_to_node(pak.get_root(), "atx_pars");
+    ASSERT_EQ(pak.close_file(), 1);
+  }
+  CPakFile in;
+  ASSERT_EQ(in.open(file, 1), 1);
+  std::unique_ptr<ITexAnimPars> back = installed->create_pars();
+  EXPECT_EQ(back->load_from_node(in.get_root()->find("atx_pars")), 1);
+  EXPECT_EQ(dynamic_cast<CAtxPars&>(*back).get_random_flag(), 6);
+  EXPECT_EQ(back->get_elapse_offset(), CAtxPars::s_elapse_offset_group[6]);
+  back->reset_default();
+  EXPECT_EQ(dynamic_cast<CAtxPars&>(*back).get_random_flag(), atx_rand_own);
+}
+
+// Texture copies beside a saved scene: an animation brings its frames and
+// preview along; the extension is compared with its case, so ".ATX" is a
+// plain file.
+TEST_F(AtxAnimationSide, TextureCopiesTakeFramesAlongForAtxOnly) {
+  frame("src/a.jpg", "A");
+  frame("src/b.jpg", "B");
+  const std::vector<std::string> lines = {"[LFD_ATX_SETTING]", "ver=1", "file_count=2", "file0=a.jpg",
+                                          "time0=10",          "file1=b.jpg", "time1=20"};
+  const std::string lower = atx("src/w.atx", lines);
+  const std::string upper = atx("src/Big.ATX", lines);
+  fs::create_directories(p("dst"));
+  fs::create_directories(p("plain"));
+  file_overwrite_flag flag = fo_ask;
+  ASSERT_EQ(copy_texture_to_a_folder(lower, p("dst/"), flag), 1);
+  EXPECT_EQ(lftest::TempDir::read(p("dst/a.jpg")), "A");
+  EXPECT_EQ(lftest::TempDir::read(p("dst/b.jpg")), "B");
+  EXPECT_EQ(lftest::TempDir::read(p("dst/w.atx.jpg")), "A");
+  EXPECT_TRUE(fs::exists(p("dst/w.atx")));
+
+  ASSERT_EQ(copy_texture_to_a_folder(upper, p("plain/"), flag), 1);
+  EXPECT_EQ(lftest::TempDir::read(p("plain/Big.ATX")), lftest::TempDir::read(upper));
+  EXPECT_FALSE(fs::exists(p("plain/a.jpg")));
+  EXPECT_FALSE(fs::exists(p("plain/Big.ATX.jpg")));
+  EXPECT_EQ(boxes.count(), 0u);
 }
