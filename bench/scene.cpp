@@ -1,6 +1,7 @@
 // Scene files of the world engine against the pak layer alone, on the same
-// file: a scene of 10,000 models (each with its events and trigger data,
-// plus cameras, groups and functions).
+// file: a scene of 10,000 models, each with a mesh of its own (a box of 24
+// vertices and 12 faces) and its material, some with events and trigger
+// data, plus cameras, groups and functions.
 //   open_project (read, check, build the scene)  vs  CPakFile::open of the file (eager)
 //   save_project (scene to nodes to file)        vs  CPakFile::save_as of the same tree
 // The ratios are the world's time over the pak layer's.
@@ -15,6 +16,7 @@
 
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/world.h"
+#include "outside/lfmdl/meshgen.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ void build_scene(CBaseWorld& w) {
     auto m = IModel::create_empty(&w, "model" + std::to_string(i));
     MAT t = MAT::get_pan_matrix(static_cast<float>(i % 100) * 10.0f, 0.0f, static_cast<float>(i / 100) * 10.0f);
     m->set_wts(t);
-    m->set_box(CBox(VEC(-1.0f, 0.0f, -1.0f), VEC(1.0f, 3.0f, 1.0f)));
+    m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(1.0f, 1.5f, 1.0f), nullptr));
     if (i % 10 == 0) m->set_event1(IBaseEvent::create_event(EVT_SHOW_OBJ, CGuid::s_gen_new(), ""));
     if (i % 25 == 0) {
       m->dist_trigger = 1;

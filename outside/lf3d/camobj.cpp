@@ -4,6 +4,8 @@
 
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
+#include "outside/lf3d/pickmath.h"
+#include "outside/lf3d/world.h"
 
 using namespace lf3dio;
 
@@ -40,9 +42,64 @@ void ICamObj::reset_cam_settings() {
   auto_center = 1;
   lock = 0;
   min_height = 0.0f;
+  cam = CCamera();
 }
 
 ICamObj::~ICamObj() = default;
+
+CMyComPtr<ICamObj> ICamObj::create_simple(CBaseWorld* world, const std::string& name, const CCamera& c) {
+  auto obj = make_com_ptr(new ICamObj(world));
+  obj->set_name(name.c_str());
+  obj->cam = c;
+  obj->m_type = CAM_WALK;
+  return obj;
+}
+
+MAT ICamObj::get_wts() const {
+  const VEC f = cam.get_forward_dir(true);
+  const VEC u0 = cam.get_up_vec(true);
+  VEC r = u0.cross(f);
+  if (r.lensq() < 1e-12f) r = VEC(1.0f, 0.0f, 0.0f);
+  r.normalize_self();
+  const VEC u = f.cross(r);
+  const VEC e = cam.get_eye_pos();
+  return MAT(r.x, r.y, r.z, 0.0f, u.x, u.y, u.z, 0.0f, f.x, f.y, f.z, 0.0f, e.x, e.y, e.z, 1.0f);
+}
+
+void ICamObj::set_wts(const MAT& m) {
+  const VEC eye(m._41, m._42, m._43);
+  VEC f(m._31, m._32, m._33), u(m._21, m._22, m._23);
+  if (!is_finite(eye) || f.lensq() < 1e-12f || u.lensq() < 1e-12f) return;
+  f.normalize_self();
+  u.normalize_self();
+  cam.set_view_params(eye, eye + f * 1000.0f, u * 1000.0f);
+  IVisItem::set_wts(get_wts());
+}
+
+CBox ICamObj::get_box() const {
+  const float h = body_height > 0.0f ? body_height * 0.1f : 10.0f;
+  return CBox(VEC(0.0f, 0.0f, 0.0f), h);
+}
+
+int ICamObj::ray_int(CBaseVport*, const CRay& ray, float& dist, void*) {
+  const MAT inv = get_wts().get_inverse();
+  const CRay local = ray.get_transf(inv);
+  float t = 0.0f;
+  if (!lf3dmath::ray_box(get_box(), local, t)) return 0;
+  dist = t;
+  return 1;
+}
+
+void ICamObj::adjust_camobj_to_prop_position() {
+  if (!m_world || (m_type != CAM_WALK && m_type != CAM_HEIGHT)) return;
+  const VEC eye = cam.get_eye_pos();
+  float t = 0.0f;
+  const CRay down(eye + VEC(0.0f, 1.0e6f, 0.0f), VEC(0.0f, -1.0f, 0.0f));
+  if (!m_world->ray_hit_models(down, t, nullptr)) return;
+  const float ground = eye.y + 1.0e6f - t;
+  const float h = m_type == CAM_WALK ? body_height : height_param;
+  cam.shift_to_position(VEC(eye.x, ground + h, eye.z));
+}
 
 int ICamObj::set_cam_type(CDevice*, int type) {
   if (type < CAM_DEFAULT || type > CAM_ORBIT) return 0;
@@ -78,6 +135,7 @@ CPakNode* ICamObj::save_camobj_to_node(CPakNode* parent, const char* name) {
   put_int(dir, "auto_center", auto_center);
   put_int(dir, "lock", lock);
   put_float(dir, "min_height", min_height);
+  cam.save_to_node(dir, "CCamera");
   return dir;
 }
 
@@ -94,8 +152,12 @@ int ICamObj::load_camobj_from_node(CPakNode* node) {
       !get_int(node, "auto_center", auto_center) || !get_int(node, "lock", lock) ||
       !get_float(node, "min_height", min_height))
     return 0;
-  if (m_type < CAM_DEFAULT || m_type > CAM_ORBIT || m_position < CAMPOS_PERSPECTIVE || m_position > CAMPOS_OBLIQUE ||
-      !is_finite(get_wts()))
+  if (m_type < CAM_DEFAULT || m_type > CAM_ORBIT || m_position < CAMPOS_PERSPECTIVE || m_position > CAMPOS_OBLIQUE)
     return 0;
+  CPakNode* c = node->find("CCamera");
+  if (c) {
+    if (!is_camera_node(c)) return 0;
+    cam.load_from_node(c);
+  }
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/math/guid.h"
+#include "render/camera/camera.h"
 #include "render/items/lfitem.h"
 #include "render/items/mycom.h"
 
@@ -40,6 +41,24 @@ class ICamObj : public IVisItem {
   explicit ICamObj(CBaseWorld* world = nullptr);
   ICamObj(const ICamObj& o);
 
+  // A placed camera (type 1 until set otherwise) looking as cam does.
+  static CMyComPtr<ICamObj> create_simple(CBaseWorld* world, const std::string& name, const CCamera& cam);
+
+  CCamera& get_camera() { return cam; }
+  const CCamera& get_camera() const { return cam; }
+
+  // The camera object's frame follows its camera: rows right, up, forward
+  // (unit length) and the eye. Setting a matrix moves the camera there.
+  MAT get_wts() const override;
+  void set_wts(const MAT& m) override;
+  // A small cube about the eye (its size from the body height).
+  CBox get_box() const override;
+  int ray_int(CBaseVport* vport, const CRay& ray, float& dist, void* detail) override;
+  // Walking and height cameras stand on what lies below them: the eye is
+  // put body height (type 1) or height parameter (type 2) above the first
+  // visible model under it. Nothing for other types or with nothing below.
+  void adjust_camobj_to_prop_position();
+
   CBaseWorld* get_world() const { return m_world; }
   void set_world(CBaseWorld* w) { m_world = w; }
 
@@ -74,6 +93,8 @@ class ICamObj : public IVisItem {
   int auto_center = 1;
   int lock = 0;
   float min_height = 0.0f;
+
+  CCamera cam;  // the camera itself
 
  protected:
   ~ICamObj() override;

@@ -1,7 +1,9 @@
 #include "outside/lf3d/model.h"
 
 #include "core/pak/pakfile.h"
+#include "render/mesh/xmeshfun.h"
 #include "outside/lf3d/nodeio.h"
+#include "outside/lf3d/pickmath.h"
 
 using namespace lf3dio;
 
@@ -45,7 +47,21 @@ IModel::IModel(const IModel& o)
       m_enter_event(clone_event(o.m_enter_event)),
       m_leave_event(clone_event(o.m_leave_event)),
       m_rtrig_enter_event(clone_event(o.m_rtrig_enter_event)),
-      m_rtrig_leave_event(clone_event(o.m_rtrig_leave_event)) {}
+      m_rtrig_leave_event(clone_event(o.m_rtrig_leave_event)) {
+  // A copy has a mesh of its own: the same geometry and a copy of the
+  // material (sharing the texture files).
+  if (o.m_mesh) {
+    IMesh* src = o.m_mesh;
+    MeshPtr sys = src->get_sys_mesh();
+    if (sys) sys = xmeshfun::clone_xmesh_to_sys(sys->get_device(), sys);
+    auto mtl = IMaterial::create_empty(src->get_core());
+    if (src->get_mtl()) mtl->copy_material_from(src->get_mtl());
+    m_mesh = IMesh::create_from_sys_mesh(src->get_core(), sys, mtl);
+    m_mesh->set_name(src->get_name().c_str());
+    m_mesh->set_wts(src->get_wts());
+    m_mesh->set_visible(src->is_visible());
+  }
+}
 
 IModel::~IModel() = default;
 
@@ -53,6 +69,34 @@ int IModel::set_billboard(CDevice*, int on, std::string& err) {
   err.clear();
   modify_flags(MODEL_BILLBOARD, on);
   return 1;
+}
+
+int IModel::ray_int(CBaseVport*, const CRay& ray, float& dist, void*) {
+  if (m_mesh) {
+    MAT inv = m_mesh->get_wts() * get_wts();
+    if (!inv.inverse_self()) return 0;
+    return m_mesh->ray_int_local(ray.get_transf(inv), dist);
+  }
+  MAT inv = get_wts();
+  if (!inv.inverse_self()) return 0;
+  const CRay local = ray.get_transf(inv);
+  float t = 0.0f;
+  if (!lf3dmath::ray_box(get_box(), local, t)) return 0;
+  dist = t;
+  return 1;
+}
+
+CBox IModel::get_box() const {
+  if (m_mesh && m_mesh->get_sys_mesh()) return m_mesh->get_box().get_transf(m_mesh->get_wts());
+  return IVisItem::get_box();
+}
+
+void IModel::render(const CRenderOption& opt, const MAT* world) {
+  if (!m_mesh) return;
+  const MAT m = m_mesh->get_wts() * (world ? *world : get_wts());
+  CRenderOption o = opt;
+  o.matrix = &m;
+  m_mesh->render(o);
 }
 
 std::vector<IBaseEvent*> IModel::get_events() const {
@@ -69,7 +113,7 @@ int IModel::set_col_substt_type(CDevice*, int type, int, void*, std::string& err
   return 1;
 }
 
-CPakNode* IModel::save_model_to_node(CPakNode* parent, const char* name) {
+CPakNode* IModel::save_model_to_node(CPakNode* parent, const char* name, CSaveOpt* opt) {
   CPakNode* dir = save_visitem_to_node(parent, name);
   if (!dir) return nullptr;
   put_item_long_name(dir, get_name());
@@ -82,29 +126,36 @@ CPakNode* IModel::save_model_to_node(CPakNode* parent, const char* name) {
   const std::vector<IBaseEvent*> events = get_events();
   for (int i = 0; i < 6; ++i)
     if (events[i]) events[i]->save_event_to_node(dir, kEventKeys[i]);
+  if (m_mesh) m_mesh->save_mesh_to_node(dir, "mesh", opt);
   return dir;
 }
 
-int IModel::load_model_from_node(CPakNode* node) {
+int IModel::load_model_from_node(CPakNode* node, gCore* core, const CTexPathInfo* info) {
   m_flags = 0;
   m_col_type = COL_SUBSTT_ON;
   dist_trigger = 0;
   trigger_radius = 100.0f;
   trigger_objs.clear();
   m_event1 = m_event2 = m_enter_event = m_leave_event = m_rtrig_enter_event = m_rtrig_leave_event = nullptr;
+  m_mesh = nullptr;
   if (!is_item_node(node, get_class_name()) || !load_visitem_from_node(node)) return 0;
   if (!is_finite(get_wts()) || !get_item_long_name(node, this) || !get_int(node, "flags", m_flags) ||
       !get_int(node, "col_substt_type", m_col_type) || !get_int(node, "dist_trigger", dist_trigger) ||
       !get_float(node, "trigger_radius", trigger_radius) || !get_guids(node, "trigger_objs", trigger_objs))
     return 0;
-  CMyComPtr<IBaseEvent>* slots[6] = {&m_event1,      &m_event2,           &m_enter_event,
+  CMyComPtr<IBaseEvent>* targets[6] = {&m_event1,      &m_event2,           &m_enter_event,
                                      &m_leave_event, &m_rtrig_enter_event, &m_rtrig_leave_event};
   for (int i = 0; i < 6; ++i) {
     CPakNode* e = node->find(kEventKeys[i]);
     if (!e) continue;
     auto ev = make_com_ptr(new IBaseEvent());
     if (!ev->load_event_from_node(e)) return 0;
-    *slots[i] = ev;
+    *targets[i] = ev;
+  }
+  if (CPakNode* mn = node->find("mesh")) {
+    auto mesh = IMesh::create_empty(core);
+    if (!mesh->load_mesh_from_node(mn, info)) return 0;
+    m_mesh = mesh;
   }
   return 1;
 }

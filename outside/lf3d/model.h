@@ -7,11 +7,14 @@
 
 #include "core/math/guid.h"
 #include "outside/lf3d/event.h"
+#include "outside/lfmdl/mesh.h"
 #include "render/items/lfitem.h"
 #include "render/items/mycom.h"
 
 class CBaseWorld;
 class CPakNode;
+class CSaveOpt;
+class CTexPathInfo;
 
 // How a model takes part in collision.
 enum COL_SUBSTT_TYPE : int {
@@ -44,6 +47,23 @@ class IModel : public IVisItem {
   CBaseWorld* get_world() const { return m_world; }
   void set_world(CBaseWorld* w) { m_world = w; }
 
+  // Hit test in world space: the mesh's triangles when the model has a
+  // mesh, else its box; dist is the ray parameter of the nearest hit.
+  int ray_int(CBaseVport* vport, const CRay& ray, float& dist, void* detail) override;
+  // The mesh's box in the mesh's matrix when the model has a mesh, else the
+  // box set on the item.
+  CBox get_box() const override;
+
+  // The mesh the model was made of; the mesh it shows (the same); the mesh
+  // it collides with (the same, none when collision is off).
+  CMyComPtr<IMesh> get_main_mesh() const { return m_mesh; }
+  CMyComPtr<IMesh> get_show_mesh() const { return m_mesh; }
+  CMyComPtr<IMesh> get_colli_mesh() const { return m_col_type == COL_SUBSTT_NONE ? nullptr : m_mesh; }
+  void set_main_mesh(IMesh* mesh) { m_mesh = mesh; }
+  // The model in world matrix `world` (its own when null), through the
+  // option's fill mode and timer.
+  void render(const CRenderOption& opt, const MAT* world = nullptr);
+
   int have_flag(int bit) const { return (m_flags & bit) != 0; }
   void modify_flags(int bit, int on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
   int get_flags() const { return m_flags; }
@@ -70,10 +90,12 @@ class IModel : public IVisItem {
   // 0, 2, 4 or 5; 0 and err filled for any other value.
   int set_col_substt_type(class CDevice* dev, int type, int flag, void* mesh, std::string& err);
 
-  // An item node "IModel" with "MESH_MATRIX" and the model's keys.
-  CPakNode* save_model_to_node(CPakNode* parent, const char* name);
-  // 1 when read; 0 for a node of another type or a damaged one.
-  int load_model_from_node(CPakNode* node);
+  // An item node "IModel" with "MESH_MATRIX", the model's keys and its
+  // mesh ("mesh", an IMesh node with its material and textures).
+  CPakNode* save_model_to_node(CPakNode* parent, const char* name, CSaveOpt* opt = nullptr);
+  // 1 when read; 0 for a node of another type or a damaged one. Textures
+  // are looked for through info; the mesh is made on core's device.
+  int load_model_from_node(CPakNode* node, gCore* core = nullptr, const CTexPathInfo* info = nullptr);
 
   // Distance trigger.
   int dist_trigger = 0;
@@ -87,5 +109,6 @@ class IModel : public IVisItem {
   CBaseWorld* m_world = nullptr;
   int m_flags = 0;
   int m_col_type = COL_SUBSTT_ON;
+  CMyComPtr<IMesh> m_mesh;
   CMyComPtr<IBaseEvent> m_event1, m_event2, m_enter_event, m_leave_event, m_rtrig_enter_event, m_rtrig_leave_event;
 };

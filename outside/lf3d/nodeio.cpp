@@ -26,6 +26,12 @@ bool get_text(CPakNode* dir, const char* key, std::string& v) {
   CPakNode* n = dir ? dir->find(key) : nullptr;
   if (!n) return true;
   if (n->get_node_type() != NODE_BUF) return false;
+  // An empty text is read here: lfcore's reader would search an empty
+  // buffer through a null pointer.
+  if (n->get_length() == 0) {
+    v.clear();
+    return true;
+  }
   return dir->get_str_node(key, v) != 0;
 }
 
@@ -59,6 +65,33 @@ bool is_item_node(CPakNode* dir, const char* type_name, const char* key) {
   for (const auto& k : keys) {
     CPakNode* n = dir->find(k.key);
     if (n && n->get_node_type() != k.type) return false;
+  }
+  return true;
+}
+
+bool is_camera_node(CPakNode* dir) {
+  if (!dir || dir->get_node_type() != NODE_DIR) return false;
+  CPakNode* t = dir->find("LF_TYPE");
+  if (!t || t->get_node_type() != NODE_STR32 || !dir->is_type("LF_TYPE", "CCamera")) return false;
+  static const struct {
+    const char* key;
+    int type;
+    bool required;
+  } keys[] = {{"EYE_POS", NODE_VEC, true},       {"TAR_POS", NODE_VEC, true},     {"UP_VEC", NODE_VEC, true},
+              {"IS_ORTHO", NODE_INT, true},      {"ORTHO_WIDTH", NODE_FLOAT, true}, {"FOV", NODE_FLOAT, true},
+              {"NEAR_PLANE", NODE_FLOAT, false}, {"FAR_PLANE", NODE_FLOAT, false}};
+  for (const auto& k : keys) {
+    CPakNode* n = dir->find(k.key);
+    if (!n) {
+      if (k.required) return false;
+      continue;
+    }
+    if (n->get_node_type() != k.type || static_cast<int>(n->get_length()) < CPakNode::get_type_length(k.type))
+      return false;
+    if (k.type == NODE_VEC || k.type == NODE_FLOAT) {
+      float f[3] = {0, 0, 0};
+      if (!n->get_data(k.type, f) || !is_finite(f, k.type == NODE_VEC ? 3 : 1)) return false;
+    }
   }
   return true;
 }

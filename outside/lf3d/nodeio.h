@@ -73,6 +73,12 @@ inline bool is_finite(const VEC& v) { return is_finite(&v.x, 3); }
 // tell the user about a mismatched key in a message box.
 bool is_item_node(CPakNode* dir, const char* type_name, const char* key = "lf_type");
 
+// 1 when the node is a "CCamera" directory whose keys have their types and
+// whose required keys (eye, target, up, projection, width, field of view)
+// are there with finite values: lfcore's camera reader would otherwise ask
+// the user about a missing key.
+bool is_camera_node(CPakNode* dir);
+
 // Item names live in a 32-byte field of the item node; a longer name is
 // also written whole as the text "long_name", which a reader prefers.
 void put_item_long_name(CPakNode* dir, const std::string& name);

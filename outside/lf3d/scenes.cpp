@@ -56,6 +56,7 @@ void CEnvScene::clear_scene() {
   auto_fog_start = auto_fog_end = 0;
   sun_height = 45.0f;
   sun_dir = 0.0f;
+  m_sun = nullptr;
 }
 
 void CEnvScene::swap_content(CEnvScene& o) {
@@ -67,6 +68,7 @@ void CEnvScene::swap_content(CEnvScene& o) {
   std::swap(auto_fog_end, o.auto_fog_end);
   std::swap(sun_height, o.sun_height);
   std::swap(sun_dir, o.sun_dir);
+  std::swap(m_sun, o.m_sun);
 }
 
 void CEnvScene::calc_auto_fog_near_far(float& near_dist, float& far_dist) const {

@@ -12,6 +12,7 @@
 #include "outside/lf3d/camobj.h"
 #include "outside/lf3d/event.h"
 #include "outside/lf3d/model.h"
+#include "outside/lf3d/skybox.h"
 #include "render/items/mycom.h"
 
 class CBaseWorld;
@@ -84,11 +85,28 @@ class CCamScene : public CBaseScene {
   std::vector<CMyComPtr<ICamObj>> cams;
 };
 
+class CSkyboxScene : public CBaseScene {
+ public:
+  explicit CSkyboxScene(CBaseWorld* world) : CBaseScene(world, SCENE_SKYBOX) {}
+  void clear_scene() override { m_skybox = nullptr; }
+  void swap_content(CSkyboxScene& o) { std::swap(m_skybox, o.m_skybox); }
+  ISkybox* get_sky_box() const { return m_skybox; }
+  // Null removes the sky box.
+  void set_sky_box(ISkybox* box) { m_skybox = box; }
+
+ private:
+  CMyComPtr<ISkybox> m_skybox;
+};
+
 class CEnvScene : public CBaseScene {
  public:
   explicit CEnvScene(CBaseWorld* world) : CBaseScene(world, SCENE_ENV) {}
   void clear_scene() override;
   void swap_content(CEnvScene& o);
+
+  ISunObj* get_sun_obj() const { return m_sun; }
+  // Null removes the sun (its height and direction stay).
+  void set_sun_obj(ISunObj* sun) { m_sun = sun; }
 
   std::uint32_t get_fog_color() const { return fog_color; }
   // Fog distances that suit the scene: from a tenth of the scene's size to
@@ -103,6 +121,9 @@ class CEnvScene : public CBaseScene {
   int auto_fog_end = 0;
   float sun_height = 45.0f;  // degrees above the horizon
   float sun_dir = 0.0f;      // degrees about the vertical
+
+ private:
+  CMyComPtr<ISunObj> m_sun;
 };
 
 class CCollideScene : public CBaseScene {

@@ -10,6 +10,8 @@
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/font/d3dfont.h"
+#include "render/rwnd/mousetool.h"
 
 IInputProcessor::~IInputProcessor() = default;
 
@@ -73,11 +75,15 @@ class CDeleteCmd : public CCmd {
 CBaseWorld::CBaseWorld() : core(new gCore()) {}
 
 CBaseWorld::~CBaseWorld() {
+  delete m_mt;
+  m_mt = nullptr;
   clear_world();
   groups.clear();
   run_cfg.set_default();
   // Device-dependent objects die before the device, the device before the
   // core it registered with.
+  delete font;
+  font = nullptr;
   delete device;
   device = nullptr;
   delete core;
@@ -86,11 +92,15 @@ CBaseWorld::~CBaseWorld() {
 
 void CBaseWorld::clear_world() {
   selection.free(0);
+  // Views looking through a placed camera go back to their own.
+  for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);
   undo_man.clear();
   vport_undo_man.clear();
   model_scene.clear_scene();
   cam_scene.clear_scene();
+  skybox_scene.clear_scene();
   env_scene.clear_scene();
+  ui_scene.clear_scene();
   collide_scene.clear_scene();
   config_scene.clear_scene();
   groups.clear();
@@ -105,14 +115,23 @@ int CBaseWorld::execute_str_cmd(const std::string&) { return 0; }
 void CBaseWorld::prepare_render_in_view(CVport*) {}
 
 void CBaseWorld::init_3d_envment(CDevice* dev) {
-  if (dev == device) return;
-  delete device;
-  device = dev;
-  if (core && dev) core->device = dev;
+  if (dev != device) {
+    delete font;
+    font = nullptr;
+    delete device;
+    device = dev;
+  }
+  if (core) core->device = dev;
+  if (dev && dev->get_dev() && !font) {
+    font = new CD3dFont(core);
+    if (!font->Init(dev->get_dev(), "Arial", 12, 0)) {
+      delete font;
+      font = nullptr;
+    }
+  }
+  for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->init_3d_envment(dev, 1);
 }
 
-void CBaseWorld::render_in_view(CVport*, int) {}
-void CBaseWorld::frame_move(CTimer*) {}
 void CBaseWorld::on_mt_changed(CMouseTool*) {}
 void CBaseWorld::update_ui(int) {}
 void CBaseWorld::set_view_layout(int) {}
@@ -125,16 +144,13 @@ void CBaseWorld::pop_obj_menu(QWidget*) {}
 void CBaseWorld::pop_view_menu(QWidget*) {}
 void CBaseWorld::on_selection_changed() {}
 
-int CBaseWorld::need_idle_update() const {
-  for (int k : move_keys)
-    if (k > 0) return 1;
-  return 0;
-}
 
 // ---------------------------------------------------------------- project state
 
 int CBaseWorld::new_project() {
   clear_world();
+  for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);
+  layout.reset_def_cameras(CBox());
   run_cfg.set_default();
   m_startup.set_default();
   m_project_file.clear();
@@ -153,17 +169,25 @@ void CBaseWorld::set_project_filename(const std::string& path) {
 }
 
 std::vector<int> CBaseWorld::change_flags() const {
-  return {m_modified, model_scene.get_modify_flag(), cam_scene.get_modify_flag(), env_scene.get_modify_flag(),
-          collide_scene.get_modify_flag(), config_scene.get_modify_flag()};
+  return {m_modified,
+          model_scene.get_modify_flag(),
+          cam_scene.get_modify_flag(),
+          skybox_scene.get_modify_flag(),
+          env_scene.get_modify_flag(),
+          collide_scene.get_modify_flag(),
+          config_scene.get_modify_flag(),
+          ui_scene.get_modify_flag()};
 }
 
 void CBaseWorld::mark_saved() {
   m_modified = 0;
   model_scene.clear_modify_flag();
   cam_scene.clear_modify_flag();
+  skybox_scene.clear_modify_flag();
   env_scene.clear_modify_flag();
   collide_scene.clear_modify_flag();
   config_scene.clear_modify_flag();
+  ui_scene.clear_modify_flag();
   m_saved_position = undo_man.get_position();
   m_pending_valid = false;
 }
@@ -185,6 +209,8 @@ IVisItem* CBaseWorld::find_obj_from_id(const CGuid& id, int class_type) {
     if (IModel* m = model_scene.find_model(id)) return m;
   if (class_type == -1 || class_type == 0 || class_type == LF_CLASS_CAMOBJ)
     if (ICamObj* c = cam_scene.find_cam(id)) return c;
+  if (class_type == -1 || class_type == 0 || class_type == LF_CLASS_PANEL)
+    if (IPanel* p = ui_scene.find_panel(id)) return p;
   return nullptr;
 }
 
@@ -247,6 +273,10 @@ std::vector<IBaseEvent*> CBaseWorld::get_all_events() const {
   for (const auto& m : model_scene.models)
     for (IBaseEvent* e : m->get_events())
       if (e) out.push_back(e);
+  for (CUiStage* s : ui_scene.get_all_stages())
+    for (const auto& p : s->panels)
+      for (IBaseEvent* e : {p->event1.get(), p->event2.get(), p->enter_event.get(), p->leave_event.get()})
+        if (e) out.push_back(e);
   if (run_cfg.startup_event) out.push_back(run_cfg.startup_event);
   return out;
 }

@@ -17,6 +17,7 @@
 
 #include "core/math/box.h"
 #include "core/math/guid.h"
+#include "core/timer/timer.h"
 #include "outside/lf3d/event.h"
 #include "outside/lf3d/groupitem.h"
 #include "outside/lf3d/inputproc.h"
@@ -25,14 +26,15 @@
 #include "outside/lf3d/runcfg.h"
 #include "outside/lf3d/scenes.h"
 #include "outside/lf3d/selection.h"
+#include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/undoman.h"
+#include "outside/lf3d/vport.h"
 
 class gCore;
+class CD3dFont;
 class CDevice;
 class CMouseTool;
 class CSaveOpt;
-class CTimer;
-class CVport;
 class QWidget;
 
 // Fill modes of api_set_fillmode.
@@ -87,7 +89,62 @@ class CBaseWorld {
   CDevice* get_device() const { return device; }
   // Non-zero while the world wants another idle pass at once (a walk key
   // held, for instance).
-  int need_idle_update() const;
+  // While a walk key is held: moves the active view's camera one frame on
+  // and draws the view, then answers 1 (the program asks again at once);
+  // 0 otherwise.
+  int need_idle_update();
+
+  // ---- views ----
+  void set_active_view(CVport* vp);
+  CVport* get_active_view() const { return active_view; }
+  // Draw the shown views, the active one, one view.
+  void update_all_views();
+  void update_active_view();
+  void update_single_view(CVport* vp);
+
+  // ---- mouse tool ----
+  CMouseTool* get_mt() const { return m_mt; }
+  // Takes the tool over (the previous one is deleted), puts it in the
+  // active view, tells it on_push, then on_mt_changed.
+  void set_mt(CMouseTool* mt);
+  // Deletes the current tool; on_mt_changed(null).
+  void clear_mt();
+  // clear_mt, then create_proper_mt_from_active_view.
+  void api_reset_mt();
+
+  // ---- picking ----
+  // The nearest visible object under the client point of the view (models
+  // by their triangles, or their boxes without a mesh; cameras by their
+  // boxes); null when none. dist gets the ray parameter of the hit.
+  IVisItem* pick_obj_in_view(CVport* vp, const IPoint& pt, float* dist = nullptr);
+  IVisItem* pick_obj_by_ray(CVport* vp, const CRay& ray, float* dist);
+  // Picks at the cursor and combines the object with the selection by the
+  // key flags (CSelection::add_with_flag); nothing picked empties the
+  // selection unless Ctrl or Shift is held. 1 when the selection changed.
+  int update_sels_by_pick_in_view(CVport* vp, unsigned keyflags);
+  // The same at a client point of the view.
+  int update_sels_by_pick_at(CVport* vp, const IPoint& pt, unsigned keyflags);
+  // The first visible model the ray meets (t its parameter).
+  int ray_hit_models(const CRay& ray, float& t, IModel** hit);
+
+  // ---- cameras of the views ----
+  // The active view goes back to its own camera, placed at the position
+  // (CAM_POSITION 0 to 8) framing the scene.
+  void api_set_def_cam(int position);
+  // The active view looks through the camera object (null: its own).
+  void api_switch_cam(ICamObj* cam);
+  // The active view looks through the previous (1) or next (0) placed camera.
+  void api_shift_cam(int previous);
+  // The active view's camera moves faster (1) or slower (0) by the factor.
+  void api_adjust_cam_spd(int faster, float factor);
+  // Field of view (perspective) or view width (orthographic) grows (1) or
+  // shrinks (0) by the factor.
+  void api_adjust_view_angle(int wider, float factor);
+  // The view (null: every shown view) frames the selection (or the scene).
+  void api_best_view_sels(CVport* vp);
+  // Records a change of a view's camera object (its camera before) in the
+  // view-angle undo manager, as one operation "视角调整".
+  void record_view_angle(ICamObj* obj, const CCamera& before);
 
   // ---- files ----
   // Merges the objects of another scene file into this one: its models, its
@@ -166,12 +223,18 @@ class CBaseWorld {
 
   CModelScene model_scene{this};
   CCamScene cam_scene{this};
+  CSkyboxScene skybox_scene{this};
   CEnvScene env_scene{this};
   CCollideScene collide_scene{this};
   CConfigScene config_scene{this};
+  CUiScene ui_scene{this};
   std::vector<CMyComPtr<IGroupItem>> groups;
   CMusicMan music_man{this};
   CRunCfg run_cfg;
+
+  CLayout layout{this};
+  std::vector<CVport*> shown_views;  // filled by the program
+  CVport* active_view = nullptr;
 
   CSelection selection{this};
   CEditUndoMan undo_man;   // edits
@@ -183,10 +246,16 @@ class CBaseWorld {
   int state_value = 0;  // a page may save it, set 0 and restore it
   IInputProcessor* input_processor = nullptr;
 
+  // The 3D text font (made with the device) and the work-area settings of
+  // the scene's 2D user interface.
+  CD3dFont* font = nullptr;
+  CAeraCfg ui_aera_cfg;
+
   // Display options.
   int fill_mode = LF_FILL_SOLID;
   int show_ground = 1;
   int display_flags = 0x6;  // bit 1 selection boxes, bit 2 helpers (grid, camera shapes)
+  // Debug texts in the corner of each view: frame rate, device, camera eye.
   int show_fps = 0;
   int show_dev_info = 0;
   int show_cam_coord = 0;
@@ -206,6 +275,10 @@ class CBaseWorld {
   void read_side_files(const std::string& path);
   void write_view_settings(std::ostream& out) const;
   void take_scene_set(SceneSet& set);
+  // The models' part of render_in_view.
+  void draw_models(CVport* vp);
+  // The debug texts of render_in_view.
+  void draw_debug_text(CVport* vp);
   // Empties every scene, the selection and the history.
   void clear_world();
   // The changed flags of the world and its scenes, in a fixed order.
@@ -215,6 +288,9 @@ class CBaseWorld {
   static std::string normal_path(const std::string& path);
 
  private:
+  CMouseTool* m_mt = nullptr;
+  CTimer m_frame_timer;   // frames of the walk
+  CTimer m_render_timer;  // frames drawn, for the frame rate
   std::string m_project_file;
   int m_modified = 0;
   std::uint64_t m_saved_position = 0;  // undo position at the last save or open

@@ -6,16 +6,21 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "core/ini/inifile.h"
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/world.h"
 #include "platform/codepage/codepage.h"
 #include "render/core/core.h"
+#include "render/saveopt/saveopt.h"
+#include "render/texture/texture.h"
 
 using namespace lf3dio;
 
@@ -54,19 +59,28 @@ std::string save_target(const std::string& path) {
 }
 
 // Field 8 of the save options.
-int save_opt_selected_only(const CSaveOpt*) { return 0; }
+int save_opt_selected_only(const CSaveOpt* opt) { return opt ? opt->selected_only : 0; }
 
 }  // namespace
 
 // Everything a scene file holds, read into one set before the world takes it.
 struct CBaseWorld::SceneSet {
   explicit SceneSet(CBaseWorld* w)
-      : model_scene(w), cam_scene(w), env_scene(w), collide_scene(w), config_scene(w), music_man(w) {}
+      : model_scene(w),
+        cam_scene(w),
+        skybox_scene(w),
+        env_scene(w),
+        collide_scene(w),
+        config_scene(w),
+        ui_scene(w),
+        music_man(w) {}
   CModelScene model_scene;
   CCamScene cam_scene;
+  CSkyboxScene skybox_scene;
   CEnvScene env_scene;
   CCollideScene collide_scene;
   CConfigScene config_scene;
+  CUiScene ui_scene;
   std::vector<CMyComPtr<IGroupItem>> groups;
   CMusicMan music_man;
   CRunCfg run_cfg;
@@ -101,12 +115,13 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
     return 0;
   }
 
+  const CTexPathInfo tex_info(path, 1);
   bool bad = false;
   if (CPakNode* models = section(root, "models", bad)) {
     set.model_scene.models.reserve(models->get_children().size());
     for (CPakNode* n : models->get_children()) {
       auto m = make_com_ptr(new IModel(this));
-      if (!m->load_model_from_node(n)) {
+      if (!m->load_model_from_node(n, core, &tex_info)) {
         reason = "模型节点 \"" + n->get_name() + "\" 损坏";
         return 0;
       }
@@ -123,6 +138,14 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
       set.cam_scene.cams.push_back(c);
     }
   }
+  if (CPakNode* sky = section(root, "skybox", bad)) {
+    auto box = ISkybox::create_empty(this);
+    if (!box->load_from_node(device, sky, &tex_info)) {
+      reason = "天空盒节点损坏";
+      return 0;
+    }
+    set.skybox_scene.set_sky_box(box);
+  }
   if (CPakNode* env = section(root, "environment", bad)) {
     CEnvScene& e = set.env_scene;
     int color = static_cast<int>(e.fog_color);
@@ -134,11 +157,25 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
       return 0;
     }
     e.fog_color = static_cast<std::uint32_t>(color);
+    if (CPakNode* sun = env->find("sun")) {
+      auto s = ISunObj::create_empty(this);
+      if (!s->load_sun_from_node(this, sun, &tex_info)) {
+        reason = "太阳节点损坏";
+        return 0;
+      }
+      e.set_sun_obj(s);
+    }
   }
   if (CPakNode* col = section(root, "collision", bad)) {
     if (!is_typed_dir(col, kCollideType) || !get_int(col, "octree_on", set.collide_scene.octree_on) ||
         !get_int(col, "info_on", set.collide_scene.info_on)) {
       reason = "碰撞节点损坏";
+      return 0;
+    }
+  }
+  if (CPakNode* ui = section(root, "ui", bad)) {
+    if (!set.ui_scene.load_from_node(ui, &tex_info)) {
+      reason = "界面节点损坏";
       return 0;
     }
   }
@@ -205,6 +242,8 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
   };
   for (auto& m : set.model_scene.models) unique(m);
   for (auto& c : set.cam_scene.cams) unique(c);
+  for (CUiStage* s : set.ui_scene.get_all_stages())
+    for (auto& p : s->panels) unique(p);
   if (renewed && core)
     core->log->add_log(log_warning, "场景中有重复的物体标识, 已重新生成: ", path.c_str());
   return 1;
@@ -213,7 +252,9 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
 void CBaseWorld::take_scene_set(SceneSet& set) {
   model_scene.swap_content(set.model_scene);
   cam_scene.swap_content(set.cam_scene);
+  skybox_scene.swap_content(set.skybox_scene);
   env_scene.swap_content(set.env_scene);
+  ui_scene.swap_content(set.ui_scene);
   collide_scene.swap_content(set.collide_scene);
   config_scene.swap_content(set.config_scene);
   groups.swap(set.groups);
@@ -234,6 +275,8 @@ int CBaseWorld::open_project(const std::string& path) {
   take_scene_set(set);
   m_project_file = path;
   mark_saved();
+  for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);
+  layout.reset_def_cameras(get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0));
   read_side_files(path);
   if (core) core->log->add_log(log_info, "场景文件已打开: ", path.c_str());
   return 1;
@@ -242,7 +285,14 @@ int CBaseWorld::open_project(const std::string& path) {
 // ---------------------------------------------------------------- writing
 
 int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason) {
-  (void)opt;
+  // Texture names are stored relative to the scene's texture folder (that
+  // of the file the save stands for, not of a temporary name).
+  CSaveOpt own_opt;
+  if (!opt || opt->tex_path.empty()) {
+    if (opt) own_opt = *opt;
+    own_opt.tex_path = appinfo::get_lfd_texture_path(save_target(path));
+    opt = &own_opt;
+  }
   CPakFile pak;
   if (!pak.create(path)) {
     reason = "无法创建文件";
@@ -266,7 +316,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
 
   CPakNode* models = root->create_dir_node("models");
   for (const auto& m : model_scene.models)
-    if (wanted(m)) m->save_model_to_node(models, "model");
+    if (wanted(m)) m->save_model_to_node(models, "model", opt);
   CPakNode* cams = root->create_dir_node("cameras");
   for (const auto& c : cam_scene.cams)
     if (wanted(c)) c->save_camobj_to_node(cams, "camobj");
@@ -279,6 +329,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
         if (e && (e->event_type == EVT_PLAY_MUSIC || e->event_type == EVT_STOP_MUSIC)) music_used.insert(e->target);
 
   if (!selected_only) {
+    if (ISkybox* sky = skybox_scene.get_sky_box()) sky->save_to_node(root, "skybox", opt);
     CPakNode* env = root->create_dir_node("environment");
     const CEnvScene& e = env_scene;
     put_str32(env, "LF_TYPE", kEnvType);
@@ -290,12 +341,14 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     put_int(env, "auto_fog_end", e.auto_fog_end);
     put_float(env, "sun_height", e.sun_height);
     put_float(env, "sun_dir", e.sun_dir);
+    if (ISunObj* sun = e.get_sun_obj()) sun->save_sun_to_node(env, "sun", opt);
 
     CPakNode* col = root->create_dir_node("collision");
     put_str32(col, "LF_TYPE", kCollideType);
     put_int(col, "octree_on", collide_scene.octree_on);
     put_int(col, "info_on", collide_scene.info_on);
 
+    ui_scene.save_to_node(root, "ui", opt);
     CPakNode* funcs = root->create_dir_node("functions");
     for (const auto& f : config_scene.funcs) f->save_func_to_node(funcs, "func");
     CPakNode* groups_node = root->create_dir_node("groups");
@@ -364,9 +417,84 @@ void CBaseWorld::write_side_files(const std::string& path, int selected_only) {
   }
 }
 
-void CBaseWorld::read_side_files(const std::string&) {}
+// The ".ini" side file keeps what the views showed: the active view and, per
+// layout view, its own camera and the placed camera it looks through.
+void CBaseWorld::write_view_settings(std::ostream& out) const {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(9);
+  int active = -1;
+  for (int i = 0; i < CLayout::kViews; ++i)
+    if (layout.get(i) == active_view) active = i;
+  text << "active_view=" << active << "\r\n";
+  auto vec = [&](const char* key, const VEC& v) { text << key << "=" << v.x << "," << v.y << "," << v.z << "\r\n"; };
+  for (int i = 0; i < CLayout::kViews; ++i) {
+    CVport* v = layout.get(i);
+    ICamObj* own = v->get_own_cam_obj();
+    const CCamera& c = own->cam;
+    int cam_index = -1;
+    for (std::size_t k = 0; k < cam_scene.cams.size(); ++k)
+      if (cam_scene.cams[k] == v->get_def_cam_obj()) cam_index = static_cast<int>(k);
+    text << "\r\n[view" << i << "]\r\n";
+    text << "position=" << own->get_cam_position() << "\r\n";
+    vec("eye", c.get_eye_pos());
+    vec("target", c.get_target_pos());
+    vec("up", c.get_up_vec(false));
+    text << "fov=" << c.get_fov_in_degree() << "\r\n";
+    text << "near=" << c.get_near_plane() << "\r\n";
+    text << "far=" << c.get_far_plane() << "\r\n";
+    text << "ortho=" << c.is_ortho_project() << "\r\n";
+    text << "ortho_width=" << c.get_ortho_proj_box_width() << "\r\n";
+    text << "speed=" << own->speed << "\r\n";
+    text << "cam_index=" << cam_index << "\r\n";
+  }
+  out << text.str();
+}
 
-void CBaseWorld::write_view_settings(std::ostream&) const {}
+void CBaseWorld::read_side_files(const std::string& path) {
+  const std::string ini = std::filesystem::path(path).replace_extension(".ini").string();
+  if (!filefun::file_exist(ini)) return;
+  for (int i = 0; i < CLayout::kViews; ++i) {
+    const std::string sec = "view" + std::to_string(i);
+    const int position = inifile::get_int_setting(ini, sec, "position", -1);
+    if (position < CAMPOS_PERSPECTIVE || position > CAMPOS_OBLIQUE) continue;
+    CVport* v = layout.get(i);
+    ICamObj* own = v->get_own_cam_obj();
+    CCamera c = own->cam;
+    const VEC none(0.0f, 0.0f, 0.0f);
+    const VEC eye = inifile::get_vec_setting2(ini, sec, "eye", &none);
+    const VEC target = inifile::get_vec_setting2(ini, sec, "target", &none);
+    const VEC up = inifile::get_vec_setting2(ini, sec, "up", &none);
+    const float fov = inifile::get_float_setting(ini, sec, "fov", 90.0f);
+    const float nearp = inifile::get_float_setting(ini, sec, "near", 1.0f);
+    const float farp = inifile::get_float_setting(ini, sec, "far", 100000.0f);
+    const float width = inifile::get_float_setting(ini, sec, "ortho_width", 10.0f);
+    const float speed = inifile::get_float_setting(ini, sec, "speed", own->speed);
+    // Settings that would give no usable camera are left out.
+    const float vals[] = {fov, nearp, farp, width, speed};
+    if (!is_finite(eye) || !is_finite(target) || !is_finite(up) || !lf3dio::is_finite(vals, 5) ||
+        (target - eye).lensq() <= 0.0f || up.lensq() <= 0.0f || !(nearp > 0.0f) || !(farp > nearp) ||
+        !(fov > 0.0f && fov < 180.0f) || !(width > 0.0f) || !(speed > 0.0f))
+      continue;
+    c.set_view_params(eye, target, up);
+    c.set_proj_params(fov, nearp, farp);
+    c.set_ortho_project(inifile::get_int_setting(ini, sec, "ortho", 0) ? 1 : 0);
+    c.set_ortho_proj_box_width(width);
+    own->cam = c;
+    own->speed = speed;
+    own->set_cam_position(position);
+    const int cam_index = inifile::get_int_setting(ini, sec, "cam_index", -1);
+    v->set_cam_obj(cam_index >= 0 && cam_index < static_cast<int>(cam_scene.cams.size())
+                       ? cam_scene.cams[static_cast<std::size_t>(cam_index)].get()
+                       : nullptr);
+  }
+  const int active = inifile::get_int_setting(ini, "lfd_scene", "active_view", -1);
+  if (CVport* v = layout.get(active)) {
+    bool shown = shown_views.empty();
+    for (CVport* s : shown_views) shown = shown || s == v;
+    if (shown) set_active_view(v);
+  }
+}
 
 // ---------------------------------------------------------------- import
 

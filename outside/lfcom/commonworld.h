@@ -3,7 +3,11 @@
 // commands shared by the family's programs.
 #pragma once
 
+#include <functional>
+
 #include "outside/lf3d/world.h"
+
+class QWidget;
 
 class CCommonWorld : public CBaseWorld {
  public:
@@ -14,4 +18,17 @@ class CCommonWorld : public CBaseWorld {
   int execute_cmd(std::uint32_t cmd, std::uint32_t p1, std::uint32_t p2) override;
   int execute_str_cmd(const std::string& text) override;
   void api_close_demo() override;
+  // The camera-moving tool (CCamControl, mode 100) for the active view.
+  void create_proper_mt_from_active_view() override;
+
+  // A list of the scene's cameras at the cursor ("当前视图" first); the
+  // chosen one becomes the active view's camera. 1 when one was chosen.
+  int api_show_cam_list(QWidget* owner);
+  // The camera tool with the modes: (1, 1) on a camera tool already in
+  // mode 100 switches its view between orbiting and walking look; other
+  // modes install a camera tool with them.
+  void api_set_mt_rotate(int mode, int second_mode);
+  // A pick tool: each click hands the picked object (or null) to the
+  // callback, whose nonzero answer ends the tool.
+  void api_set_mt_pick(std::function<int(void* owner, IVisItem* picked)> callback, void* owner);
 };

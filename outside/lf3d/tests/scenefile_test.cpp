@@ -15,6 +15,9 @@
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/world.h"
+#include "outside/lfmdl/meshgen.h"
+#include "render/saveopt/saveopt.h"
+#include "render/texture/texture.h"
 #include "render/core/core.h"
 #include "render/tests/pakbytes.h"
 #include "testsupport/testsupport.h"
@@ -53,8 +56,19 @@ const CLogItem* last_log(CBaseWorld& w) {
   return logs.empty() ? nullptr : logs.back();
 }
 
-// A world holding one of everything a scene file keeps.
-void build_scene(CBaseWorld& w) {
+// A mesh of the shape with a diffuse colour and, when given, a texture file.
+CMyComPtr<IMesh> textured(CBaseWorld& w, MeshPtr shape, float red, const std::string& texture) {
+  auto mesh = IMesh::create_from_sys_mesh(w.core, shape, nullptr);
+  mesh->set_name("mesh");
+  mesh->get_mtl()->get_color().diffuse = {red, 0.5f, 0.25f, 1.0f};
+  if (!texture.empty())
+    mesh->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->create_tex_file(texture.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  return mesh;
+}
+
+// A world holding one of everything a scene file keeps; textures (when a
+// folder is given) are files made there.
+void build_scene(CBaseWorld& w, const fs::path& tex_dir = fs::path()) {
   const char* names[] = {"house", "tree", "一个名字很长的中文模型名称用来测试长名字"};
   for (int i = 0; i < 3; ++i) {
     auto m = IModel::create_empty(&w, names[i]);
@@ -67,6 +81,16 @@ void build_scene(CBaseWorld& w) {
   IModel* house = w.model_scene.models[0];
   IModel* tree = w.model_scene.models[1];
   tree->set_visible(0);
+  std::string brick, leaf;
+  if (!tex_dir.empty()) {
+    fs::create_directories(tex_dir);
+    brick = (tex_dir / "brick.bmp").string();
+    leaf = (tex_dir / "leaf.bmp").string();
+    write_file(brick, std::string(70, '\0'));
+    write_file(leaf, std::string(70, '\0'));
+  }
+  house->set_main_mesh(textured(w, meshgen::make_box(10, 5, 8), 0.75f, brick));
+  tree->set_main_mesh(textured(w, meshgen::make_sphere(3, 8, 6), 0.5f, leaf));
   std::string err;
   ASSERT_TRUE(house->set_col_substt_type(nullptr, COL_SUBSTT_VISIBLE, 0, nullptr, err));
   house->dist_trigger = 1;
@@ -90,8 +114,37 @@ void build_scene(CBaseWorld& w) {
     c->body_height = 160.0f;
     c->walking = i;
     c->ref_obj = house->get_id();
+    c->cam.set_view_params(VEC(10.0f * i, 170.0f, -500.0f), VEC(0, 0, 0), VEC(0, 1, 0));
+    c->cam.set_proj_params(60.0f + i, 2.0f, 5000.0f);
     w.cam_scene.cams.push_back(c);
   }
+
+  auto sky = ISkybox::create_empty(&w);
+  sky->set_angle(30.0f);
+  if (!brick.empty())
+    for (int f = 0; f < ISkybox::FACE_COUNT; ++f)
+      sky->get_tex(f)->create_tex_file(f % 2 ? leaf.c_str() : brick.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  w.skybox_scene.set_sky_box(sky);
+  auto sun = ISunObj::create_empty(&w);
+  sun->set_flicker(1);
+  sun->get_bg_sun().size = 0.2f;
+  for (int i = 0; i < 2; ++i) {
+    CFlare f;
+    f.tex = ITexture::create_empty(w.core, 1);
+    f.color = 0x80FF8000u + static_cast<std::uint32_t>(i);
+    f.position = 0.5f * static_cast<float>(i + 1);
+    sun->get_flares().push_back(f);
+  }
+  w.env_scene.set_sun_obj(sun);
+  CUiStage* page = w.ui_scene.get_active_stage();
+  page->set_name("首页");
+  auto button = IPanel::create_panel(&w, FRect(0.1f, 0.2f, 0.3f, 0.25f), 0xFF00FF00u, nullptr);
+  button->panel_type = PANEL_BUTTON;
+  button->set_name("start");
+  button->event1 = IBaseEvent::create_event(EVT_SWITCH_CAM, CGuid::s_gen_new(), "");
+  if (!brick.empty()) button->get_tex()->create_tex_file(brick.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  page->panels.push_back(button);
+  w.ui_scene.add_stage("second");
 
   w.env_scene.fog_on = 1;
   w.env_scene.fog_color = 0xFF102030;
@@ -145,6 +198,17 @@ void expect_same_scene(CBaseWorld& a, CBaseWorld& b) {
     EXPECT_EQ(x->trigger_radius, y->trigger_radius);
     EXPECT_EQ(x->trigger_objs, y->trigger_objs);
     for (int e = 0; e < 6; ++e) expect_same_event(x->get_events()[e], y->get_events()[e]);
+    ASSERT_EQ(x->get_main_mesh() == nullptr, y->get_main_mesh() == nullptr);
+    if (IMesh* mx = x->get_main_mesh()) {
+      IMesh* my = y->get_main_mesh();
+      EXPECT_EQ(mx->get_id(), my->get_id());
+      EXPECT_EQ(mx->get_face_count(), my->get_face_count());
+      EXPECT_EQ(mx->get_vertex_count(), my->get_vertex_count());
+      EXPECT_EQ(mx->get_box(), my->get_box());
+      EXPECT_EQ(mx->get_mtl()->get_color().diffuse.r, my->get_mtl()->get_color().diffuse.r);
+      EXPECT_EQ(mx->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename(),
+                my->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename());
+    }
   }
   ASSERT_EQ(a.cam_scene.cams.size(), b.cam_scene.cams.size());
   for (std::size_t i = 0; i < a.cam_scene.cams.size(); ++i) {
@@ -157,6 +221,7 @@ void expect_same_scene(CBaseWorld& a, CBaseWorld& b) {
     EXPECT_EQ(x->speed, y->speed);
     EXPECT_EQ(x->walking, y->walking);
     EXPECT_EQ(x->ref_obj, y->ref_obj);
+    EXPECT_TRUE(x->cam.is_equal(y->cam));
   }
   EXPECT_EQ(a.env_scene.fog_on, b.env_scene.fog_on);
   EXPECT_EQ(a.env_scene.fog_color, b.env_scene.fog_color);
@@ -166,6 +231,44 @@ void expect_same_scene(CBaseWorld& a, CBaseWorld& b) {
   EXPECT_EQ(a.env_scene.sun_height, b.env_scene.sun_height);
   EXPECT_EQ(a.env_scene.sun_dir, b.env_scene.sun_dir);
   EXPECT_EQ(a.collide_scene.octree_on, b.collide_scene.octree_on);
+  ASSERT_EQ(a.skybox_scene.get_sky_box() == nullptr, b.skybox_scene.get_sky_box() == nullptr);
+  if (ISkybox* x = a.skybox_scene.get_sky_box()) {
+    ISkybox* y = b.skybox_scene.get_sky_box();
+    EXPECT_EQ(x->get_angle(), y->get_angle());
+    for (int f = 0; f < ISkybox::FACE_COUNT; ++f)
+      EXPECT_EQ(x->get_tex(f)->get_tex_filename(), y->get_tex(f)->get_tex_filename()) << f;
+  }
+  ASSERT_EQ(a.env_scene.get_sun_obj() == nullptr, b.env_scene.get_sun_obj() == nullptr);
+  if (ISunObj* x = a.env_scene.get_sun_obj()) {
+    ISunObj* y = b.env_scene.get_sun_obj();
+    EXPECT_EQ(x->get_flicker(), y->get_flicker());
+    EXPECT_EQ(x->get_bg_sun().size, y->get_bg_sun().size);
+    ASSERT_EQ(x->get_flares().size(), y->get_flares().size());
+    auto fy = y->get_flares().begin();
+    for (const CFlare& fx : x->get_flares()) {
+      EXPECT_EQ(fx.color, fy->color);
+      EXPECT_EQ(fx.position, fy->position);
+      ++fy;
+    }
+  }
+  const auto stages_a = a.ui_scene.get_all_stages(), stages_b = b.ui_scene.get_all_stages();
+  ASSERT_EQ(stages_a.size(), stages_b.size());
+  for (std::size_t i = 0; i < stages_a.size(); ++i) {
+    EXPECT_EQ(stages_a[i]->get_name(), stages_b[i]->get_name());
+    ASSERT_EQ(stages_a[i]->panels.size(), stages_b[i]->panels.size());
+    for (std::size_t k = 0; k < stages_a[i]->panels.size(); ++k) {
+      IPanel* x = stages_a[i]->panels[k];
+      IPanel* y = stages_b[i]->panels[k];
+      EXPECT_EQ(x->get_id(), y->get_id());
+      EXPECT_EQ(x->get_name(), y->get_name());
+      EXPECT_EQ(x->panel_type, y->panel_type);
+      EXPECT_EQ(x->get_frt(), y->get_frt());
+      EXPECT_EQ(x->panel_color, y->panel_color);
+      EXPECT_EQ(x->get_tex()->get_tex_filename(), y->get_tex()->get_tex_filename());
+      expect_same_event(x->event1, y->event1);
+    }
+  }
+  EXPECT_EQ(b.ui_scene.get_active_stage(), stages_b[0]);
   ASSERT_EQ(a.config_scene.funcs.size(), b.config_scene.funcs.size());
   for (std::size_t i = 0; i < a.config_scene.funcs.size(); ++i) {
     EXPECT_EQ(a.config_scene.funcs[i]->get_name(), b.config_scene.funcs[i]->get_name());
@@ -203,7 +306,7 @@ class SceneFile : public lftest::TempEnvTest {
 
 TEST_F(SceneFile, RoundTripGivesTheSameScene) {
   CBaseWorld a;
-  build_scene(a);
+  build_scene(a, dir.path() / "elsewhere");
   const fs::path p = file("scene.lfd");
   ASSERT_EQ(a.save_project(p.string(), nullptr), 1);
 
@@ -218,6 +321,9 @@ TEST_F(SceneFile, RoundTripGivesTheSameScene) {
   EXPECT_EQ(house->get_name(), "house");
   EXPECT_EQ(b.find_obj_from_id(a.model_scene.models[0]->get_id(), LF_CLASS_CAMOBJ), nullptr);
   EXPECT_EQ(b.groups[0]->get_obj_list(-1, 1).size(), 2u);
+  // The textures are found where they were.
+  EXPECT_EQ(b.model_scene.models[0]->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename(),
+            (dir.path() / "elsewhere" / "brick.bmp").string());
 
   // Saving the reopened scene gives the same records (node ids aside).
   const fs::path p2 = file("again.lfd");
@@ -229,6 +335,88 @@ TEST_F(SceneFile, RoundTripGivesTheSameScene) {
   };
   EXPECT_EQ(content(pakbytes::parse(read_file(p))), content(pakbytes::parse(read_file(p2))));
   EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(SceneFile, TexturesInTheScenesFolderAreStoredByName) {
+  CBaseWorld a;
+  build_scene(a, dir.path() / "scene_textures");
+  ASSERT_EQ(a.save_project(file("scene-temp-42.lfd").string(), nullptr), 1);
+  // The texture node of the house's material holds the pure name.
+  const std::string bytes = read_file(file("scene-temp-42.lfd"));
+  EXPECT_NE(bytes.find(std::string("brick.bmp\0", 10)), std::string::npos);
+  EXPECT_EQ(bytes.find((dir.path() / "scene_textures").string()), std::string::npos);
+  // Renamed as the editor's safe save does, the scene finds them by name.
+  fs::rename(file("scene-temp-42.lfd"), file("scene.lfd"));
+  CBaseWorld b;
+  ASSERT_EQ(b.open_project(file("scene.lfd").string()), 1);
+  EXPECT_EQ(b.model_scene.models[1]->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename(),
+            (dir.path() / "scene_textures" / "leaf.bmp").string());
+}
+
+TEST_F(SceneFile, SavingOnlyTheSelection) {
+  CBaseWorld a;
+  build_scene(a);
+  IModel* house = a.model_scene.models[0];
+  ICamObj* cam2 = a.cam_scene.cams[1];
+  a.selection.set_by_list({cam2, house});
+  a.model_scene.add_modify_flag(4);
+  CSaveOpt opt;
+  opt.selected_only = 1;
+  ASSERT_EQ(a.save_project(file("part.lfd").string(), &opt), 1);
+  // An export is a copy: the scene still needs its own save.
+  EXPECT_TRUE(a.is_project_need_save());
+
+  CBaseWorld b;
+  ASSERT_EQ(b.open_project(file("part.lfd").string()), 1);
+  ASSERT_EQ(model_names(b), std::vector<std::string>{"house"});
+  EXPECT_EQ(b.model_scene.models[0]->get_id(), house->get_id());
+  EXPECT_EQ(b.model_scene.models[0]->get_main_mesh()->get_face_count(), 12);
+  ASSERT_EQ(b.cam_scene.cams.size(), 1u);
+  EXPECT_EQ(b.cam_scene.cams[0]->get_id(), cam2->get_id());
+  // The music the house's event plays goes with it; nothing else does.
+  ASSERT_EQ(b.music_man.musics.size(), 1u);
+  EXPECT_EQ(b.music_man.musics[0]->get_id(), house->get_event1()->target);
+  EXPECT_TRUE(b.groups.empty());
+  EXPECT_TRUE(b.config_scene.funcs.empty());
+  EXPECT_EQ(b.env_scene.fog_on, 0);
+  const std::vector<Record> all = pakbytes::parse(read_file(file("part.lfd")));
+  std::vector<std::string> sections;
+  for (const Record& r : pakbytes::children_of(all, all[0].id)) sections.push_back(r.name);
+  EXPECT_EQ(sections, (std::vector<std::string>{"lfd_info", "models", "cameras", "musics"}));
+}
+
+TEST_F(SceneFile, ViewsComeBackFromTheIniFile) {
+  CBaseWorld a;
+  build_scene(a);
+  a.shown_views = {a.layout.get(0), a.layout.get(1), a.layout.get(2), a.layout.get(3)};
+  a.set_active_view(a.layout.get(1));
+  a.api_set_def_cam(CAMPOS_BACK);
+  a.set_active_view(a.layout.get(3));
+  a.layout.get(3)->get_camera().set_view_params(VEC(1, 2, 3), VEC(4, 5, 6), VEC(0, 1, 0));
+  a.api_switch_cam(a.cam_scene.cams[1]);
+  a.set_active_view(a.layout.get(2));
+  const fs::path p = file("views.lfd");
+  ASSERT_EQ(a.save_project(p.string(), nullptr), 1);
+
+  CBaseWorld b;
+  b.shown_views = {b.layout.get(0), b.layout.get(1), b.layout.get(2), b.layout.get(3)};
+  ASSERT_EQ(b.open_project(p.string()), 1);
+  for (int i = 0; i < CLayout::kViews; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(a.layout.get(i)->get_own_cam_obj()->cam.is_equal(b.layout.get(i)->get_own_cam_obj()->cam));
+    EXPECT_EQ(a.layout.get(i)->get_own_cam_obj()->get_cam_position(),
+              b.layout.get(i)->get_own_cam_obj()->get_cam_position());
+  }
+  EXPECT_EQ(b.layout.get(1)->get_own_cam_obj()->get_cam_position(), CAMPOS_BACK);
+  EXPECT_EQ(b.layout.get(3)->get_def_cam_obj().get(), b.cam_scene.cams[1].get());
+  EXPECT_EQ(b.get_active_view(), b.layout.get(2));
+
+  // A damaged side file is left out: the views keep their defaults.
+  std::ofstream(file("views.ini"), std::ios::trunc) << "[view0]\r\nposition=6\r\neye=nan,0,0\r\nnear=-1\r\n";
+  CBaseWorld c;
+  ASSERT_EQ(c.open_project(p.string()), 1);
+  EXPECT_TRUE(std::isfinite(c.layout.get(0)->get_camera().get_eye_pos().x));
+  EXPECT_GT(c.layout.get(0)->get_camera().get_near_plane(), 0.0f);
 }
 
 TEST_F(SceneFile, LayoutOfTheFileFollowsTheReadme) {
@@ -244,8 +432,9 @@ TEST_F(SceneFile, LayoutOfTheFileFollowsTheReadme) {
     sections.push_back(r.name);
     EXPECT_EQ(r.type, NODE_DIR) << r.name;
   }
-  EXPECT_EQ(sections, (std::vector<std::string>{"lfd_info", "models", "cameras", "environment", "collision",
-                                                "functions", "groups", "musics", "run_cfg", "startup_info"}));
+  EXPECT_EQ(sections,
+            (std::vector<std::string>{"lfd_info", "models", "cameras", "skybox", "environment", "collision", "ui",
+                                      "functions", "groups", "musics", "run_cfg", "startup_info"}));
 
   auto child = [&](const Record& dir, const std::string& name) {
     for (const Record& r : pakbytes::children_of(all, dir.id))
@@ -356,6 +545,38 @@ const Damage kDamages[] = {
          c->create_data_node("lf_type", NODE_STR32, "IModel");
        });
      }},
+    {"a model whose mesh names a vertex it does not have",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* m = root->create_dir_node("models")->create_dir_node("model");
+         m->create_data_node("lf_type", NODE_STR32, "IModel");
+         CPakNode* mesh = m->create_dir_node("mesh");
+         mesh->create_data_node("lf_type", NODE_STR32, "IMesh");
+         CPakNode* x = mesh->create_dir_node("xmesh");
+         int v = 3, f = 1, fvf = 0x002, b32 = 0;
+         x->create_data_node("MESH_VER_COUNT", NODE_INT, &v);
+         x->create_data_node("MESH_FACE_COUNT", NODE_INT, &f);
+         x->create_data_node("MESH_FVF", NODE_INT, &fvf);
+         x->create_data_node("MESH_32BIT_IB", NODE_INT, &b32);
+         const std::vector<float> vb(9, 1.0f);
+         x->create_buf_node("MESH_VB", vb.data(), 36, BUF_RAW);
+         const std::uint16_t ib[3] = {0, 1, 3};
+         x->create_buf_node("MESH_IB", ib, 6, BUF_FACE16);
+       });
+     }},
+    {"a camera whose camera node lacks its eye",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* c = root->create_dir_node("cameras")->create_dir_node("camobj");
+         c->create_data_node("lf_type", NODE_STR32, "ICamObj");
+         CPakNode* k = c->create_dir_node("CCamera");
+         k->create_data_node("LF_TYPE", NODE_STR32, "CCamera");
+         float fov = 60.0f;
+         k->create_data_node("FOV", NODE_FLOAT, &fov);
+       });
+     }},
     {"a group whose member list is cut",
      [](const std::string&, const fs::path& d) {
        return pak_with(d, [](CPakNode* root) {
@@ -382,6 +603,7 @@ TEST_F(SceneFile, DamagedOrForeignFilesAreRefusedAndChangeNothing) {
 
   for (const Damage& d : kDamages) {
     SCOPED_TRACE(d.what);
+    boxes.clear();
     const fs::path bad = file("bad.lfd");
     write_file(bad, d.make(good_bytes, dir.path()));
     EXPECT_EQ(w.open_project(bad.string()), 0);
@@ -396,6 +618,10 @@ TEST_F(SceneFile, DamagedOrForeignFilesAreRefusedAndChangeNothing) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->get_level(), log_error);
     EXPECT_NE(last->get_text().find(bad.string()), std::string::npos) << last->get_text();
+    // The pak layer tells the user about a file it cannot read at all (once
+    // for the open, once for the import); the world's own checks add no box.
+    const bool unreadable = &d < kDamages + 3;
+    EXPECT_EQ(boxes.count(), unreadable ? 2u : 0u);
   }
   // A file that is not there is refused the same way.
   EXPECT_EQ(w.open_project(file("missing.lfd").string()), 0);

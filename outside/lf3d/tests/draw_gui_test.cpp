@@ -1,0 +1,108 @@
+// The world in a window on the device: drawing through a view (background,
+// ground grid) and mouse input reaching the world's tool through the window.
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "outside/lf3d/world.h"
+#include "platform/gfx/device.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+#include "render/rwnd/mousetool.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+class WorldWindow : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    auto* dev = new CDevice(w.core);
+    ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 400, 300), 1);
+    w.init_3d_envment(dev);
+    wnd = std::make_unique<CViewWnd>(&w);
+    wnd->resize(200, 150);
+    vp = w.layout.get(0);  // from the top
+    wnd->set_view(vp);
+    vp->set_wnd(wnd.get());
+    wnd->show();
+    ASSERT_TRUE(lftest::wait_until([&] { return wnd->get_present_window()->isExposed(); }));
+    vp->update_aera_calculations();
+    w.shown_views = {vp};
+    w.set_active_view(vp);
+  }
+  void TearDown() override {
+    vp->set_wnd(nullptr);
+    wnd.reset();
+  }
+
+  std::uint32_t pixel(int x, int y) {
+    std::vector<std::uint32_t> px;
+    if (w.device->get_dev()->read_back_buffer(gfx::Rect{x, y, x + 1, y + 1}, px) != gfx::OK || px.empty()) return 0;
+    return px[0] & 0xFFFFFFu;
+  }
+
+  CBaseWorld w;
+  std::unique_ptr<CViewWnd> wnd;
+  CVport* vp = nullptr;
+  lftest::MessageBoxRecorder boxes;
+};
+
+TEST_F(WorldWindow, TopViewShowsTheGroundGridOnTheBackground) {
+  w.update_all_views();
+  // The grid's axes cross in the middle of the top view (dark), the cells
+  // between lines show the background grey.
+  bool axis = false;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) axis |= pixel(100 + dx, 75 + dy) == 0x202020u;
+  EXPECT_TRUE(axis);
+  int grey = 0;
+  for (int x = 0; x < 200; x += 7) grey += pixel(x, 30) == 0x808080u;
+  EXPECT_GT(grey, 5);
+  w.show_ground = 0;
+  w.update_all_views();
+  EXPECT_EQ(pixel(100, 75), 0x808080u);
+  // The debug text goes into the view's corner, in yellow.
+  auto yellow_in_corner = [&] {
+    std::vector<std::uint32_t> px;
+    w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 100, 24}, px);
+    for (std::uint32_t p : px)
+      if ((p & 0xFFFFFFu) == 0xFFFF00u) return true;
+    return false;
+  };
+  EXPECT_FALSE(yellow_in_corner());
+  w.show_cam_coord = 1;
+  w.update_all_views();
+  EXPECT_TRUE(yellow_in_corner());
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+// Records what reaches it through the window.
+struct Probe : CMouseTool {
+  std::vector<std::string>* seen;
+  Probe(CBaseVport* v, std::vector<std::string>* s) : CMouseTool("Probe", v), seen(s) {}
+  long v_on_lbutton_down(unsigned flags, IPoint pt) override {
+    seen->push_back("down " + std::to_string(pt.x) + "," + std::to_string(pt.y) + " " + std::to_string(flags));
+    return 0;
+  }
+  long v_on_mouse_wheel(unsigned, short delta, IPoint) override {
+    seen->push_back("wheel " + std::to_string(delta));
+    return 1;
+  }
+};
+
+TEST_F(WorldWindow, MouseInputGoesToTheWorldsToolAndActivatesTheView) {
+  std::vector<std::string> seen;
+  w.set_active_view(w.layout.get(3));
+  w.set_mt(new Probe(nullptr, &seen));
+  QTest::mouseClick(wnd.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 30));
+  ASSERT_TRUE(lftest::wait_until([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen[0], "down 20,30 9");  // left button and Ctrl
+  EXPECT_EQ(w.get_active_view(), vp);  // a click makes its view active
+  EXPECT_EQ(w.get_mt()->get_view(), vp);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The scene's own 2D user interface: pages (CUiStage) of panels (IPanel).
+// A panel's rectangle is an FRect in fractions of the view's work area; its
+// picture is a texture or a colour. Two system panels stand in every page:
+// the work panel (type 1, the whole work area) and the 3D area panel (type
+// 3, where the scene is drawn).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/math/irect.h"
+#include "core/math/rect.h"
+#include "outside/lf3d/event.h"
+#include "render/items/lfitem.h"
+#include "render/items/mycom.h"
+#include "render/texture/texture.h"
+
+class CBaseVport;
+class CBaseWorld;
+class CPakNode;
+class CSaveOpt;
+class CTexPathInfo;
+
+enum PANEL_TYPE : int {
+  PANEL_PICTURE = 0,  // picture or colour block
+  PANEL_WORK = 1,     // system: the work area
+  PANEL_3DAREA = 3,   // system: the 3D area
+  PANEL_BUTTON = 10,
+  PANEL_SWITCH = 20,
+  PANEL_NAVIMAP = 30,
+};
+
+class IPanel : public IVisItem {
+ public:
+  static CMyComPtr<IPanel> create_panel(CBaseWorld* world, const FRect& frt, std::uint32_t color, ITexture* tex);
+  // "图片", "工作区", "三维区域", "按钮", "开关", "导航图"; "" for other types.
+  static const char* get_panel_type_name(int type);
+
+  explicit IPanel(CBaseWorld* world = nullptr);
+  IPanel(const IPanel& o);
+
+  const FRect& get_frt() const { return m_frt; }
+  void set_frt(const FRect& r) { m_frt = r; }
+  // The rectangle in client pixels of the view (its work area, in window
+  // pixels).
+  IRect get_screen_rect(CBaseVport* view) const;
+  // A client point in the panel's own coordinates: (0, 0) its top left,
+  // (1, 1) its bottom right.
+  VEC screen_to_local(CBaseVport* view, const IPoint& pt) const;
+  int is_sys_panel() const { return panel_type == PANEL_WORK || panel_type == PANEL_3DAREA; }
+  std::uint32_t get_color() const { return panel_color; }
+
+  ITexture* get_tex() const { return m_tex; }
+  // A null handle gives the panel an empty one.
+  void set_tex(ITexture* t);
+  ITexture* get_navi_tex() const { return m_navi_tex; }
+  void set_navi_tex(ITexture* t);
+  void set_navi_model(std::nullptr_t) { navi_model.set_zero(); }
+
+  CPakNode* save_panel_to_node(CPakNode* parent, const char* name, CSaveOpt* opt);
+  int load_panel_from_node(CPakNode* node, const CTexPathInfo* info);
+
+  int panel_type = PANEL_PICTURE;
+  std::uint32_t panel_color = 0xFFFFFFFFu;  // ARGB
+  float tile_u = 1.0f, tile_v = 1.0f;
+  int uv_address = 1;  // wrap
+  float navi_left = 0.0f, navi_right = 1.0f, navi_top = 0.0f, navi_bottom = 1.0f;
+  CGuid navi_model;
+  int transp_enabled = 0;
+  int transp_type = 1;
+  int transp_alpha = 255;
+  int alpha_ref = 16;
+  int src_blend = 5;  // source alpha
+  int dst_blend = 6;  // inverse source alpha
+  CMyComPtr<IBaseEvent> event1, event2, enter_event, leave_event;
+
+ protected:
+  ~IPanel() override;
+
+ private:
+  CBaseWorld* m_world;
+  FRect m_frt{0.0f, 0.0f, 0.2f, 0.1f};
+  CMyComPtr<ITexture> m_tex;
+  CMyComPtr<ITexture> m_navi_tex;
+};
+
+class CUiStage {
+ public:
+  explicit CUiStage(CBaseWorld* world, const std::string& name = "page");
+  ~CUiStage();
+  CUiStage(const CUiStage&) = delete;
+  CUiStage& operator=(const CUiStage&) = delete;
+
+  const std::string& get_name() const { return name; }
+  void set_name(const std::string& n) { name = n; }
+  IPanel* get_work_panel() const;
+  IPanel* get_3d_aera_panel() const;
+  // The visible, non-system panels whose screen rectangles meet rect
+  // (corners in any order), in drawing order.
+  std::vector<IVisItem*> pick_panels_by_rt_in_screen(CBaseVport* view, const IRect& rect) const;
+  // Keeps a system panel inside (0, 0, 1, 1) and at least a pixel wide.
+  void on_panel_size_changed(IPanel* panel);
+  // Only the two system panels, covering the whole work area.
+  void reset_default_panels();
+  IPanel* find_panel(const CGuid& id) const;
+
+  // A "LfUiStage" directory: "name", "page_kind" and one "panel" node per
+  // panel.
+  CPakNode* save_stage_to_node(CPakNode* parent, CSaveOpt* opt, const char* node_name = "stage");
+  int load_stage_from_node(CPakNode* node, const CTexPathInfo* info, int flag);
+
+  std::string name;
+  int page_kind = 0;  // 0, 1 or 2
+  std::vector<CMyComPtr<IPanel>> panels;
+
+ private:
+  CBaseWorld* m_world;
+};
+
+class CUiScene {
+ public:
+  explicit CUiScene(CBaseWorld* world);
+  ~CUiScene();
+  CUiScene(const CUiScene&) = delete;
+  CUiScene& operator=(const CUiScene&) = delete;
+
+  std::vector<CUiStage*> get_all_stages() const;
+  CUiStage* get_active_stage() const { return m_active; }
+  void set_active_stage(CUiStage* stage);
+  // A new page (with its system panels) at the end; the first becomes active.
+  CUiStage* add_stage(const std::string& name);
+  IPanel* find_panel(const CGuid& id) const;
+  // One page with its system panels.
+  void clear_scene();
+  void swap_content(CUiScene& o);
+  void add_modify_flag(int n) { modify_flag |= n; }
+  int get_modify_flag() const { return modify_flag; }
+  void clear_modify_flag() { modify_flag = 0; }
+
+  CPakNode* save_to_node(CPakNode* parent, const char* name, CSaveOpt* opt);
+  int load_from_node(CPakNode* node, const CTexPathInfo* info);
+
+  int modify_flag = 0;
+
+ private:
+  CBaseWorld* m_world;
+  std::vector<std::unique_ptr<CUiStage>> m_stages;
+  CUiStage* m_active = nullptr;
+};

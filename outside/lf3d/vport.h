@@ -1,0 +1,100 @@
+// The world's views: CVport (a lfcore view that draws the world through the
+// camera object it looks through), CLayout (the four views of the editor's
+// layout with their own default cameras) and CViewWnd (a render window
+// whose mouse goes to the world's current tool).
+#pragma once
+
+#include <memory>
+
+#include "core/math/box.h"
+#include "outside/lf3d/camobj.h"
+#include "render/items/mycom.h"
+#include "render/rwnd/rwnd.h"
+#include "render/vport/vport.h"
+
+class CBaseWorld;
+
+class CVport : public CBaseVport {
+ public:
+  // A view of the world with its own default camera (type 0) looking from
+  // `position` (CAM_POSITION).
+  CVport(CBaseWorld* world, int index, int position);
+  ~CVport() override;
+
+  // The camera of the camera object the view looks through.
+  CCamera& get_camera() override;
+  void set_camera(const CCamera& cam) override;
+  // Draws the world: begin_render, the world's prepare and render, end_render.
+  void update_view() override;
+
+  // The camera object the view looks through: its own (type 0) or a placed
+  // camera of the scene.
+  CMyComPtr<ICamObj> get_def_cam_obj() const { return m_cam_obj; }
+  ICamObj* get_own_cam_obj() const { return m_own_cam; }
+  // Looks through a placed camera; null goes back to the own camera.
+  void set_cam_obj(ICamObj* cam);
+  int is_using_own_cam() const { return m_cam_obj == m_own_cam; }
+
+  int get_index() const { return m_index; }
+  CBaseWorld* get_world() const { return m_world; }
+  // The view's size in pixels (the viewport).
+  int get_width() const { return static_cast<int>(get_rect().width); }
+  int get_height() const { return static_cast<int>(get_rect().height); }
+
+  // Puts the own camera at the position (CAM_POSITION) looking at the box,
+  // far enough to see all of it; an invalid box stands for a cube of 1000
+  // about the origin. Orthographic for the positions 1 to 7.
+  void set_def_cam_position(int position, const CBox& box);
+  // The camera frames the box (keeping its direction).
+  void zoom_to_box(const CBox& box);
+  // The camera frames the selection, or the whole scene when nothing is
+  // selected.
+  void force_to_zoom_object();
+
+  // The picking ray through a client pixel (from the near to the far plane).
+  CRay get_pick_ray(const IPoint& pt);
+
+ private:
+  CBaseWorld* m_world;
+  int m_index;
+  CMyComPtr<ICamObj> m_own_cam;
+  CMyComPtr<ICamObj> m_cam_obj;
+};
+
+class CLayout {
+ public:
+  static constexpr int kViews = 4;
+  explicit CLayout(CBaseWorld* world);
+  ~CLayout();
+  CLayout(const CLayout&) = delete;
+  CLayout& operator=(const CLayout&) = delete;
+
+  // View 0 looks from the top, 1 from the front, 2 from the left, 3 in
+  // perspective; null for another index.
+  CVport* get(int i) const;
+  // The default cameras back at their positions, framing the box.
+  void reset_def_cameras(const CBox& box);
+  // Copies the projection planes and field of view of cam to every view's
+  // own camera (the orthographic setting and the positions stay).
+  void sync_some_pars_of_all_def_cameras(const CCamera& cam);
+
+ private:
+  std::unique_ptr<CVport> m_views[kViews];
+};
+
+// A render window of the world: every mouse event goes to the world's
+// current tool, and the tool's repaint bits redraw this view or all views.
+// It marks itself as a 3D view for the keyboard filter.
+class CViewWnd : public CRenderWindow {
+  Q_OBJECT
+ public:
+  CViewWnd(CBaseWorld* world, QWidget* parent = nullptr);
+  CMouseTool* get_mt() override;
+  void apply_repaint(int repaint_bits) override;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  CBaseWorld* m_world;
+};

@@ -1,0 +1,284 @@
+// The world's views, mouse tool, picking and view cameras.
+#include <algorithm>
+#include <cmath>
+
+#include "core/timer/timer.h"
+#include "outside/lf3d/pickmath.h"
+#include "outside/lf3d/world.h"
+#include "render/rwnd/mousetool.h"
+
+namespace {
+
+// A change of one camera object's camera, for the view-angle history.
+class CViewAngleCmd : public CCmd {
+ public:
+  CViewAngleCmd(ICamObj* obj, const CCamera& before, const CCamera& after)
+      : m_obj(obj), m_before(before), m_after(after) {}
+  int do_cmd() override {
+    m_obj->cam = m_after;
+    return 1;
+  }
+  void undo_cmd() override { m_obj->cam = m_before; }
+
+ private:
+  CMyComPtr<ICamObj> m_obj;
+  CCamera m_before, m_after;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- views
+
+void CBaseWorld::set_active_view(CVport* vp) {
+  if (vp == active_view) return;
+  active_view = vp;
+  if (m_mt) m_mt->set_active_view(vp);
+  on_active_view_changed();
+}
+
+void CBaseWorld::update_all_views() {
+  for (CVport* v : shown_views)
+    if (v) v->update_view();
+}
+
+void CBaseWorld::update_active_view() {
+  if (active_view) active_view->update_view();
+}
+
+void CBaseWorld::update_single_view(CVport* vp) {
+  if (vp) vp->update_view();
+}
+
+// ---------------------------------------------------------------- tool
+
+void CBaseWorld::set_mt(CMouseTool* mt) {
+  if (mt != m_mt) {
+    CMouseTool* old = m_mt;
+    m_mt = mt;
+    delete old;
+  }
+  if (mt) {
+    if (!mt->get_view()) mt->set_active_view(active_view);
+    mt->on_push();
+  }
+  on_mt_changed(mt);
+}
+
+void CBaseWorld::clear_mt() {
+  CMouseTool* old = m_mt;
+  m_mt = nullptr;
+  delete old;
+  on_mt_changed(nullptr);
+}
+
+void CBaseWorld::api_reset_mt() {
+  clear_mt();
+  create_proper_mt_from_active_view();
+}
+
+// ---------------------------------------------------------------- picking
+
+IVisItem* CBaseWorld::pick_obj_by_ray(CVport* vp, const CRay& ray, float* dist) {
+  IVisItem* best = nullptr;
+  float best_t = INFINITY;
+  for (const auto& m : model_scene.models) {
+    if (!m->is_visible()) continue;
+    float t = 0.0f;
+    if (m->ray_int(vp, ray, t, nullptr) && t < best_t) {
+      best_t = t;
+      best = m;
+    }
+  }
+  const ICamObj* looking_through = vp ? vp->get_def_cam_obj().get() : nullptr;
+  for (const auto& c : cam_scene.cams) {
+    if (!c->is_visible() || c == looking_through) continue;
+    float t = 0.0f;
+    if (c->ray_int(vp, ray, t, nullptr) && t < best_t) {
+      best_t = t;
+      best = c;
+    }
+  }
+  if (best && dist) *dist = best_t;
+  return best;
+}
+
+IVisItem* CBaseWorld::pick_obj_in_view(CVport* vp, const IPoint& pt, float* dist) {
+  if (!vp) return nullptr;
+  return pick_obj_by_ray(vp, vp->get_pick_ray(pt), dist);
+}
+
+int CBaseWorld::update_sels_by_pick_in_view(CVport* vp, unsigned keyflags) {
+  if (!vp) return 0;
+  return update_sels_by_pick_at(vp, CMouseTool::get_cursor_pos(vp), keyflags);
+}
+
+int CBaseWorld::update_sels_by_pick_at(CVport* vp, const IPoint& pt, unsigned keyflags) {
+  if (!vp) return 0;
+  IVisItem* hit = pick_obj_in_view(vp, pt, nullptr);
+  if (hit) return selection.add_with_flag({hit}, keyflags, 1);
+  if (keyflags & (CSelection::MK_CONTROL_FLAG | CSelection::MK_SHIFT_FLAG)) return 0;
+  return selection.free(1);
+}
+
+int CBaseWorld::ray_hit_models(const CRay& ray, float& t, IModel** hit) {
+  float best = INFINITY;
+  IModel* found = nullptr;
+  for (const auto& m : model_scene.models) {
+    if (!m->is_visible()) continue;
+    float d = 0.0f;
+    if (m->ray_int(nullptr, ray, d, nullptr) && d < best) {
+      best = d;
+      found = m;
+    }
+  }
+  if (!found) return 0;
+  t = best;
+  if (hit) *hit = found;
+  return 1;
+}
+
+// ---------------------------------------------------------------- cameras
+
+void CBaseWorld::record_view_angle(ICamObj* obj, const CCamera& before) {
+  if (!obj || obj->cam.is_equal(before)) return;
+  vport_undo_man.begin_operation("视角调整");
+  vport_undo_man.do_command(new CViewAngleCmd(obj, before, obj->cam), 0);
+  vport_undo_man.end_operation();
+}
+
+void CBaseWorld::api_set_def_cam(int position) {
+  CVport* vp = active_view;
+  if (!vp || position < CAMPOS_PERSPECTIVE || position > CAMPOS_OBLIQUE) return;
+  ICamObj* own = vp->get_own_cam_obj();
+  const CCamera before = own->cam;
+  const bool was_own = vp->is_using_own_cam() != 0;
+  vp->set_cam_obj(nullptr);
+  CBox box;
+  for (IVisItem* i : selection.get_list()) box += i->get_box().get_transf(i->get_wts());
+  if (!box.is_valid()) box = get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0);
+  if (position == CAMPOS_PERSPECTIVE || position == CAMPOS_PARALLEL) {
+    // Keep where the camera looks from; only the projection changes.
+    own->cam.set_ortho_project(position == CAMPOS_PARALLEL ? 1 : 0);
+    own->set_cam_position(position);
+    if (position == CAMPOS_PARALLEL) vp->zoom_to_box(box);
+  } else {
+    vp->set_def_cam_position(position, box);
+  }
+  record_view_angle(own, before);
+  if (!was_own && m_mt) m_mt->v_on_active_view_camobj_changed();
+}
+
+void CBaseWorld::api_switch_cam(ICamObj* cam) {
+  if (!active_view) return;
+  active_view->set_cam_obj(cam);
+  if (m_mt) m_mt->v_on_active_view_camobj_changed();
+}
+
+void CBaseWorld::api_shift_cam(int previous) {
+  if (!active_view || cam_scene.cams.empty()) return;
+  const ICamObj* cur = active_view->get_def_cam_obj();
+  const int n = static_cast<int>(cam_scene.cams.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (cam_scene.cams[static_cast<std::size_t>(i)] == cur) at = i;
+  int next = 0;
+  if (at < 0)
+    next = previous ? n - 1 : 0;
+  else
+    next = previous ? (at + n - 1) % n : (at + 1) % n;
+  api_switch_cam(cam_scene.cams[static_cast<std::size_t>(next)]);
+}
+
+void CBaseWorld::api_adjust_cam_spd(int faster, float factor) {
+  if (!active_view || !(factor > 0.0f)) return;
+  ICamObj* obj = active_view->get_def_cam_obj();
+  obj->speed = faster ? obj->speed * factor : obj->speed / factor;
+  obj->speed = std::min(std::max(obj->speed, 0.001f), 1.0e7f);
+  obj->auto_speed = 0;
+}
+
+void CBaseWorld::api_adjust_view_angle(int wider, float factor) {
+  if (!active_view || !(factor > 0.0f)) return;
+  ICamObj* obj = active_view->get_def_cam_obj();
+  const CCamera before = obj->cam;
+  CCamera& cam = obj->cam;
+  if (cam.is_ortho_project()) {
+    const float w = wider ? cam.get_ortho_proj_box_width() * factor : cam.get_ortho_proj_box_width() / factor;
+    cam.set_ortho_proj_box_width(std::min(std::max(w, 0.001f), 1.0e8f));
+  } else {
+    const float f = wider ? cam.get_fov() * factor : cam.get_fov() / factor;
+    cam.set_fov_in_radian(std::min(std::max(f, 0.0175f), 2.96f));
+  }
+  record_view_angle(obj, before);
+}
+
+void CBaseWorld::api_best_view_sels(CVport* vp) {
+  auto one = [this](CVport* v) {
+    ICamObj* obj = v->get_def_cam_obj();
+    const CCamera before = obj->cam;
+    v->force_to_zoom_object();
+    record_view_angle(obj, before);
+  };
+  if (vp) {
+    one(vp);
+    return;
+  }
+  for (CVport* v : shown_views)
+    if (v) one(v);
+}
+
+// ---------------------------------------------------------------- walking
+
+void CBaseWorld::frame_move(CTimer* timer) {
+  double ms = timer ? timer->get_rapid_info(1) : 0.0;
+  if (!(ms > 0.0)) ms = 16.0;
+  ms = std::min(ms, 100.0);
+  if (active_view) {
+    int held = 0;
+    for (int k : move_keys) held += k > 0;
+    if (held) {
+      ICamObj* obj = active_view->get_def_cam_obj();
+      CCamera& cam = obj->cam;
+      const float step = obj->speed * static_cast<float>(ms) * 0.001f;
+      VEC fwd = cam.get_forward_dir(true);
+      if (obj->get_cam_type() == CAM_WALK && obj->walking) {
+        fwd.y = 0.0f;
+        if (fwd.lensq() > 1e-12f) fwd.normalize_self();
+      }
+      VEC right = cam.get_right_dir(true);
+      VEC move(0.0f, 0.0f, 0.0f);
+      if (move_keys[CMoveCtrl::MOVE_FORWARD] > 0) move += fwd * step;
+      if (move_keys[CMoveCtrl::MOVE_BACKWARD] > 0) move -= fwd * step;
+      if (move_keys[CMoveCtrl::MOVE_RIGHT] > 0) move += right * step;
+      if (move_keys[CMoveCtrl::MOVE_LEFT] > 0) move -= right * step;
+      if (move_keys[CMoveCtrl::MOVE_UP] > 0) move.y += step;
+      if (move_keys[CMoveCtrl::MOVE_DOWN] > 0) move.y -= step;
+      if (!move.is_zero()) cam.shift_to_position(cam.get_eye_pos() + move);
+      float turn = 0.0f;  // 90 degrees a second
+      if (move_keys[CMoveCtrl::TURN_LEFT] > 0) turn -= 1.5707964f * static_cast<float>(ms) * 0.001f;
+      if (move_keys[CMoveCtrl::TURN_RIGHT] > 0) turn += 1.5707964f * static_cast<float>(ms) * 0.001f;
+      if (turn != 0.0f) {
+        const VEC eye = cam.get_eye_pos();
+        const MAT rot = MAT::get_rotation_axis(VEC(0.0f, 1.0f, 0.0f), turn);
+        const VEC f = cam.get_forward_dir(false).get_normal_transf(rot);
+        const VEC up = cam.get_up_vec(false).get_normal_transf(rot);
+        cam.set_view_params(eye, eye + f, up);
+      }
+    }
+  }
+  if (m_mt) m_mt->v_on_frame_move(timer);
+}
+
+int CBaseWorld::need_idle_update() {
+  int held = 0;
+  for (int k : move_keys) held += k > 0;
+  if (!held) {
+    m_frame_timer.enable(0);
+    return 0;
+  }
+  if (!m_frame_timer.is_enable()) m_frame_timer.enable(1);
+  m_frame_timer.record();
+  frame_move(&m_frame_timer);
+  update_active_view();
+  return 1;
+}

@@ -1,0 +1,133 @@
+// The camera tool: a drag orbits, pans or moves the view's camera, a wheel
+// step moves it forward, a click picks, and each move is one step of the
+// view-angle history. Expected cameras are computed here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "outside/lfcom/camcontrol.h"
+#include "outside/lfcom/commonworld.h"
+
+namespace {
+
+class CamTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto m = IModel::create_empty(&w, "box");
+    m->set_box(CBox(VEC(-10, -10, -10), VEC(10, 10, 10)));
+    w.model_scene.models.push_back(m);
+    model = m;
+    vp = w.layout.get(3);
+    vp->update_aera_for_client_size(400, 300);
+    CCamera& cam = vp->get_camera();
+    cam.set_ortho_project(0);
+    cam.set_view_params(VEC(0, 0, -100), VEC(0, 0, 0), VEC(0, 1, 0));
+    cam.set_proj_params(90.0f, 1.0f, 10000.0f);
+    w.shown_views = {vp};
+    w.set_active_view(vp);
+  }
+  CCommonWorld w;
+  CVport* vp = nullptr;
+  IModel* model = nullptr;
+};
+
+TEST_F(CamTool, LeftDragOrbitsAboutTheSceneCentre) {
+  CCamControl tool(&w, vp, 1, 0);
+  EXPECT_EQ(tool.get_cam_ctrl_mode(), CCamControl::MODE_ORBIT);
+  EXPECT_EQ(tool.get_name(), "CamControl");
+  EXPECT_EQ(tool.v_on_lbutton_down(MK_LBUTTON, IPoint(100, 100)), 0);
+  EXPECT_EQ(tool.v_on_mouse_move(MK_LBUTTON, IPoint(130, 100)), 1);
+  EXPECT_EQ(tool.v_on_mouse_move(MK_LBUTTON, IPoint(150, 100)), 1);
+  EXPECT_EQ(tool.v_on_lbutton_up(0, IPoint(150, 100)), 0);
+
+  // 50 pixels at 0.01 radian each about the vertical through the centre.
+  const CCamera& cam = vp->get_camera();
+  const VEC eye = cam.get_eye_pos();
+  EXPECT_NEAR(eye.len(), 100.0f, 1e-3f);
+  EXPECT_NEAR(eye.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(std::fabs(eye.x), 100.0f * std::sin(0.5f), 1e-2f);
+  EXPECT_NEAR(eye.z, -100.0f * std::cos(0.5f), 1e-2f);
+  // Still looking at the centre.
+  const VEC to_centre = (VEC(0, 0, 0) - eye).get_normalize();
+  EXPECT_NEAR(cam.get_forward_dir(true).dot(to_centre), 1.0f, 1e-5f);
+  EXPECT_EQ(w.selection.size(), 0);  // a drag is not a click
+
+  // One step of the view-angle history brings the camera back.
+  ASSERT_EQ(w.vport_undo_man.can_undo(), 1);
+  w.api_vport_undo_redo(1);
+  EXPECT_TRUE(vp->get_camera().get_eye_pos().is_coincide(VEC(0, 0, -100), 1e-3f));
+}
+
+TEST_F(CamTool, WheelStepMovesATenthOfTheWayToTheCentre) {
+  CCamControl tool(&w, vp, 1, 0);
+  EXPECT_EQ(tool.v_on_mouse_wheel(0, 120, IPoint(200, 150)), 1);
+  EXPECT_TRUE(vp->get_camera().get_eye_pos().is_coincide(VEC(0, 0, -90), 1e-3f));
+  EXPECT_TRUE(vp->get_camera().get_target_pos().is_coincide(VEC(0, 0, 910), 1e-2f));
+  EXPECT_EQ(tool.v_on_mouse_wheel(0, -240, IPoint(200, 150)), 1);
+  EXPECT_TRUE(vp->get_camera().get_eye_pos().is_coincide(VEC(0, 0, -108), 1e-3f));
+  EXPECT_EQ(w.vport_undo_man.can_undo(), 2);
+
+  // An orthographic view zooms its width instead.
+  CVport* top = w.layout.get(0);
+  top->update_aera_for_client_size(400, 300);
+  const float width = top->get_camera().get_ortho_proj_box_width();
+  const VEC eye = top->get_camera().get_eye_pos();
+  CCamControl t2(&w, top, 1, 0);
+  t2.v_on_mouse_wheel(0, 120, IPoint(200, 150));
+  EXPECT_NEAR(top->get_camera().get_ortho_proj_box_width(), width * 0.9f, 1e-3f);
+  EXPECT_TRUE(top->get_camera().get_eye_pos().is_coincide(eye, 1e-4f));
+}
+
+TEST_F(CamTool, MiddleDragPansWithTheMouse) {
+  CVport* top = w.layout.get(0);
+  top->update_aera_for_client_size(400, 300);
+  CCamera& cam = top->get_camera();
+  const VEC eye = cam.get_eye_pos();
+  const VEC right = cam.get_right_dir(true);
+  const float width = cam.get_ortho_proj_box_width();
+  CCamControl tool(&w, top, 1, 0);
+  tool.v_on_mbutton_down(MK_MBUTTON, IPoint(100, 100));
+  EXPECT_EQ(tool.v_on_mouse_move(MK_MBUTTON, IPoint(140, 100)), 1);
+  tool.v_on_mbutton_up(0, IPoint(140, 100));
+  // 40 of 400 pixels: a tenth of the view's width, against the drag.
+  const VEC moved = cam.get_eye_pos() - eye;
+  EXPECT_NEAR(moved.dot(right), -0.1f * width, 1e-3f);
+  EXPECT_NEAR(moved.len(), 0.1f * width, 1e-3f);
+}
+
+TEST_F(CamTool, ClickPicksAndAReleasedButtonEndsTheDrag) {
+  CCamControl tool(&w, vp, 1, 0);
+  tool.v_on_lbutton_down(MK_LBUTTON, IPoint(200, 150));
+  EXPECT_EQ(tool.v_on_mouse_move(MK_LBUTTON, IPoint(201, 151)), 0);  // within the click's slack
+  EXPECT_EQ(tool.v_on_lbutton_up(0, IPoint(201, 151)), 2);
+  EXPECT_EQ(w.selection.get_last(0), model);
+  // The button let go outside the window: the next move ends the drag.
+  tool.v_on_lbutton_down(MK_LBUTTON, IPoint(10, 10));
+  EXPECT_EQ(tool.v_on_mouse_move(0, IPoint(80, 10)), 0);
+  EXPECT_TRUE(vp->get_camera().get_eye_pos().is_coincide(VEC(0, 0, -100), 1e-4f));
+}
+
+TEST_F(CamTool, WorldInstallsItsCameraToolAndTogglesWalking) {
+  w.create_proper_mt_from_active_view();
+  auto* tool = dynamic_cast<CCamControl*>(w.get_mt());
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->get_view(), vp);
+  EXPECT_EQ(tool->should_use_q3rotate(), 0);
+  w.api_set_mt_rotate(1, 1);
+  EXPECT_EQ(w.get_mt(), tool);
+  EXPECT_EQ(tool->should_use_q3rotate(), 1);
+  w.api_set_mt_rotate(CCamControl::MODE_PAN, 102);
+  tool = dynamic_cast<CCamControl*>(w.get_mt());
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->get_cam_ctrl_mode(), CCamControl::MODE_PAN);
+  // In walking look a drag turns the camera about its eye.
+  w.api_set_mt_rotate(1, 1);
+  tool = dynamic_cast<CCamControl*>(w.get_mt());
+  ASSERT_TRUE(tool->should_use_q3rotate());
+  tool->v_on_lbutton_down(MK_LBUTTON, IPoint(100, 100));
+  tool->v_on_mouse_move(MK_LBUTTON, IPoint(150, 100));
+  EXPECT_TRUE(vp->get_camera().get_eye_pos().is_coincide(VEC(0, 0, -100), 1e-3f));
+  EXPECT_NEAR(std::fabs(vp->get_camera().get_forward_dir(true).x), std::sin(0.5f), 1e-3f);
+}
+
+}  // namespace

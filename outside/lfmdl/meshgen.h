@@ -1,0 +1,23 @@
+// Simple meshes made by code (position, normal, one texture coordinate
+// set; format 0x112, 16-bit indices, system memory): the shapes of the
+// preview models and of test scenes. Faces wind clockwise seen from
+// outside (the front side of the left-handed world).
+#pragma once
+
+#include "render/buffers/buffers.h"
+
+namespace meshgen {
+
+// A box from -half to +half on each axis; each face its own four vertices
+// with the whole texture on it.
+MeshPtr make_box(float hx, float hy, float hz);
+// A sphere of radius r, `slices` around the vertical axis and `stacks` from
+// pole to pole.
+MeshPtr make_sphere(float r, int slices, int stacks);
+// A cylinder along y from 0 to height with caps.
+MeshPtr make_cylinder(float r, float height, int slices);
+// A square in the plane y = 0 from -half to +half facing up, with the
+// texture repeated `tiles` times along each side.
+MeshPtr make_plane(float half, float tiles);
+
+}  // namespace meshgen

@@ -1,0 +1,156 @@
+// Meshes: the shapes made by code (winding, normals, box), picking against
+// the triangles, the mesh node with its material, and model files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "core/pak/pakfile.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
+#include "render/core/core.h"
+#include "render/texture/texture.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+VEC pos(const MeshPtr& m, std::uint32_t i) {
+  VEC p;
+  std::memcpy(&p, m->vertex_bytes() + std::size_t(i) * m->get_num_bytes_per_vertex(), sizeof p);
+  return p;
+}
+VEC nrm(const MeshPtr& m, std::uint32_t i) {
+  VEC p;
+  std::memcpy(&p, m->vertex_bytes() + std::size_t(i) * m->get_num_bytes_per_vertex() + 12, sizeof p);
+  return p;
+}
+
+TEST(MeshGen, ShapesFaceOutwardWithUnitNormals) {
+  struct Shape {
+    const char* name;
+    MeshPtr mesh;
+    VEC centre;
+  } shapes[] = {{"box", meshgen::make_box(1, 2, 3), VEC(0, 0, 0)},
+                {"sphere", meshgen::make_sphere(5, 12, 8), VEC(0, 0, 0)},
+                {"cylinder", meshgen::make_cylinder(2, 4, 10), VEC(0, 2, 0)},
+                {"plane", meshgen::make_plane(10, 4), VEC(0, -1, 0)}};
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    ASSERT_TRUE(s.mesh);
+    EXPECT_EQ(s.mesh->get_fvf(), 0x112u);
+    for (std::uint32_t f = 0; f < s.mesh->get_num_faces(); ++f) {
+      const std::uint32_t i0 = s.mesh->index(3 * f), i1 = s.mesh->index(3 * f + 1), i2 = s.mesh->index(3 * f + 2);
+      const VEC a = pos(s.mesh, i0), b = pos(s.mesh, i1), c = pos(s.mesh, i2);
+      const VEC n = (b - a).cross(c - a);
+      if (n.len() < 1e-6f) continue;  // a sliver at a sphere's pole
+      // Clockwise seen from outside: the winding normal points away from the centre.
+      const VEC mid = (a + b + c) / 3.0f;
+      EXPECT_GT(n.dot(mid - s.centre), 0.0f) << "face " << f;
+      EXPECT_NEAR(nrm(s.mesh, i0).len(), 1.0f, 1e-4f);
+    }
+  }
+  auto box = IMesh::create_from_sys_mesh(nullptr, meshgen::make_box(1, 2, 3), nullptr);
+  EXPECT_EQ(box->get_box(), CBox(VEC(-1, -2, -3), VEC(1, 2, 3)));
+  EXPECT_EQ(box->get_face_count(), 12);
+}
+
+TEST(MeshPick, RayMeetsTheTrianglesNotTheBox) {
+  // A sphere of radius 10: the box's corner region is empty.
+  auto s = IMesh::create_from_sys_mesh(nullptr, meshgen::make_sphere(10, 32, 16), nullptr);
+  float t = 0;
+  ASSERT_EQ(s->ray_int_local(CRay(VEC(0, 0, -100), VEC(0, 0, 1)), t), 1);
+  EXPECT_NEAR(t, 90.0f, 0.2f);  // the first crossing, on the near side
+  EXPECT_EQ(s->ray_int_local(CRay(VEC(9, 9, -100), VEC(0, 0, 1)), t), 0);
+  // In its matrix: moved by 50 along x.
+  s->set_wts(MAT::get_pan_matrix(50, 0, 0));
+  EXPECT_EQ(s->ray_int(nullptr, CRay(VEC(0, 0, -100), VEC(0, 0, 1)), t, nullptr), 0);
+  EXPECT_EQ(s->ray_int(nullptr, CRay(VEC(50, 0, -100), VEC(0, 0, 1)), t, nullptr), 1);
+}
+
+class MeshNode : public lftest::TempEnvTest {};
+
+TEST_F(MeshNode, MeshWithMaterialAndTextureRoundTrips) {
+  gCore core;
+  const auto tex_file = dir.write("scene_textures/brick.bmp", std::string(54 + 16, '\0'));
+  auto mesh = IMesh::create_from_sys_mesh(&core, meshgen::make_box(1, 1, 1), nullptr);
+  mesh->set_name("box mesh");
+  mesh->set_wts(MAT::get_scaling_matrix(2, 2, 2));
+  CMyComPtr<IMaterial> mtl = mesh->get_mtl();
+  mtl->get_color().diffuse = {0.25f, 0.5f, 0.75f, 1.0f};
+  mtl->set_two_sided(1);
+  mtl->get_tex_from_index(WTM_DIFFUSE)->create_tex_file(tex_file.string().c_str(), nullptr, CTexFileCreateOpt(), 0);
+
+  const std::string path = (dir.path() / "m.tpk").string();
+  {
+    CPakFile pak;
+    ASSERT_TRUE(pak.create(path));
+    ASSERT_NE(mesh->save_mesh_to_node(pak.get_root(), "mesh", nullptr), nullptr);
+    ASSERT_TRUE(pak.close_file());
+  }
+  CPakFile pak;
+  ASSERT_TRUE(pak.open(path, 1));
+  auto back = IMesh::create_empty(&core);
+  ASSERT_EQ(back->load_mesh_from_node(pak.get_root()->find("mesh"), nullptr), 1);
+  EXPECT_EQ(back->get_name(), "box mesh");
+  EXPECT_EQ(back->get_id(), mesh->get_id());
+  EXPECT_EQ(back->get_wts(), mesh->get_wts());
+  ASSERT_TRUE(back->get_sys_mesh());
+  EXPECT_EQ(back->get_face_count(), 12);
+  for (std::uint32_t i = 0; i < 24; ++i) EXPECT_EQ(pos(back->get_sys_mesh(), i), pos(mesh->get_sys_mesh(), i));
+  EXPECT_EQ(back->get_box(), mesh->get_box());
+  EXPECT_EQ(back->get_mtl()->get_color().diffuse.b, 0.75f);
+  EXPECT_EQ(back->get_mtl()->is_two_sided(), 1);
+  EXPECT_EQ(back->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename(), tex_file.string());
+
+  // A node whose index list names a vertex that is not there is refused.
+  {
+    CPakFile bad;
+    const std::string bp = (dir.path() / "bad.tpk").string();
+    ASSERT_TRUE(bad.create(bp));
+    CPakNode* m = bad.get_root()->create_dir_node("mesh");
+    m->create_data_node("lf_type", NODE_STR32, "IMesh");
+    CPakNode* x = m->create_dir_node("xmesh");
+    int v = 3, f = 1, fvf = 0x002, b32 = 0;
+    x->create_data_node("MESH_VER_COUNT", NODE_INT, &v);
+    x->create_data_node("MESH_FACE_COUNT", NODE_INT, &f);
+    x->create_data_node("MESH_FVF", NODE_INT, &fvf);
+    x->create_data_node("MESH_32BIT_IB", NODE_INT, &b32);
+    std::vector<unsigned char> vb(36, 0);
+    x->create_buf_node("MESH_VB", vb.data(), 36, BUF_RAW);
+    const std::uint16_t ib[3] = {0, 1, 7};
+    x->create_buf_node("MESH_IB", ib, 6, BUF_FACE16);
+    ASSERT_TRUE(bad.close_file());
+    CPakFile in;
+    ASSERT_TRUE(in.open(bp, 1));
+    auto m2 = IMesh::create_empty(&core);
+    EXPECT_EQ(m2->load_mesh_from_node(in.get_root()->find("mesh"), nullptr), 0);
+  }
+}
+
+TEST_F(MeshNode, ModelFileGivesItsMeshesInTheirMatrices) {
+  gCore core;
+  const std::string path = (dir.path() / "two.lfd").string();
+  {
+    CPakFile pak;
+    ASSERT_TRUE(pak.create(path));
+    CPakNode* models = pak.get_root()->create_dir_node("models");
+    for (int i = 0; i < 2; ++i) {
+      CPakNode* model = models->create_dir_node("model", 1);
+      const MAT m = MAT::get_pan_matrix(10.0f * i, 0, 0);
+      model->create_data_node("MESH_MATRIX", NODE_MATRIX, &m);
+      auto mesh = IMesh::create_from_sys_mesh(&core, meshgen::make_box(1, 1, 1), nullptr);
+      mesh->save_mesh_to_node(model, "mesh", nullptr);
+    }
+    ASSERT_TRUE(pak.close_file());
+  }
+  auto x = IXFile::create_xfile_from_file(&core, path, nullptr, 2);
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->get_mesh_count(), 2);
+  ASSERT_NE(x->get_first_mesh(), nullptr);
+  EXPECT_EQ(x->get_box(), CBox(VEC(-1, -1, -1), VEC(11, 1, 1)));
+  EXPECT_FALSE(IXFile::create_xfile_from_file(&core, (dir.path() / "none.lfd").string(), nullptr, 2));
+  EXPECT_EQ(core.log->get_logs().back()->get_level(), log_error);
+}
+
+}  // namespace
