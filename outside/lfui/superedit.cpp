@@ -87,18 +87,18 @@ bool CSuperEdit::parse_format(const char* format, Format& out) {
   const std::string f(format);
   Format r;
   std::string prefix, suffix;
-  bool have_spec = false;
+  bool have_conversion = false;
   for (std::size_t i = 0; i < f.size();) {
     if (f[i] != '%') {
-      (have_spec ? suffix : prefix) += f[i++];
+      (have_conversion ? suffix : prefix) += f[i++];
       continue;
     }
     if (i + 1 < f.size() && f[i + 1] == '%') {
-      (have_spec ? suffix : prefix) += '%';
+      (have_conversion ? suffix : prefix) += '%';
       i += 2;
       continue;
     }
-    if (have_spec) return false;  // a second conversion
+    if (have_conversion) return false;  // a second conversion
     std::size_t j = i + 1;
     std::string conv_text = "%";
     while (j < f.size() && std::string("-+ #0").find(f[j]) != std::string::npos) conv_text += f[j++];
@@ -124,10 +124,10 @@ bool CSuperEdit::parse_format(const char* format, Format& out) {
       return false;
     }
     r.conv_text = conv_text;
-    have_spec = true;
+    have_conversion = true;
     i = j;
   }
-  if (!have_spec) return false;
+  if (!have_conversion) return false;
   r.prefix = QString::fromStdString(prefix);
   r.suffix = QString::fromStdString(suffix);
   out = r;
