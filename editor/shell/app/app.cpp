@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -160,7 +161,11 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   g_world->update_all_views();
 
   // 12. The main menu with its icons.
-  frame->setMenuBar(frame->BuildMainMenu());
+  QMenuBar* menu = frame->BuildMainMenu();
+  frame->setMenuBar(menu);
+  // Shown at once: the frame's layout must not pass through a state without
+  // menu, which would resize (and so redraw) the views twice.
+  menu->show();
 
   // 13. The recent scenes.
   LoadMruList();
@@ -233,32 +238,81 @@ bool views_exposed() {
   return true;
 }
 
-// Calls done() once the views are exposed (checked every 20 ms, for at most
-// 60 s; false then).
-void when_views_exposed(QObject* context, std::function<void(bool)> done) {
-  auto* timer = new QTimer(context);
-  const std::uint64_t start = platform::clock::now_ms();
-  QObject::connect(timer, &QTimer::timeout, context, [timer, start, done]() {
-    const bool ok = views_exposed();
-    if (!ok && platform::clock::now_ms() - start < 60000) return;
-    timer->stop();
-    timer->deleteLater();
+// Waits for the shown views to be exposed on the screen. A view draws
+// itself when its window is exposed, so once the expose events of all of
+// them have been handled, every view has been drawn: done(true). Views that
+// are exposed already when the watch starts are drawn here first. done(false)
+// when that has not happened within a minute.
+class CFirstFrameWatch : public QObject {
+ public:
+  explicit CFirstFrameWatch(std::function<void(bool)> done) : m_done(std::move(done)) {
+    m_fallback.setInterval(100);
+    connect(&m_fallback, &QTimer::timeout, this, &CFirstFrameWatch::check);
+  }
+
+  void start() {
+    if (views_exposed()) {
+      g_world->update_all_views();
+      finish(true);
+      return;
+    }
+    m_start = platform::clock::now_ms();
+    if (g_mainframe)
+      for (CChildView* v : g_mainframe->GetViews())
+        if (QWindow* w = v->get_present_window()) w->installEventFilter(this);
+    m_fallback.start();
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::Expose || m_finished || m_in_expose) return QObject::eventFilter(obj, e);
+    // The window handles the exposure (and draws its view) first; then the
+    // views are looked at.
+    m_in_expose = true;
+    QCoreApplication::sendEvent(obj, e);
+    m_in_expose = false;
+    check();
+    return true;
+  }
+
+ private:
+  void check() {
+    if (m_finished) return;
+    if (views_exposed()) {
+      finish(true);
+    } else if (platform::clock::now_ms() - m_start > 60000) {
+      finish(false);
+    }
+  }
+  void finish(bool ok) {
+    m_finished = true;
+    m_fallback.stop();
+    auto done = m_done;
+    deleteLater();
     done(ok);
-  });
-  timer->start(20);
+  }
+
+  std::function<void(bool)> m_done;
+  QTimer m_fallback;
+  std::uint64_t m_start = 0;
+  bool m_finished = false;
+  bool m_in_expose = false;
+};
+
+void when_views_drawn(std::function<void(bool)> done) {
+  auto* watch = new CFirstFrameWatch(std::move(done));
+  watch->start();
 }
 
 }  // namespace
 
 void CLFApp::WatchFirstFrame() {
-  when_views_exposed(g_mainframe, [this](bool ok) {
+  when_views_drawn([this](bool ok) {
     if (!ok) {
       m_exit_code = 2;
       QApplication::exit(m_exit_code);
       return;
     }
-    // The first frame: every shown view drawn into its window.
-    g_world->update_all_views();
     OnFirstFrameDrawn();
   });
 }
@@ -270,10 +324,15 @@ void CLFApp::OnFirstFrameDrawn() {
     if (m_options.quit_after_first_frame) QApplication::exit(m_exit_code);
     return;
   }
-  // The picture shows the frame with all four views, unhidden by the splash.
+  // The picture shows the frame with all four views, unhidden by the
+  // splash. The layout changes once the exposure being handled is done.
+  QTimer::singleShot(0, g_mainframe, [this]() { TakeScreenshot(); });
+}
+
+void CLFApp::TakeScreenshot() {
   if (m_splash) m_splash->hide();
   if (g_mainframe) g_mainframe->SetViewLayout(1);
-  when_views_exposed(g_mainframe, [this](bool ok) {
+  when_views_drawn([this](bool ok) {
     if (ok) {
       g_world->update_all_views();
       QGuiApplication::sync();

@@ -81,6 +81,8 @@ class CLFApp {
   // What the frame and its views are waiting for after start-up when an
   // option asks for the first frame (see CStudioOptions).
   void OnFirstFrameDrawn();
+  // Shows the four views, draws them and writes the picture of the frame.
+  void TakeScreenshot();
 
  private:
   void FlushStartupNotes();

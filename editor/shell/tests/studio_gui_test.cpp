@@ -14,8 +14,11 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
@@ -416,6 +419,90 @@ TEST_F(StudioTest, IdleLoopStopsAskingForFramesWhenTheWorldStopsWanting) {
     EXPECT_FALSE(idle->IsSpinning());
   }
   EXPECT_TRUE(same(eye(), stopped));
+}
+
+// Outside programs are started with an argument vector; a missing one is
+// a line in the log, and the editor starts all the same.
+TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
+  namespace fs = std::filesystem;
+  // Blanks and shell characters in the folder mean nothing to an argument vector.
+  const fs::path inst = dir.path() / "inst dir;$x";
+  const fs::path binder = inst / "SysDataE" / "typebinder";
+  const fs::path ran = dir.path() / "ran.txt";
+  dir.write((inst / "SysDataE" / "typebinder").lexically_relative(dir.path()).string(),
+            "#!/bin/sh\necho \"$#\" > \"" + ran.string() + "\"\n");
+  fs::permissions(binder, fs::perms::owner_all);
+  struct InstallPath {
+    std::string old;
+    explicit InstallPath(const std::string& p) : old(appinfo::set_install_path(p)) {}
+    ~InstallPath() { appinfo::set_install_path(old); }
+  } install(inst.string());
+
+  auto warnings = [&]() {
+    std::vector<std::string> out;
+    for (const CLogItem* item : g_world->core->log->get_logs())
+      if (item->level == log_warning) out.push_back(item->text);
+    return out;
+  };
+  const std::string probe_line = "Program not found: " + appinfo::get_install_path() + "gpuprobe.dll";
+  const std::string binder_line = "Program not started: " + appinfo::get_edit_time_path() + "typebinder";
+
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(lftest::wait_until([&]() { return fs::exists(ran); }, 10000));
+  EXPECT_EQ(lftest::TempDir::read(ran), "0\n");  // started without arguments
+  EXPECT_EQ(warnings(), std::vector<std::string>{probe_line});
+  // The line reached the log bar.
+  CLogReport* report = g_mainframe->GetLogBar()->GetDlg()->GetReport();
+  ASSERT_EQ(report->get_item_count(), 1);
+  EXPECT_EQ(report->get_binded_data(0)->captions.at(2), probe_line);
+  finish();
+
+  fs::remove(binder);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(warnings(), (std::vector<std::string>{probe_line, binder_line}));
+}
+
+// At close the log and status sinks leave the world's core before the
+// world is deleted, and nothing of the frame keeps the world.
+TEST_F(StudioTest, SinksLeaveTheCoreBeforeTheWorldIsDeleted) {
+  struct Seen {
+    bool deleted = false, default_log = false, default_status = false;
+  } seen;
+  class ProbeWorld : public CWorld {
+   public:
+    explicit ProbeWorld(Seen* s) : seen_(s) {}
+    ~ProbeWorld() override {
+      seen_->deleted = true;
+      seen_->default_log = core->log == &core->def_log;
+      seen_->default_status = core->status == &core->def_status;
+      // A line logged while the world goes reaches no editor window.
+      core->log->add_log(log_error, "world going");
+      core->status->msg("world going", nullptr);
+    }
+
+   private:
+    Seen* seen_;
+  };
+
+  auto* frame = new CMainFrame();
+  ASSERT_TRUE(frame->LoadFrame());
+  auto* w = new ProbeWorld(&seen);
+  ASSERT_EQ(g_world, w);
+  frame->SetWorld(w);
+  CDlgLog* dlg = frame->GetLogBar()->GetDlg();
+  EXPECT_EQ(w->core->log, &dlg->GetLog());
+  EXPECT_EQ(w->core->status, &dlg->GetStatus());
+  w->core->log->add_log(log_error, "before");
+  EXPECT_EQ(dlg->GetReport()->get_item_count(), 1);
+
+  EXPECT_TRUE(frame->close());
+  EXPECT_TRUE(seen.deleted);
+  EXPECT_TRUE(seen.default_log);
+  EXPECT_TRUE(seen.default_status);
+  EXPECT_EQ(g_world, nullptr);
+  EXPECT_EQ(dlg->GetLog().GetWorld(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(g_mainframe, nullptr);
 }
 
 }  // namespace
