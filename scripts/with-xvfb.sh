@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual display. The server picks a free display
-# number itself (-displayfd), so several runs on one machine never collide.
+# number itself (-displayfd), so several runs on one machine never collide;
+# -noreset keeps it from refusing connections while it resets between clients.
 set -euo pipefail
 fifo_dir="$(mktemp -d)"
 trap 'rm -rf "$fifo_dir"' EXIT
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$fifo_dir"' EXIT
 for _ in $(seq 1 100); do

@@ -742,6 +742,10 @@ int CPakNode::get_buffer_to_mem_allocated(unsigned char* out, int size) {
 int CPakNode::get_str_node(const char* name, std::string& text) {
   CPakNode* n = find(name);
   if (!n || n->type_ != NODE_BUF) return 0;
+  if (n->length_ == 0) {
+    text.clear();
+    return 1;
+  }
   std::vector<unsigned char> raw(n->length_);
   if (!n->read_data(raw.data(), raw.size())) return 0;
   const void* z = std::memchr(raw.data(), 0, raw.size());

@@ -739,3 +739,19 @@ TEST_F(PakFileTest, DeepTreesOpenAndCloseWithoutRecursion) {
   pak.close_file();
   EXPECT_EQ(pak.get_root(), nullptr);
 }
+
+TEST_F(PakFileTest, EmptyTextNodeReadsAsEmptyText) {
+  const std::string p = path("empty.tpk");
+  CPakFile pak;
+  ASSERT_EQ(pak.create(p), 1);
+  ASSERT_NE(pak.get_root()->create_str_node("script", ""), nullptr);
+  pak.close_file();
+  for (int eager : {0, 1}) {
+    SCOPED_TRACE(eager);
+    CPakFile in;
+    ASSERT_EQ(in.open(p, eager), 1);
+    std::string text = "left over";
+    EXPECT_EQ(in.get_root()->get_str_node("script", text), 1);
+    EXPECT_EQ(text, "");
+  }
+}

@@ -1,0 +1,346 @@
+#include "editor/shell/app/app.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+
+#include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
+#include "core/log/log.h"
+#include "editor/shell/app/cmdline.h"
+#include "editor/shell/app/idle.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/mru/mru.h"
+#include "editor/shell/splash/logo.h"
+#include "editor/shell/world/world.h"
+#include "editor/panels/pages/pages.h"
+#include "outside/lfcom/cursorman.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/types.h"
+#include "platform/process/process.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+
+CMainFrame* g_mainframe = nullptr;
+CWorld* g_world = nullptr;
+CLFApp theApp;
+
+namespace {
+
+CLFApp* g_current_app = nullptr;
+
+constexpr char kOptionPrefix[] = "--lf-";
+
+// Deletes a frame that never finished starting, without the close handling
+// (there is nothing to save).
+void destroy_frame(CMainFrame* frame) {
+  DestroyPanelPages();
+  delete frame;
+}
+
+}  // namespace
+
+CLFApp* AfxGetApp() { return g_current_app; }
+
+CStudioOptions CStudioOptions::from_args(const std::vector<std::string>& args) {
+  CStudioOptions o;
+  for (const std::string& a : args) {
+    if (a.rfind(kOptionPrefix, 0) != 0) continue;
+    const std::string rest = a.substr(sizeof(kOptionPrefix) - 1);
+    if (rest.rfind("screenshot=", 0) == 0)
+      o.screenshot = rest.substr(11);
+    else if (rest == "first-frame")
+      o.quit_after_first_frame = true;
+  }
+  return o;
+}
+
+CLFApp::CLFApp() : m_previous(g_current_app) { g_current_app = this; }
+
+CLFApp::~CLFApp() {
+  if (g_current_app == this) g_current_app = m_previous;
+}
+
+QWidget* CLFApp::GetMainWnd() const { return g_mainframe; }
+
+platform::registry::Profile CLFApp::GetProfile() const {
+  return platform::registry::user_profile(m_registry_key.empty() ? "Local AppWizard-Generated Applications" : m_registry_key,
+                                          m_app_name);
+}
+
+void CLFApp::AddStartupNote(int level, const std::string& text) { m_notes.push_back({level, text}); }
+
+void CLFApp::FlushStartupNotes() {
+  if (!g_world || !g_world->core || !g_world->core->log) return;
+  for (const Note& n : m_notes) g_world->core->log->add_log(static_cast<log_level>(n.level), n.text.c_str());
+  m_notes.clear();
+}
+
+void CLFApp::StartOutsidePrograms(CLFApp& app) {
+  // The video-memory probe: lfcore starts it and does not wait.
+  const std::string probe = appinfo::get_install_path() + "gpuprobe.dll";
+  if (!filefun::file_exist(probe)) app.AddStartupNote(log_warning, "Program not found: " + probe);
+  invoke_gpuprobe_info_app();
+}
+
+bool CLFApp::InitInstance(const std::vector<std::string>& args) {
+  m_options = CStudioOptions::from_args(args);
+  m_exit_code = 0;
+  m_notes.clear();
+  m_first_frame_done = false;
+
+  // 2. The video-memory probe.
+  StartOutsidePrograms(*this);
+  // 3. The profile key.
+  SetRegistryKey("Lumenfield-1.0");
+  // 4. The file-association program, at every start, not waited for.
+  {
+    const std::string binder = appinfo::get_edit_time_path() + "typebinder";
+    if (!platform::process::start_detached(binder, {}))
+      AddStartupNote(log_warning, "Program not started: " + binder);
+  }
+  // 5. Random seed and the cursors of the tools.
+  std::srand(platform::clock::tick_count());
+  gCursorMan.load_all_cursors();
+
+  // 6. The main frame, maximised.
+  auto* frame = new CMainFrame();
+  if (!frame->LoadFrame()) {
+    destroy_frame(frame);
+    m_exit_code = 1;
+    return false;
+  }
+  // Without a window manager "maximised" means nothing: the frame then
+  // takes the screen's available area itself.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) frame->setGeometry(screen->availableGeometry());
+  frame->showMaximized();
+  frame->repaint();
+
+  // 7. The world.
+  g_world = new CWorld();
+
+  // 8. The device on the frame: D24S8, a back buffer of the desktop's size.
+  auto* device = new CDevice(g_world->core);
+  if (!device->create_windowed_device(frame, gfx::FMT_D24S8, -1, -1)) {
+    delete device;
+    using platform::ui::Answer;
+    const Answer a = platform::ui::message_box("你希望查看这个错误的详细情况，以及如何解决的帮助吗?", "LFD-Studio",
+                                               platform::ui::Buttons::YesNo, platform::ui::Icon::Question, frame);
+    if (a == Answer::Yes) platform::process::open_with_desktop(filefun::get_module_path() + "SysDataR/sysrequire/content.htm");
+    delete g_world;
+    g_world = nullptr;
+    destroy_frame(frame);
+    m_exit_code = 1;
+    return false;
+  }
+
+  // 9. The world takes the device for good.
+  g_world->started = 1;
+  g_world->init_3d_envment(device);
+
+  // 10. Layout viewport 3 in the single view, the active view.
+  if (CChildView* view = frame->GetSingleView()) {
+    CVport* vp = g_world->layout.get(3);
+    view->set_view(vp);
+    vp->set_wnd(view);
+    g_world->shown_views.push_back(vp);
+    g_world->set_active_view(vp);
+  }
+
+  // 11. Every part of the frame gets the world; the log now reaches the log bar.
+  frame->SetWorld(g_world);
+  FlushStartupNotes();
+  frame->update();
+  g_world->update_all_views();
+
+  // 12. The main menu with its icons.
+  QMenuBar* menu = frame->BuildMainMenu();
+  frame->setMenuBar(menu);
+  // Shown at once: the frame's layout must not pass through a state without
+  // menu, which would resize (and so redraw) the views twice.
+  menu->show();
+
+  // 13. The recent scenes.
+  LoadMruList();
+
+  // 14. The command line (may open a scene).
+  {
+    CMyCmdLineInfo info;
+    info.ParseCommandLine(args);
+  }
+
+  // 15. Command panel on the model page, default tool, refresh, views, focus.
+  RefreshViewsAndFocus();
+
+  // 16. The splash window over the frame for 3 seconds.
+  auto* splash = new CDlgLogo(frame);
+  const QRect f = frame->geometry();
+  splash->move(f.center() - QPoint(splash->width() / 2, splash->height() / 2));
+  splash->show();
+  splash->repaint();
+  splash->StartCloseTimer(3000);
+  m_splash = splash;
+
+  m_idle = std::make_unique<CIdleDriver>([this](long count) { return OnIdle(count); });
+  if (!m_options.screenshot.empty() || m_options.quit_after_first_frame) WatchFirstFrame();
+  return true;
+}
+
+bool CLFApp::OnIdle(long count) {
+  if (g_world && g_world->need_idle_update()) {
+    BaseOnIdle(count);
+    return true;
+  }
+  return BaseOnIdle(count);
+}
+
+bool CLFApp::BaseOnIdle(long) { return false; }
+
+int CLFApp::ExitInstance() {
+  if (m_splash) {
+    delete m_splash.data();
+    m_splash = nullptr;
+  }
+  if (g_mainframe) {
+    CMainFrame* frame = g_mainframe;
+    frame->CloseDown();
+    delete frame;
+  }
+  m_idle.reset();
+  return m_exit_code;
+}
+
+void CLFApp::OnAppAbout() {
+  CDlgLogo about(g_mainframe);
+  about.exec();
+}
+
+// ---------------------------------------------------------------- first frame
+
+namespace {
+
+// Every shown view has a window on the screen that can be drawn into.
+bool views_exposed() {
+  if (!g_mainframe || !g_world) return false;
+  const auto views = g_mainframe->GetViews();
+  if (views.empty()) return false;
+  for (CChildView* v : views) {
+    QWindow* w = v->get_present_window();
+    if (!w || !w->isExposed() || !v->get_view() || !v->get_view()->is_window_valid()) return false;
+  }
+  return true;
+}
+
+// Waits for the shown views to be exposed on the screen. A view draws
+// itself when its window is exposed, so once the expose events of all of
+// them have been handled, every view has been drawn: done(true). Views that
+// are exposed already when the watch starts are drawn here first. done(false)
+// when that has not happened within a minute.
+class CFirstFrameWatch : public QObject {
+ public:
+  explicit CFirstFrameWatch(std::function<void(bool)> done) : m_done(std::move(done)) {
+    m_fallback.setInterval(100);
+    connect(&m_fallback, &QTimer::timeout, this, &CFirstFrameWatch::check);
+  }
+
+  void start() {
+    if (views_exposed()) {
+      g_world->update_all_views();
+      finish(true);
+      return;
+    }
+    m_start = platform::clock::now_ms();
+    if (g_mainframe)
+      for (CChildView* v : g_mainframe->GetViews())
+        if (QWindow* w = v->get_present_window()) w->installEventFilter(this);
+    m_fallback.start();
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::Expose || m_finished || m_in_expose) return QObject::eventFilter(obj, e);
+    // The window handles the exposure (and draws its view) first; then the
+    // views are looked at.
+    m_in_expose = true;
+    QCoreApplication::sendEvent(obj, e);
+    m_in_expose = false;
+    check();
+    return true;
+  }
+
+ private:
+  void check() {
+    if (m_finished) return;
+    if (views_exposed()) {
+      finish(true);
+    } else if (platform::clock::now_ms() - m_start > 60000) {
+      finish(false);
+    }
+  }
+  void finish(bool ok) {
+    m_finished = true;
+    m_fallback.stop();
+    auto done = m_done;
+    deleteLater();
+    done(ok);
+  }
+
+  std::function<void(bool)> m_done;
+  QTimer m_fallback;
+  std::uint64_t m_start = 0;
+  bool m_finished = false;
+  bool m_in_expose = false;
+};
+
+void when_views_drawn(std::function<void(bool)> done) {
+  auto* watch = new CFirstFrameWatch(std::move(done));
+  watch->start();
+}
+
+}  // namespace
+
+void CLFApp::WatchFirstFrame() {
+  when_views_drawn([this](bool ok) {
+    if (!ok) {
+      m_exit_code = 2;
+      QApplication::exit(m_exit_code);
+      return;
+    }
+    OnFirstFrameDrawn();
+  });
+}
+
+void CLFApp::OnFirstFrameDrawn() {
+  if (m_first_frame_done) return;
+  m_first_frame_done = true;
+  if (m_options.screenshot.empty()) {
+    if (m_options.quit_after_first_frame) QApplication::exit(m_exit_code);
+    return;
+  }
+  // The picture shows the frame with all four views, unhidden by the
+  // splash. The layout changes once the exposure being handled is done.
+  QTimer::singleShot(0, g_mainframe, [this]() { TakeScreenshot(); });
+}
+
+void CLFApp::TakeScreenshot() {
+  if (m_splash) m_splash->hide();
+  if (g_mainframe) g_mainframe->SetViewLayout(1);
+  when_views_drawn([this](bool ok) {
+    if (ok) {
+      g_world->update_all_views();
+      QGuiApplication::sync();
+      QScreen* screen = g_mainframe->screen();
+      const QPixmap shot = screen ? screen->grabWindow(g_mainframe->winId()) : QPixmap();
+      ok = !shot.isNull() && shot.save(QString::fromStdString(m_options.screenshot), "PNG");
+    }
+    m_exit_code = ok ? 0 : 2;
+    QApplication::exit(m_exit_code);
+  });
+}

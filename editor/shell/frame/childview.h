@@ -1,0 +1,30 @@
+// A 3D view of the main frame: a render window bound to one viewport of the
+// world's layout, either the single view or one of the four split panes.
+#pragma once
+
+#include "render/rwnd/rwnd.h"
+
+class CWorld;
+
+class CChildView : public CRenderWindow {
+  Q_OBJECT
+ public:
+  explicit CChildView(QWidget* parent = nullptr);
+  ~CChildView() override;
+
+  // The world's current mouse tool; null without a world.
+  CMouseTool* get_mt() override;
+  // Bit 2 redraws all views, else bit 1 this view.
+  void apply_repaint(int repaint_bits) override;
+
+  int m_split = 0;  // 1 while the view is one of the four split panes
+  CWorld* m_world = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+};
+
+// The view takes the focus; a split pane that is not the active view
+// becomes it. 1 when the view was made active.
+int ActivateViewOnClick(CChildView* view);

@@ -1,0 +1,554 @@
+#include "editor/shell/frame/mainframe.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/file/filefun.h"
+#include "editor/panels/pages/pages.h"
+#include "editor/shell/app/app.h"
+#include "editor/shell/bars/flickbtn.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/toolbars.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/frame/splitwnd.h"
+#include "editor/shell/frame/statusbar.h"
+#include "editor/shell/logbar/logbar.h"
+#include "editor/shell/mru/mru.h"
+#include "editor/shell/world/world.h"
+#include "outside/lfcom/inputproc.h"
+#include "outside/lfui/iconfun.h"
+#include "platform/clock/clock.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
+#include "render/rwnd/mousetool.h"
+
+namespace {
+
+// The title word of the editor (string 128) and its version.
+const char kTitleWord[] = "LFD编辑器";
+const char kVersion[] = "4.0731";
+
+}  // namespace
+
+CMainFrame::CMainFrame() {
+  g_mainframe = this;
+  setObjectName(QStringLiteral("main_frame"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
+  // The panel pages were made for this frame; they go with it.
+  DestroyPanelPages();
+  // The log dialog's sinks must not stay in a core that outlives them.
+  if (m_log_bar && m_log_bar->GetDlg()) {
+    m_log_bar->GetDlg()->GetLog().DetachAppLog();
+    m_log_bar->GetDlg()->GetStatus().DetachAppStatus();
+  }
+  if (g_mainframe == this) g_mainframe = nullptr;
+}
+
+bool CMainFrame::LoadFrame() {
+  register_main_menu();
+  setWindowTitle(QString::fromUtf8(kTitleWord));
+  if (!OnCreate()) return false;
+  setMenuBar(build_main_menu_bar(this, false));
+  HookMenus(menuBar());
+  register_commands();
+  install_accelerators();
+  return true;
+}
+
+bool CMainFrame::OnCreate() {
+  m_icon = iconfun::load_icon(&theApp, 128);
+  setWindowIcon(m_icon);
+
+  // Status bar: message pane and the three lock indicators, then the icon,
+  // log button and blank panes.
+  m_status_bar = new CExtStatusControlBar(this);
+  m_status_bar->setObjectName(QStringLiteral("status_bar"));
+  if (!m_status_bar->SetIndicators({ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL})) return false;
+  setStatusBar(m_status_bar);
+  m_status_bar->AddIndicator(0, ID_STATUS_ICON_PANE, 64);
+  m_status_bar->AddIndicator(2, ID_LOG_BUTTON_PANE, 20);
+  m_status_bar->AddIndicator(3, ID_BLANK_PANE, 300);
+
+  // The pane controls are children of the status bar.
+  m_status_icon = new QLabel(m_status_bar);
+  m_status_icon->setObjectName(QStringLiteral("status_icon"));
+  m_status_icon->setAlignment(Qt::AlignCenter);
+  m_status_icon->setPixmap(iconfun::load_icon(&theApp, 260).pixmap(16, 16));
+  m_status_bar->AddPaneControl(m_status_icon, ID_STATUS_ICON_PANE);
+
+  m_progress = new CTextProgressCtrl(m_status_bar);
+  m_progress->setObjectName(QStringLiteral("progress"));
+  m_progress->hide();
+  if (!m_status_bar->AddPaneControl(m_progress, ID_SEPARATOR)) return false;
+
+  m_log_button = new CFlickBtn(m_status_bar);
+  m_log_button->setObjectName(QStringLiteral("log_button"));
+  m_log_button->setCheckable(true);
+  m_log_button->setFlat(true);
+  m_log_button->init_with_icon(261, 1);
+  m_log_button->SetTooltipText("Show/Hide Logs", 1);
+  m_log_button->SetFlashParams(261, 381, 200, 9);
+  m_status_bar->AddPaneControl(m_log_button, ID_LOG_BUTTON_PANE);
+  connect(m_log_button, &QAbstractButton::clicked, this, [this]() {
+    // The click already flipped the check; the toggle flips it again.
+    m_log_button->SetCheck(m_log_button->GetCheck() ? 0 : 1, 1);
+    OnCommand(ID_LOG_BUTTON);
+  });
+
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+
+  m_log_bar = new CLogBar(this);
+  if (!m_log_bar->Create("Logbar", this, QSize(104, 104), false, ID_LOG_BAR)) return false;
+  m_log_bar->setAllowedAreas(Qt::AllDockWidgetAreas);
+  addDockWidget(Qt::BottomDockWidgetArea, m_log_bar);
+  resizeDocks({m_log_bar}, {104}, Qt::Vertical);
+  m_log_bar->hide();
+
+  m_toolbar_host = new CDialogBarExt(this);
+  if (!m_toolbar_host->Create(this, ID_TOOLBAR_HOST)) return false;
+
+  m_mt_bar = new CMtBar(this);
+  if (!m_mt_bar->Create(this, 371, 0, ID_MT_BAR)) return false;
+
+  m_main_bar = new CMainBar(this);
+  if (!m_main_bar->Create("MainBar", this, QSize(262, 600), ID_MAIN_BAR)) return false;
+  m_main_bar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, m_main_bar);
+  resizeDocks({m_main_bar}, {262}, Qt::Horizontal);
+
+  CreatePanelPages(this);
+  m_main_bar->GetCreator()->FillModes();
+  SetUpperPagesParent(m_main_bar->GetCreator());
+  SetLowerPagesParent(m_main_bar->GetProp());
+  m_main_bar->CreateFuncStrip();
+
+  m_view_area = new QWidget(this);
+  m_view_area->setObjectName(QStringLiteral("view_area"));
+  auto* layout = new QVBoxLayout(m_view_area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  setCentralWidget(m_view_area);
+  CreateSplitViews(0);
+  return true;
+}
+
+QMenuBar* CMainFrame::BuildMainMenu() {
+  QMenuBar* bar = build_main_menu_bar(this, true);
+  HookMenus(bar);
+  return bar;
+}
+
+void CMainFrame::HookMenus(QMenuBar* bar) {
+  if (!bar) return;
+  for (QMenu* m : bar->findChildren<QMenu*>()) HookPopup(m);
+  // Commands of every pop-up of the bar arrive here once.
+  connect(bar, &QMenuBar::triggered, this, [this](QAction* a) {
+    const int id = menufun::get_command(a);
+    if (id > 0 && !a->menu()) OnCommand(id);
+  });
+}
+
+void CMainFrame::HookPopup(QMenu* menu) {
+  if (!menu) return;
+  connect(menu, &QMenu::aboutToShow, this, [this, menu]() { UpdateMenuItems(menu); });
+}
+
+QMenu* CMainFrame::GetMainMenuPopup(int index) const {
+  QMenuBar* bar = menuBar();
+  if (!bar) return nullptr;
+  const auto actions = bar->actions();
+  if (index < 0 || index >= actions.size()) return nullptr;
+  return actions[index]->menu();
+}
+
+// ---------------------------------------------------------------- world
+
+void CMainFrame::SetWorld(CWorld* world) {
+  for (CChildView* v : GetViews())
+    if (v) v->m_world = world;
+  if (m_main_bar) m_main_bar->SetWorld(world);
+  InitPagesOnce(world);
+  if (m_log_bar && m_log_bar->GetDlg()) {
+    m_log_bar->GetDlg()->GetStatus().AttachAppStatus(world);
+    m_log_bar->GetDlg()->GetLog().AttachAppLog(world);
+  }
+}
+
+std::vector<CChildView*> CMainFrame::GetViews() const {
+  if (m_view) return {m_view};
+  if (m_split) return m_split->GetPanes();
+  return {};
+}
+
+// ---------------------------------------------------------------- views
+
+void CMainFrame::CreateSplitViews(int layout) {
+  if (!m_view_area) return;
+  if (layout == 0) {
+    m_view = new CChildView(m_view_area);
+    m_view->setObjectName(QStringLiteral("view_%1").arg(AFX_IDW_PANE_FIRST));
+    m_view->m_split = 0;
+    m_view->m_world = g_world;
+    m_view_area->layout()->addWidget(m_view);
+    m_view->show();
+  } else {
+    m_split = new CMySplitWnd(m_view_area);
+    m_split->setObjectName(QStringLiteral("split_%1").arg(AFX_IDW_PANE_FIRST));
+    const QSize area = m_view_area->size();
+    m_split->CreateStatic(area.width() / 2, area.height() / 2);
+    for (CChildView* pane : m_split->GetPanes()) {
+      pane->m_split = 1;
+      pane->m_world = g_world;
+    }
+    m_view_area->layout()->addWidget(m_split);
+    m_split->show();
+  }
+}
+
+void CMainFrame::SetViewLayout(int split) {
+  CWorld* w = g_world;
+  auto unbind_shown = [w]() {
+    if (!w) return;
+    for (CVport* vp : w->shown_views)
+      if (vp) vp->set_wnd(nullptr);
+    w->shown_views.clear();
+  };
+  if (split) {
+    if (m_split) return;
+    unbind_shown();
+    if (m_view) {
+      m_view->set_view(nullptr);
+      delete m_view;
+      m_view = nullptr;
+    }
+    CreateSplitViews(1);
+    if (!w) return;
+    const auto panes = m_split->GetPanes();
+    for (int i = 0; i < static_cast<int>(panes.size()) && i < CLayout::kViews; ++i) {
+      CVport* vp = w->layout.get(i);
+      panes[static_cast<std::size_t>(i)]->set_view(vp);
+      vp->set_wnd(panes[static_cast<std::size_t>(i)]);
+      w->shown_views.push_back(vp);
+    }
+  } else {
+    if (m_view) return;
+    unbind_shown();
+    if (m_split) {
+      for (CChildView* pane : m_split->GetPanes()) pane->set_view(nullptr);
+      delete m_split;
+      m_split = nullptr;
+    }
+    CreateSplitViews(0);
+    if (!w) return;
+    CVport* vp = w->get_active_view();
+    if (!vp) return;
+    m_view->set_view(vp);
+    vp->set_wnd(m_view);
+    w->shown_views.push_back(vp);
+  }
+}
+
+void CMainFrame::OnSplitView() {
+  SetViewLayout(m_view ? 1 : 0);
+  if (!g_world) return;
+  g_world->update_all_views();
+  g_world->update_ui(1);
+}
+
+// ---------------------------------------------------------------- title, save
+
+std::string CMainFrame::MakeTitle(const std::string& project_file) {
+  std::string title = std::string(kTitleWord) + kVersion;
+  if (project_file.empty())
+    title += " - [未命名]";
+  else
+    title += " - [ " + project_file + " ]";
+  return title;
+}
+
+void CMainFrame::UpdateTitle(int flags) {
+  if (!g_world) return;
+  // "[*]" in a window title is the toolkit's modified mark; doubled it shows as it is.
+  setWindowTitle(QString::fromStdString(MakeTitle(g_world->get_project_filename()))
+                     .replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+  if (m_toolbar_host && m_toolbar_host->GetToolbar()) m_toolbar_host->GetToolbar()->UpdateButtons(flags);
+  if (CMouseTool* mt = g_world->get_mt()) mt->update_ui(flags);
+  if (m_main_bar) m_main_bar->Refresh(flags);
+}
+
+int CMainFrame::AskSaveProject() {
+  if (!g_world || !g_world->is_project_need_save()) return 1;
+  using platform::ui::Answer;
+  const Answer a = platform::ui::message_box("是否保存当前工程?", "LFD-Studio", platform::ui::Buttons::YesNoCancel,
+                                             platform::ui::Icon::Question, this);
+  if (a == Answer::Cancel) return 0;
+  if (a == Answer::No) return 1;
+  return OnFileSave() ? 1 : 0;
+}
+
+void CMainFrame::OnFileNew() {
+  if (!g_world || !AskSaveProject()) return;
+  g_world->new_project();
+  RefreshViewsAndFocus();
+}
+
+void CMainFrame::OnFileOpen() {
+  platform::ui::FileDialogRequest req;
+  req.mode = platform::ui::FileDialogMode::Open;
+  req.filters = {{"lfd场景", {"*.lfd"}}, {"All Files (*.*)", {"*"}}};
+  req.parent = this;
+  const auto res = platform::ui::file_dialog(req);
+  if (!res.accepted || res.paths.empty() || res.paths.front().empty()) return;
+  OpenSceneFile(res.paths.front());
+}
+
+int CMainFrame::OnFileSave() {
+  if (!g_world) return 0;
+  const std::string name = g_world->get_project_filename();
+  if (name.empty()) return OnFileSaveAs();
+  const int ok = SafeSaveProject(name, nullptr);
+  UpdateTitle(1);
+  return ok;
+}
+
+int CMainFrame::OnFileSaveAs() {
+  if (!g_world) return 0;
+  platform::ui::FileDialogRequest req;
+  req.mode = platform::ui::FileDialogMode::Save;
+  req.filters = {{"lfd场景", {"*.lfd"}}};
+  req.parent = this;
+  const auto res = platform::ui::file_dialog(req);
+  if (!res.accepted || res.paths.empty() || res.paths.front().empty()) {
+    UpdateTitle(1);
+    return 0;
+  }
+  std::string path = res.paths.front();
+  if (filefun::get_file_ext(path, 0).empty()) path += ".lfd";
+  const int ok = SafeSaveProject(path, nullptr);
+  if (ok) {
+    g_world->set_project_filename(path);
+    AddToMruList(path);
+    SaveMruList();
+    UpdateMruMenu();
+  }
+  UpdateTitle(1);
+  return ok;
+}
+
+int CMainFrame::SafeSaveProject(const std::string& target, CSaveOpt* opt) {
+  if (!g_world) return 0;
+  CBaseLog* log = g_world->core ? g_world->core->log : nullptr;
+  const std::string file_name = filefun::get_pure_filename(target, 1);
+  auto fail = [&](const char* msg) {
+    if (log) {
+      log->add_log(log_error, msg, file_name.c_str());
+      platform::ui::message_box(log->get_last_log_msg(), "LFD-Studio", platform::ui::Buttons::Ok,
+                                platform::ui::Icon::Warning, this);
+    }
+    return 0;
+  };
+  const std::string temp = filefun::get_rename_ext_file(target, "") + "-temp-" +
+                           std::to_string(static_cast<int>(platform::clock::tick_count())) + ".lfd";
+  std::error_code ec;
+  if (!g_world->save_project(temp, opt)) {
+    std::filesystem::remove(temp, ec);
+    return fail("Save Failed! ");
+  }
+  if (std::filesystem::exists(target, ec)) {
+    if (!std::filesystem::remove(target, ec) || ec) {
+      platform::ui::message_box(target + ", " + ec.message() + "!", "LFD-Studio", platform::ui::Buttons::Ok,
+                                platform::ui::Icon::Error, this);
+      std::filesystem::remove(temp, ec);
+      return fail("Save Failed! ");
+    }
+  }
+  if (!filefun::rename_file(temp, target)) return fail("Save Failed! Err = Rename Err. ");
+  for (const char* ext : {".ini", ".script"}) {
+    const std::string side = filefun::get_rename_ext_file(target, ext);
+    filefun::delete_file_or_dir(side, 0);
+    filefun::rename_file(filefun::get_rename_ext_file(temp, ext), side);
+  }
+  if (log) log->add_log(log_info, "Save OK, ", file_name.c_str());
+  return 1;
+}
+
+void CMainFrame::OnToggleLogBar() {
+  if (!m_log_button || !m_log_bar) return;
+  const int now = m_log_button->GetCheck() ? 0 : 1;
+  m_log_button->SetCheck(now, 1);
+  m_log_bar->setVisible(now != 0);
+}
+
+// ---------------------------------------------------------------- commands
+
+void CMainFrame::on(int id, Handler h, Updater u) { m_commands[id] = {std::move(h), std::move(u)}; }
+
+void CMainFrame::register_commands() {
+  on(ID_APP_EXIT, [this]() { close(); });
+  on(ID_APP_ABOUT, []() {
+    if (CLFApp* app = AfxGetApp()) app->OnAppAbout();
+  });
+  on(ID_FILE_NEW, [this]() { OnFileNew(); });
+  on(ID_FILE_CLOSE, [this]() { OnFileNew(); });
+  on(ID_FILE_OPEN, [this]() { OnFileOpen(); });
+  on(ID_FILE_SAVE, [this]() { OnFileSave(); });
+  on(ID_FILE_SAVE_AS, [this]() { OnFileSaveAs(); });
+  on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
+  on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
+     [this](CCmdUI& ui) { ui.SetCheck(m_log_bar && !m_log_bar->isHidden()); });
+  on(ID_LOG_BUTTON, [this]() { OnToggleLogBar(); });
+  on(ID_VIEW_TOOLBAR, [this]() { m_toolbar_host->setVisible(m_toolbar_host->isHidden()); },
+     [this](CCmdUI& ui) { ui.SetCheck(!m_toolbar_host->isHidden()); });
+  on(ID_VIEW_STATUS_BAR, [this]() { m_status_bar->setVisible(m_status_bar->isHidden()); },
+     [this](CCmdUI& ui) { ui.SetCheck(!m_status_bar->isHidden()); });
+  on(ID_VIEW_MAINBAR, [this]() { m_main_bar->setVisible(m_main_bar->isHidden()); },
+     [this](CCmdUI& ui) { ui.SetCheck(!m_main_bar->isHidden()); });
+}
+
+void CMainFrame::install_accelerators() {
+  for (const auto& [seq, id] : main_accelerators()) {
+    auto* sc = new QShortcut(seq, this);
+    sc->setContext(Qt::WindowShortcut);
+    const int cmd = id;
+    connect(sc, &QShortcut::activated, this, [this, cmd]() { OnCommand(cmd); });
+  }
+}
+
+bool CMainFrame::IsCommandEnabled(int id) {
+  if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST)
+    return id != ID_FILE_MRU_FIRST || !GetMruPath(ID_FILE_MRU_FIRST).empty();
+  auto it = m_commands.find(id);
+  if (it == m_commands.end()) return false;
+  if (!it->second.second) return true;
+  CCmdUI ui;
+  ui.id = id;
+  it->second.second(ui);
+  return ui.enabled;
+}
+
+bool CMainFrame::OnCommand(int id) {
+  if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
+    const std::string path = GetMruPath(id);
+    if (!path.empty()) OpenSceneFile(path);
+    return true;
+  }
+  auto it = m_commands.find(id);
+  if (it == m_commands.end() || !IsCommandEnabled(id)) return false;
+  it->second.first();
+  return true;
+}
+
+void CMainFrame::UpdateMenuItems(QMenu* menu) {
+  if (!menu) return;
+  for (QAction* a : menu->actions()) {
+    if (a->menu() || a->isSeparator()) continue;
+    const int id = menufun::get_command(a);
+    if (id <= 0) continue;
+    a->setEnabled(IsCommandEnabled(id));
+    auto it = m_commands.find(id);
+    if (it != m_commands.end() && it->second.second) {
+      CCmdUI ui;
+      ui.id = id;
+      it->second.second(ui);
+      a->setCheckable(ui.checked >= 0);
+      if (ui.checked >= 0) a->setChecked(ui.checked == 1);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- keys
+
+bool CMainFrame::eventFilter(QObject* obj, QEvent* e) {
+  const QEvent::Type t = e->type();
+  if ((t == QEvent::ShortcutOverride || t == QEvent::KeyPress || t == QEvent::KeyRelease) && g_world &&
+      obj == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    if (t == QEvent::ShortcutOverride) {
+      // The shortcut check comes before the key press: the keyboard
+      // processor answers here, so that a key it uses never reaches an
+      // accelerator.
+      QKeyEvent press(QEvent::KeyPress, ke->key(), ke->modifiers(), ke->text(), ke->isAutoRepeat(), ke->count());
+      m_swallow_key = 0;
+      if (remaped_pretranslate_msg(g_world, &press)) {
+        m_swallow_key = ke->key();
+        e->accept();
+        return true;
+      }
+      m_swallow_key = -ke->key();  // asked already: the press goes on as it is
+      return false;
+    }
+    if (t == QEvent::KeyPress) {
+      const int asked = m_swallow_key;
+      m_swallow_key = 0;
+      if (asked == ke->key()) return true;
+      if (asked == -ke->key()) return false;
+      if (remaped_pretranslate_msg(g_world, e)) return true;
+      return false;
+    }
+    if (remaped_pretranslate_msg(g_world, e)) return true;
+  }
+  return QMainWindow::eventFilter(obj, e);
+}
+
+// ---------------------------------------------------------------- close
+
+void CMainFrame::closeEvent(QCloseEvent* e) { OnClose(e); }
+
+void CMainFrame::CloseDown() {
+  if (CWorld* w = g_world) {
+    w->new_project();
+    DestroyPanelPages();
+    if (m_main_bar && m_main_bar->GetCreator()) m_main_bar->GetCreator()->ClearModes();
+    // Nothing of the frame may reach the world once it is gone: the log and
+    // status sinks leave its core, the views and bars forget it.
+    if (m_log_bar && m_log_bar->GetDlg()) {
+      m_log_bar->GetDlg()->GetLog().DetachAppLog();
+      m_log_bar->GetDlg()->GetStatus().DetachAppStatus();
+    }
+    for (CChildView* v : GetViews()) {
+      v->m_world = nullptr;
+      v->set_view(nullptr);
+    }
+    if (m_main_bar) m_main_bar->SetWorld(nullptr);
+    delete w;
+    g_world = nullptr;
+  } else {
+    DestroyPanelPages();
+    if (m_main_bar && m_main_bar->GetCreator()) m_main_bar->GetCreator()->ClearModes();
+  }
+  delete m_view;
+  m_view = nullptr;
+  delete m_split;
+  m_split = nullptr;
+}
+
+void CMainFrame::OnClose(QCloseEvent* e) {
+  if (m_closing) {
+    e->ignore();
+    return;
+  }
+  m_closing = true;
+  const int go_on = AskSaveProject();
+  m_closing = false;
+  if (!go_on) {
+    e->ignore();
+    return;
+  }
+  CloseDown();
+  QMainWindow::closeEvent(e);
+  e->accept();
+}

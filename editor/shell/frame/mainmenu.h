@@ -1,0 +1,44 @@
+// The main menu (menu 128), its accelerators and its command icons.
+#pragma once
+
+#include <QKeySequence>
+
+#include <utility>
+#include <vector>
+
+#include "outside/lfcom/menufun.h"
+
+class QMenuBar;
+class QWidget;
+
+enum : int { IDR_MAINFRAME = 128 };
+
+// Command ids the shell itself handles.
+enum : int {
+  ID_APP_ABOUT = 57664,
+  ID_APP_EXIT = 57665,
+  ID_FILE_NEW = 32791,
+  ID_FILE_CLOSE = 32985,
+  ID_FILE_OPEN = 32788,
+  ID_FILE_SAVE = 32789,
+  ID_FILE_SAVE_AS = 32790,
+  ID_VIEW_TOOLBAR = 32927,
+  ID_VIEW_STATUS_BAR = 59393,
+  ID_VIEW_MAINBAR = 32786,
+  ID_VIEW_LOGBAR = 32928,
+  ID_SPLIT_VIEW = 32842,
+  ID_LOG_BUTTON = 61206,
+};
+
+// Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.
+const menufun::MenuDef& main_menu_def();
+// Registers menu 128 (once).
+void register_main_menu();
+// The accelerators of resource 128.
+const std::vector<std::pair<QKeySequence, int>>& main_accelerators();
+// The icon resource of each command that has one in the menu.
+const std::vector<std::pair<int, int>>& main_menu_icons();
+
+// A menu bar built from menu 128; with_icons puts the commands' icons on
+// their items (an icon that cannot be loaded leaves the item without one).
+QMenuBar* build_main_menu_bar(QWidget* parent, bool with_icons);

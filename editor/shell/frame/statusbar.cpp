@@ -1,0 +1,129 @@
+#include "editor/shell/frame/statusbar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedLayout>
+
+// ---------------------------------------------------------------- CTextProgressCtrl
+
+CTextProgressCtrl::CTextProgressCtrl(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(true);
+  setAlignment(Qt::AlignCenter);
+  setFormat(QString());
+}
+
+void CTextProgressCtrl::SetText(const std::string& text) {
+  // The format is shown as it is: '%' would start a placeholder.
+  setFormat(QString::fromStdString(text).replace(QLatin1Char('%'), QLatin1String("%%")));
+  setWindowTitle(QString::fromStdString(text));
+}
+
+std::string CTextProgressCtrl::GetText() const { return windowTitle().toStdString(); }
+
+// ---------------------------------------------------------------- CExtStatusControlBar
+
+CExtStatusControlBar::CExtStatusControlBar(QWidget* parent) : QStatusBar(parent) {
+  setSizeGripEnabled(true);
+  setMinimumHeight(20);
+}
+
+bool CExtStatusControlBar::SetIndicators(const std::vector<int>& ids) {
+  if (ids.empty()) return false;
+  for (Pane& p : m_panes) delete p.widget;
+  m_panes.clear();
+  m_message_stack = nullptr;
+  for (int id : ids) m_panes.push_back({id, id == ID_SEPARATOR ? 0 : 40, nullptr, nullptr});
+  rebuild();
+  return true;
+}
+
+void CExtStatusControlBar::AddIndicator(int position, int id, int width) {
+  if (position < 0 || position > static_cast<int>(m_panes.size())) position = static_cast<int>(m_panes.size());
+  for (Pane& p : m_panes) {
+    if (p.widget) removeWidget(p.widget);
+  }
+  m_panes.insert(m_panes.begin() + position, Pane{id, width, nullptr, nullptr});
+  rebuild();
+}
+
+void CExtStatusControlBar::rebuild() {
+  for (Pane& p : m_panes) {
+    if (!p.widget) {
+      p.widget = new QWidget(this);
+      p.widget->setObjectName(QStringLiteral("pane_%1").arg(p.id));
+      p.label = new QLabel(p.widget);
+      p.label->setText(QStringLiteral(" "));
+      if (p.id == ID_SEPARATOR) {
+        m_message_stack = new QStackedLayout(p.widget);
+        m_message_stack->setContentsMargins(0, 0, 0, 0);
+        m_message_stack->addWidget(p.label);
+      } else {
+        auto* l = new QHBoxLayout(p.widget);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(p.label);
+      }
+    } else {
+      removeWidget(p.widget);
+    }
+    if (p.width > 0) p.widget->setFixedWidth(p.width);
+  }
+  // Panes up to the message pane stand at the left, the message pane takes
+  // the rest, the others follow at the right.
+  bool after_message = false;
+  for (Pane& p : m_panes) {
+    if (p.id == ID_SEPARATOR) {
+      addWidget(p.widget, 1);
+      after_message = true;
+    } else if (!after_message) {
+      addWidget(p.widget, 0);
+    } else {
+      addPermanentWidget(p.widget, 0);
+    }
+    p.widget->show();
+  }
+}
+
+bool CExtStatusControlBar::AddPaneControl(QWidget* control, int id) {
+  const int index = CommandToIndex(id);
+  if (index < 0 || !control) return false;
+  Pane& p = m_panes[static_cast<std::size_t>(index)];
+  const bool visible = !control->isHidden();
+  control->setParent(p.widget);
+  if (p.id == ID_SEPARATOR && m_message_stack) {
+    m_message_stack->addWidget(control);
+    m_message_stack->setCurrentWidget(visible ? control : static_cast<QWidget*>(p.label));
+  } else {
+    p.label->hide();
+    p.widget->layout()->addWidget(control);
+    control->setVisible(visible);
+  }
+  return true;
+}
+
+void CExtStatusControlBar::ShowMessageControl(bool show) {
+  if (!m_message_stack || m_message_stack->count() < 2) return;
+  m_message_stack->setCurrentIndex(show ? 1 : 0);
+}
+
+int CExtStatusControlBar::CommandToIndex(int id) const {
+  for (std::size_t i = 0; i < m_panes.size(); ++i)
+    if (m_panes[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+int CExtStatusControlBar::GetPaneId(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_panes.size())) return -1;
+  return m_panes[static_cast<std::size_t>(index)].id;
+}
+
+void CExtStatusControlBar::SetPaneText(int index, const std::string& text, bool update) {
+  if (index < 0 || index >= static_cast<int>(m_panes.size())) return;
+  QLabel* l = m_panes[static_cast<std::size_t>(index)].label;
+  l->setText(QString::fromStdString(text));
+  if (update) l->repaint();
+}
+
+std::string CExtStatusControlBar::GetPaneText(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_panes.size())) return {};
+  return m_panes[static_cast<std::size_t>(index)].label->text().toStdString();
+}

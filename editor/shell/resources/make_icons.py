@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Writes the editor's icons and its splash picture as SVG files.
+
+Every picture is drawn here from plain shapes; run it again after a change:
+    python3 editor/shell/resources/make_icons.py
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ICONS = os.path.join(HERE, "icons")
+BITMAPS = os.path.join(HERE, "bitmaps")
+
+BLUE, DBLUE, LBLUE = "#2f6fd0", "#1d4a8f", "#9cc4ff"
+GREEN, RED, YELLOW, ORANGE = "#2e9d4a", "#d03b2f", "#f2c230", "#ef8a22"
+GREY, DGREY, LGREY, WHITE = "#8a8f98", "#4a4f58", "#d8dbe0", "#ffffff"
+
+
+def svg(body, size=16):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+            f'viewBox="0 0 16 16">{body}</svg>\n')
+
+
+def cube(c1=LBLUE, c2=BLUE, c3=DBLUE):
+    return (f'<path d="M8 1.5 14 4.5 8 7.5 2 4.5Z" fill="{c1}" stroke="{c3}" stroke-width=".7"/>'
+            f'<path d="M2 4.5 8 7.5 8 14.5 2 11.5Z" fill="{c2}" stroke="{c3}" stroke-width=".7"/>'
+            f'<path d="M14 4.5 8 7.5 8 14.5 14 11.5Z" fill="{c3}" stroke="{c3}" stroke-width=".7"/>')
+
+
+def sheet(fill=WHITE, lines=DGREY):
+    return (f'<path d="M3 1.5h7l3 3v10H3Z" fill="{fill}" stroke="{DGREY}" stroke-width=".8"/>'
+            f'<path d="M5 6h6M5 8.5h6M5 11h4" stroke="{lines}" stroke-width="1"/>')
+
+
+def disc(color, mark):
+    return f'<circle cx="8" cy="8" r="6.5" fill="{color}" stroke="{DGREY}" stroke-width=".6"/>{mark}'
+
+
+def arrow(direction):
+    d = "M10.5 3 5 8l5.5 5" if direction == "left" else "M5.5 3 11 8l-5.5 5"
+    return f'<path d="{d}" fill="none" stroke="{BLUE}" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>'
+
+
+FLOPPY = (f'<path d="M2 2h10l2 2v10H2Z" fill="{BLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<rect x="4.5" y="2.5" width="6" height="4" fill="{WHITE}"/>'
+          f'<rect x="4" y="9" width="8" height="4.5" fill="{LGREY}"/>')
+
+ICON_BODIES = {
+    # The program and the status bar.
+    128: cube(),
+    260: cube(),
+    # Log button: normal and flashing.
+    261: sheet(),
+    381: sheet(fill=YELLOW, lines=RED),
+    # Log levels (shown at 12 x 12).
+    262: disc(BLUE, f'<rect x="7.1" y="6.5" width="1.8" height="6" fill="{WHITE}"/><circle cx="8" cy="4.3" r="1.1" fill="{WHITE}"/>'),
+    382: (f'<path d="M8 1.5 15 14.5H1Z" fill="{YELLOW}" stroke="{DGREY}" stroke-width=".7"/>'
+          f'<rect x="7.1" y="5.5" width="1.8" height="5" fill="{DGREY}"/><circle cx="8" cy="12.4" r="1" fill="{DGREY}"/>'),
+    383: disc(RED, f'<path d="M5 5l6 6M11 5l-6 6" stroke="{WHITE}" stroke-width="2"/>'),
+    384: disc(GREY, f'<path d="M6 6.2a2 2 0 1 1 2.8 1.8c-.6.3-.8.7-.8 1.5" fill="none" stroke="{WHITE}" stroke-width="1.6"/><circle cx="8" cy="12" r="1" fill="{WHITE}"/>'),
+    # Clear the log, save the log.
+    385: sheet() + f'<path d="M9 9l5 5M14 9l-5 5" stroke="{RED}" stroke-width="2"/>',
+    386: FLOPPY,
+    # Command panel tabs.
+    241: (f'<path d="M8 1l2 5h5l-4 3.2 1.6 5.3L8 11.3 3.4 14.5 5 9.2 1 6h5Z" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".7"/>'),
+    252: sheet() + f'<circle cx="11.5" cy="11.5" r="3" fill="{GREY}" stroke="{DGREY}" stroke-width=".7"/><circle cx="11.5" cy="11.5" r="1" fill="{WHITE}"/>',
+    # Mode pages.
+    163: cube("#b7e0a8", GREEN, "#1f6b33"),
+    149: (f'<rect x="1.5" y="5" width="9" height="7" rx="1" fill="{DGREY}"/>'
+          f'<path d="M10.5 7.5 14.5 5v7l-4-2.5Z" fill="{DGREY}"/><circle cx="6" cy="8.5" r="2" fill="{LBLUE}"/>'),
+    374: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<path d="M4 10a2 2 0 0 1 2-2 3 3 0 0 1 5.5 1 1.6 1.6 0 0 1 .5 3H4.5A1.5 1.5 0 0 1 4 10Z" fill="{WHITE}"/>'),
+    302: (f'<path d="M2 5q3-2 6 0t6 0M2 8.5q3-2 6 0t6 0M2 12q3-2 6 0t6 0" fill="none" stroke="{GREY}" stroke-width="1.6"/>'),
+    398: (f'<circle cx="8" cy="8" r="3.3" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".8"/>'
+          f'<path d="M8 .8v2.4M8 12.8v2.4M.8 8h2.4M12.8 8h2.4M2.9 2.9l1.7 1.7M11.4 11.4l1.7 1.7M2.9 13.1l1.7-1.7M11.4 4.6l1.7-1.7" stroke="{ORANGE}" stroke-width="1.2"/>'),
+    376: (f'<circle cx="6" cy="8" r="4.3" fill="{LBLUE}" stroke="{BLUE}" stroke-width="1"/>'
+          f'<circle cx="10.5" cy="8" r="4.3" fill="none" stroke="{RED}" stroke-width="1.2"/>'),
+    363: (f'<rect x="1.5" y="2" width="13" height="12" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<rect x="1.5" y="2" width="13" height="2.5" fill="{BLUE}"/>'
+          f'<rect x="3.5" y="7" width="4" height="2.5" fill="{GREEN}"/><rect x="8.5" y="7" width="4" height="2.5" fill="{ORANGE}"/>'
+          f'<rect x="3.5" y="10.5" width="9" height="1.5" fill="{LGREY}"/>'),
+    # Menu commands.
+    253: (f'<path d="M1.5 4h4l1.5 1.5h7.5v8h-13Z" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".8"/>'),
+    254: FLOPPY,
+    340: f'<path d="M3.5 3.5l9 9M12.5 3.5l-9 9" stroke="{RED}" stroke-width="2.6" stroke-linecap="round"/>',
+    343: (f'<circle cx="6.5" cy="6.5" r="4.3" fill="{LBLUE}" stroke="{DBLUE}" stroke-width="1.3"/>'
+          f'<path d="M9.7 9.7 14.5 14.5" stroke="{DGREY}" stroke-width="2.4" stroke-linecap="round"/>'),
+    361: arrow("left"),
+    362: arrow("right"),
+    364: (f'<path d="M1 13 5 6h10l-4 7Z" fill="#cfe7c2" stroke="{GREEN}" stroke-width=".8"/>'
+          f'<path d="M3 9.5h10M7.7 6 5 13M11 6l-3 7" stroke="{GREEN}" stroke-width=".6"/>'),
+    356: (f'<rect x="1.5" y="1.5" width="6" height="6" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<rect x="8.5" y="1.5" width="6" height="6" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<rect x="1.5" y="8.5" width="6" height="6" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<rect x="8.5" y="8.5" width="6" height="6" fill="{YELLOW}" stroke="{DBLUE}" stroke-width=".7"/>'),
+    366: (f'<defs><radialGradient id="g" cx=".35" cy=".35" r=".7"><stop offset="0" stop-color="{WHITE}"/>'
+          f'<stop offset="1" stop-color="{RED}"/></radialGradient></defs><circle cx="8" cy="8" r="6.5" fill="url(#g)"/>'),
+    267: (f'<rect x="2" y="3" width="12" height="10" rx="1" fill="{DGREY}"/>'
+          f'<path d="M4.5 6.5 7 8.5 4.5 10.5M8.5 11h3" fill="none" stroke="{WHITE}" stroke-width="1.2"/>'),
+    355: f'<path d="M4 2.5 13.5 8 4 13.5Z" fill="{GREEN}" stroke="#1f6b33" stroke-width=".8"/>',
+    296: (f'<path d="M2 4h12M2 8h12M2 12h12" stroke="{GREY}" stroke-width="1.2"/>'
+          f'<rect x="9" y="2.5" width="2.5" height="3" fill="{BLUE}"/><rect x="4" y="6.5" width="2.5" height="3" fill="{BLUE}"/>'
+          f'<rect x="7" y="10.5" width="2.5" height="3" fill="{BLUE}"/>'),
+    348: (f'<rect x="1.5" y="4.5" width="13" height="9" rx="1" fill="{DGREY}"/><rect x="5" y="2.5" width="5" height="2.5" fill="{DGREY}"/>'
+          f'<circle cx="8" cy="9" r="2.8" fill="{LBLUE}" stroke="{WHITE}" stroke-width=".8"/>'),
+    354: (f'<path d="M1 11 11 1l4 4L5 15Z" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".8"/>'
+          f'<path d="M4 8l1.5 1.5M6 6l1.5 1.5M8 4l1.5 1.5M10 2l1.5 1.5" stroke="{DGREY}" stroke-width=".8"/>'),
+    345: (f'<path d="M8 1v14M1 8h14" stroke="{BLUE}" stroke-width="1.6"/>'
+          f'<path d="M8 .5 10 3H6ZM8 15.5 10 13H6ZM.5 8 3 6v4ZM15.5 8 13 6v4Z" fill="{BLUE}"/>'),
+    346: (f'<path d="M13 8a5 5 0 1 1-1.5-3.6" fill="none" stroke="{GREEN}" stroke-width="1.8"/>'
+          f'<path d="M13.8 1.8v4.4H9.4Z" fill="{GREEN}"/>'),
+    347: (f'<rect x="1.5" y="8.5" width="6" height="6" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<path d="M6 10 13 3" stroke="{RED}" stroke-width="1.6"/><path d="M14.5 1.5v5l-5-5Z" fill="{RED}"/>'),
+    275: disc(BLUE, f'<path d="M5.8 6a2.2 2.2 0 1 1 3 2c-.7.3-.8.8-.8 1.6" fill="none" stroke="{WHITE}" stroke-width="1.7"/><circle cx="8" cy="12.2" r="1.1" fill="{WHITE}"/>'),
+    276: (f'<rect x="1.5" y="2.5" width="13" height="11" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<path d="M2 13 6 8l3 3 2-2 3.5 4Z" fill="{GREEN}"/><circle cx="11" cy="5.5" r="1.5" fill="{YELLOW}"/>'),
+    278: (f'<rect x="4" y="6" width="8" height="6" rx="1.5" fill="{GREY}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M6 2v4M10 2v4M8 12v3" stroke="{DGREY}" stroke-width="1.5"/>'),
+    282: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M2 2h4v4H2ZM10 2h4v4h-4ZM6 6h4v4H6ZM2 10h4v4H2ZM10 10h4v4h-4Z" fill="{DGREY}"/>'),
+    290: (f'<rect x="1.5" y="2.5" width="13" height="11" fill="{DGREY}"/>'
+          f'<path d="M3 4h1.5M3 7h1.5M3 10h1.5M11.5 4H13M11.5 7H13M11.5 10H13" stroke="{WHITE}" stroke-width="1.2"/>'
+          f'<rect x="5.5" y="4" width="5" height="8" fill="{LBLUE}"/>'),
+    295: (f'<path d="M6 12.5V3.5l7-1.5v9" fill="none" stroke="{DBLUE}" stroke-width="1.4"/>'
+          f'<ellipse cx="4.3" cy="12.5" rx="2" ry="1.6" fill="{DBLUE}"/><ellipse cx="11.3" cy="11" rx="2" ry="1.6" fill="{DBLUE}"/>'),
+    299: (sheet() + f'<path d="M8.5 11.5l2 2 4-5" fill="none" stroke="{GREEN}" stroke-width="1.8"/>'),
+    322: (f'<rect x="1.5" y="1.5" width="9" height="9" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<rect x="5.5" y="5.5" width="9" height="9" fill="{WHITE}" stroke="{DBLUE}" stroke-width=".8"/>'),
+    411: (f'<path d="M7 2v12L1.5 14Z" fill="{BLUE}"/><path d="M9 2v12l5.5 0Z" fill="none" stroke="{BLUE}" stroke-width=".9" stroke-dasharray="1.5 1"/>'
+          f'<path d="M8 .5v15" stroke="{DGREY}" stroke-width=".8"/>'),
+    404: (f'<circle cx="8" cy="4" r="2.2" fill="{ORANGE}"/><path d="M8 6.5v4.5M8 11l-3 4M8 11l3 4M4 8h8" stroke="{ORANGE}" stroke-width="1.6"/>'),
+}
+
+
+def splash():
+    """The splash picture: 700 x 333 pixels."""
+    parts = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="700" height="333" viewBox="0 0 700 333">',
+        '<defs>',
+        '<linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
+        '<stop offset="0" stop-color="#0c2348"/><stop offset=".62" stop-color="#2f6fd0"/>'
+        '<stop offset="1" stop-color="#9cc4ff"/></linearGradient>',
+        '<linearGradient id="floor" x1="0" y1="0" x2="0" y2="1">'
+        '<stop offset="0" stop-color="#1b3f7a"/><stop offset="1" stop-color="#0a1a36"/></linearGradient>',
+        '<radialGradient id="glow" cx=".5" cy=".5" r=".5"><stop offset="0" stop-color="#fff6c8"/>'
+        '<stop offset=".35" stop-color="#f2c230" stop-opacity=".8"/><stop offset="1" stop-color="#f2c230" stop-opacity="0"/></radialGradient>',
+        '</defs>',
+        '<rect width="700" height="333" fill="url(#sky)"/>',
+        '<circle cx="560" cy="96" r="70" fill="url(#glow)"/>',
+        '<path d="M0 228 700 228 700 333 0 333Z" fill="url(#floor)"/>',
+    ]
+    # A floor grid in perspective.
+    for i in range(-10, 11):
+        x = 350 + i * 70
+        parts.append(f'<path d="M350 228 {x * 3 - 700} 333" stroke="#5c8fdc" stroke-opacity=".35" stroke-width="1"/>')
+    for y in (236, 248, 265, 290, 325):
+        parts.append(f'<path d="M0 {y}H700" stroke="#5c8fdc" stroke-opacity=".35" stroke-width="1"/>')
+    # Three blocks standing on the floor.
+    def block(x, y, w, h, d, c1, c2, c3):
+        return (f'<path d="M{x} {y} l{d} {-d / 2} h{w} l{-d} {d / 2}Z" fill="{c1}"/>'
+                f'<path d="M{x} {y} h{w} v{h} h{-w}Z" fill="{c2}"/>'
+                f'<path d="M{x + w} {y} l{d} {-d / 2} v{h} l{-d} {d / 2}Z" fill="{c3}"/>')
+    parts.append(block(80, 170, 70, 70, 34, "#b7e0a8", "#2e9d4a", "#1f6b33"))
+    parts.append(block(170, 130, 46, 110, 24, "#ffd9a8", "#ef8a22", "#a85a12"))
+    parts.append(block(236, 190, 90, 50, 40, "#d8dbe0", "#8a8f98", "#4a4f58"))
+    parts += [
+        '<text x="372" y="178" font-family="DejaVu Sans, Arial, sans-serif" font-size="52" font-weight="bold" '
+        'fill="#ffffff">Lumenfield</text>',
+        '<text x="376" y="214" font-family="DejaVu Sans, Arial, sans-serif" font-size="24" fill="#dbe8ff">LFD-Studio 4.0731</text>',
+        '<text x="20" y="318" font-family="DejaVu Sans, Arial, sans-serif" font-size="12" fill="#9cc4ff">'
+        'Lumenfield for Linux</text>',
+        '<rect x=".5" y=".5" width="699" height="332" fill="none" stroke="#0c2348"/>',
+        '</svg>\n',
+    ]
+    return "".join(parts)
+
+
+def main():
+    os.makedirs(ICONS, exist_ok=True)
+    os.makedirs(BITMAPS, exist_ok=True)
+    for icon_id, body in sorted(ICON_BODIES.items()):
+        with open(os.path.join(ICONS, f"{icon_id}.svg"), "w", encoding="utf-8") as f:
+            f.write(svg(body))
+    with open(os.path.join(BITMAPS, "423.svg"), "w", encoding="utf-8") as f:
+        f.write(splash())
+    with open(os.path.join(HERE, "editor.qrc"), "w", encoding="utf-8") as f:
+        f.write("<RCC>\n  <qresource prefix=\"/\">\n")
+        for icon_id in sorted(ICON_BODIES):
+            f.write(f"    <file>icons/{icon_id}.svg</file>\n")
+        f.write("    <file>bitmaps/423.svg</file>\n  </qresource>\n</RCC>\n")
+
+
+if __name__ == "__main__":
+    main()

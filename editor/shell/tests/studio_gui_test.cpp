@@ -1,0 +1,508 @@
+// LFD-Studio from start to close: the start-up order up to a drawn first
+// frame, the single and the four-view layout, the device failure question,
+// the save question at close, the command line, keys that belong to text
+// fields, the splash, and the idle loop that stops asking for frames.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
+#include "editor/panels/pages/pages.h"
+#include "editor/shell/app/app.h"
+#include "editor/shell/app/idle.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/tabpages.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/splitwnd.h"
+#include "editor/shell/logbar/logbar.h"
+#include "editor/shell/mru/mru.h"
+#include "editor/shell/splash/logo.h"
+#include "editor/shell/tests/studiotest.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/model.h"
+#include "outside/lfcom/menufun.h"
+#include "platform/gfx/device.h"
+#include "platform/process/process.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+using platform::ui::Answer;
+
+// Answers message boxes by their text; records every box.
+class BoxAnswers {
+ public:
+  BoxAnswers() {
+    previous_ = platform::ui::set_message_box_handler([this](const platform::ui::MessageBoxRequest& r) {
+      boxes.push_back(r);
+      auto it = answers.find(r.text);
+      return it != answers.end() ? it->second : platform::ui::default_answer(r.buttons);
+    });
+  }
+  ~BoxAnswers() { platform::ui::set_message_box_handler(previous_); }
+  int count(const std::string& text) const {
+    int n = 0;
+    for (const auto& b : boxes) n += b.text == text;
+    return n;
+  }
+  std::map<std::string, Answer> answers;
+  std::vector<platform::ui::MessageBoxRequest> boxes;
+
+ private:
+  platform::ui::MessageBoxHandler previous_;
+};
+
+const char kSaveQuestion[] = "是否保存当前工程?";
+const char kHelpQuestion[] = "你希望查看这个错误的详细情况，以及如何解决的帮助吗?";
+
+class StudioTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    // The file-type helper writes below the data home: keep it in the test's folder.
+    old_data_home_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    opened_ = platform::process::set_open_handler([this](const std::string& p) {
+      opened.push_back(p);
+      return true;
+    });
+  }
+  void TearDown() override {
+    finish();
+    platform::process::set_open_handler(opened_);
+    if (had_data_home_)
+      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+
+  bool start(const std::vector<std::string>& args = {}) {
+    app = std::make_unique<CLFApp>();
+    return app->InitInstance(args);
+  }
+  void finish() {
+    if (!app) return;
+    app->ExitInstance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.reset();
+  }
+
+  // A scene file with one model named "box01".
+  std::string make_scene(const std::string& name) {
+    const std::string path = (dir.path() / name).string();
+    CBaseWorld w;
+    auto m = IModel::create_empty(&w, "box01");
+    m->set_box(CBox(VEC(-10.0f, 0.0f, -10.0f), VEC(10.0f, 20.0f, 10.0f)));
+    w.model_scene.models.push_back(m);
+    EXPECT_EQ(w.save_project(path, nullptr), 1);
+    return path;
+  }
+
+  static bool exposed(CChildView* v) {
+    return v && v->get_present_window() && v->get_present_window()->isExposed() && v->get_view() &&
+           v->get_view()->is_window_valid();
+  }
+  // What a view shows on the screen.
+  static QImage grab(CChildView* v) {
+    QScreen* s = v->window()->screen();
+    return s ? s->grabWindow(v->get_present_window()->winId()).toImage() : QImage();
+  }
+  // Drawn: more than one colour, and not the black of a window never drawn.
+  static bool drawn(const QImage& img) {
+    if (img.isNull() || img.width() < 4 || img.height() < 4) return false;
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) colours.insert(img.pixel(x, y) & 0xFFFFFF);
+    return colours.size() > 1;
+  }
+
+  // Other test programs may share the display and take the focus: the
+  // frame is raised and activated until the widget has the focus.
+  static bool focus(QWidget* w) {
+    return lftest::wait_until([&]() {
+      if (QApplication::focusWidget() == w) return true;
+      w->window()->raise();
+      w->window()->activateWindow();
+      w->setFocus();
+      return false;
+    }, 10000);
+  }
+  // ... and may cover the view: it is raised and drawn again until the
+  // display shows a drawn picture.
+  static bool shows_drawn(CChildView* v) {
+    return lftest::wait_until([&]() {
+      v->window()->raise();
+      if (g_world) g_world->update_single_view(static_cast<CVport*>(v->get_view()));
+      return drawn(grab(v));
+    }, 10000);
+  }
+
+  std::unique_ptr<CLFApp> app;
+  std::vector<std::string> opened;
+
+ private:
+  std::string old_data_home_;
+  bool had_data_home_ = false;
+  platform::process::OpenHandler opened_;
+};
+
+TEST_F(StudioTest, StartUpReachesADrawnFirstFrameAndShowsFourViews) {
+  BoxAnswers boxes;
+  ASSERT_TRUE(start());
+  ASSERT_NE(g_mainframe, nullptr);
+  ASSERT_NE(g_world, nullptr);
+  CMainFrame* frame = g_mainframe;
+  CWorld* w = g_world;
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->windowTitle().toStdString(), "LFD编辑器4.0731 - [未命名]");
+  EXPECT_EQ(w->started, 1);
+
+  // The device: on the frame, D24S8, a back buffer of the desktop's size.
+  ASSERT_NE(w->device, nullptr);
+  EXPECT_EQ(w->core->device, w->device);
+  EXPECT_EQ(w->device->get_cp().pp.auto_depth_stencil_format, gfx::FMT_D24S8);
+  const QSize desktop = QGuiApplication::primaryScreen()->size();
+  EXPECT_EQ(w->device->get_bbuf_width(), desktop.width());
+  EXPECT_EQ(w->device->get_bbuf_height(), desktop.height());
+
+  // Layout viewport 3 in the single view, active.
+  CChildView* single = frame->GetSingleView();
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(frame->GetSplitWnd(), nullptr);
+  EXPECT_EQ(single->get_view(), w->layout.get(3));
+  EXPECT_EQ(w->layout.get(3)->get_wnd(), single);
+  EXPECT_EQ(w->shown_views, std::vector<CVport*>{w->layout.get(3)});
+  EXPECT_EQ(w->get_active_view(), w->layout.get(3));
+
+  // Menu with icons, recent list, command panel on the model page, the
+  // default tool, the log bar's sinks in the core, the splash.
+  ASSERT_EQ(frame->menuBar()->actions().size(), 11);
+  EXPECT_EQ(frame->menuBar()->actions()[0]->text().toStdString(), "文件(&F)");
+  EXPECT_EQ(frame->menuBar()->actions()[10]->text().toStdString(), "帮助(&H)");
+  QAction* open = menufun::find_command(frame->GetMainMenuPopup(0), 32788);
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(open->icon().isNull());
+  EXPECT_EQ(frame->GetMainBar()->GetTabCtrl()->GetPageList().GetCurKey(), TAB_CREATE);
+  EXPECT_EQ(frame->GetMainBar()->GetCreator()->GetCurKey(), PAGE_MODEL);
+  EXPECT_NE(w->get_mt(), nullptr);
+  EXPECT_EQ(w->core->log, &frame->GetLogBar()->GetDlg()->GetLog());
+  EXPECT_EQ(w->core->status, &frame->GetLogBar()->GetDlg()->GetStatus());
+  ASSERT_NE(app->GetSplash(), nullptr);
+  EXPECT_TRUE(app->GetSplash()->isVisible());
+  EXPECT_TRUE(app->GetSplash()->IsCloseTimerRunning());
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  // The first frame: the view drawn into its window.
+  app->GetSplash()->hide();
+  ASSERT_TRUE(lftest::wait_until([&]() { return exposed(single); }, 10000));
+  EXPECT_TRUE(shows_drawn(single));
+
+  // The four views: each pane shows its layout viewport, all drawn.
+  frame->OnSplitView();
+  CMySplitWnd* split = frame->GetSplitWnd();
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(frame->GetSingleView(), nullptr);
+  const auto panes = split->GetPanes();
+  ASSERT_EQ(panes.size(), 4u);
+  ASSERT_EQ(w->shown_views.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(panes[static_cast<std::size_t>(i)]->get_view(), w->layout.get(i));
+    EXPECT_EQ(w->shown_views[static_cast<std::size_t>(i)], w->layout.get(i));
+    EXPECT_EQ(panes[static_cast<std::size_t>(i)]->m_split, 1);
+  }
+  EXPECT_EQ(w->get_active_view(), w->layout.get(3));
+  ASSERT_TRUE(lftest::wait_until([&]() {
+    for (CChildView* p : panes)
+      if (!exposed(p)) return false;
+    return true;
+  }, 10000));
+  for (CChildView* p : panes) EXPECT_TRUE(shows_drawn(p)) << p->objectName().toStdString();
+
+  // The layout already shown: nothing is recreated.
+  frame->SetViewLayout(1);
+  EXPECT_EQ(split->GetPanes(), panes);
+
+  // A right click on an inactive pane only activates it; back in the single
+  // view the active viewport is shown.
+  QTest::mouseClick(panes[1], Qt::RightButton, {}, QPoint(10, 10));
+  EXPECT_EQ(w->get_active_view(), w->layout.get(1));
+  frame->OnSplitView();
+  ASSERT_NE(frame->GetSingleView(), nullptr);
+  EXPECT_EQ(frame->GetSingleView()->get_view(), w->layout.get(1));
+  EXPECT_EQ(w->shown_views, std::vector<CVport*>{w->layout.get(1)});
+
+  // Closing an unchanged scene asks nothing.
+  EXPECT_TRUE(frame->close());
+  EXPECT_EQ(g_world, nullptr);
+  EXPECT_EQ(boxes.count(kSaveQuestion), 0);
+}
+
+TEST_F(StudioTest, DeviceFailureAsksForHelpAndEnds) {
+  gfx::ScopedFaultHook fail([](const gfx::FaultQuery& q) {
+    return q.site == gfx::FaultSite::CreateDevice ? gfx::ERR_NOTAVAILABLE : gfx::OK;
+  });
+  for (Answer answer : {Answer::No, Answer::Yes}) {
+    BoxAnswers boxes;
+    boxes.answers[kHelpQuestion] = answer;
+    opened.clear();
+    EXPECT_FALSE(start());
+    EXPECT_EQ(boxes.count(kHelpQuestion), 1);
+    for (const auto& b : boxes.boxes) {
+      if (b.text == kHelpQuestion) {
+        EXPECT_EQ(b.buttons, platform::ui::Buttons::YesNo);
+      }
+    }
+    EXPECT_EQ(g_world, nullptr);
+    EXPECT_EQ(g_mainframe, nullptr);
+    if (answer == Answer::Yes) {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0], filefun::get_module_path() + "SysDataR/sysrequire/content.htm");
+    } else {
+      EXPECT_TRUE(opened.empty());
+    }
+    finish();
+  }
+}
+
+TEST_F(StudioTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheEditor) {
+  lftest::FileDialogScript dialogs;
+  BoxAnswers boxes;
+  ASSERT_TRUE(start({make_scene("a.lfd")}));
+  CMainFrame* frame = g_mainframe;
+  CWorld* w = g_world;
+  w->set_modified();
+
+  boxes.answers[kSaveQuestion] = Answer::Cancel;
+  EXPECT_FALSE(frame->close());
+  EXPECT_EQ(boxes.count(kSaveQuestion), 1);
+  EXPECT_EQ(g_world, w);
+  EXPECT_EQ(g_mainframe, frame);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(w->model_scene.models.size(), 1u);
+  for (const auto& b : boxes.boxes) {
+    if (b.text == kSaveQuestion) {
+      EXPECT_EQ(b.buttons, platform::ui::Buttons::YesNoCancel);
+    }
+  }
+
+  // Yes on an untitled scene asks for a name; cancelling that keeps it open too.
+  w->set_project_filename("");
+  boxes.answers[kSaveQuestion] = Answer::Yes;
+  dialogs.cancel();
+  EXPECT_FALSE(frame->close());
+  EXPECT_EQ(g_world, w);
+
+  boxes.answers[kSaveQuestion] = Answer::No;
+  EXPECT_TRUE(frame->close());
+  EXPECT_EQ(g_world, nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(g_mainframe, nullptr);
+}
+
+TEST_F(StudioTest, CommandLineOpensTheSceneAndTheFlagClearsItsName) {
+  const std::string scene = make_scene("scene.lfd");
+  const std::string long_name = filefun::convert_to_long_file_name(scene);
+  struct Case {
+    std::vector<std::string> args;
+    std::string project_file;
+  };
+  const Case cases[] = {
+      {{scene, "/OPEN_FROM_MAX_EXPORT"}, ""},
+      {{scene, "-open_from_max_export"}, ""},
+      {{"/OPEN_FROM_MAX_EXPORT", scene}, long_name},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(start(c.args));
+    EXPECT_EQ(g_world->model_scene.models.size(), 1u);
+    EXPECT_EQ(g_world->get_project_filename(), c.project_file);
+    EXPECT_EQ(g_mainframe->windowTitle().toStdString(),
+              c.project_file.empty() ? "LFD编辑器4.0731 - [未命名]" : "LFD编辑器4.0731 - [ " + long_name + " ]");
+    // The scene went first into the recent list and its profile entry.
+    ASSERT_FALSE(g_mru_list.paths.empty());
+    EXPECT_EQ(g_mru_list.paths.front(), long_name);
+    EXPECT_EQ(app->GetProfile().get_string("MRU", "0"), long_name);
+    finish();
+  }
+}
+
+TEST_F(StudioTest, DeleteInATextFieldEditsTheTextNotTheScene) {
+  ASSERT_TRUE(start({make_scene("del.lfd")}));
+  CWorld* w = g_world;
+  ASSERT_EQ(w->model_scene.models.size(), 1u);
+  w->selection.set_item(w->model_scene.models[0].get(), 1);
+  ASSERT_EQ(w->selection.size(), 1);
+  app->GetSplash()->hide();
+
+  // A text field of the command panel.
+  auto* edit = new QLineEdit(g_mainframe->GetMainBar()->GetCreator());
+  edit->setText("abc");
+  edit->show();
+  ASSERT_TRUE(focus(edit));
+  edit->setCursorPosition(0);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(edit->text().toStdString(), "bc");
+  EXPECT_EQ(w->model_scene.models.size(), 1u);
+  // Letters the keyboard processor knows go into the text as well.
+  ASSERT_TRUE(focus(edit));
+  QTest::keyClicks(edit, "fgt");
+  EXPECT_EQ(edit->text().toStdString(), "fgtbc");
+
+  // In the 3D view the same key deletes the selection.
+  CChildView* view = g_mainframe->GetSingleView();
+  ASSERT_TRUE(focus(view));
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(w->model_scene.models.size(), 0u);
+  EXPECT_EQ(edit->text().toStdString(), "fgtbc");
+}
+
+TEST_F(StudioTest, SplashClosesOnAClickAndGoesAtExit) {
+  ASSERT_TRUE(start());
+  QPointer<CDlgLogo> splash = app->GetSplash();
+  ASSERT_FALSE(splash.isNull());
+  ASSERT_TRUE(splash->isVisible());
+  QTest::mouseClick(splash->GetPicture(), Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_FALSE(splash->isVisible());
+  finish();
+  EXPECT_TRUE(splash.isNull());
+}
+
+TEST_F(StudioTest, IdleLoopStopsAskingForFramesWhenTheWorldStopsWanting) {
+  ASSERT_TRUE(start({make_scene("walk.lfd")}));
+  app->GetSplash()->hide();
+  CWorld* w = g_world;
+  CChildView* view = g_mainframe->GetSingleView();
+  ASSERT_TRUE(focus(view));
+  CIdleDriver* idle = app->GetIdleDriver();
+  ASSERT_NE(idle, nullptr);
+  auto eye = [&]() { return w->get_active_view()->get_camera().get_eye_pos(); };
+  auto same = [](const VEC& a, const VEC& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+
+  const VEC before = eye();
+  QTest::keyPress(view, Qt::Key_W);
+  // A held key repeats its press.
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"), true);
+  QApplication::sendEvent(view, &repeat);
+  EXPECT_EQ(w->move_keys[CMoveCtrl::MOVE_FORWARD], 1);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return idle->IsSpinning() && !same(eye(), before); }));
+
+  ASSERT_TRUE(focus(view));
+  QTest::keyRelease(view, Qt::Key_W);
+  EXPECT_EQ(w->move_keys[CMoveCtrl::MOVE_FORWARD], 0);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return !idle->IsSpinning(); }));
+
+  // From now on only events wake the loop, one pass each, and the camera
+  // stays where it is.
+  const VEC stopped = eye();
+  for (int i = 0; i < 3; ++i) {
+    const long passes = idle->GetPassCount();
+    QObject target;
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(idle->GetPassCount(), passes + 1);
+    EXPECT_FALSE(idle->IsSpinning());
+  }
+  EXPECT_TRUE(same(eye(), stopped));
+}
+
+// Outside programs are started with an argument vector; a missing one is
+// a line in the log, and the editor starts all the same.
+TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
+  namespace fs = std::filesystem;
+  // Blanks and shell characters in the folder mean nothing to an argument vector.
+  const fs::path inst = dir.path() / "inst dir;$x";
+  const fs::path binder = inst / "SysDataE" / "typebinder";
+  const fs::path ran = dir.path() / "ran.txt";
+  dir.write((inst / "SysDataE" / "typebinder").lexically_relative(dir.path()).string(),
+            "#!/bin/sh\necho \"$#\" > \"" + ran.string() + "\"\n");
+  fs::permissions(binder, fs::perms::owner_all);
+  struct InstallPath {
+    std::string old;
+    explicit InstallPath(const std::string& p) : old(appinfo::set_install_path(p)) {}
+    ~InstallPath() { appinfo::set_install_path(old); }
+  } install(inst.string());
+
+  auto warnings = [&]() {
+    std::vector<std::string> out;
+    for (const CLogItem* item : g_world->core->log->get_logs())
+      if (item->level == log_warning) out.push_back(item->text);
+    return out;
+  };
+  const std::string probe_line = "Program not found: " + appinfo::get_install_path() + "gpuprobe.dll";
+  const std::string binder_line = "Program not started: " + appinfo::get_edit_time_path() + "typebinder";
+
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(lftest::wait_until([&]() { return fs::exists(ran); }, 10000));
+  EXPECT_EQ(lftest::TempDir::read(ran), "0\n");  // started without arguments
+  EXPECT_EQ(warnings(), std::vector<std::string>{probe_line});
+  // The line reached the log bar.
+  CLogReport* report = g_mainframe->GetLogBar()->GetDlg()->GetReport();
+  ASSERT_EQ(report->get_item_count(), 1);
+  EXPECT_EQ(report->get_binded_data(0)->captions.at(2), probe_line);
+  finish();
+
+  fs::remove(binder);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(warnings(), (std::vector<std::string>{probe_line, binder_line}));
+}
+
+// At close the log and status sinks leave the world's core before the
+// world is deleted, and nothing of the frame keeps the world.
+TEST_F(StudioTest, SinksLeaveTheCoreBeforeTheWorldIsDeleted) {
+  struct Seen {
+    bool deleted = false, default_log = false, default_status = false;
+  } seen;
+  class ProbeWorld : public CWorld {
+   public:
+    explicit ProbeWorld(Seen* s) : seen_(s) {}
+    ~ProbeWorld() override {
+      seen_->deleted = true;
+      seen_->default_log = core->log == &core->def_log;
+      seen_->default_status = core->status == &core->def_status;
+      // A line logged while the world goes reaches no editor window.
+      core->log->add_log(log_error, "world going");
+      core->status->msg("world going", nullptr);
+    }
+
+   private:
+    Seen* seen_;
+  };
+
+  auto* frame = new CMainFrame();
+  ASSERT_TRUE(frame->LoadFrame());
+  auto* w = new ProbeWorld(&seen);
+  ASSERT_EQ(g_world, w);
+  frame->SetWorld(w);
+  CDlgLog* dlg = frame->GetLogBar()->GetDlg();
+  EXPECT_EQ(w->core->log, &dlg->GetLog());
+  EXPECT_EQ(w->core->status, &dlg->GetStatus());
+  w->core->log->add_log(log_error, "before");
+  EXPECT_EQ(dlg->GetReport()->get_item_count(), 1);
+
+  EXPECT_TRUE(frame->close());
+  EXPECT_TRUE(seen.deleted);
+  EXPECT_TRUE(seen.default_log);
+  EXPECT_TRUE(seen.default_status);
+  EXPECT_EQ(g_world, nullptr);
+  EXPECT_EQ(dlg->GetLog().GetWorld(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(g_mainframe, nullptr);
+}
+
+}  // namespace

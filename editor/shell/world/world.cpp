@@ -1,0 +1,141 @@
+#include "editor/shell/world/world.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "editor/panels/pages/pages.h"
+#include "editor/shell/app/app.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/tabpages.h"
+#include "editor/shell/bars/toolbars.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/mru/mru.h"
+#include "editor/shell/world/inputproc.h"
+#include "outside/lfcom/menufun.h"
+#include "render/rwnd/mousetool.h"
+
+CWorld::CWorld() {
+  g_world = this;
+  m_input = new CEInputProcessor();
+  set_input_processor(m_input);
+}
+
+CWorld::~CWorld() {
+  if (get_input_processor() == m_input) set_input_processor(nullptr);
+  delete m_input;
+  m_input = nullptr;
+  if (g_world == this) g_world = nullptr;
+}
+
+int CWorld::save_project(const std::string& path, CSaveOpt* opt) { return CBaseWorld::save_project(path, opt); }
+
+int CWorld::open_project(const std::string& path) {
+  m_output_path.clear();
+  return CBaseWorld::open_project(path);
+}
+
+int CWorld::new_project() {
+  m_output_path.clear();
+  return CBaseWorld::new_project();
+}
+
+void CWorld::on_mt_changed(CMouseTool* mt) {
+  CMtBar* bar = g_mainframe ? g_mainframe->GetMtBar() : nullptr;
+  if (!bar) return;
+  if (mt && mt->get_dlg()) {
+    bar->show();
+    bar->RecalcLayout();
+  } else {
+    bar->hide();
+  }
+}
+
+void CWorld::update_ui(int flags) {
+  if (g_mainframe) g_mainframe->UpdateTitle(flags);
+}
+
+void CWorld::set_view_layout(int split) {
+  if (g_mainframe) g_mainframe->SetViewLayout(split);
+}
+
+void CWorld::create_proper_mt_from_active_view() { CCommonWorld::create_proper_mt_from_active_view(); }
+
+namespace {
+
+// Runs the pop-up at the cursor, its items kept up to date by the frame, and
+// hands the chosen command to the frame.
+void track_popup(QMenu* popup, QWidget* owner) {
+  if (!popup || !g_mainframe) return;
+  g_mainframe->HookPopup(popup);
+  for (QMenu* sub : popup->findChildren<QMenu*>()) g_mainframe->HookPopup(sub);
+  const int cmd = menufun::pop_menu(popup, owner, 0);
+  if (cmd > 0 && g_mainframe) g_mainframe->OnCommand(cmd);
+}
+
+// The main menu's sixth pop-up, "物体(&M)", with the commands of the list greyed.
+void track_object_popup(QWidget* owner, const std::vector<int>& disabled) {
+  QMenu* menu = nullptr;
+  if (!menufun::load_sub_menu(nullptr, 128, 5, nullptr, disabled, owner, menu) || !menu) return;
+  track_popup(menu, owner);
+  delete menu;
+}
+
+}  // namespace
+
+void CWorld::pop_obj_menu(QWidget* owner) { track_object_popup(owner, {}); }
+
+void CWorld::pop_view_menu(QWidget*) {
+  std::vector<int> disabled;
+  if (selection.empty()) disabled = {32881, 32887, 32975};
+  QWidget* owner = g_mainframe;
+  if (world_state == WS_SCENE_EDIT) {
+    track_object_popup(owner, {});
+  } else if (world_state == WS_UI_EDIT) {
+    QMenu* menu = nullptr;
+    if (!menufun::load_sub_menu(nullptr, 304, 0, nullptr, disabled, owner, menu) || !menu) return;
+    track_popup(menu, owner);
+    delete menu;
+  }
+}
+
+void CWorld::ToggleSplitView() {
+  if (world_state == WS_SCENE_EDIT && g_mainframe) g_mainframe->OnSplitView();
+}
+
+// ---------------------------------------------------------------- glue
+
+int OpenSceneFile(const std::string& path) {
+  if (!g_world) return 0;
+  if (g_mainframe) g_mainframe->repaint();
+  if (!g_world->open_project(path)) return 0;
+  RefreshViewsAndFocus();
+  AddToMruList(path);
+  SaveMruList();
+  UpdateMruMenu();
+  return 1;
+}
+
+int ShowPanelPage(int key) {
+  CMainBar* bar = g_mainframe ? g_mainframe->GetMainBar() : nullptr;
+  if (!bar || !bar->GetTabCtrl() || !bar->GetCreator()) return -1;
+  bar->GetTabCtrl()->ShowPage(TAB_CREATE);
+  return bar->GetCreator()->ShowModePage(key);
+}
+
+void ShowModelPage() { ShowPanelPage(PAGE_MODEL); }
+
+void RefreshViewsAndFocus() {
+  ShowModelPage();
+  if (!g_world) return;
+  g_world->create_proper_mt_from_active_view();
+  g_world->update_ui(-1);
+  g_world->update_all_views();
+  if (g_mainframe) g_mainframe->setFocus(Qt::OtherFocusReason);
+}
+
+void ShowPropertyTab() {
+  CMainBar* bar = g_mainframe ? g_mainframe->GetMainBar() : nullptr;
+  if (bar && bar->GetTabCtrl()) bar->GetTabCtrl()->ShowPage(TAB_PROP);
+}
