@@ -19,6 +19,9 @@ const char* const kEditorVersion = "4.0731";
 
 namespace {
 
+// The caption of the editor's message boxes.
+const char kCaption[] = "LFD-Studio";
+
 filter_man scene_filters(const char* description) {
   filter_man f;
   f.add_filter(description, "*.lfd");
@@ -44,7 +47,7 @@ QWidget* CFileCommands::main_window() const { return m_host ? m_host->get_main_w
 int CFileCommands::AskSaveProject() {
   CBaseWorld* w = world();
   if (!w || !w->is_project_need_save()) return 1;
-  const auto answer = platform::ui::message_box("是否保存当前工程?", {}, platform::ui::Buttons::YesNoCancel,
+  const auto answer = platform::ui::message_box("是否保存当前工程?", kCaption, platform::ui::Buttons::YesNoCancel,
                                                 platform::ui::Icon::Question, main_window());
   if (answer == platform::ui::Answer::Cancel) return 0;
   if (answer == platform::ui::Answer::No) return 1;
@@ -136,7 +139,7 @@ int CFileCommands::SaveCopy(int selected_only) {
   CBaseWorld* w = world();
   if (!w) return 0;
   if (selected_only && w->selection.size() == 0) {
-    platform::ui::message_box("没有任何物体被选择，无法导出!", {}, platform::ui::Buttons::Ok,
+    platform::ui::message_box("没有任何物体被选择，无法导出!", kCaption, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Warning, main_window());
     return 0;
   }
@@ -150,7 +153,7 @@ int CFileCommands::SaveCopy(int selected_only) {
   opt.selected_only = selected_only ? 1 : 0;
   const int ok = SafeSaveProject(path, &opt);
   if (!ok)
-    platform::ui::message_box("备份过程中发生错误!", {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error,
+    platform::ui::message_box("备份过程中发生错误!", kCaption, platform::ui::Buttons::Ok, platform::ui::Icon::Error,
                               main_window());
   return ok;
 }
@@ -183,6 +186,10 @@ std::string CFileCommands::make_title(const std::string& project_file) {
 void CFileCommands::UpdateTitle(int flags) {
   CBaseWorld* w = world();
   if (!w) return;
-  set_window_text(main_window(), make_title(w->get_project_filename()).c_str());
+  if (QWidget* main = main_window()) {
+    // "[*]" in a window title is the toolkit's modified mark; doubled it shows as itself.
+    main->setWindowTitle(QString::fromStdString(make_title(w->get_project_filename()))
+                             .replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+  }
   m_host->refresh_receivers(flags);
 }

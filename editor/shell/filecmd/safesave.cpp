@@ -162,7 +162,7 @@ class Report {
     } else {
       for (const std::string& s : m_own_errors) append(s);
     }
-    platform::ui::message_box(text, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, m_parent);
+    platform::ui::message_box(text, "LFD-Studio", platform::ui::Buttons::Ok, platform::ui::Icon::Error, m_parent);
     return 0;
   }
 

@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "outside/lfcom/menufun.h"
-#include "platform/registry/registry.h"
 
 namespace {
 
 const char kSection[] = "MRU";
 // The placeholder text is read up to this many characters.
 constexpr int kPlaceholderMax = 256;
+// Marks the menu items that show entries (not the placeholder).
+const char kEntryProperty[] = "lf_recent_entry";
 
 }  // namespace
 
@@ -24,37 +25,52 @@ CMruList::CMruList(int capacity) : m_capacity(capacity > 0 ? capacity : 1) {}
 void CMruList::set_profile(const std::string& company, const std::string& app) {
   m_company = company;
   m_app = app;
+  m_profile_source = nullptr;
+}
+
+void CMruList::set_profile_source(std::function<platform::registry::Profile()> source) {
+  m_profile_source = std::move(source);
+}
+
+platform::registry::Profile CMruList::profile() const {
+  return m_profile_source ? m_profile_source() : platform::registry::user_profile(m_company, m_app);
 }
 
 void CMruList::set_file_menu(QMenu* menu) {
   m_file_menu = menu;
-  m_entries_shown = false;
+  m_file_menu_source = nullptr;
 }
+
+void CMruList::set_file_menu_source(std::function<QMenu*()> source) {
+  m_file_menu = nullptr;
+  m_file_menu_source = std::move(source);
+}
+
+QMenu* CMruList::get_file_menu() const { return m_file_menu_source ? m_file_menu_source() : m_file_menu.data(); }
 
 void CMruList::load() {
   m_paths.clear();
-  const auto profile = platform::registry::user_profile(m_company, m_app);
+  const auto p = profile();
   for (int i = 0; i < m_capacity; ++i) {
-    std::string path = profile.get_string(kSection, std::to_string(i));
+    std::string path = p.get_string(kSection, std::to_string(i));
     // A gap ends the list: what follows it is not read.
     if (path.empty()) break;
     m_paths.push_back(std::move(path));
   }
   // Once entries have replaced the placeholder item, its id belongs to the
-  // first entry: the text read at the first load stays.
-  if (m_file_menu && !m_entries_shown) {
-    if (QAction* a = menufun::find_command(m_file_menu, ID_FILE_MRU_FIRST))
+  // first entry: the text read before stays.
+  if (QMenu* menu = get_file_menu())
+    if (QAction* a = menufun::find_command(menu, ID_FILE_MRU_FIRST); a && !a->property(kEntryProperty).toBool())
       m_placeholder = a->text().left(kPlaceholderMax).toStdString();
-  }
   update_menu();
 }
 
 bool CMruList::save() const {
-  auto profile = platform::registry::user_profile(m_company, m_app);
+  auto p = profile();
   bool ok = true;
   for (int i = 0; i < m_capacity; ++i) {
     const std::string value = i < static_cast<int>(m_paths.size()) ? m_paths[static_cast<std::size_t>(i)] : "";
-    ok = profile.set_string(kSection, std::to_string(i), value) && ok;
+    ok = p.set_string(kSection, std::to_string(i), value) && ok;
   }
   return ok;
 }
@@ -83,15 +99,19 @@ std::vector<std::string> CMruList::entry_texts() const {
 }
 
 void CMruList::update_menu() {
-  if (!m_file_menu) return;
-  menufun::update_menu_inplace(m_file_menu, ID_FILE_MRU_FIRST, m_placeholder, entry_texts(), nullptr, {});
-  m_entries_shown = true;
+  QMenu* menu = get_file_menu();
+  if (!menu) return;
+  menufun::update_menu_inplace(menu, ID_FILE_MRU_FIRST, m_placeholder, entry_texts(), nullptr, {});
+  for (std::size_t i = 0; i < m_paths.size(); ++i)
+    if (QAction* a = menufun::find_command(menu, ID_FILE_MRU_FIRST + static_cast<int>(i)))
+      a->setProperty(kEntryProperty, true);
 }
 
 void CMruList::update_menu_state() const {
-  if (!m_file_menu) return;
+  QMenu* menu = get_file_menu();
+  if (!menu) return;
   for (int id = ID_FILE_MRU_FIRST; id <= ID_FILE_MRU_LAST; ++id) {
-    QAction* a = menufun::find_command(m_file_menu, id);
+    QAction* a = menufun::find_command(menu, id);
     if (!a) continue;
     a->setEnabled(id != ID_FILE_MRU_FIRST || !get_path(id).empty());
   }

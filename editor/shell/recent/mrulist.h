@@ -7,8 +7,11 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/registry/registry.h"
 
 class QWidget;
 
@@ -23,12 +26,17 @@ class CMruList {
   CMruList(const CMruList&) = delete;
   CMruList& operator=(const CMruList&) = delete;
 
-  // The profile the list lives in: HKEY_CURRENT_USER\Software\<company>\<app>,
-  // section "MRU", string values "0", "1"... ("" an empty slot).
+  // The profile the list lives in: HKEY_CURRENT_USER\Software\<company>\<app>
+  // (by default "Lumenfield-1.0" and "LFD-Studio"), section "MRU", string
+  // values "0", "1"... ("" an empty slot).
   void set_profile(const std::string& company, const std::string& app);
+  // Or the profile a function gives at each read and write.
+  void set_profile_source(std::function<platform::registry::Profile()> source);
   // The File pop-up that shows the entries (null: none).
   void set_file_menu(QMenu* menu);
-  QMenu* get_file_menu() const { return m_file_menu; }
+  // Or the pop-up a function gives at each use (the frame may rebuild its menu).
+  void set_file_menu_source(std::function<QMenu*()> source);
+  QMenu* get_file_menu() const;
 
   // Reads the profile (up to the first empty value), takes the placeholder
   // text from the File menu's first entry item and rebuilds the entries.
@@ -59,14 +67,16 @@ class CMruList {
 
  private:
   std::vector<std::string> entry_texts() const;
+  platform::registry::Profile profile() const;
 
   int m_capacity;
   std::vector<std::string> m_paths;
   std::string m_placeholder;
   std::string m_company = "Lumenfield-1.0";
   std::string m_app = "LFD-Studio";
+  std::function<platform::registry::Profile()> m_profile_source;
   QPointer<QMenu> m_file_menu;
-  bool m_entries_shown = false;  // the placeholder item has been replaced
+  std::function<QMenu*()> m_file_menu_source;
 };
 
 // The editor's one list.

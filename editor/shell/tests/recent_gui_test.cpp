@@ -109,6 +109,27 @@ TEST_F(RecentMenuTest, LoadingAgainKeepsThePlaceholderText) {
   EXPECT_EQ(items(menu.get())[3], (Item{"最近文件", ID_FILE_MRU_FIRST, false}));
 }
 
+TEST_F(RecentMenuTest, FollowsAMenuBuiltAgain) {
+  store({"/s/a.lfd"});
+  auto first = make_file_menu();
+  QMenu* current = first.get();
+  CMruList list;
+  list.set_file_menu_source([&current]() { return current; });
+  list.load();
+  EXPECT_EQ(items(first.get())[3], (Item{"&1 /s/a.lfd", ID_FILE_MRU_FIRST, true}));
+
+  // The frame replaced its menu: the next load fills the new one.
+  auto second = make_file_menu();
+  current = second.get();
+  list.load();
+  EXPECT_EQ(list.get_placeholder(), "最近文件");
+  EXPECT_EQ(items(second.get())[3], (Item{"&1 /s/a.lfd", ID_FILE_MRU_FIRST, true}));
+  list.add("/s/b.lfd");
+  list.update_menu();
+  EXPECT_EQ(items(second.get())[3], (Item{"&1 /s/b.lfd", ID_FILE_MRU_FIRST, true}));
+  EXPECT_EQ(items(first.get())[3], (Item{"&1 /s/a.lfd", ID_FILE_MRU_FIRST, true}));
+}
+
 TEST_F(RecentMenuTest, PopupUnderTheOpenButtonGivesTheChosenPath) {
   store({"/s/b.lfd", "/s/a.lfd"});
   CMruList list;
