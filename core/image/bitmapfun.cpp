@@ -1,6 +1,9 @@
 #include "core/image/bitmapfun.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -11,6 +14,8 @@
 
 #include "core/image/dibitmap.h"
 #include "core/image/stretch.h"
+#include "core/wnd/wnd.h"
+#include "render/atx/atxfile.h"
 #include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
 
@@ -30,6 +35,21 @@ QImage to_qimage(const platform::imageio::Image& image) {
     for (std::size_t x = 0; x < w; ++x) dst[x] = image.info.has_alpha ? src[x] : (src[x] | 0xFF000000u);
   }
   return out;
+}
+
+// "ATX动画贴图" in white on black at the top-left corner (12-pixel 宋体).
+void draw_atx_caption(QImage& image) {
+  if (image.isNull()) return;
+  QFont font;
+  CSuperDC::create_font(font_songti, 12, font);
+  QPainter painter(&image);
+  painter.setFont(font);
+  const QString caption = QString::fromUtf8("ATX动画贴图");
+  const QRect box = painter.fontMetrics().boundingRect(QRect(0, 0, image.width(), image.height()),
+                                                       Qt::AlignLeft | Qt::AlignTop, caption);
+  painter.fillRect(box, Qt::black);
+  painter.setPen(Qt::white);
+  painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, caption);
 }
 
 }  // namespace
@@ -135,6 +155,19 @@ int bitmapfun::load_any_file_to_bitmap(const std::string& path, QImage& out, int
       if (!dib.create_from_file_by_d3d(path, channel, background)) return 0;
       const bool own = w == 0 || h == 0;
       return dib.create_scaled_bitmap_from_me(out, own ? dib.width() : w, own ? dib.height() : h, keep_aspect, 1);
+    }
+    case IMG_FILE_ATX: {
+      // An animated texture shows its first frame with a caption. A first
+      // frame that is itself an animated texture is not followed, so files
+      // naming each other cannot recurse without end. No message boxes: the
+      // image browsers load previews on a worker thread.
+      CAtxFile atx;
+      if (!atx.load_atx_from_disk(path, nullptr, 0)) return 0;
+      const std::string& first = atx.get_child_files().front();
+      if (imgfun::get_img_file_type(first) == IMG_FILE_ATX) return 0;
+      const int result = load_any_file_to_bitmap(first, out, w, h, keep_aspect, channel, background);
+      if (result && qGuiApp) draw_atx_caption(out);
+      return result;
     }
     default:
       return 0;

@@ -1,4 +1,5 @@
 #include "outside/lf3d/world.h"
+#include "render/atx/atxanim.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +73,11 @@ class CDeleteCmd : public CCmd {
 
 }  // namespace
 
-CBaseWorld::CBaseWorld() : core(new gCore()) {}
+CBaseWorld::CBaseWorld() : core(new gCore()) {
+  // Scenes may hold animated textures: the texture layer learns to read
+  // ".atx" files before the first scene loads.
+  install_atx_animation();
+}
 
 CBaseWorld::~CBaseWorld() {
   delete m_mt;

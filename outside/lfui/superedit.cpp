@@ -87,47 +87,47 @@ bool CSuperEdit::parse_format(const char* format, Format& out) {
   const std::string f(format);
   Format r;
   std::string prefix, suffix;
-  bool have_spec = false;
+  bool have_conversion = false;
   for (std::size_t i = 0; i < f.size();) {
     if (f[i] != '%') {
-      (have_spec ? suffix : prefix) += f[i++];
+      (have_conversion ? suffix : prefix) += f[i++];
       continue;
     }
     if (i + 1 < f.size() && f[i + 1] == '%') {
-      (have_spec ? suffix : prefix) += '%';
+      (have_conversion ? suffix : prefix) += '%';
       i += 2;
       continue;
     }
-    if (have_spec) return false;  // a second conversion
+    if (have_conversion) return false;  // a second conversion
     std::size_t j = i + 1;
-    std::string spec = "%";
-    while (j < f.size() && std::string("-+ #0").find(f[j]) != std::string::npos) spec += f[j++];
+    std::string conv_text = "%";
+    while (j < f.size() && std::string("-+ #0").find(f[j]) != std::string::npos) conv_text += f[j++];
     for (int n = 0; j < f.size() && std::isdigit(static_cast<unsigned char>(f[j])); ++n) {
       if (n == 2) return false;  // widths beyond 99 are not numbers anyone shows
-      spec += f[j++];
+      conv_text += f[j++];
     }
     if (j < f.size() && f[j] == '.') {
-      spec += f[j++];
+      conv_text += f[j++];
       for (int n = 0; j < f.size() && std::isdigit(static_cast<unsigned char>(f[j])); ++n) {
         if (n == 2) return false;
-        spec += f[j++];
+        conv_text += f[j++];
       }
     }
     if (j >= f.size()) return false;
     const char conv = f[j++];
     if (std::string("eEfFgG").find(conv) != std::string::npos) {
-      spec += conv;
+      conv_text += conv;
     } else if (conv == 'd' || conv == 'i') {
-      spec += "lld";
+      conv_text += "lld";
       r.integer = true;
     } else {
       return false;
     }
-    r.spec = spec;
-    have_spec = true;
+    r.conv_text = conv_text;
+    have_conversion = true;
     i = j;
   }
-  if (!have_spec) return false;
+  if (!have_conversion) return false;
   r.prefix = QString::fromStdString(prefix);
   r.suffix = QString::fromStdString(suffix);
   out = r;
@@ -136,16 +136,16 @@ bool CSuperEdit::parse_format(const char* format, Format& out) {
 
 QString CSuperEdit::format_value(float value) const {
   QString number;
-  // The spec was checked above to hold exactly one conversion of the type
+  // The conv_text was checked above to hold exactly one conversion of the type
   // passed here; QString::asprintf always writes numbers in the C locale.
   if (format_.integer) {
     const double r = std::nearbyint(static_cast<double>(value));
     const long long n = r >= 9.2e18 ? 9200000000000000000LL
                         : r <= -9.2e18 ? -9200000000000000000LL
                                        : static_cast<long long>(r);
-    number = QString::asprintf(format_.spec.c_str(), n);
+    number = QString::asprintf(format_.conv_text.c_str(), n);
   } else {
-    number = QString::asprintf(format_.spec.c_str(), static_cast<double>(value));
+    number = QString::asprintf(format_.conv_text.c_str(), static_cast<double>(value));
   }
   return format_.prefix + number + format_.suffix;
 }

@@ -70,7 +70,7 @@ class CSuperEdit : public QLineEdit {
 
   struct Format {
     QString prefix, suffix;
-    std::string spec;      // the conversion, e.g. "%.2f" or "%5lld"
+    std::string conv_text;      // the conversion, e.g. "%.2f" or "%5lld"
     bool integer = false;  // d or i: the value is rounded
   };
   static bool parse_format(const char* format, Format& out);

@@ -17,6 +17,7 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/clock/clock.h"
@@ -338,6 +339,9 @@ struct Player::Impl {
     const auto frame_ms = static_cast<std::int64_t>(std::llround(1000.0 / rate));
     bool ended = false;       // the stream ended without looping
     std::string fault_text;  // why playing broke off
+    // play() holds the mutex until `thread` names this thread: stop() and
+    // destruction called from the sink tell by it that they run here.
+    { std::lock_guard<std::mutex> lock(mutex); }
     for (;;) {
       double target;
       {
@@ -585,15 +589,25 @@ bool Player::play() {
     if (d.running && !d.stop_requested) return true;
   }
   if (d.thread.joinable()) d.thread.join();
-  {
-    std::lock_guard<std::mutex> lock(d.mutex);
-    d.stop_requested = false;
-    if (d.at_end && d.seek_request < 0) d.seek_request = 0.0;
-    d.last_error.clear();
-  }
+  // The new thread is stored before it may deliver a frame (it first waits
+  // for this lock). Otherwise a sink calling stop() or destroying the player
+  // early could find `thread` still empty, take itself for another thread
+  // and neither stop the stream nor leave the decoder to it. Nothing of the
+  // player is touched once the lock is released: the sink may already have
+  // destroyed it.
+  std::lock_guard<std::mutex> lock(d.mutex);
+  d.stop_requested = false;
+  if (d.at_end && d.seek_request < 0) d.seek_request = 0.0;
+  d.last_error.clear();
   const std::uint64_t gen = ++d.run;
   d.running = true;
-  d.thread = std::thread([self = impl_, gen] { self->stream_loop(gen); });
+  try {
+    d.thread = std::thread([self = impl_, gen] { self->stream_loop(gen); });
+  } catch (const std::system_error& e) {
+    d.running = false;
+    d.last_error = d.path + ": cannot start playing: " + e.what();
+    return false;
+  }
   return true;
 }
 

@@ -85,7 +85,8 @@ class Player {
   bool paced() const;
 
   // Starts (or resumes after stop) the streaming thread. After the stream
-  // ended it starts from the beginning. False when nothing is open.
+  // ended it starts from the beginning. False when nothing is open or the
+  // thread cannot be started (last_error() then says why).
   bool play();
   // Ends the streaming thread and waits for it; the position is kept, so
   // play() goes on with the next frame. Reports posted before and not yet

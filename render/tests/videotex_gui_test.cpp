@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -66,11 +68,24 @@ class CountingVideo : public CBaseVideoTexture {
  public:
   void on_texture_updated() override {
     if (std::this_thread::get_id() == ui_thread) on_ui_thread = true;
+    std::lock_guard<std::mutex> lock(mutex_);
     ++updates;
+    changed_.notify_all();
+  }
+  // Waits for n updates without running the event loop: an end of the
+  // stream reported meanwhile stays queued and cannot start the next pass,
+  // whose first picture is due at once.
+  bool wait_for_updates_without_events(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return updates >= n; });
   }
   std::atomic<int> updates{0};
   std::atomic<bool> on_ui_thread{false};
   std::thread::id ui_thread = std::this_thread::get_id();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
 };
 
 class VideoTexTest : public lftest::TempEnvTest {
@@ -169,8 +184,9 @@ TEST_F(VideoTexTest, PlaysFrameByFrameIntoTheTextureAndLoops) {
     ASSERT_TRUE(lftest::wait_until([&] { return v.updates == k + 1 || player->waiting_until_ms() != 0; }));
     if (v.updates < k + 1) {
       clock.set_ms(player->waiting_until_ms());
-      ASSERT_TRUE(lftest::wait_until([&] { return v.updates == k + 1; }));
+      ASSERT_TRUE(v.wait_for_updates_without_events(k + 1));
     }
+    ASSERT_EQ(v.updates, k + 1);  // one picture per step of the clock
     EXPECT_EQ(shown(v), k % kFrames) << "update " << k;
   }
   EXPECT_FALSE(v.on_ui_thread);

@@ -16,7 +16,7 @@
 #include "editor/shell/app/idle.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
-#include "editor/shell/mru/mru.h"
+#include "editor/shell/recent/mrulist.h"
 #include "editor/shell/splash/logo.h"
 #include "editor/shell/world/world.h"
 #include "editor/panels/pages/pages.h"

@@ -9,10 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <filesystem>
-#include <system_error>
 
-#include "core/file/filefun.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
@@ -22,25 +19,20 @@
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/splitwnd.h"
 #include "editor/shell/frame/statusbar.h"
+#include "editor/shell/filecmd/filecmd.h"
+#include "editor/shell/filecmd/framecmd.h"
 #include "editor/shell/logbar/logbar.h"
-#include "editor/shell/mru/mru.h"
+#include "editor/shell/recent/mrulist.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
-#include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
 
-namespace {
-
-// The title word of the editor (string 128) and its version.
-const char kTitleWord[] = "LFD编辑器";
-const char kVersion[] = "4.0731";
-
-}  // namespace
-
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame()
+    : m_file_host(std::make_unique<CFrameFileHost>(this)),
+      m_file_cmds(std::make_unique<CFileCommands>(m_file_host.get())) {
   g_mainframe = this;
   setObjectName(QStringLiteral("main_frame"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -61,7 +53,7 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::LoadFrame() {
   register_main_menu();
-  setWindowTitle(QString::fromUtf8(kTitleWord));
+  setWindowTitle(QString::fromUtf8(kEditorTitleWord));
   if (!OnCreate()) return false;
   setMenuBar(build_main_menu_bar(this, false));
   HookMenus(menuBar());
@@ -271,120 +263,27 @@ void CMainFrame::OnSplitView() {
 
 // ---------------------------------------------------------------- title, save
 
-std::string CMainFrame::MakeTitle(const std::string& project_file) {
-  std::string title = std::string(kTitleWord) + kVersion;
-  if (project_file.empty())
-    title += " - [未命名]";
-  else
-    title += " - [ " + project_file + " ]";
-  return title;
-}
+std::string CMainFrame::MakeTitle(const std::string& project_file) { return CFileCommands::make_title(project_file); }
 
-void CMainFrame::UpdateTitle(int flags) {
-  if (!g_world) return;
-  // "[*]" in a window title is the toolkit's modified mark; doubled it shows as it is.
-  setWindowTitle(QString::fromStdString(MakeTitle(g_world->get_project_filename()))
-                     .replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
-  if (m_toolbar_host && m_toolbar_host->GetToolbar()) m_toolbar_host->GetToolbar()->UpdateButtons(flags);
-  if (CMouseTool* mt = g_world->get_mt()) mt->update_ui(flags);
-  if (m_main_bar) m_main_bar->Refresh(flags);
-}
+void CMainFrame::UpdateTitle(int flags) { m_file_cmds->UpdateTitle(flags); }
 
-int CMainFrame::AskSaveProject() {
-  if (!g_world || !g_world->is_project_need_save()) return 1;
-  using platform::ui::Answer;
-  const Answer a = platform::ui::message_box("是否保存当前工程?", "LFD-Studio", platform::ui::Buttons::YesNoCancel,
-                                             platform::ui::Icon::Question, this);
-  if (a == Answer::Cancel) return 0;
-  if (a == Answer::No) return 1;
-  return OnFileSave() ? 1 : 0;
-}
+int CMainFrame::AskSaveProject() { return m_file_cmds->AskSaveProject(); }
 
-void CMainFrame::OnFileNew() {
-  if (!g_world || !AskSaveProject()) return;
-  g_world->new_project();
-  RefreshViewsAndFocus();
-}
+void CMainFrame::OnFileNew() { m_file_cmds->OnFileNew(); }
 
-void CMainFrame::OnFileOpen() {
-  platform::ui::FileDialogRequest req;
-  req.mode = platform::ui::FileDialogMode::Open;
-  req.filters = {{"lfd场景", {"*.lfd"}}, {"All Files (*.*)", {"*"}}};
-  req.parent = this;
-  const auto res = platform::ui::file_dialog(req);
-  if (!res.accepted || res.paths.empty() || res.paths.front().empty()) return;
-  OpenSceneFile(res.paths.front());
-}
+void CMainFrame::OnFileOpen() { m_file_cmds->OnFileOpen(); }
 
-int CMainFrame::OnFileSave() {
-  if (!g_world) return 0;
-  const std::string name = g_world->get_project_filename();
-  if (name.empty()) return OnFileSaveAs();
-  const int ok = SafeSaveProject(name, nullptr);
-  UpdateTitle(1);
-  return ok;
-}
+int CMainFrame::OnFileSave() { return m_file_cmds->OnFileSave(); }
 
-int CMainFrame::OnFileSaveAs() {
-  if (!g_world) return 0;
-  platform::ui::FileDialogRequest req;
-  req.mode = platform::ui::FileDialogMode::Save;
-  req.filters = {{"lfd场景", {"*.lfd"}}};
-  req.parent = this;
-  const auto res = platform::ui::file_dialog(req);
-  if (!res.accepted || res.paths.empty() || res.paths.front().empty()) {
-    UpdateTitle(1);
-    return 0;
-  }
-  std::string path = res.paths.front();
-  if (filefun::get_file_ext(path, 0).empty()) path += ".lfd";
-  const int ok = SafeSaveProject(path, nullptr);
-  if (ok) {
-    g_world->set_project_filename(path);
-    AddToMruList(path);
-    SaveMruList();
-    UpdateMruMenu();
-  }
-  UpdateTitle(1);
-  return ok;
-}
+int CMainFrame::OnFileSaveAs() { return m_file_cmds->OnFileSaveAs(); }
 
 int CMainFrame::SafeSaveProject(const std::string& target, CSaveOpt* opt) {
-  if (!g_world) return 0;
-  CBaseLog* log = g_world->core ? g_world->core->log : nullptr;
-  const std::string file_name = filefun::get_pure_filename(target, 1);
-  auto fail = [&](const char* msg) {
-    if (log) {
-      log->add_log(log_error, msg, file_name.c_str());
-      platform::ui::message_box(log->get_last_log_msg(), "LFD-Studio", platform::ui::Buttons::Ok,
-                                platform::ui::Icon::Warning, this);
-    }
-    return 0;
-  };
-  const std::string temp = filefun::get_rename_ext_file(target, "") + "-temp-" +
-                           std::to_string(static_cast<int>(platform::clock::tick_count())) + ".lfd";
-  std::error_code ec;
-  if (!g_world->save_project(temp, opt)) {
-    std::filesystem::remove(temp, ec);
-    return fail("Save Failed! ");
-  }
-  if (std::filesystem::exists(target, ec)) {
-    if (!std::filesystem::remove(target, ec) || ec) {
-      platform::ui::message_box(target + ", " + ec.message() + "!", "LFD-Studio", platform::ui::Buttons::Ok,
-                                platform::ui::Icon::Error, this);
-      std::filesystem::remove(temp, ec);
-      return fail("Save Failed! ");
-    }
-  }
-  if (!filefun::rename_file(temp, target)) return fail("Save Failed! Err = Rename Err. ");
-  for (const char* ext : {".ini", ".script"}) {
-    const std::string side = filefun::get_rename_ext_file(target, ext);
-    filefun::delete_file_or_dir(side, 0);
-    filefun::rename_file(filefun::get_rename_ext_file(temp, ext), side);
-  }
-  if (log) log->add_log(log_info, "Save OK, ", file_name.c_str());
-  return 1;
+  return m_file_cmds->SafeSaveProject(target, opt);
 }
+
+int CMainFrame::SaveCopy(int selected_only) { return m_file_cmds->SaveCopy(selected_only); }
+
+void CMainFrame::OnImportObjects() { m_file_cmds->OnImportObjects(); }
 
 void CMainFrame::OnToggleLogBar() {
   if (!m_log_button || !m_log_bar) return;
@@ -407,6 +306,9 @@ void CMainFrame::register_commands() {
   on(ID_FILE_OPEN, [this]() { OnFileOpen(); });
   on(ID_FILE_SAVE, [this]() { OnFileSave(); });
   on(ID_FILE_SAVE_AS, [this]() { OnFileSaveAs(); });
+  on(ID_FILE_BACKUP, [this]() { SaveCopy(0); });
+  on(ID_EXPORT_SELECTED, [this]() { SaveCopy(1); });
+  on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
      [this](CCmdUI& ui) { ui.SetCheck(m_log_bar && !m_log_bar->isHidden()); });
@@ -444,8 +346,7 @@ bool CMainFrame::IsCommandEnabled(int id) {
 
 bool CMainFrame::OnCommand(int id) {
   if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
-    const std::string path = GetMruPath(id);
-    if (!path.empty()) OpenSceneFile(path);
+    m_file_cmds->OnOpenRecent(id);
     return true;
   }
   auto it = m_commands.find(id);

@@ -11,12 +11,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class CChildView;
 class CDialogBarExt;
 class CExtStatusControlBar;
+class CFileCommands;
 class CFlickBtn;
+class CFrameFileHost;
 class CLogBar;
 class CMainBar;
 class CMtBar;
@@ -78,7 +81,7 @@ class CMainFrame : public QMainWindow {
   // The window title alone, as UpdateTitle sets it.
   static std::string MakeTitle(const std::string& project_file);
 
-  // Scene file commands.
+  // Scene file commands (CFileCommands does the work).
   void OnFileNew();
   void OnFileOpen();
   int OnFileSave();
@@ -86,6 +89,10 @@ class CMainFrame : public QMainWindow {
   // Saves through a temporary file beside the target that replaces the old
   // scene and side files only once it is complete. 1 saved and in place.
   int SafeSaveProject(const std::string& target, CSaveOpt* opt);
+  // Backup (0) or export of the selected objects (1) into a copy.
+  int SaveCopy(int selected_only);
+  void OnImportObjects();
+  CFileCommands* GetFileCommands() const { return m_file_cmds.get(); }
   // The close handling after the save question: the world starts a new
   // project, the panel pages go, the world is deleted, then the views.
   void CloseDown();
@@ -152,6 +159,8 @@ class CMainFrame : public QMainWindow {
   QIcon m_icon;
   QWidget* m_view_area = nullptr;
   std::map<int, std::pair<Handler, Updater>> m_commands;
+  std::unique_ptr<CFrameFileHost> m_file_host;
+  std::unique_ptr<CFileCommands> m_file_cmds;
   // A key press the keyboard processor took at its shortcut check; its
   // press event that follows is swallowed.
   int m_swallow_key = 0;

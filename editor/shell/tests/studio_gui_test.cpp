@@ -29,7 +29,7 @@
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/splitwnd.h"
 #include "editor/shell/logbar/logbar.h"
-#include "editor/shell/mru/mru.h"
+#include "editor/shell/recent/mrulist.h"
 #include "editor/shell/splash/logo.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
@@ -335,8 +335,8 @@ TEST_F(StudioTest, CommandLineOpensTheSceneAndTheFlagClearsItsName) {
     EXPECT_EQ(g_mainframe->windowTitle().toStdString(),
               c.project_file.empty() ? "LFD编辑器4.0731 - [未命名]" : "LFD编辑器4.0731 - [ " + long_name + " ]");
     // The scene went first into the recent list and its profile entry.
-    ASSERT_FALSE(g_mru_list.paths.empty());
-    EXPECT_EQ(g_mru_list.paths.front(), long_name);
+    ASSERT_FALSE(g_mru_list.get_paths().empty());
+    EXPECT_EQ(g_mru_list.get_paths().front(), long_name);
     EXPECT_EQ(app->GetProfile().get_string("MRU", "0"), long_name);
     finish();
   }

@@ -11,7 +11,7 @@
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/frame/mainframe.h"
-#include "editor/shell/mru/mru.h"
+#include "editor/shell/recent/mrulist.h"
 #include "editor/shell/world/inputproc.h"
 #include "outside/lfcom/menufun.h"
 #include "render/rwnd/mousetool.h"

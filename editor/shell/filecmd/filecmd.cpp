@@ -1,0 +1,195 @@
+#include "editor/shell/filecmd/filecmd.h"
+
+#include <QWidget>
+
+#include <vector>
+
+#include "core/appinfo/appinfo.h"
+#include "core/file/filter_man.h"
+#include "core/filedlg/filedlg.h"
+#include "core/wnd/wnd.h"
+#include "editor/shell/filecmd/safesave.h"
+#include "editor/shell/recent/mrulist.h"
+#include "outside/lf3d/world.h"
+#include "platform/ui/ui.h"
+#include "render/saveopt/saveopt.h"
+
+const char* const kEditorTitleWord = "LFD编辑器";
+const char* const kEditorVersion = "4.0731";
+
+namespace {
+
+// The caption of the editor's message boxes.
+const char kCaption[] = "LFD-Studio";
+
+filter_man scene_filters(const char* description) {
+  filter_man f;
+  f.add_filter(description, "*.lfd");
+  f.add_all_file();
+  return f;
+}
+
+}  // namespace
+
+int IFileCmdHost::choose_save_as(std::string& path, CSaveOpt& opt) {
+  path = filedlg::pop_file_dlg(0, scene_filters("lfd场景"), get_main_window(), nullptr);
+  if (path.empty()) return 0;
+  opt.reset_default();
+  opt.tex_path = appinfo::get_lfd_texture_path(path);
+  return 1;
+}
+
+CFileCommands::CFileCommands(IFileCmdHost* host, CMruList* mru) : m_host(host), m_mru(mru ? mru : &g_mru_list) {}
+
+CBaseWorld* CFileCommands::world() const { return m_host ? m_host->get_world() : nullptr; }
+QWidget* CFileCommands::main_window() const { return m_host ? m_host->get_main_window() : nullptr; }
+
+int CFileCommands::AskSaveProject() {
+  CBaseWorld* w = world();
+  if (!w || !w->is_project_need_save()) return 1;
+  const auto answer = platform::ui::message_box("是否保存当前工程?", kCaption, platform::ui::Buttons::YesNoCancel,
+                                                platform::ui::Icon::Question, main_window());
+  if (answer == platform::ui::Answer::Cancel) return 0;
+  if (answer == platform::ui::Answer::No) return 1;
+  return OnFileSave() ? 1 : 0;
+}
+
+void CFileCommands::OnFileNew() {
+  CBaseWorld* w = world();
+  if (!w || !AskSaveProject()) return;
+  w->new_project();
+  m_host->refresh_views_and_focus();
+}
+
+void CFileCommands::OnFileOpen() {
+  const std::string path = filedlg::pop_file_dlg(1, scene_filters("lfd场景"), main_window(), nullptr);
+  if (!path.empty()) OpenSceneAsking(path);
+}
+
+void CFileCommands::OnOpenRecent(int id) {
+  const std::string path = m_mru->get_path(id);
+  if (!path.empty()) OpenSceneAsking(path);
+}
+
+void CFileCommands::OnOpenButtonList(QWidget* anchor) {
+  const std::string path = m_mru->track_popup(anchor);
+  if (!path.empty()) OpenSceneAsking(path);
+}
+
+int CFileCommands::OpenSceneAsking(const std::string& path) {
+  if (!world() || !AskSaveProject()) return 0;
+  return OpenSceneFile(path);
+}
+
+int CFileCommands::OpenSceneFile(const std::string& path) {
+  CBaseWorld* w = world();
+  if (!w) return 0;
+  // Pending paints first: the open may take a while.
+  if (QWidget* main = main_window(); main && main->isVisible()) main->repaint();
+  if (!w->open_project(path)) return 0;
+  m_host->refresh_views_and_focus();
+  remember_recent(path);
+  return 1;
+}
+
+void CFileCommands::remember_recent(const std::string& path) {
+  m_mru->add(path);
+  m_mru->save();
+  m_mru->update_menu();
+}
+
+int CFileCommands::OnFileSave() {
+  CBaseWorld* w = world();
+  if (!w) return 0;
+  const std::string name = w->get_project_filename();
+  if (name.empty()) return OnFileSaveAs();
+  CSaveOpt opt;
+  opt.copy_textures = 0;
+  opt.tex_path = appinfo::get_lfd_texture_path(name);
+  const int ok = SafeSaveProject(name, &opt);
+  UpdateTitle(1);
+  return ok;
+}
+
+int CFileCommands::OnFileSaveAs() {
+  CBaseWorld* w = world();
+  if (!w) return 0;
+  std::string path;
+  CSaveOpt opt;
+  if (!m_host->choose_save_as(path, opt) || path.empty()) {
+    UpdateTitle(1);
+    return 0;
+  }
+  const int ok = SafeSaveProject(path, &opt);
+  if (ok) {
+    w->set_project_filename(path);
+    remember_recent(path);
+    // The scene now refers to the copied textures only once it is read back.
+    if (opt.copy_textures) OpenSceneFile(path);
+  }
+  UpdateTitle(1);
+  return ok;
+}
+
+int CFileCommands::SafeSaveProject(const std::string& target, CSaveOpt* opt) {
+  return ::SafeSaveProject(world(), target, opt, main_window());
+}
+
+int CFileCommands::SaveCopy(int selected_only) {
+  CBaseWorld* w = world();
+  if (!w) return 0;
+  if (selected_only && w->selection.size() == 0) {
+    platform::ui::message_box("没有任何物体被选择，无法导出!", kCaption, platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Warning, main_window());
+    return 0;
+  }
+  const std::string path = filedlg::pop_file_dlg(0, scene_filters("lfd场景"), main_window(), nullptr);
+  if (path.empty()) return 0;
+  CSaveOpt opt;
+  opt.copy_textures = 1;
+  opt.tex_path = appinfo::get_lfd_texture_path(path);
+  opt.convert_to_dds = 0;
+  opt.write_all = 1;
+  opt.selected_only = selected_only ? 1 : 0;
+  const int ok = SafeSaveProject(path, &opt);
+  if (!ok)
+    platform::ui::message_box("备份过程中发生错误!", kCaption, platform::ui::Buttons::Ok, platform::ui::Icon::Error,
+                              main_window());
+  return ok;
+}
+
+int CFileCommands::OnImportObjects() {
+  CBaseWorld* w = world();
+  if (!w) return 0;
+  std::vector<std::string> files;
+  filedlg::pop_open_dlg_multi(scene_filters("lfd文件"), main_window(), files);
+  if (files.empty()) return 0;
+  int imported = 0;
+  {
+    CMyWaitCursor wait;
+    for (const std::string& f : files) imported += w->import_objs(f, 1, 1) ? 1 : 0;
+  }
+  UpdateTitle(-1);
+  m_host->update_all_views();
+  return imported;
+}
+
+std::string CFileCommands::make_title(const std::string& project_file) {
+  std::string title = std::string(kEditorTitleWord) + kEditorVersion;
+  if (project_file.empty())
+    title += " - [未命名]";
+  else
+    title += " - [ " + project_file + " ]";
+  return title;
+}
+
+void CFileCommands::UpdateTitle(int flags) {
+  CBaseWorld* w = world();
+  if (!w) return;
+  if (QWidget* main = main_window()) {
+    // "[*]" in a window title is the toolkit's modified mark; doubled it shows as itself.
+    main->setWindowTitle(QString::fromStdString(make_title(w->get_project_filename()))
+                             .replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+  }
+  m_host->refresh_receivers(flags);
+}

@@ -1,0 +1,55 @@
+// The safe save every save of the editor goes through. The world writes the
+// scene and its side files (".ini", ".script") under a temporary name in the
+// scene's folder; they are flushed to disk and then renamed over the scene
+// and its side files, each rename an atomic replace. Until the last rename
+// succeeded the old files can be put back: they are kept under backup names
+// (hard links, or copies where the file system has none) while the new ones
+// move in. Whatever step fails, the folder ends up with the complete old
+// scene and side files as they were, no temporary file is left behind, and
+// the log and a message box say why.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CBaseWorld;
+class CSaveOpt;
+class QWidget;
+
+// The steps of a safe save, in the order they run.
+enum class SafeSaveStep {
+  reserve,         // creating the temporary scene file (exclusively)
+  write,           // the world writing the temporary scene and side files
+  flush,           // flushing one temporary file to disk
+  backup,          // keeping one old file under its backup name
+  replace_scene,   // renaming the temporary scene over the scene
+  replace_ini,     // renaming the temporary ".ini" over the scene's
+  replace_script,  // renaming the temporary ".script" over the scene's
+  restore,         // putting one old file back after a failed replace
+  sync_folder,     // flushing the folder's entries to disk
+};
+
+// Test seam: called before each step with the file it works on; an answer
+// other than 0 is taken as the errno of that step failing (the step is not
+// run). An empty hook puts the default (no faults) back. Returns the old one.
+using SafeSaveFaultHook = std::function<int(SafeSaveStep step, const std::string& path)>;
+SafeSaveFaultHook set_safe_save_fault_hook(SafeSaveFaultHook hook);
+
+// Test seam: the source of the numbers in temporary names (by default a
+// random number mixed with the tick count). Returns the old one; an empty
+// function puts the default back.
+using SafeSaveNumberSource = std::function<std::uint32_t()>;
+SafeSaveNumberSource set_safe_save_number_source(SafeSaveNumberSource source);
+
+// The temporary name of a save to target with number n: the target without
+// its extension followed by "-temp-<n>.lfd", in the target's folder.
+std::string safe_save_temp_name(const std::string& target, std::uint32_t n);
+
+// Saves the world's scene to target with the options (1 saved and in place,
+// 0 failed, everything at target as it was). The outcome goes to the
+// world's log: "Save OK, " and the file name at level 1, or "Save Failed! "
+// (the rename and flush failures with their own marks) with the file name
+// and the reason at level 4; a failure also shows the lines logged during
+// the save in a message box owned by parent.
+int SafeSaveProject(CBaseWorld* world, const std::string& target, CSaveOpt* opt, QWidget* parent = nullptr);

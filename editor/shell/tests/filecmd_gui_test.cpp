@@ -1,0 +1,253 @@
+// The scene file commands with a main window: the title it carries, opening
+// from the File menu's recent entries and from the open button's pop-up; and
+// the same commands reached through the running editor's frame.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/shell/app/app.h"
+#include "editor/shell/filecmd/filecmd.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/world/world.h"
+#include "platform/process/process.h"
+#include "editor/shell/recent/mrulist.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfcom/menufun.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::Answer;
+
+class WindowHost : public IFileCmdHost {
+ public:
+  CBaseWorld* get_world() override { return &world; }
+  QWidget* get_main_window() override { return &window; }
+  void refresh_receivers(int flags) override { refreshes.push_back(flags); }
+  // As the editor does it: the refresh with -1 sets the title.
+  void refresh_views_and_focus() override {
+    ++views_and_focus;
+    if (commands) commands->UpdateTitle(-1);
+    window.setFocus();
+  }
+  void update_all_views() override {}
+
+  CBaseWorld world;
+  QMainWindow window;
+  CFileCommands* commands = nullptr;
+  std::vector<int> refreshes;
+  int views_and_focus = 0;
+};
+
+std::vector<std::string> model_names(const CBaseWorld& w) {
+  std::vector<std::string> out;
+  for (const auto& m : w.model_scene.models) out.push_back(m->get_name());
+  return out;
+}
+
+class FileCmdWindowTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    folder = dir.path() / "scenes";
+    fs::create_directories(folder);
+    file_menu = host.window.menuBar()->addMenu("文件(&F)");
+    file_menu->addAction("新建(&N)")->setData(32791);
+    file_menu->addAction("最近文件")->setData(ID_FILE_MRU_FIRST);
+    mru.set_file_menu(file_menu);
+    mru.load();
+    host.commands = &cmds;
+  }
+  void TearDown() override { menufun::set_menu_exec_handler({}); }
+
+  std::string write_scene(const std::string& name, const std::string& model) {
+    CBaseWorld w;
+    w.model_scene.models.push_back(IModel::create_empty(&w, model));
+    const std::string path = (folder / name).string();
+    EXPECT_EQ(w.save_project(path, nullptr), 1);
+    return path;
+  }
+
+  fs::path folder;
+  WindowHost host;
+  CMruList mru;
+  CFileCommands cmds{&host, &mru};
+  QMenu* file_menu = nullptr;
+};
+
+TEST_F(FileCmdWindowTest, TitleFollowsTheSceneName) {
+  cmds.UpdateTitle(-1);
+  EXPECT_EQ(host.window.windowTitle().toStdString(), "LFD编辑器4.0731 - [未命名]");
+
+  const std::string path = (folder / "R&D 大厅.lfd").string();
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({path});
+  lftest::MessageBoxRecorder boxes;
+  ASSERT_EQ(cmds.OnFileSaveAs(), 1);
+  EXPECT_EQ(host.window.windowTitle().toStdString(), "LFD编辑器4.0731 - [ " + path + " ]");
+  ASSERT_EQ(dialogs.requests().size(), 1u);
+  EXPECT_EQ(dialogs.requests()[0].parent, &host.window);
+
+  // The saved scene is the first entry of the File menu, its '&' as itself.
+  QAction* entry = menufun::find_command(file_menu, ID_FILE_MRU_FIRST);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->iconText().toStdString(), "1 " + path);
+
+  cmds.OnFileNew();
+  EXPECT_EQ(host.window.windowTitle().toStdString(), "LFD编辑器4.0731 - [未命名]");
+}
+
+TEST_F(FileCmdWindowTest, RecentEntryAndOpenButtonAskBeforeOpening) {
+  const std::string a = write_scene("a.lfd", "from_a");
+  const std::string b = write_scene("b.lfd", "from_b");
+  mru.add(a);
+  mru.add(b);
+  mru.update_menu();
+  host.world.model_scene.models.push_back(IModel::create_empty(&host.world, "unsaved"));
+  host.world.set_modified();
+
+  // The recent entry: Cancel keeps the scene.
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::Cancel);
+  cmds.OnOpenRecent(ID_FILE_MRU_FIRST + 1);
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_EQ(model_names(host.world), std::vector<std::string>{"unsaved"});
+
+  boxes.answer(Answer::No);
+  cmds.OnOpenRecent(ID_FILE_MRU_FIRST + 1);
+  EXPECT_EQ(model_names(host.world), std::vector<std::string>{"from_a"});
+  EXPECT_EQ(mru.get_paths(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(menufun::find_command(file_menu, ID_FILE_MRU_FIRST)->text().toStdString(), "&1 " + a);
+
+  // The open button's pop-up: the second entry is b.
+  QPushButton button("open", &host.window);
+  host.world.set_modified();
+  menufun::set_menu_exec_handler([](QMenu*, const QPoint&) { return ID_FILE_MRU_FIRST + 1; });
+  boxes.answer(Answer::No);
+  cmds.OnOpenButtonList(&button);
+  EXPECT_EQ(boxes.count(), 3u);
+  EXPECT_EQ(model_names(host.world), std::vector<std::string>{"from_b"});
+  EXPECT_EQ(mru.get_paths(), (std::vector<std::string>{b, a}));
+  EXPECT_EQ(host.views_and_focus, 2);
+
+  // Dismissing the pop-up opens nothing and asks nothing.
+  menufun::set_menu_exec_handler([](QMenu*, const QPoint&) { return 0; });
+  host.world.set_modified();
+  cmds.OnOpenButtonList(&button);
+  EXPECT_EQ(boxes.count(), 3u);
+}
+
+// The running editor: its frame routes the menu commands to the file commands.
+class StudioFileCmdTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
+    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    previous_open_ = platform::process::set_open_handler([](const std::string&) { return true; });
+    folder = dir.path() / "scenes";
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    if (app) {
+      app->ExitInstance();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      app.reset();
+    }
+    platform::process::set_open_handler(previous_open_);
+    if (had_data_home_)
+      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+
+  std::string write_scene(const std::string& name, const std::string& model) {
+    CBaseWorld w;
+    w.model_scene.models.push_back(IModel::create_empty(&w, model));
+    const std::string path = (folder / name).string();
+    EXPECT_EQ(w.save_project(path, nullptr), 1);
+    return path;
+  }
+
+  std::string title() const { return g_mainframe->windowTitle().toStdString(); }
+  std::string entry(int i) const {
+    QAction* a = menufun::find_command(g_mainframe->GetMainMenuPopup(0), ID_FILE_MRU_FIRST + i);
+    return a ? a->text().toStdString() : std::string("<none>");
+  }
+
+  fs::path folder;
+  std::unique_ptr<CLFApp> app;
+
+ private:
+  bool had_data_home_ = false;
+  std::string old_data_home_;
+  platform::process::OpenHandler previous_open_;
+};
+
+TEST_F(StudioFileCmdTest, MenuCommandsReachTheFileCommands) {
+  const std::string a = write_scene("a.lfd", "from_a");
+  const std::string b = write_scene("R&D.lfd", "from_b");
+  const std::string part = write_scene("part.lfd", "imported");
+  lftest::FileDialogScript dialogs;
+  lftest::MessageBoxRecorder boxes;
+  app = std::make_unique<CLFApp>();
+  ASSERT_TRUE(app->InitInstance({b}));
+  CMainFrame* frame = g_mainframe;
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(title(), "LFD编辑器4.0731 - [ " + b + " ]");
+  EXPECT_EQ(entry(0), "&1 " + std::string(folder / "R&&D.lfd"));
+
+  // Import: the scene gains the file's model and the refresh runs.
+  dialogs.accept({part});
+  EXPECT_TRUE(frame->OnCommand(ID_IMPORT_OBJECTS));
+  ASSERT_EQ(model_names(*g_world), (std::vector<std::string>{"from_b", "imported"}));
+  EXPECT_EQ(g_world->is_project_need_save(), 1);
+
+  // Backup: a copy; the scene keeps its name, its changes and the list.
+  const std::string copy = (folder / "copy.lfd").string();
+  dialogs.accept({copy});
+  EXPECT_TRUE(frame->OnCommand(ID_FILE_BACKUP));
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_EQ(g_world->get_project_filename(), b);
+  EXPECT_EQ(g_world->is_project_need_save(), 1);
+  EXPECT_EQ(g_mru_list.get_paths(), std::vector<std::string>{b});
+
+  // A recent entry asks before the changed scene goes; Cancel keeps it.
+  g_mru_list.add(a);
+  g_mru_list.update_menu();
+  boxes.answer(Answer::Cancel);
+  EXPECT_TRUE(frame->OnCommand(ID_FILE_MRU_FIRST));
+  ASSERT_EQ(boxes.texts(), std::vector<std::string>{"是否保存当前工程?"});
+  EXPECT_EQ(model_names(*g_world), (std::vector<std::string>{"from_b", "imported"}));
+
+  // Save: the scene's own file, safely; then New asks nothing.
+  EXPECT_TRUE(frame->OnCommand(ID_FILE_SAVE));
+  EXPECT_EQ(g_world->is_project_need_save(), 0);
+  CBaseWorld check;
+  ASSERT_EQ(check.open_project(b), 1);
+  EXPECT_EQ(model_names(check), (std::vector<std::string>{"from_b", "imported"}));
+  EXPECT_TRUE(frame->OnCommand(ID_FILE_NEW));
+  EXPECT_EQ(boxes.count(), 1u);
+  EXPECT_EQ(title(), "LFD编辑器4.0731 - [未命名]");
+
+  // The second entry opens without a question (nothing changed).
+  EXPECT_TRUE(frame->OnCommand(ID_FILE_MRU_FIRST + 1));
+  EXPECT_EQ(model_names(*g_world), (std::vector<std::string>{"from_b", "imported"}));
+  EXPECT_EQ(g_mru_list.get_paths(), (std::vector<std::string>{b, a}));
+  EXPECT_EQ(boxes.count(), 1u);
+}
+
+}  // namespace

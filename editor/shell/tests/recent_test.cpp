@@ -1,0 +1,118 @@
+// The recent scene list without a menu: order, repeats, the limit of 16,
+// the entries' command ids and texts, and what the profile holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/shell/recent/mrulist.h"
+#include "platform/registry/registry.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+class RecentTest : public lftest::TempEnvTest {
+ protected:
+  static platform::registry::Profile profile() {
+    return platform::registry::user_profile("Lumenfield-1.0", "LFD-Studio");
+  }
+  static std::string slot(int i) { return profile().get_string("MRU", std::to_string(i), "<missing>"); }
+};
+
+TEST_F(RecentTest, MostRecentFirstWithoutRepeats) {
+  CMruList list;
+  for (const char* p : {"/s/a.lfd", "/s/b.lfd", "/s/c.lfd"}) list.add(p);
+  EXPECT_EQ(list.get_paths(), (Paths{"/s/c.lfd", "/s/b.lfd", "/s/a.lfd"}));
+
+  // Reopening the third entry moves it to the front; the others keep their order.
+  list.add("/s/a.lfd");
+  EXPECT_EQ(list.get_paths(), (Paths{"/s/a.lfd", "/s/c.lfd", "/s/b.lfd"}));
+
+  // Another letter case is another file.
+  list.add("/s/B.lfd");
+  EXPECT_EQ(list.get_paths(), (Paths{"/s/B.lfd", "/s/a.lfd", "/s/c.lfd", "/s/b.lfd"}));
+
+  list.add("");
+  EXPECT_EQ(list.get_paths().size(), 4u);
+}
+
+TEST_F(RecentTest, SixteenAtMostAndTheOldestDropsOff) {
+  CMruList list;
+  for (int i = 1; i <= 17; ++i) list.add("/s/" + std::to_string(i) + ".lfd");
+  ASSERT_EQ(list.get_paths().size(), 16u);
+  EXPECT_EQ(list.get_paths().front(), "/s/17.lfd");
+  EXPECT_EQ(list.get_paths().back(), "/s/2.lfd");
+
+  ASSERT_TRUE(list.save());
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(slot(i), "/s/" + std::to_string(17 - i) + ".lfd");
+  EXPECT_EQ(slot(16), "<missing>");
+}
+
+TEST_F(RecentTest, SurvivesARestart) {
+  const Paths paths{"/场景/大厅 & 走廊.lfd", "/s/b.lfd", "/s/a.lfd"};
+  {
+    CMruList before;
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it) before.add(*it);
+    ASSERT_TRUE(before.save());
+  }
+  CMruList after;
+  after.load();
+  EXPECT_EQ(after.get_paths(), paths);
+  // Every slot is written, the unused ones empty.
+  EXPECT_EQ(slot(3), "");
+  EXPECT_EQ(slot(15), "");
+}
+
+TEST_F(RecentTest, AGapEndsTheStoredList) {
+  auto p = profile();
+  p.set_string("MRU", "0", "/s/a.lfd");
+  p.set_string("MRU", "1", "/s/b.lfd");
+  p.set_string("MRU", "2", "");
+  p.set_string("MRU", "3", "/s/d.lfd");
+  CMruList list;
+  list.load();
+  EXPECT_EQ(list.get_paths(), (Paths{"/s/a.lfd", "/s/b.lfd"}));
+  list.save();
+  EXPECT_EQ(slot(2), "");
+  EXPECT_EQ(slot(3), "");
+}
+
+TEST_F(RecentTest, NoProfileGivesAnEmptyList) {
+  CMruList list;
+  list.add("/s/stale.lfd");
+  list.load();
+  EXPECT_TRUE(list.get_paths().empty());
+  EXPECT_EQ(list.get_path(ID_FILE_MRU_FIRST), "");
+}
+
+TEST_F(RecentTest, CommandIdsSelectEntries) {
+  CMruList list;
+  list.add("/s/a.lfd");
+  list.add("/s/b.lfd");
+  EXPECT_EQ(list.get_path(ID_FILE_MRU_FIRST), "/s/b.lfd");
+  EXPECT_EQ(list.get_path(ID_FILE_MRU_FIRST + 1), "/s/a.lfd");
+  EXPECT_EQ(list.get_path(ID_FILE_MRU_FIRST + 2), "");
+  EXPECT_EQ(list.get_path(ID_FILE_MRU_FIRST - 1), "");
+  EXPECT_EQ(list.get_path(ID_FILE_MRU_LAST), "");
+  EXPECT_EQ(ID_FILE_MRU_LAST - ID_FILE_MRU_FIRST + 1, list.get_capacity());
+}
+
+TEST_F(RecentTest, EntryTexts) {
+  struct Case {
+    int index;
+    const char* path;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "/s/a.lfd", "&1 /s/a.lfd"},
+      {15, "/s/p.lfd", "&16 /s/p.lfd"},
+      // An ampersand of the path is doubled: it shows as itself, not as a mnemonic.
+      {1, "/s/R&D/a&&b.lfd", "&2 /s/R&&D/a&&&&b.lfd"},
+      {2, "/场景/大厅.lfd", "&3 /场景/大厅.lfd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CMruList::entry_text(c.index, c.path), c.text) << c.path;
+}
+
+}  // namespace
