@@ -294,7 +294,12 @@ void CMainFrame::OnToggleLogBar() {
 
 // ---------------------------------------------------------------- commands
 
-void CMainFrame::on(int id, Handler h, Updater u) { m_commands[id] = {std::move(h), std::move(u)}; }
+void CMainFrame::on(int id, Handler h, Updater u) {
+  m_commands[id] = {std::move(h), std::move(u)};
+  // A command that gets its handler later gets its keys too.
+  auto range = m_shortcuts.equal_range(id);
+  for (auto it = range.first; it != range.second; ++it) it->second->setEnabled(true);
+}
 
 void CMainFrame::register_commands() {
   on(ID_APP_EXIT, [this]() { close(); });
@@ -327,6 +332,7 @@ void CMainFrame::install_accelerators() {
     sc->setContext(Qt::WindowShortcut);
     // A key whose command has no handler stays with the widget that has the focus.
     sc->setEnabled(m_commands.count(id) > 0);
+    m_shortcuts.emplace(id, sc);
     const int cmd = id;
     connect(sc, &QShortcut::activated, this, [this, cmd]() { OnCommand(cmd); });
   }

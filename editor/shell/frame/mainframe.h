@@ -159,6 +159,7 @@ class CMainFrame : public QMainWindow {
   QIcon m_icon;
   QWidget* m_view_area = nullptr;
   std::map<int, std::pair<Handler, Updater>> m_commands;
+  std::multimap<int, QShortcut*> m_shortcuts;  // the accelerators by command
   std::unique_ptr<CFrameFileHost> m_file_host;
   std::unique_ptr<CFileCommands> m_file_cmds;
   // A key press the keyboard processor took at its shortcut check; its
