@@ -448,7 +448,11 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
   const std::string binder_line = "Program not started: " + appinfo::get_edit_time_path() + "typebinder";
 
   ASSERT_TRUE(start());
-  ASSERT_TRUE(lftest::wait_until([&]() { return fs::exists(ran); }, 10000));
+  // The shell makes the file before it writes the line: wait for the whole line.
+  ASSERT_TRUE(lftest::wait_until([&]() {
+    const std::string text = lftest::TempDir::read(ran);
+    return !text.empty() && text.back() == '\n';
+  }, 10000));
   EXPECT_EQ(lftest::TempDir::read(ran), "0\n");  // started without arguments
   EXPECT_EQ(warnings(), std::vector<std::string>{probe_line});
   // The line reached the log bar.
