@@ -4,7 +4,7 @@
 
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
-#include "outside/lf3d/pickmath.h"
+#include "outside/lfmdl/pickmath.h"
 #include "outside/lf3d/world.h"
 
 using namespace lf3dio;

@@ -3,7 +3,7 @@
 #include "core/pak/pakfile.h"
 #include "render/mesh/xmeshfun.h"
 #include "outside/lf3d/nodeio.h"
-#include "outside/lf3d/pickmath.h"
+#include "outside/lfmdl/pickmath.h"
 
 using namespace lf3dio;
 

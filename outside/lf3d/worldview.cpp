@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/timer/timer.h"
-#include "outside/lf3d/pickmath.h"
+#include "outside/lfmdl/pickmath.h"
 #include "outside/lf3d/world.h"
 #include "render/rwnd/mousetool.h"
 

@@ -7,6 +7,7 @@
 #include "core/pak/pakfile.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
+#include "outside/lfmdl/pickmath.h"
 #include "render/camera/matconv.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -16,41 +17,9 @@
 
 namespace {
 
-// Ray against triangle, either side; t >= 0 its parameter.
-bool ray_triangle(const CRay& ray, const VEC& a, const VEC& b, const VEC& c, float& t) {
-  const VEC e1 = b - a, e2 = c - a;
-  const VEC p = ray.direction.cross(e2);
-  const float det = e1.dot(p);
-  if (std::fabs(det) < 1e-20f) return false;
-  const float inv = 1.0f / det;
-  const VEC s = ray.origin - a;
-  const float u = s.dot(p) * inv;
-  if (u < 0.0f || u > 1.0f) return false;
-  const VEC q = s.cross(e1);
-  const float v = ray.direction.dot(q) * inv;
-  if (v < 0.0f || u + v > 1.0f) return false;
-  const float tt = e2.dot(q) * inv;
-  if (tt < 0.0f) return false;
-  t = tt;
-  return true;
-}
-
-bool ray_box(const CBox& box, const CRay& ray) {
-  if (!box.is_valid()) return false;
-  float t0 = 0.0f, t1 = INFINITY;
-  for (int a = 0; a < 3; ++a) {
-    const float o = ray.origin[a], d = ray.direction[a];
-    if (std::fabs(d) < 1e-30f) {
-      if (o < box.min[a] || o > box.max[a]) return false;
-      continue;
-    }
-    float n = (box.min[a] - o) / d, f = (box.max[a] - o) / d;
-    if (n > f) std::swap(n, f);
-    t0 = std::max(t0, n);
-    t1 = std::min(t1, f);
-    if (t0 > t1) return false;
-  }
-  return true;
+bool ray_hits_box(const CBox& box, const CRay& ray) {
+  float t = 0.0f;
+  return lf3dmath::ray_box(box, ray, t);
 }
 
 bool typed(CPakNode* dir, const char* key, int type) {
@@ -239,7 +208,7 @@ void IMesh::render(const CRenderOption& opt) {
 // ---------------------------------------------------------------- picking
 
 int IMesh::ray_int_local(const CRay& ray, float& dist) const {
-  if (!m_mesh || !ray_box(get_box(), ray)) return 0;
+  if (!m_mesh || !ray_hits_box(get_box(), ray)) return 0;
   const std::uint8_t* v = m_mesh->vertex_bytes();
   const std::uint32_t stride = m_mesh->get_num_bytes_per_vertex();
   auto pos = [&](std::uint32_t i) {
@@ -251,7 +220,7 @@ int IMesh::ray_int_local(const CRay& ray, float& dist) const {
   const std::uint32_t faces = m_mesh->get_num_faces();
   for (std::uint32_t f = 0; f < faces; ++f) {
     float t = 0.0f;
-    if (ray_triangle(ray, pos(m_mesh->index(3 * f)), pos(m_mesh->index(3 * f + 1)), pos(m_mesh->index(3 * f + 2)), t) &&
+    if (lf3dmath::ray_triangle(ray, pos(m_mesh->index(3 * f)), pos(m_mesh->index(3 * f + 1)), pos(m_mesh->index(3 * f + 2)), t) &&
         t < best)
       best = t;
   }

@@ -1,4 +1,4 @@
-#include "outside/lf3d/pickmath.h"
+#include "outside/lfmdl/pickmath.h"
 
 #include <cmath>
 
