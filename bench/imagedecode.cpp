@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/recorder.h"
 #include "platform/imageio/imageio.h"
 
 namespace io = platform::imageio;
@@ -216,16 +217,7 @@ BENCHMARK(BM_DdsArgbCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DdsDxt1Imageio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DdsDxt5Imageio)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+using Recorder = lfbench::TimeRecorder;
 
 }  // namespace
 
@@ -234,11 +226,7 @@ int main(int argc, char** argv) {
   data();
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  auto ratio = [&](const char* a, const char* b) {
-    const auto ia = recorder.times.find(a), ib = recorder.times.find(b);
-    if (ia == recorder.times.end() || ib == recorder.times.end() || ib->second <= 0) return -1.0;
-    return ia->second / ib->second;
-  };
+  auto ratio = [&](const char* a, const char* b) { return recorder.ratio(a, b); };
   const double jpeg = ratio("BM_JpegImageio", "BM_JpegBare");
   const double png = ratio("BM_PngImageio", "BM_PngBare");
   const double dds = ratio("BM_DdsArgbImageio", "BM_DdsArgbCopy");

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/recorder.h"
 #include "core/pak/pakfile.h"
 
 namespace {
@@ -235,18 +236,7 @@ BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PakLazyOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawHeaderRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Keeps the time per iteration of every run for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
-      ms[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+using Recorder = lfbench::TimeRecorder;
 
 }  // namespace
 
@@ -255,7 +245,7 @@ int main(int argc, char** argv) {
   files();  // the shared file is written before any timing starts
   Recorder rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
-  auto t = [&](const char* name) { return rec.ms.count(name) ? rec.ms[name] : 0.0; };
+  auto t = [&](const char* name) { return rec.time(name); };
   auto print = [](const char* what, double raw, double ours, const char* aim) {
     if (raw <= 0 || ours <= 0) return;
     std::printf("ratio: %.2f  (%s; %s)\n", raw / ours, what, aim);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/recorder.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
@@ -121,17 +122,7 @@ BENCHMARK(BM_PakOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PakSave)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
-      ms[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+using Recorder = lfbench::TimeRecorder;
 
 }  // namespace
 
@@ -140,7 +131,7 @@ int main(int argc, char** argv) {
   files();
   Recorder rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
-  auto t = [&](const char* name) { return rec.ms.count(name) ? rec.ms[name] : 0.0; };
+  auto t = [&](const char* name) { return rec.time(name); };
   std::printf("scene: %d models, %.1f MB\n", kModels, files().bytes / 1048576.0);
   if (t("BM_PakOpen") > 0 && t("BM_WorldOpen") > 0)
     std::printf("ratio: %.2f  (open_project time / pak eager open time of the same file)\n",

@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "bench/recorder.h"
 #include "platform/process/process.h"
 
 namespace fs = std::filesystem;
@@ -78,17 +79,7 @@ void BM_BareGlWindow(benchmark::State& state) { run_program(state, self_path(), 
 BENCHMARK(BM_StudioFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_BareGlWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
-      if (!r.error_occurred) ms[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+using Recorder = lfbench::TimeRecorder;
 
 }  // namespace
 
@@ -108,8 +99,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Recorder rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
-  const double studio = rec.ms.count("BM_StudioFirstFrame") ? rec.ms["BM_StudioFirstFrame"] : 0.0;
-  const double bare = rec.ms.count("BM_BareGlWindow") ? rec.ms["BM_BareGlWindow"] : 0.0;
+  const double studio = rec.time("BM_StudioFirstFrame");
+  const double bare = rec.time("BM_BareGlWindow");
   if (studio > 0 && bare > 0)
     std::printf("ratio: %.2f  (process start to first drawn frame on the demo scene / bare Qt GL window)\n",
                 studio / bare);

@@ -22,6 +22,7 @@ extern "C" {
 
 #include <unistd.h>
 
+#include "bench/recorder.h"
 #include "platform/media/player.h"
 #include "platform/tests/testvideo.h"
 
@@ -144,16 +145,7 @@ BENCHMARK(BM_MjpegBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mpeg4Player)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mpeg4Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+using Recorder = lfbench::TimeRecorder;
 
 }  // namespace
 
@@ -162,13 +154,9 @@ int main(int argc, char** argv) {
   files();
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
-  auto ratio = [&](const char* a, const char* b) {
-    const auto ia = recorder.times.find(a), ib = recorder.times.find(b);
-    if (ia == recorder.times.end() || ib == recorder.times.end() || ib->second <= 0) return -1.0;
-    return ia->second / ib->second;
-  };
-  const double mjpeg = ratio("BM_MjpegPlayer/real_time", "BM_MjpegBare/real_time");
-  const double mpeg4 = ratio("BM_Mpeg4Player/real_time", "BM_Mpeg4Bare/real_time");
+  auto ratio = [&](const char* a, const char* b) { return recorder.ratio(a, b); };
+  const double mjpeg = ratio("BM_MjpegPlayer", "BM_MjpegBare");
+  const double mpeg4 = ratio("BM_Mpeg4Player", "BM_Mpeg4Bare");
   std::printf("mjpeg ratio: %.3f (player / bare libraries)\n", mjpeg);
   std::printf("mpeg4 ratio: %.3f (player / bare libraries)\n", mpeg4);
   std::printf("ratio: %.3f\n", std::max(mjpeg, mpeg4));
