@@ -158,7 +158,8 @@ class fvf {
  public:
   // Bytes per vertex; 0 for a code that is not a vertex format.
   static int get_fvf_size(std::uint32_t code);
-  // "Xyz" / "Xyzw", then ",Nor", ",Dif", ",Spec" and ",Uv1" ... ",Uv4".
+  // "Xyz" / "Xyzw", then the normal, diffuse, specular and texture-set parts
+  // (",Nor", ",Dif", the specular part, ",Uv1" ... ",Uv4").
   static std::string get_fvf_name(std::uint32_t code);
   // 1 for the generated coordinates 0x10000, 0x20000, 0x30000, or an index
   // below the format's texture coordinate count (at most 8).
