@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -88,9 +89,11 @@ TEST_F(PickerDialogs, OkGivesTheRememberedColourAndCancelLeavesTheCallersAlone) 
   color = 0x00123456;
   const unsigned cell = gColorPicker.cell_ids[20];
   on_modal([cell](QDialog* d) {
-    cp_msgdata m;
-    m.id = static_cast<int>(cell);
-    gColorPicker.proc1(d, CPM_COMMAND, m);
+    QWidget* w = dlg_item(d, cell);
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_EQ(gColorPicker.selected, cell);
+    EXPECT_EQ(gColorPicker.previous, 1007u);
     EXPECT_EQ(pixel_of(d, IDC_CHOSEN), qrgb_of(gColorPicker.basic[20]));
     click(d, 2);
   });
