@@ -12,11 +12,12 @@ c_adddlg::c_adddlg(QWidget* parent)
   c_canvas* spectrum = add_canvas(IDC_SPECTRUM, 10, 11, 120, 120);
   add_label(0, "Spectrum", 10, 2, 60, 8);
   c_canvas* bar = add_canvas(IDC_ADJUST, 136, 11, 20, 120);
-  add_label(0, "Adjust", 134, 2, 30, 8);
+  QLabel* adjust = add_label(0, "Adjust", 134, 2, 30, 8);
   // The spectrum and the bar are drawn in pixels, whatever the font.
   spectrum->setGeometry(QRect(spectrum->pos(), QSize(180, 180)));
   bar->setGeometry(QRect(QPoint(spectrum->geometry().right() + 1 + 16, bar->y()), QSize(30, 180)));
-  const int col = bar->geometry().right() + 16;
+  adjust->move(bar->x(), adjust->y());
+  const int col = bar->geometry().right() + 24;
   auto at = [&](int x_units) { return col + dlu_rect(x_units, 0, 0, 0).x(); };
   auto place = [&](QWidget* w, int x_units) { w->move(at(x_units), w->y()); };
 
