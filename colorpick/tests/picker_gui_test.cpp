@@ -347,6 +347,40 @@ TEST_F(PickerDialogs, ChannelRadiosPlaceMarkerAndBarFromTheColour) {
   gColorPicker.pop_color_picker(nullptr, color);
 }
 
+TEST_F(PickerDialogs, MarkerShowsDarkOnLightAndWhiteOnDarkEvenAtTheCorners) {
+  COLORREF color = 0;
+  on_modal([](QDialog* choose) {
+    QWidget* add = open_add(choose);
+    click(add, IDC_CHANNEL_FIRST);  // H: S across, V down
+    auto* spectrum = qobject_cast<c_canvas*>(dlg_item(add, IDC_SPECTRUM));
+    ASSERT_NE(spectrum, nullptr);
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+
+    // Top-left: white under the marker, whose own top-left lies outside
+    // the spectrum; its cross is inverted to black, its open centre kept.
+    gColorPicker.marker_x = 0;
+    gColorPicker.marker_y = 0;
+    gColorPicker.draw_spectrum(add);
+    const QImage& img = spectrum->surface();
+    EXPECT_EQ(img.pixel(0, 2), black);  // the cross's lower arm
+    EXPECT_EQ(img.pixel(3, 0), black);  // its right arm
+    EXPECT_EQ(img.pixel(1, 1), white);  // the open centre
+
+    // Bottom-right: dark under the marker, the cross turns white.
+    gColorPicker.marker_x = 180;
+    gColorPicker.marker_y = 180;
+    gColorPicker.draw_spectrum(add);
+    const QImage& dark = spectrum->surface();
+    const QRgb under = dark.pixel(176, 176);
+    EXPECT_LT(qGreen(under) + qRed(under) + qBlue(under), 100);
+    EXPECT_EQ(dark.pixel(179, 176), white);  // upper arm
+    EXPECT_EQ(dark.pixel(176, 179), white);  // left arm
+    EXPECT_EQ(dark.pixel(177, 177), under);  // not on the cross
+    click(choose, 2);
+  });
+  gColorPicker.pop_color_picker(nullptr, color);
+}
+
 TEST_F(PickerDialogs, TheHandlerAnswersInPlaceOfTheDialog) {
   lftest::ColorPickScript script;
   script.choose(0x00010203);
