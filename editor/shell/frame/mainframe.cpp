@@ -17,6 +17,8 @@
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/debugdlg.h"
+#include "editor/shell/dialogs/hardaadlg.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/splitwnd.h"
@@ -328,6 +330,12 @@ void CMainFrame::register_commands() {
      [this](CCmdUI& ui) { ui.SetCheck(!m_status_bar->isHidden()); });
   on(ID_VIEW_MAINBAR, [this]() { m_main_bar->setVisible(m_main_bar->isHidden()); },
      [this](CCmdUI& ui) { ui.SetCheck(!m_main_bar->isHidden()); });
+  on(ID_DEBUG_WINDOW, [this]() {
+    if (!m_debug_info) m_debug_info = new CDlgDebugInfo(this);
+    m_debug_info->show();
+  });
+  // The anti-aliasing command stays disabled.
+  on(ID_HARD_AA, []() { CDlgHardAA().exec(); }, [](CCmdUI& ui) { ui.Enable(false); });
 }
 
 void CMainFrame::install_accelerators() {
