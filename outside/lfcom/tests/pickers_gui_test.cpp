@@ -1,5 +1,7 @@
 // lfcom's model list, event buttons, object choice and script editor: what
 // they do with the world, and that tests can answer their dialogs.
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,7 +24,7 @@ class MenuWorld : public CBaseWorld {
   std::vector<int> refreshes;
 };
 
-TEST(ModelReportList, ClicksSelectAndRightClicksPopTheObjectMenu) {
+TEST(ModelReportList, ClicksSelectDoubleClicksFrameAndRightClicksPopTheMenu) {
   MenuWorld world;
   auto a = IModel::create_empty(&world, "a");
   auto b = IModel::create_empty(&world, "b");
@@ -49,6 +51,20 @@ TEST(ModelReportList, ClicksSelectAndRightClicksPopTheObjectMenu) {
 
   QTest::mouseClick(list.viewport(), Qt::RightButton, {}, row1);
   EXPECT_EQ(world.menus, std::vector<QWidget*>{&list});
+
+  // A double click frames the selection in the active view.
+  a->set_box(CBox(VEC(-500.0f, -500.0f, -500.0f), VEC(500.0f, 500.0f, 500.0f)));
+  world.set_active_view(world.layout.get(3));
+  const QPoint row0 = list.visualRect(list.model()->index(0, 0)).center();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row0);
+  EXPECT_EQ(world.selection.get_list(), std::vector<IVisItem*>{a.get()});
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(row0), QPointF(list.viewport()->mapToGlobal(row0)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  const VEC eye0 = world.layout.get(3)->get_camera().get_eye_pos();
+  const VEC other0 = world.layout.get(0)->get_camera().get_eye_pos();
+  QApplication::sendEvent(list.viewport(), &dbl);
+  EXPECT_NE(world.layout.get(3)->get_camera().get_eye_pos().x, eye0.x);
+  EXPECT_EQ(world.layout.get(0)->get_camera().get_eye_pos().x, other0.x);  // only the active view
   world.selection.free(1);
 }
 
