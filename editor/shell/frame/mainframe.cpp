@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 
+#include "core/appinfo/appinfo.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
@@ -26,6 +27,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
@@ -324,6 +326,8 @@ void CMainFrame::register_commands() {
      [this](CCmdUI& ui) { ui.SetCheck(!m_status_bar->isHidden()); });
   on(ID_VIEW_MAINBAR, [this]() { m_main_bar->setVisible(m_main_bar->isHidden()); },
      [this](CCmdUI& ui) { ui.SetCheck(!m_main_bar->isHidden()); });
+  // The plug-in installer runs on its own; nobody waits for it.
+  on(ID_INSTALL_MAX_PLUGIN, []() { platform::process::start_detached(appinfo::get_install_path() + "maxplugreg", {}); });
 }
 
 void CMainFrame::install_accelerators() {
