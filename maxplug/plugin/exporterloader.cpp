@@ -39,6 +39,14 @@ int host_release(const std::string& program) {
   return static_cast<int>(v.product_ms >> 16);
 }
 
+// The loader gives no error number of its own: the file's own state tells
+// why (missing, unreadable), and a file that is there but would not load is
+// no loadable library.
+int load_error_code(const std::string& file) {
+  if (access(file.c_str(), R_OK) != 0) return errno;
+  return ENOEXEC;
+}
+
 void unload() {
   if (!g_exporter) return;
   if (dlclose(g_exporter) != 0) {
@@ -69,10 +77,9 @@ void load_and_call(HWND control, Interface* ip, IUtil* iu) {
     setenv("PATH", extend_search_path(path ? path : "", host_folder, app).c_str(), 1);
     g_path_extended = true;
   }
-  errno = 0;
   g_exporter = dlopen(exporter.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!g_exporter) {
-    const int code = errno;
+    const int code = load_error_code(exporter);
     char text[8192];
     std::snprintf(text, sizeof text, "%s 无法载入! errcode = %d\n\n请先运行lf插件注册程序", exporter.c_str(), code);
     host_message_box(text, "错误", MAXSDK_BOX_PLAIN);
