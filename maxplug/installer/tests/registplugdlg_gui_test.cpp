@@ -189,7 +189,15 @@ TEST_F(RegistPlugDlgTest, QuickSearchFillsWhatTheLinksLeadTo) {
   dlg.show();
   auto* search = ctl<QPushButton>(dlg, 1007);
   const QString caption = search->text();
+  // A folder found while the search goes on does not enable Install.
+  bool filled_while_searching = false, install_enabled = true;
+  QObject::connect(ctl<QLineEdit>(dlg, 1006), &QLineEdit::textChanged, &dlg, [&]() {
+    filled_while_searching = max_search().running;
+    install_enabled = ctl<QPushButton>(dlg, 1)->isEnabled();
+  });
   search->click();
+  EXPECT_TRUE(filled_while_searching);
+  EXPECT_FALSE(install_enabled);
   // The Max 6 link leads to a Max 7 folder; the loop below the root ends.
   EXPECT_EQ(edit(dlg, 1000), QString());
   EXPECT_EQ(edit(dlg, 1002), QString());
