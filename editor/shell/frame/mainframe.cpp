@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 
+#include "core/appinfo/appinfo.h"
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
@@ -30,6 +31,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
@@ -336,6 +338,8 @@ void CMainFrame::register_commands() {
   });
   // The anti-aliasing command stays disabled.
   on(ID_HARD_AA, []() { CDlgHardAA().exec(); }, [](CCmdUI& ui) { ui.Enable(false); });
+  // The plug-in installer runs on its own; nobody waits for it.
+  on(ID_INSTALL_MAX_PLUGIN, []() { platform::process::start_detached(appinfo::get_install_path() + "maxplugreg", {}); });
 }
 
 void CMainFrame::install_accelerators() {
