@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,6 +384,22 @@ TEST(ThreadWindow, DestroyDropsQueuedWorkAndRefusesMore) {
   ASSERT_EQ(tw.create_thread_window(), 1);
   tw.post([&] { ++runs; });
   ASSERT_TRUE(lftest::wait_until([&] { return runs.load() == 1; }));
+}
+
+TEST(ThreadWindow, WorkMayDestroyItsOwnWindow) {
+  // Work that ends its own window (a callback that tears its owner down):
+  // the window must outlive that work, and what was queued behind it is dropped.
+  auto tw = std::make_unique<CThreadWindow>();
+  ASSERT_EQ(tw->create_thread_window(), 1);
+  QPointer<QObject> receiver = tw->get_hwnd();
+  int runs = 0;
+  tw->post([&] {
+    ++runs;
+    tw.reset();
+  });
+  tw->post([&] { ++runs; });
+  ASSERT_TRUE(lftest::wait_until([&] { return !tw && !receiver; }));
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(ThreadWindow, PostingWhileTheOwnerDestroysIsSafe) {
