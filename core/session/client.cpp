@@ -124,7 +124,7 @@ long CBaseClient::EnumDirectPlayHosts(const char* host, const char* session) {
     m_filter = platform::codepage::to_file(session ? session : "");
   }
   if (!m_net) return net::ERR_FAIL;
-  const std::uint16_t port = m_enum_port ? m_enum_port : net::default_enum_port();
+  const std::uint16_t port = m_enum_port >= 0 ? static_cast<std::uint16_t>(m_enum_port) : net::default_enum_port();
   r = m_net->enumerate(m_host, port, guid_to_wire(g_guidApp), m_timing);
   if (net::failed_result(r)) box("Failed Enumerating the Hosts");
   return r;

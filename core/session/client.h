@@ -75,7 +75,7 @@ class CBaseClient {
   void set_notify_window(QObject* notify) { m_notify = notify; }
   QObject* get_notify_window() const { return m_notify; }
 
-  // The host's enumeration port (0: the process default) and the query rhythm.
+  // The host's enumeration port (unset: the process default) and the query rhythm.
   void set_enum_port(std::uint16_t port) { m_enum_port = port; }
   void set_enum_timing(const platform::net::EnumTiming& timing) { m_timing = timing; }
 
@@ -109,6 +109,6 @@ class CBaseClient {
   std::string m_user;
   QPointer<QObject> m_notify;
   unsigned m_session = 0;
-  std::uint16_t m_enum_port = 0;
+  int m_enum_port = -1;  // unset
   platform::net::EnumTiming m_timing;
 };

@@ -88,7 +88,7 @@ long CBaseServer::CreateDeviceAddress() {
 
 long CBaseServer::HostSession(const std::string& session) {
   if (!m_net) return net::ERR_FAIL;
-  const std::uint16_t port = m_enum_port ? m_enum_port : net::default_enum_port();
+  const std::uint16_t port = m_enum_port >= 0 ? static_cast<std::uint16_t>(m_enum_port) : net::default_enum_port();
   const long r = m_net->host(guid_to_wire(g_guidApp), guid_to_wire(CGuid::s_gen_new()),
                              platform::codepage::to_file(session), port);
   if (net::failed_result(r)) box("Failed Hosting");

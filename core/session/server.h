@@ -69,8 +69,9 @@ class CBaseServer {
   virtual void on_client_changed() {}
   virtual long on_msg_from_client(std::uint32_t id, void* msg);
 
-  // The port that answers enumerations (0: the process default); after
-  // hosting, get_enum_port tells the one in use, get_session_port the TCP one.
+  // The port that answers enumerations (0: a free one; unset: the process
+  // default); after hosting, get_enum_port tells the one in use,
+  // get_session_port the TCP one.
   void set_enum_port(std::uint16_t port) { m_enum_port = port; }
   std::uint16_t get_enum_port() const;
   std::uint16_t get_session_port() const;
@@ -93,5 +94,5 @@ class CBaseServer {
   std::unique_ptr<platform::net::Host> m_net;
   QPointer<QObject> m_notify;
   CThreadWindow m_mailbox;  // hands 1102 to the hosting thread
-  std::uint16_t m_enum_port = 0;
+  int m_enum_port = -1;  // unset
 };

@@ -104,6 +104,7 @@ void host_on_free_port(CBaseServer& server, const char* session = "s1") {
   server.create_server(session);
   ASSERT_EQ(server.is_server_started(), 1);
   ASSERT_NE(server.get_enum_port(), 0);
+  ASSERT_NE(server.get_enum_port(), net::kDefaultEnumPort);  // 0 asks for a free port, not the usual one
 }
 
 int remote_count(const CBaseServer& server) {
