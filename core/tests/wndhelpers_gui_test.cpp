@@ -387,8 +387,8 @@ TEST(ThreadWindow, DestroyDropsQueuedWorkAndRefusesMore) {
 }
 
 TEST(ThreadWindow, WorkMayDestroyItsOwnWindow) {
-  // Work that ends its own window (a callback that tears its owner down):
-  // the window must outlive that work, and what was queued behind it is dropped.
+  // Work that ends its own window (a callback that tears its owner down, as
+  // the command relay's may): nothing breaks, and what was queued behind it is dropped.
   auto tw = std::make_unique<CThreadWindow>();
   ASSERT_EQ(tw->create_thread_window(), 1);
   QPointer<QObject> receiver = tw->get_hwnd();

@@ -90,14 +90,7 @@ QWidget* CWaitWindow::get_widget() const { return m_window.get(); }
 struct CThreadWindow::State {
   std::mutex mutex;
   QObject* receiver = nullptr;
-  unsigned generation = 0;  // grows with every receiver, so old work is known
 };
-
-namespace {
-// The receiver whose work runs on this thread right now: it must outlive
-// that work even when the work destroys its own thread window.
-thread_local QObject* t_delivering = nullptr;
-}  // namespace
 
 CThreadWindow::CThreadWindow() : m_state(std::make_shared<State>()) {}
 
@@ -110,7 +103,6 @@ int CThreadWindow::create_thread_window() {
   receiver->setObjectName(QStringLiteral("lfd_thread_window"));
   std::lock_guard<std::mutex> lock(m_state->mutex);
   m_state->receiver = receiver;
-  ++m_state->generation;
   return 1;
 }
 
@@ -119,10 +111,8 @@ void CThreadWindow::destroy_thread_window() {
   QObject* receiver = m_state->receiver;
   if (!receiver) return;
   m_state->receiver = nullptr;
-  ++m_state->generation;
-  // Deleting the receiver drops the work still queued for it. From inside
-  // its own work it goes later; the generation keeps the rest from running.
-  if (receiver->thread() == QThread::currentThread() && receiver != t_delivering)
+  // Deleting the receiver drops the work still queued for it.
+  if (receiver->thread() == QThread::currentThread())
     delete receiver;
   else
     receiver->deleteLater();
@@ -138,17 +128,7 @@ int CThreadWindow::post(std::function<void()> fn) const {
   // Held while queuing, so the receiver cannot be deleted under the call.
   std::lock_guard<std::mutex> lock(m_state->mutex);
   if (!m_state->receiver) return 0;
-  QObject* receiver = m_state->receiver;
-  platform::ui::post(receiver, [state = m_state, generation = m_state->generation, receiver, fn = std::move(fn)] {
-    {
-      std::lock_guard<std::mutex> guard(state->mutex);
-      if (state->generation != generation) return;
-    }
-    QObject* outer = t_delivering;
-    t_delivering = receiver;
-    fn();
-    t_delivering = outer;
-  });
+  platform::ui::post(m_state->receiver, std::move(fn));
   return 1;
 }
 
