@@ -31,6 +31,7 @@ enum : int {
   ID_VIEW_LOGBAR = 32928,
   ID_SPLIT_VIEW = 32842,
   ID_LOG_BUTTON = 61206,
+  ID_ATX_EDITOR = 32950,
 };
 
 // Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.
