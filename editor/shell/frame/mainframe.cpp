@@ -15,6 +15,7 @@
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/popupmenus.h"
@@ -318,6 +319,7 @@ void CMainFrame::register_commands() {
   on(ID_EXPORT_SELECTED, [this]() { SaveCopy(1); });
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_ATX_EDITOR, []() { RunAnimTexEditor(""); });
+  on(ID_SCENE_DIAGNOSIS, []() { ShowSceneDiagnosis(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
      [this](CCmdUI& ui) { ui.SetCheck(m_log_bar && !m_log_bar->isHidden()); });

@@ -32,6 +32,7 @@ enum : int {
   ID_SPLIT_VIEW = 32842,
   ID_LOG_BUTTON = 61206,
   ID_ATX_EDITOR = 32950,
+  ID_SCENE_DIAGNOSIS = 32963,
 };
 
 // Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.
