@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 
+#include "editor/panels/image/imgbrowser.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
@@ -315,6 +316,7 @@ void CMainFrame::register_commands() {
   on(ID_EXPORT_SELECTED, [this]() { SaveCopy(1); });
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
+  on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
      [this](CCmdUI& ui) { ui.SetCheck(m_log_bar && !m_log_bar->isHidden()); });
   on(ID_LOG_BUTTON, [this]() { OnToggleLogBar(); });
