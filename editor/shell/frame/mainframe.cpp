@@ -15,8 +15,10 @@
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/commands/runcmds.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/frame/popupmenus.h"
 #include "editor/shell/frame/splitwnd.h"
 #include "editor/shell/frame/statusbar.h"
 #include "editor/shell/filecmd/filecmd.h"
@@ -53,6 +55,7 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::LoadFrame() {
   register_main_menu();
+  register_popup_menus();
   setWindowTitle(QString::fromUtf8(kEditorTitleWord));
   if (!OnCreate()) return false;
   setMenuBar(build_main_menu_bar(this, false));
@@ -314,6 +317,8 @@ void CMainFrame::register_commands() {
   on(ID_FILE_BACKUP, [this]() { SaveCopy(0); });
   on(ID_EXPORT_SELECTED, [this]() { SaveCopy(1); });
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
+  on(ID_MAKE_STANDALONE_EXE, [this]() { OnMakeStandaloneExe(this); });
+  on(ID_PROJECT_SETUP, [this]() { OnProjectSetup(this); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
      [this](CCmdUI& ui) { ui.SetCheck(m_log_bar && !m_log_bar->isHidden()); });
