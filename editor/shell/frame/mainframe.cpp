@@ -10,12 +10,17 @@
 #include <QVBoxLayout>
 
 
+#include "core/appinfo/appinfo.h"
+#include "editor/panels/object/objprop.h"
+#include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/commands/runcmds.h"
+#include "editor/shell/dialogs/debugdlg.h"
+#include "editor/shell/dialogs/hardaadlg.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/popupmenus.h"
@@ -28,6 +33,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
@@ -288,6 +294,8 @@ int CMainFrame::SaveCopy(int selected_only) { return m_file_cmds->SaveCopy(selec
 
 void CMainFrame::OnImportObjects() { m_file_cmds->OnImportObjects(); }
 
+void CMainFrame::OnExportSelected() { SaveCopy(1); }
+
 void CMainFrame::OnToggleLogBar() {
   if (!m_log_button || !m_log_bar) return;
   const int now = m_log_button->GetCheck() ? 0 : 1;
@@ -315,7 +323,7 @@ void CMainFrame::register_commands() {
   on(ID_FILE_SAVE, [this]() { OnFileSave(); });
   on(ID_FILE_SAVE_AS, [this]() { OnFileSaveAs(); });
   on(ID_FILE_BACKUP, [this]() { SaveCopy(0); });
-  on(ID_EXPORT_SELECTED, [this]() { SaveCopy(1); });
+  on(ID_EXPORT_SELECTED, [this]() { OnExportSelected(); });
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_MAKE_STANDALONE_EXE, [this]() { OnMakeStandaloneExe(this); });
   on(ID_PROJECT_SETUP, [this]() { OnProjectSetup(this); });
@@ -329,6 +337,14 @@ void CMainFrame::register_commands() {
      [this](CCmdUI& ui) { ui.SetCheck(!m_status_bar->isHidden()); });
   on(ID_VIEW_MAINBAR, [this]() { m_main_bar->setVisible(m_main_bar->isHidden()); },
      [this](CCmdUI& ui) { ui.SetCheck(!m_main_bar->isHidden()); });
+  on(ID_DEBUG_WINDOW, [this]() {
+    if (!m_debug_info) m_debug_info = new CDlgDebugInfo(this);
+    m_debug_info->show();
+  });
+  // The anti-aliasing command stays disabled.
+  on(ID_HARD_AA, []() { CDlgHardAA().exec(); }, [](CCmdUI& ui) { ui.Enable(false); });
+  // The plug-in installer runs on its own; nobody waits for it.
+  on(ID_INSTALL_MAX_PLUGIN, []() { platform::process::start_detached(appinfo::get_install_path() + "maxplugreg", {}); });
 }
 
 void CMainFrame::install_accelerators() {

@@ -20,6 +20,7 @@
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/app/idle.h"
@@ -464,6 +465,24 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
   fs::remove(binder);
   ASSERT_TRUE(start());
   EXPECT_EQ(warnings(), (std::vector<std::string>{probe_line, binder_line}));
+}
+
+// Tools > install the plug-in runs maxplugreg of the installation folder,
+// without arguments, and does not wait for it.
+TEST_F(StudioTest, ToolsMenuStartsThePluginInstaller) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(start());
+  const fs::path ran = dir.path() / "installer.txt";
+  const fs::path installer = dir.write("inst/maxplugreg", "#!/bin/sh\necho \"$#\" > \"" + ran.string() + "\"\n");
+  fs::permissions(installer, fs::perms::owner_all);
+  const std::string old = appinfo::set_install_path((dir.path() / "inst").string() + "/");
+  EXPECT_TRUE(g_mainframe->OnCommand(32940));
+  appinfo::set_install_path(old);
+  ASSERT_TRUE(lftest::wait_until([&]() {
+    const std::string text = lftest::TempDir::read(ran);
+    return !text.empty() && text.back() == '\n';
+  }, 10000));
+  EXPECT_EQ(lftest::TempDir::read(ran), "0\n");
 }
 
 // At close the log and status sinks leave the world's core before the
