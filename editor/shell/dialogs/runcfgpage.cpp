@@ -18,6 +18,7 @@
 #include "editor/shell/frame/popupmenus.h"
 #include "outside/lf3d/camobj.h"
 #include "outside/lf3d/world.h"
+#include "outside/lfcom/eventbtn.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconfun.h"
@@ -91,7 +92,9 @@ CDlgRunCfg::CDlgRunCfg(CBaseWorld* world, QWidget* parent) : CChildDlg(parent) {
 
   auto* event_box = new QGroupBox(QStringLiteral("启动事件"), this);
   auto* event_row = new QHBoxLayout(event_box);
-  event_row->addStretch(1);
+  m_event_btn = new QPushButton(QStringLiteral("None"), event_box);
+  m_event_btn->setObjectName(QStringLiteral("ctl_3534"));
+  event_row->addWidget(m_event_btn, 1);
   m_clear_event = new QPushButton(QStringLiteral("X"), event_box);
   m_clear_event->setObjectName(QStringLiteral("ctl_3535"));
   event_row->addWidget(m_clear_event);
@@ -123,6 +126,7 @@ CDlgRunCfg::CDlgRunCfg(CBaseWorld* world, QWidget* parent) : CChildDlg(parent) {
   connect(m_height, &CSuperEdit::value_entered, this, take_height);
   connect(m_height, &CSuperEdit::value_changing, this, take_height);
   connect(m_cam, &QPushButton::clicked, this, &CDlgRunCfg::OnSelInitCam);
+  connect(m_event_btn, &QPushButton::clicked, this, &CDlgRunCfg::OnSelStartupEvent);
   connect(m_clear_event, &QPushButton::clicked, this, &CDlgRunCfg::OnClearStartupEvent);
   Refresh();
 }
@@ -142,6 +146,7 @@ void CDlgRunCfg::Refresh() {
     cam = obj ? obj->get_name() : "Error!";
   }
   m_cam->setText(qs(cam));
+  CEventBtn::update_btn_ui(m_event_btn, m_cfg.get_startup_event());
   m_refreshing = false;
 }
 
@@ -161,6 +166,14 @@ void CDlgRunCfg::OnSelInitCam() {
   }
   Refresh();
   m_cam->SetCheck(0);
+}
+
+void CDlgRunCfg::OnSelStartupEvent() {
+  CMyComPtr<IBaseEvent> chosen;
+  if (CEventBtn::on_sel_event_btn_clicked(m_world, m_event_btn, m_cfg.get_startup_event(), chosen))
+    m_cfg.set_startup_event(chosen);
+  if (m_world) m_world->update_all_views();
+  Refresh();
 }
 
 void CDlgRunCfg::OnClearStartupEvent() {

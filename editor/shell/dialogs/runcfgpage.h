@@ -29,6 +29,9 @@ class CDlgRunCfg : public CChildDlg {
   // The initial camera button: the "Sel Cam" pop-up with the scene's
   // cameras; the choice becomes the initial camera.
   void OnSelInitCam();
+  // The event chooser on the start-up event; a choice replaces it. The
+  // views are drawn again.
+  void OnSelStartupEvent();
   // The start-up event goes; the views are drawn again.
   void OnClearStartupEvent();
 
@@ -46,6 +49,7 @@ class CDlgRunCfg : public CChildDlg {
   CSuperEdit* m_width = nullptr;
   CSuperEdit* m_height = nullptr;
   CButtonST* m_cam = nullptr;
+  QPushButton* m_event_btn = nullptr;
   QPushButton* m_clear_event = nullptr;
   bool m_refreshing = false;
 };

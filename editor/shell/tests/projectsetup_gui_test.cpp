@@ -23,6 +23,7 @@
 #include "outside/lf3d/camobj.h"
 #include "outside/lf3d/startupwnd.h"
 #include "outside/lf3d/world.h"
+#include "outside/lfcom/eventbtn.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
@@ -121,6 +122,42 @@ TEST_F(ProjectSetupTest, CameraButtonShowsAndChoosesTheInitialCamera) {
   pick(0);  // dismissed: no change
   button->click();
   EXPECT_TRUE(page->GetCfg().init_cam.is_zero());
+}
+
+TEST_F(ProjectSetupTest, StartUpEventIsChosenShownAndCleared) {
+  const CGuid target = w.cam_scene.cams[0]->get_id();
+  int asked = 0;
+  bool choose = false;
+  const auto old = CEventBtn::set_handler(
+      [&](CBaseWorld*, QWidget*, IBaseEvent*, CMyComPtr<IBaseEvent>& out) {
+        ++asked;
+        if (choose) out = IBaseEvent::create_event(EVT_SWITCH_CAM, target, "");
+        return choose ? 1 : 0;
+      });
+  CDlgMainSetup dlg(&w);
+  CDlgRunCfg* page = dlg.GetRunCfgPage();
+  auto* event = ctl<QPushButton>(page, 3534);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->text().toStdString(), "None");
+
+  event->click();  // the chooser closed without a choice
+  EXPECT_EQ(page->GetCfg().get_startup_event(), nullptr);
+  choose = true;
+  event->click();
+  EXPECT_EQ(asked, 2);
+  ASSERT_NE(page->GetCfg().get_startup_event(), nullptr);
+  EXPECT_NE(event->text().toStdString(), "None");
+
+  ctl<QPushButton>(page, 3535)->click();
+  EXPECT_EQ(page->GetCfg().get_startup_event(), nullptr);
+  EXPECT_EQ(event->text().toStdString(), "None");
+
+  event->click();
+  dlg.accept();
+  CEventBtn::set_handler(old);
+  ASSERT_NE(w.run_cfg.get_startup_event(), nullptr);
+  EXPECT_EQ(w.run_cfg.get_startup_event()->target, target);
+  EXPECT_EQ(w.is_project_need_save(), 1);
 }
 
 TEST_F(ProjectSetupTest, DeletedInitialCameraShowsErrorAndRefusedOkKeepsTheEdits) {
