@@ -179,6 +179,9 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
   int ok = 0;
   std::string pack;
   if (RunMakePakDialog(output_path, parent)) {
+    // The archiver runs in the pack folder: a relative output would land in
+    // it and be deleted with it.
+    if (!output_path.empty() && output_path[0] != '/') output_path = filefun::get_cur_dir() + output_path;
     const std::string name = filefun::get_pure_filename(output_path, 0);
     if (name.empty() || name == "." || name == ".." || (pack = create_pack_folder()).empty() ||
         !filefun::ensure_path(pack + name + "/")) {

@@ -359,6 +359,22 @@ TEST_F(StandaloneFake, UnusableNameOrTakenPackFolderIsHandledSafely) {
     EXPECT_FALSE(fs::exists(record_));
   }
 
+  // A path relative to our working folder is taken from there, not from
+  // the pack folder the archiver runs in.
+  {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::No);
+    accept_output("out/rel.exe");
+    std::string path;
+    const int built = MakeStandaloneExe(&scene_->w, path, nullptr);
+    fs::current_path(cwd);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(path, (dir.path() / "out" / "rel.exe").string());
+    EXPECT_EQ(lftest::TempDir::read(dir.path() / "out" / "rel.exe"), "built");
+  }
+
   // Every number the generator gives next is taken: those folders are left
   // alone, the build takes a later one.
   const std::string temp = appinfo::get_lfd_temp_path();
