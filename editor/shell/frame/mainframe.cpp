@@ -19,6 +19,7 @@
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/commands/runcmds.h"
 #include "editor/shell/dialogs/debugdlg.h"
 #include "editor/shell/dialogs/hardaadlg.h"
 #include "editor/shell/dialogs/diagnosis.h"
@@ -329,6 +330,8 @@ void CMainFrame::register_commands() {
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_ATX_EDITOR, []() { RunAnimTexEditor(""); });
   on(ID_SCENE_DIAGNOSIS, []() { ShowSceneDiagnosis(); });
+  on(ID_MAKE_STANDALONE_EXE, [this]() { OnMakeStandaloneExe(this); });
+  on(ID_PROJECT_SETUP, [this]() { OnProjectSetup(this); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },

@@ -29,9 +29,15 @@ MenuItemDef img_popup() {
                        cmd("选择所有使用了该贴图的模型", ID_IMG_SELECT_USERS)});
 }
 
+// The run settings' choice of the initial camera.
+MenuItemDef sel_cam_popup() {
+  return popup("Sel Cam", {cmd("当前视图", ID_SEL_CAM_CUR_VIEW), sep(), cmd("无自定义相机", ID_SEL_CAM_FIRST)});
+}
+
 // One line per pop-up: its position and its builder.
 const std::pair<int, MenuItemDef (*)()> kPopups[] = {
     {POPUP_IMG, img_popup},
+    {POPUP_SEL_CAM, sel_cam_popup},
 };
 
 }  // namespace
