@@ -12,6 +12,7 @@
 #include "core/file/filefun.h"
 #include "core/image/bitmapfun.h"
 #include "core/image/imgfun.h"
+#include "colorpick/colorpick.h"
 #include "core/wnd/wnd.h"
 #include "editor/panels/image/imgeditors.h"
 #include "editor/panels/image/texdiskprop.h"
@@ -130,6 +131,10 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   connect(m_alpha, &QAbstractButton::clicked, this, [this]() { SetChannelMode(1); });
   connect(m_blend, &QAbstractButton::clicked, this, [this]() { SetChannelMode(2); });
   connect(m_edit, &QAbstractButton::clicked, this, &CDlgImgViewer::OnEditImage);
+  connect(m_color, &QAbstractButton::clicked, this, [this]() {
+    COLORREF color = g_background;
+    if (gColorPicker.pop_color_picker(this, color)) SetBackgroundColor(color);
+  });
   connect(m_img, &CImgStatic::zoom_changed, this, [this]() { RefreshControls(0); });
 }
 

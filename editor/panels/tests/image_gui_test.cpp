@@ -29,6 +29,7 @@
 #include "outside/lfui/shelltree.h"
 #include "platform/imageio/imageio.h"
 #include "platform/process/process.h"
+#include "testsupport/colorpickscript.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -233,6 +234,32 @@ TEST_F(ImageViewerTest, ScaleReadOutFollowsTheZoomAndReloadsKeepTheView) {
   RefreshImageViewer(&dlg);
   EXPECT_FLOAT_EQ(dlg.get_image_control()->get_zoom(), 2.5f);
   EXPECT_EQ(dlg.get_image_control()->is_bmp_valid(), 1);
+}
+
+TEST_F(ImageViewerTest, NewBackgroundReloadsOnlyTheBlendedPicture) {
+  // Fully transparent: blended it is the background itself.
+  QImage clear(4, 4, QImage::Format_ARGB32);
+  clear.fill(Qt::transparent);
+  const std::string png = (dir.path() / "clear.png").string();
+  ASSERT_TRUE(clear.save(QString::fromStdString(png)));
+  lftest::ColorPickScript picker;
+  CDlgImgViewer::set_background_color(0x000000FFu);  // red (0x00BBGGRR)
+  CDlgImgViewer dlg(png);
+  auto pixel = [&]() { return dlg.get_image_control()->get_bitmap().pixel(1, 1) & 0xFFFFFFu; };
+  const QRgb colour_mode = pixel();
+  picker.choose(0x0000FF00u);  // green
+  ctl<QAbstractButton>(&dlg, 3191)->click();
+  EXPECT_EQ(CDlgImgViewer::background_color(), 0x0000FF00u);
+  EXPECT_EQ(pixel(), colour_mode);  // colour mode: not reloaded
+  dlg.SetChannelMode(2);
+  EXPECT_EQ(pixel(), 0x00FF00u);
+  picker.choose(0x00FF0000u);  // blue
+  ctl<QAbstractButton>(&dlg, 3191)->click();
+  EXPECT_EQ(pixel(), 0x0000FFu);
+  picker.cancel();
+  ctl<QAbstractButton>(&dlg, 3191)->click();
+  EXPECT_EQ(CDlgImgViewer::background_color(), 0x00FF0000u);
+  CDlgImgViewer::set_background_color(0x80808080u);
 }
 
 TEST_F(ImageViewerTest, EditorButtonsByFileKind) {

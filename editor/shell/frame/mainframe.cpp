@@ -11,11 +11,15 @@
 
 
 #include "editor/panels/image/imgbrowser.h"
+#include "editor/panels/object/objprop.h"
+#include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/debugdlg.h"
+#include "editor/shell/dialogs/hardaadlg.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/splitwnd.h"
@@ -286,6 +290,8 @@ int CMainFrame::SaveCopy(int selected_only) { return m_file_cmds->SaveCopy(selec
 
 void CMainFrame::OnImportObjects() { m_file_cmds->OnImportObjects(); }
 
+void CMainFrame::OnExportSelected() { SaveCopy(1); }
+
 void CMainFrame::OnToggleLogBar() {
   if (!m_log_button || !m_log_bar) return;
   const int now = m_log_button->GetCheck() ? 0 : 1;
@@ -313,7 +319,7 @@ void CMainFrame::register_commands() {
   on(ID_FILE_SAVE, [this]() { OnFileSave(); });
   on(ID_FILE_SAVE_AS, [this]() { OnFileSaveAs(); });
   on(ID_FILE_BACKUP, [this]() { SaveCopy(0); });
-  on(ID_EXPORT_SELECTED, [this]() { SaveCopy(1); });
+  on(ID_EXPORT_SELECTED, [this]() { OnExportSelected(); });
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
@@ -326,6 +332,12 @@ void CMainFrame::register_commands() {
      [this](CCmdUI& ui) { ui.SetCheck(!m_status_bar->isHidden()); });
   on(ID_VIEW_MAINBAR, [this]() { m_main_bar->setVisible(m_main_bar->isHidden()); },
      [this](CCmdUI& ui) { ui.SetCheck(!m_main_bar->isHidden()); });
+  on(ID_DEBUG_WINDOW, [this]() {
+    if (!m_debug_info) m_debug_info = new CDlgDebugInfo(this);
+    m_debug_info->show();
+  });
+  // The anti-aliasing command stays disabled.
+  on(ID_HARD_AA, []() { CDlgHardAA().exec(); }, [](CCmdUI& ui) { ui.Enable(false); });
 }
 
 void CMainFrame::install_accelerators() {

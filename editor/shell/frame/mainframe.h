@@ -15,6 +15,7 @@
 #include <string>
 
 class CChildView;
+class CDlgDebugInfo;
 class CDialogBarExt;
 class CExtStatusControlBar;
 class CFileCommands;
@@ -92,6 +93,8 @@ class CMainFrame : public QMainWindow {
   // Backup (0) or export of the selected objects (1) into a copy.
   int SaveCopy(int selected_only);
   void OnImportObjects();
+  // Exports the selected objects into a scene file the user names.
+  void OnExportSelected();
   CFileCommands* GetFileCommands() const { return m_file_cmds.get(); }
   // The close handling after the save question: the world starts a new
   // project, the panel pages go, the world is deleted, then the views.
@@ -121,6 +124,8 @@ class CMainFrame : public QMainWindow {
   CExtStatusControlBar* GetMessageBar() const { return m_status_bar; }
   CTextProgressCtrl* GetProgressCtrl() const { return m_progress; }
   CFlickBtn* GetLogButton() const { return m_log_button; }
+  // The debug window, made by the first "调试窗口" command (null before).
+  CDlgDebugInfo* GetDebugInfoDlg() const { return m_debug_info; }
   // A pop-up of the main menu by position (0 "文件(&F)" ... 10 "帮助(&H)").
   QMenu* GetMainMenuPopup(int index) const;
   // The view area that holds the single view or the split window.
@@ -156,6 +161,7 @@ class CMainFrame : public QMainWindow {
   CFlickBtn* m_log_button = nullptr;
   QLabel* m_status_icon = nullptr;
   CTextProgressCtrl* m_progress = nullptr;
+  CDlgDebugInfo* m_debug_info = nullptr;  // a child: it goes with the frame
   QIcon m_icon;
   QWidget* m_view_area = nullptr;
   std::map<int, std::pair<Handler, Updater>> m_commands;

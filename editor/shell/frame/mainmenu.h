@@ -32,6 +32,8 @@ enum : int {
   ID_SPLIT_VIEW = 32842,
   ID_IMAGE_BROWSER = 32808,
   ID_LOG_BUTTON = 61206,
+  ID_DEBUG_WINDOW = 32949,
+  ID_HARD_AA = 40002,
 };
 
 // Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.
