@@ -96,6 +96,10 @@ class CImageListModel : public QAbstractTableModel {
         return QPixmap::fromImage(item.thumb);
       case Qt::ToolTipRole:
         return ctrl_->m_path_tips ? QString::fromStdString(item.file) : QVariant();
+      case Qt::SizeHintRole:
+        // Every cell of the grid, loaded or not: the thumbnail and its caption.
+        if (ctrl_->m_mode != 0) return {};
+        return QSize(ctrl_->m_thumb_w + ctrl_->m_space_x - 2, ctrl_->m_thumb_h + (ctrl_->m_captions ? ctrl_->m_space_y : 4) - 2);
       default:
         return {};
     }
