@@ -22,6 +22,7 @@
 #include "editor/panels/image/imgeditors.h"
 #include "editor/panels/image/imgviewer.h"
 #include "editor/panels/image/texdiskprop.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/dragbar.h"
 #include "outside/lfui/imagelist.h"
@@ -375,7 +376,7 @@ TEST_F(ImageEditorTest, MenuOffersTheFirstTwentyThreeEditors) {
   choose = ID_IMG_EDITOR_FIRST;
   PopImageEditorMenu(nullptr, "x.bmp");
   EXPECT_EQ(menu_texts, (std::vector<std::pair<int, std::string>>{{ID_IMG_EDITOR_FIRST, "None"},
-                                                                   {ID_SET_IMG_EDITOR, "设置图象编辑器..."}}));
+                                                                   {ID_IMG_EDITOR_SETUP, "设置图象编辑器..."}}));
   std::vector<std::string> list(23, "/nonexistent/editor");
   list.push_back(editor);  // the 24th
   inifile::save_str_list_to_ini(ini(), "img_editors", list);
@@ -383,7 +384,7 @@ TEST_F(ImageEditorTest, MenuOffersTheFirstTwentyThreeEditors) {
   PopImageEditorMenu(nullptr, "x.bmp");
   ASSERT_EQ(menu_texts.size(), 24u);
   EXPECT_EQ(menu_texts[22].first, ID_IMG_EDITOR_FIRST + 22);
-  EXPECT_EQ(menu_texts[23].first, ID_SET_IMG_EDITOR);
+  EXPECT_EQ(menu_texts[23].first, ID_IMG_EDITOR_SETUP);
   EXPECT_FALSE(RunImageEditorCommand(ID_IMG_EDITOR_FIRST + 23, "x.bmp"));
 }
 
@@ -420,7 +421,9 @@ TEST_F(ImageEditorTest, DialogAddsDeletesAndWritesOnlyOnOk) {
   dlg.show();
   ctl<QPushButton>(&dlg, 1)->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
-  EXPECT_EQ(ReadImgEditorList(), std::vector<std::string>{});
+  std::vector<std::string> stored{"<unread>"};
+  LoadImgEditorList(stored);
+  EXPECT_EQ(stored, std::vector<std::string>{});
 }
 
 TEST_F(ImageEditorTest, OkThatCannotWriteStaysOpen) {

@@ -4,6 +4,7 @@
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/world/world.h"
@@ -34,4 +35,8 @@ void CFrameFileHost::refresh_views_and_focus() { RefreshViewsAndFocus(); }
 
 void CFrameFileHost::update_all_views() {
   if (g_world) g_world->update_all_views();
+}
+
+int CFrameFileHost::choose_save_as(std::string& path, CSaveOpt& opt) {
+  return ChooseSaveAs(m_frame, path, opt);
 }

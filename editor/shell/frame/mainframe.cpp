@@ -10,9 +10,10 @@
 #include <QVBoxLayout>
 
 
-#include "editor/panels/image/imgbrowser.h"
+#include "core/appinfo/appinfo.h"
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/creator.h"
+#include "editor/panels/image/imgbrowser.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
@@ -20,17 +21,21 @@
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/dialogs/debugdlg.h"
 #include "editor/shell/dialogs/hardaadlg.h"
+#include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/frame/popupmenus.h"
 #include "editor/shell/frame/splitwnd.h"
 #include "editor/shell/frame/statusbar.h"
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/filecmd/framecmd.h"
 #include "editor/shell/logbar/logbar.h"
 #include "editor/shell/recent/mrulist.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
@@ -58,6 +63,7 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::LoadFrame() {
   register_main_menu();
+  register_popup_menus();
   setWindowTitle(QString::fromUtf8(kEditorTitleWord));
   if (!OnCreate()) return false;
   setMenuBar(build_main_menu_bar(this, false));
@@ -321,6 +327,8 @@ void CMainFrame::register_commands() {
   on(ID_FILE_BACKUP, [this]() { SaveCopy(0); });
   on(ID_EXPORT_SELECTED, [this]() { OnExportSelected(); });
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
+  on(ID_ATX_EDITOR, []() { RunAnimTexEditor(""); });
+  on(ID_SCENE_DIAGNOSIS, []() { ShowSceneDiagnosis(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
@@ -338,6 +346,8 @@ void CMainFrame::register_commands() {
   });
   // The anti-aliasing command stays disabled.
   on(ID_HARD_AA, []() { CDlgHardAA().exec(); }, [](CCmdUI& ui) { ui.Enable(false); });
+  // The plug-in installer runs on its own; nobody waits for it.
+  on(ID_INSTALL_MAX_PLUGIN, []() { platform::process::start_detached(appinfo::get_install_path() + "maxplugreg", {}); });
 }
 
 void CMainFrame::install_accelerators() {
