@@ -1,5 +1,7 @@
 #include "editor/shell/frame/popupmenus.h"
 
+#include "editor/panels/image/imgmenus.h"
+
 #include <utility>
 
 namespace {
@@ -38,6 +40,8 @@ MenuItemDef sel_cam_popup() {
 const std::pair<int, MenuItemDef (*)()> kPopups[] = {
     {POPUP_IMG, img_popup},
     {POPUP_SEL_CAM, sel_cam_popup},
+    {IMG_MENU_LIST_MODE, img_list_mode_popup_def},
+    {IMG_MENU_EDITORS, img_editor_popup_def},
 };
 
 }  // namespace
