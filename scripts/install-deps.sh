@@ -14,7 +14,7 @@ PACKAGES=(
   libembree-dev
   clang
   locales
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-liberation2
 )
 
 missing=()

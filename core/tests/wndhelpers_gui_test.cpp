@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -334,10 +335,11 @@ TEST(SuperDcFont, FaceAndPixelHeight) {
   QFont font;
   EXPECT_EQ(CSuperDC::create_font(font_songti, 12, font), 1);
   EXPECT_EQ(font.pixelSize(), 12);
-  ASSERT_FALSE(font.families().isEmpty());
-  EXPECT_EQ(font.families().front(), QString::fromUtf8("宋体"));
+  // The faces the installation ships are the ones drawn, whatever else the
+  // machine has (another "Arial" stand-in must not win).
+  EXPECT_EQ(QFontInfo(font).family(), "WenQuanYi Micro Hei");
   EXPECT_EQ(CSuperDC::create_font(font_arial, 14, font), 1);
-  EXPECT_EQ(font.families().front(), "Arial");
+  EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
   EXPECT_EQ(font.weight(), QFont::Normal);
 }
 

@@ -151,14 +151,21 @@ void wnd_pos_rec::on_init_dlg(QWidget* dlg) const {
 
 // ---- fonts ----
 
+QStringList font_families_for(const std::string& name) {
+  const QString n = QString::fromUtf8(name.c_str());
+  if (n.compare(QLatin1String("arial"), Qt::CaseInsensitive) == 0)
+    return {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
+  if (n.compare(QLatin1String("songti"), Qt::CaseInsensitive) == 0 || n == QStringLiteral("宋体") ||
+      n.compare(QLatin1String("simsun"), Qt::CaseInsensitive) == 0)
+    return {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("宋体"), QStringLiteral("SimSun")};
+  return {n};
+}
+
 int CSuperDC::create_font(font_type type, int height, QFont& font) {
   QFont f;
   switch (type) {
-    case font_arial: f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}); break;
-    case font_songti:
-      f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                     QStringLiteral("Noto Sans CJK SC")});
-      break;
+    case font_arial: f.setFamilies(font_families_for("arial")); break;
+    case font_songti: f.setFamilies(font_families_for("songti")); break;
     default: break;
   }
   if (height > 0) f.setPixelSize(height);

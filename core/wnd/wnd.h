@@ -105,6 +105,12 @@ class CResHandleMan {
 // Font faces of the drawing helpers.
 enum font_type { font_arial = 0, font_songti = 1 };
 
+// The families asked for a face name, the faces the installation ships first,
+// so the same face is drawn whatever else a machine has installed ("Arial"
+// alone lets fontconfig pick any sans face). Names are compared without
+// regard to case; an unknown name is asked for as it is.
+QStringList font_families_for(const std::string& name);
+
 struct CSuperDC {
   // A font of the face of type (0 "Arial", 1 "宋体", anything else the
   // default face) height pixels high; height 0 or below keeps the default

@@ -158,6 +158,7 @@ int CBaseWorld::new_project() {
   layout.reset_def_cameras(CBox());
   run_cfg.set_default();
   m_startup.set_default();
+  unit.set_default();
   m_project_file.clear();
   mark_saved();
   return 1;

@@ -18,6 +18,7 @@
 #include "core/math/box.h"
 #include "core/math/guid.h"
 #include "core/timer/timer.h"
+#include "core/unit/unit.h"
 #include "outside/lf3d/event.h"
 #include "outside/lf3d/groupitem.h"
 #include "outside/lf3d/inputproc.h"
@@ -250,6 +251,8 @@ class CBaseWorld {
   // the scene's 2D user interface.
   CD3dFont* font = nullptr;
   CAeraCfg ui_aera_cfg;
+  // The length unit the editor shows sizes in; saved with the scene.
+  CUnit unit;
 
   // Display options.
   int fill_mode = LF_FILL_SOLID;

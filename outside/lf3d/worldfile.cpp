@@ -85,6 +85,7 @@ struct CBaseWorld::SceneSet {
   CMusicMan music_man;
   CRunCfg run_cfg;
   CStartupInfo startup;
+  CUnit unit;  // centimetres unless the file says otherwise
 };
 
 // ---------------------------------------------------------------- reading
@@ -221,6 +222,13 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
       return 0;
     }
   }
+  if (CPakNode* u = root->find("unit")) {
+    CPakNode* type = u->find("unit_type");
+    if ((type && type->get_node_type() != NODE_INT) || !set.unit.load_unit_from_node(u)) {
+      reason = "单位节点损坏";
+      return 0;
+    }
+  }
   if (bad) {
     reason = "场景节点类型错误";
     return 0;
@@ -261,6 +269,7 @@ void CBaseWorld::take_scene_set(SceneSet& set) {
   music_man.musics.swap(set.music_man.musics);
   run_cfg = set.run_cfg;
   m_startup = set.startup;
+  unit = set.unit;
   for (auto& g : groups) g->set_world(this);
 }
 
@@ -360,6 +369,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   if (!selected_only) {
     run_cfg.save_to_node(root, "run_cfg");
     m_startup.save_to_node(root, "startup_info");
+    unit.save_unit_to_node(root, "unit");
   }
   if (!pak.close_file()) {
     reason = "写入文件失败";

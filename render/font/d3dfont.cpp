@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/wnd/wnd.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
 #include "platform/gfx/texture.h"
@@ -80,7 +81,8 @@ bool CD3dFont::Init(gfx::Device* dev, const char* name, std::uint32_t height, st
   // still holds them; drawing enlarges them back by the text scale. The
   // pixel size is chosen so that ascent plus descent fit the cell.
   const int cell = std::max(1, int(std::lround(double(height) * m_text_scale)));
-  QFont font(QString::fromUtf8(m_font_name.c_str()));
+  QFont font;
+  font.setFamilies(font_families_for(m_font_name));
   font.setBold((flags & D3DFONT_BOLD) != 0);
   font.setItalic((flags & D3DFONT_ITALIC) != 0);
   font.setStyleStrategy(QFont::PreferAntialias);

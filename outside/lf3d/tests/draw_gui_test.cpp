@@ -69,8 +69,9 @@ TEST_F(WorldWindow, TopViewShowsTheGroundGridOnTheBackground) {
   auto yellow_in_corner = [&] {
     std::vector<std::uint32_t> px;
     w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 100, 24}, px);
+    // Close to yellow rather than exact: antialiased faces differ by machine.
     for (std::uint32_t p : px)
-      if ((p & 0xFFFFFFu) == 0xFFFF00u) return true;
+      if (((p >> 16) & 0xFF) >= 0xC0 && ((p >> 8) & 0xFF) >= 0xC0 && (p & 0xFF) <= 0x40) return true;
     return false;
   };
   EXPECT_FALSE(yellow_in_corner());

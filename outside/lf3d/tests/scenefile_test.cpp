@@ -434,7 +434,7 @@ TEST_F(SceneFile, LayoutOfTheFileFollowsTheReadme) {
   }
   EXPECT_EQ(sections,
             (std::vector<std::string>{"lfd_info", "models", "cameras", "skybox", "environment", "collision", "ui",
-                                      "functions", "groups", "musics", "run_cfg", "startup_info"}));
+                                      "functions", "groups", "musics", "run_cfg", "startup_info", "unit"}));
 
   auto child = [&](const Record& dir, const std::string& name) {
     for (const Record& r : pakbytes::children_of(all, dir.id))
@@ -577,6 +577,23 @@ const Damage kDamages[] = {
          k->create_data_node("FOV", NODE_FLOAT, &fov);
        });
      }},
+    {"a unit node of another type",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         root->create_dir_node("unit")->create_data_node("LF_TYPE", NODE_STR32, "LfMaterial");
+       });
+     }},
+    {"a unit number that is not an integer",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* u = root->create_dir_node("unit");
+         u->create_data_node("LF_TYPE", NODE_STR32, "LfUnit");
+         float f = 5.0f;
+         u->create_data_node("unit_type", NODE_FLOAT, &f);
+       });
+     }},
     {"a group whose member list is cut",
      [](const std::string&, const fs::path& d) {
        return pak_with(d, [](CPakNode* root) {
@@ -706,6 +723,37 @@ TEST_F(SceneFile, SavesOfCopiesLeaveTheUnsavedStateAlone) {
   ASSERT_EQ(w.save_project(file("other-temp-1.lfd").string(), nullptr), 1);
   w.set_project_filename(file("third.lfd").string());
   EXPECT_TRUE(w.is_project_need_save());
+}
+
+TEST_F(SceneFile, UnitIsKeptWithTheSceneAndOlderFilesAreInCentimetres) {
+  CBaseWorld w;
+  build_scene(w);
+  w.unit.set_type(UNIT_M);
+  const fs::path metres = file("metres.lfd");
+  ASSERT_EQ(w.save_project(metres.string(), nullptr), 1);
+
+  CBaseWorld b;
+  ASSERT_EQ(b.open_project(metres.string()), 1);
+  EXPECT_EQ(b.unit.get_type(), UNIT_M);
+  EXPECT_FALSE(b.is_project_need_save());
+
+  // A scene file without the node, as every file before the unit was kept.
+  const fs::path older = file("older.lfd");
+  write_file(older, pak_with(dir.path(), [](CPakNode* root) {
+               scene_header(root, 1);
+               root->create_dir_node("models");
+             }));
+  ASSERT_EQ(b.open_project(older.string()), 1);
+  EXPECT_EQ(b.unit.get_type(), UNIT_CM);
+
+  // Importing leaves the open scene's unit alone; a new scene is in cm.
+  b.unit.set_type(UNIT_INCH);
+  ASSERT_EQ(b.import_objs(metres.string(), 1, 0), 1);
+  EXPECT_EQ(b.unit.get_type(), UNIT_INCH);
+  ASSERT_EQ(b.new_project(), 1);
+  EXPECT_EQ(b.unit.get_type(), UNIT_CM);
+
+  EXPECT_EQ(boxes.count(), 0u);
 }
 
 TEST_F(SceneFile, FailedSaveLeavesNoFileAndLogsTheReason) {
