@@ -1,23 +1,18 @@
-// The command panel's pages: one record per mode page (model, camera, sky
-// box, fog, sun, collision, UI designer), each with an upper dialog shown on
-// the creation tab and a lower dialog shown on the property tab; the
-// creation page that switches between the modes, the property page that
-// shows the lower page of the selected object's kind, and the helpers the
-// main frame calls to build, parent, initialise and destroy them.
+// The command panel's modes: one record per kind of scene work (model,
+// camera, sky box, fog, sun, collision, UI designer), each with an upper
+// dialog shown on the creation tab and, for the kinds whose objects have
+// properties, a lower dialog shown on the property tab; and the operations
+// the main frame calls to build, parent, initialise and destroy them.
 #pragma once
 
 #include <QPointer>
 
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "editor/shell/bars/tabpages.h"
 #include "outside/lfcom/childdlg.h"
 
 class CBaseWorld;
-class CIconComboBox;
-class QLabel;
 class QWidget;
 
 // Keys of the mode pages (the upper dialogs' template ids).
@@ -31,103 +26,61 @@ enum : int {
   PAGE_UI_DESIGNER = 188,
 };
 
+// Template ids of the lower dialogs.
+enum : int { DLG_MODEL_PROP = 369, DLG_CAMERA_PROP = 368, DLG_PANEL_PROP = 395 };
+
 // Template ids of the command panel's own two pages.
 enum : int { DLG_CREATOR = 222, DLG_PROP = 356 };
 
-// The dialogs are held through guarded pointers: a window that takes them as
-// children deletes them with itself, and the record then holds null.
-struct CPanelPageRecord {
-  int class_type = 0;  // LF_CLASS_TYPE of the objects the lower page edits (0: none)
+// One mode. The dialogs are held through guarded pointers: a window that
+// takes them as children deletes them with itself, and the record then
+// holds null.
+struct PanelPage {
+  int class_type = 0;  // LF_CLASS_TYPE of the objects the lower dialog shows (0: none)
   QPointer<CChildDlg> upper;
-  int upper_id = 0;  // the page key
+  int upper_id = 0;  // the mode's key
   QPointer<CChildDlg> lower;
-  int lower_id = 0;
+  int lower_id = 0;  // 0 when the mode has no lower dialog
   int icon_id = 0;
-  std::string name;
-  std::string label;
+  std::string name;   // the mode bar's entry and the function strip's tooltip
+  std::string label;  // what the property tab shows as the type of such an object
 };
 
-// The records in list order; built by CreatePanelPages, emptied by
-// DestroyPanelPages.
-extern std::vector<CPanelPageRecord*> g_panel_pages;
+// Makes one mode dialog as a child of the parent.
+using PanelPageFactory = CChildDlg* (*)(QWidget* parent);
 
-// Fills g_panel_pages with the seven records and creates their dialogs
-// (without parent until Set*PagesParent). Once; a second call does nothing.
+// How CreatePanelPages builds a record: each dialog through its own factory.
+struct PanelPageRow {
+  int class_type;
+  int upper_id;
+  PanelPageFactory make_upper;
+  int lower_id;
+  PanelPageFactory make_lower;  // null when the mode has no lower dialog
+  int icon_id;
+  const char* name;
+  const char* label;
+};
+
+// The seven rows in mode order.
+const std::vector<PanelPageRow>& GetPanelPageRows();
+
+// The records in mode order; filled by CreatePanelPages, emptied by
+// DestroyPanelPages (no record is added in between, so pointers to records
+// stay valid until then).
+extern std::vector<PanelPage> g_panel_pages;
+
+// Appends one record per row with its dialogs made as hidden children of the
+// parent. Once: a second call while records exist does nothing.
 void CreatePanelPages(QWidget* parent);
-// Makes the window the parent of every record's upper (lower) dialog; null
-// takes the dialogs out of any window.
+// Makes the window the parent of every record's upper (lower) dialog, the
+// dialogs staying hidden; null takes them out of any window.
 void SetUpperPagesParent(QWidget* wnd);
 void SetLowerPagesParent(QWidget* wnd);
-// init_3d_envment_once on every upper, then every lower dialog.
+// init_3d_envment_once with the world on each record's upper dialog, then on
+// its lower one, record by record.
 void InitPagesOnce(CBaseWorld* world);
-// Deletes every record's dialogs, then the records.
+// The first record of that class type (0 finds the fog mode, which has no
+// lower dialog); null when none.
+PanelPage* FindPanelPage(int class_type);
+// Deletes each record's upper, then lower dialog, then all records.
 void DestroyPanelPages();
-// The record of a page key; null when none.
-CPanelPageRecord* FindPanelPage(int key);
-
-// The creation page: a list of modes and the mode page of the current one.
-class CDlgCreator : public CChildDlg {
-  Q_OBJECT
- public:
-  explicit CDlgCreator(QWidget* parent = nullptr);
-  ~CDlgCreator() override;
-
-  void init_3d_envment_once(CBaseWorld* world) override;
-  void update_ui(int flags) override;
-
-  // Adds every record of g_panel_pages to the modes and the upper dialogs to
-  // the page list.
-  void FillModes();
-  // Shows the mode of that key; -1 and nothing changed for an unknown key.
-  int ShowModePage(int key);
-  // The key of the mode page shown (0 before the first).
-  int GetCurKey() const { return static_cast<int>(m_pages.GetCurKey()); }
-  // Empties the list of modes (the main frame's close handling).
-  void ClearModes();
-  int GetModeCount() const { return static_cast<int>(m_modes.size()); }
-  CIconComboBox* GetCombo() const { return m_combo; }
-  // The rectangle the mode pages fill.
-  QRect GetPageRect() const;
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  struct Mode {
-    int key;
-    int icon;
-  };
-  void reselect_combo();
-  void layout_pages();
-
-  CIconComboBox* m_combo = nullptr;
-  std::vector<Mode> m_modes;
-  CTabPageList m_pages;
-};
-
-// The property page: the lower page of the last selected object's kind.
-class CDlgProp : public CChildDlg {
-  Q_OBJECT
- public:
-  explicit CDlgProp(QWidget* parent = nullptr);
-  ~CDlgProp() override;
-
-  // Flag 2: shows the lower page of the last selected object's class, with
-  // its name, type icon and label; the flags go on to that page.
-  void update_ui(int flags) override;
-  // The record whose lower page is shown; null when none.
-  const CPanelPageRecord* GetShownRecord() const { return m_shown; }
-  QLabel* GetNameLabel() const { return m_name; }
-  QRect GetPageRect() const;
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  void show_record(const CPanelPageRecord* rec, const std::string& object_name);
-
-  QLabel* m_icon = nullptr;
-  QLabel* m_name = nullptr;
-  QLabel* m_label = nullptr;
-  const CPanelPageRecord* m_shown = nullptr;
-};

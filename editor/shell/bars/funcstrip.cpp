@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
@@ -41,9 +42,9 @@ CDlgToolbarFunc::CDlgToolbarFunc(QWidget* parent) : CChildDlg(parent) {
     connect(b, &QAbstractButton::clicked, this, [this, id]() { OnCommand(id); });
   }
   // Icons and tips come from the page records.
-  for (const CPanelPageRecord* r : g_panel_pages) {
-    auto it = m_buttons.find(r->upper_id);
-    if (it != m_buttons.end()) it->second.button->init_with_icon_and_tooltip(r->icon_id, r->name, 0);
+  for (const PanelPage& r : g_panel_pages) {
+    auto it = m_buttons.find(r.upper_id);
+    if (it != m_buttons.end()) it->second.button->init_with_icon_and_tooltip(r.icon_id, r.name, 0);
   }
   m_scroll = new CScrollWnd(this);
   m_scroll->set_page(inner);
@@ -60,9 +61,9 @@ void CDlgToolbarFunc::update_ui(int) {
   int cur = 0;
   if (g_mainframe && g_mainframe->GetMainBar() && g_mainframe->GetMainBar()->GetCreator())
     cur = g_mainframe->GetMainBar()->GetCreator()->GetCurKey();
-  for (const CPanelPageRecord* r : g_panel_pages) {
-    auto it = m_buttons.find(r->upper_id);
-    if (it != m_buttons.end()) it->second.button->SetCheck(r->upper_id == cur ? 1 : 0, 1);
+  for (const PanelPage& r : g_panel_pages) {
+    auto it = m_buttons.find(r.upper_id);
+    if (it != m_buttons.end()) it->second.button->SetCheck(r.upper_id == cur ? 1 : 0, 1);
   }
 }
 

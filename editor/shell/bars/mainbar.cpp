@@ -3,7 +3,8 @@
 #include <QEvent>
 #include <QMainWindow>
 
-#include "editor/panels/pages/pages.h"
+#include "editor/panels/object/objprop.h"
+#include "editor/panels/pages/creator.h"
 #include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/world/world.h"

@@ -117,7 +117,7 @@ void CMyTabCtrl::on_tab_changed(int index) {
 void CMyTabCtrl::rebuild_tooltips() {
   const auto& pages = m_list.GetPages();
   for (int i = 0; i < m_bar->count(); ++i) {
-    const CChildDlg* page = static_cast<std::size_t>(i) < pages.size() ? pages[static_cast<std::size_t>(i)].second : nullptr;
+    const CChildDlg* page = static_cast<std::size_t>(i) < pages.size() ? pages[static_cast<std::size_t>(i)].second.data() : nullptr;
     m_bar->setTabToolTip(i, page ? page->windowTitle() : QString());
   }
 }

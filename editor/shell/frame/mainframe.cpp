@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 
+#include "editor/panels/object/objprop.h"
+#include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
@@ -285,6 +287,8 @@ int CMainFrame::SaveCopy(int selected_only) { return m_file_cmds->SaveCopy(selec
 
 void CMainFrame::OnImportObjects() { m_file_cmds->OnImportObjects(); }
 
+void CMainFrame::OnExportSelected() { SaveCopy(1); }
+
 void CMainFrame::OnToggleLogBar() {
   if (!m_log_button || !m_log_bar) return;
   const int now = m_log_button->GetCheck() ? 0 : 1;
@@ -312,7 +316,7 @@ void CMainFrame::register_commands() {
   on(ID_FILE_SAVE, [this]() { OnFileSave(); });
   on(ID_FILE_SAVE_AS, [this]() { OnFileSaveAs(); });
   on(ID_FILE_BACKUP, [this]() { SaveCopy(0); });
-  on(ID_EXPORT_SELECTED, [this]() { SaveCopy(1); });
+  on(ID_EXPORT_SELECTED, [this]() { OnExportSelected(); });
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },

@@ -92,6 +92,8 @@ class CMainFrame : public QMainWindow {
   // Backup (0) or export of the selected objects (1) into a copy.
   int SaveCopy(int selected_only);
   void OnImportObjects();
+  // Exports the selected objects into a scene file the user names.
+  void OnExportSelected();
   CFileCommands* GetFileCommands() const { return m_file_cmds.get(); }
   // The close handling after the save question: the world starts a new
   // project, the panel pages go, the world is deleted, then the views.

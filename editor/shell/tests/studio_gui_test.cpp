@@ -20,6 +20,7 @@
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/app/idle.h"

@@ -1,0 +1,5 @@
+#include "editor/panels/pages/mtlrollup.h"
+
+CMtlRollup::CMtlRollup(QWidget* parent) : CRollupCtrl(parent) {}
+
+CMtlRollup::~CMtlRollup() = default;
