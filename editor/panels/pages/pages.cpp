@@ -1,5 +1,6 @@
 #include "editor/panels/pages/pages.h"
 
+#include "editor/panels/camera/camprop.h"
 #include "editor/panels/pages/placeholder.h"
 #include "render/items/lfitem.h"
 
@@ -12,7 +13,7 @@ namespace {
 CChildDlg* make_model_upper(QWidget* p) { return new CDlgPagePlaceholder("三维模型", PAGE_MODEL, p); }
 CChildDlg* make_model_lower(QWidget* p) { return new CDlgPagePlaceholder("三维模型", DLG_MODEL_PROP, p); }
 CChildDlg* make_camera_upper(QWidget* p) { return new CDlgPagePlaceholder("相机", PAGE_CAMERA, p); }
-CChildDlg* make_camera_lower(QWidget* p) { return new CDlgPagePlaceholder("相机", DLG_CAMERA_PROP, p); }
+CChildDlg* make_camera_lower(QWidget* p) { return new CDlgCamProp(p); }
 CChildDlg* make_skybox_upper(QWidget* p) { return new CDlgPagePlaceholder("天空盒", PAGE_SKYBOX, p); }
 CChildDlg* make_fog_upper(QWidget* p) { return new CDlgPagePlaceholder("雾效", PAGE_FOG, p); }
 CChildDlg* make_sun_upper(QWidget* p) { return new CDlgPagePlaceholder("太阳光晕", PAGE_SUN, p); }
