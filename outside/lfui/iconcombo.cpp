@@ -41,10 +41,7 @@ int CIntCombo::add_value(const std::string& text, int value, int icon_id) {
   return i;
 }
 
-void CIntCombo::clear_content() {
-  clear();
-  values.clear();
-}
+void CIntCombo::clear_content() { clear(); }
 
 bool CIntCombo::set_cur_value(int value) {
   for (std::size_t i = 0; i < values.size() && static_cast<int>(i) < count(); ++i) {

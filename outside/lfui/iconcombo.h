@@ -37,7 +37,9 @@ class CIntCombo : public CIconComboBox {
   std::vector<int> values;
 
   int add_value(const std::string& text, int value, int icon_id = 0);
-  void clear_content();               // entries and values
+  // Removes the entries only: `values` stays, so a fill may write the
+  // values first and then insert the texts.
+  void clear_content();
   bool set_cur_value(int value);      // false (and no selection) when no entry has it
   int get_cur_value() const;          // -1: nothing selected
 };

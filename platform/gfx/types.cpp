@@ -18,6 +18,16 @@ ColorValue color_value(std::uint32_t argb) {
                     float(argb & 0xff) / 255.0f, float(argb >> 24) / 255.0f};
 }
 
+std::uint8_t color_byte(float f) {
+  if (!(f > 0.0f)) return 0;
+  if (f >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(f * 255.0f + 0.5f);
+}
+
+std::uint32_t color_argb(const ColorValue& c) {
+  return color_argb(color_byte(c.a), color_byte(c.r), color_byte(c.g), color_byte(c.b));
+}
+
 FormatInfo format_info(Format f) {
   FormatInfo i;
   switch (f) {

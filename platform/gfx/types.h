@@ -437,6 +437,11 @@ constexpr std::uint32_t color_argb(std::uint32_t a, std::uint32_t r, std::uint32
   return ((a & 0xff) << 24) | ((r & 0xff) << 16) | ((g & 0xff) << 8) | (b & 0xff);
 }
 ColorValue color_value(std::uint32_t argb);
+// A float component as a byte: 255 from 1.0 up, 0 from 0.0 down (and for
+// NaN), otherwise rounded to nearest.
+std::uint8_t color_byte(float f);
+// The packed 0xAARRGGBB of a colour, each component by color_byte.
+std::uint32_t color_argb(const ColorValue& c);
 
 // Float states travel as the bits of the float.
 inline std::uint32_t float_bits(float f) {

@@ -2,7 +2,9 @@
 // default states.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/gfx/fvf.h"
 #include "platform/gfx/result.h"
@@ -154,4 +156,13 @@ TEST(Types, FormatFacts) {
   EXPECT_FLOAT_EQ(c.r, 1.0f);
   EXPECT_FLOAT_EQ(c.g, 64.0f / 255.0f);
   EXPECT_FLOAT_EQ(c.b, 0.0f);
+}
+
+TEST(Types, FloatColoursPackRoundedAndSaturated) {
+  const std::pair<float, int> bytes[] = {{0.5f, 128}, {0.2f, 51},   {1.7f, 255}, {-0.1f, 0}, {0.002f, 1},
+                                         {1.0f, 255}, {0.0f, 0},    {0.999f, 255}, {std::nanf(""), 0}};
+  for (const auto& [f, want] : bytes) EXPECT_EQ(int(color_byte(f)), want) << f;
+  EXPECT_EQ(color_argb(ColorValue{1.0f, 0.5f, 0.2f, 0.8f}), 0xCCFF8033u);
+  // Bytes back to floats and packed again give the same word.
+  EXPECT_EQ(color_argb(color_value(0x80FF4001u)), 0x80FF4001u);
 }

@@ -1,46 +1,131 @@
 #include "editor/panels/object/objprop.h"
 
+#include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QResizeEvent>
 
 #include "editor/panels/pages/pages.h"
+#include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr int kIconSize = 20;
+
+}  // namespace
 
 CDlgProp::CDlgProp(QWidget* parent)
-    : CChildDlg(parent), m_icon(new QLabel(this)), m_name(new QLabel(this)), m_label(new QLabel(this)) {
+    : CChildDlg(parent), m_name_title(new QLabel(QStringLiteral("名称:"), this)), m_name(new QLineEdit(this)),
+      m_icon(new QLabel(this)), m_type_title(new QLabel(QStringLiteral("类型:"), this)), m_label(new QLabel(this)),
+      m_line(new QFrame(this)), m_hint(new QLabel(QStringLiteral("( 在视窗中双击可选择物体 )"), this)) {
   setObjectName(QStringLiteral("dlg_prop"));
-  m_icon->setFixedSize(20, 20);
+  m_name->setObjectName(QStringLiteral("ctl_3249"));
+  m_icon->setObjectName(QStringLiteral("ctl_3308"));
+  m_icon->setAlignment(Qt::AlignCenter);
+  m_icon->setFixedSize(kIconSize, kIconSize);
+  m_label->setObjectName(QStringLiteral("ctl_3283"));
+  m_line->setObjectName(QStringLiteral("ctl_3282"));
+  m_line->setFrameShape(QFrame::HLine);
+  m_line->setFrameShadow(QFrame::Sunken);
+  m_hint->setObjectName(QStringLiteral("ctl_3305"));
+  m_hint->setAlignment(Qt::AlignCenter);
+  m_hint->hide();
+  m_name->installEventFilter(this);
 }
 
 CDlgProp::~CDlgProp() = default;
 
 void CDlgProp::update_ui(int flags) {
-  if (flags & 2) {
-    IVisItem* last = m_world ? m_world->selection.get_last(0, 0) : nullptr;
-    const PanelPage* rec = last ? FindPanelPage(last->get_class_id()) : nullptr;
-    CChildDlg* page = rec ? rec->lower.data() : nullptr;
-    if (page != m_shown) {
-      if (m_shown) m_shown->set_window_active(0);
-      m_shown = page;
-      if (page) {
-        page->setGeometry(GetPageRect());
-        page->set_window_active(1);
-      }
-    }
-    m_icon->setPixmap(rec ? iconfun::load_icon(rec->icon_id).pixmap(20, 20) : QPixmap());
-    m_name->setText(last ? QString::fromStdString(last->get_name()) : QString());
+  if (flags & 2) ShowPageForSelection();
+  IVisItem* last = m_world ? m_world->selection.get_last(0, 0) : nullptr;
+  if (last) {
+    m_name->setText(QString::fromStdString(last->get_name()));
+    m_name->setEnabled(true);
+    // A class without a mode (a group item, say) shows no icon and no label.
+    const PanelPage* rec = FindPanelPage(last->get_class_id());
+    m_icon->setPixmap(rec ? iconfun::load_icon(rec->icon_id).pixmap(kIconSize, kIconSize) : QPixmap());
     m_label->setText(rec ? QString::fromStdString(rec->label) : QString());
+    m_hint->hide();
+  } else {
+    m_name->clear();
+    m_name->setEnabled(false);
+    m_icon->setPixmap(QPixmap());
+    m_label->clear();
+    m_hint->show();
   }
   if (m_shown) m_shown->update_ui(flags);
 }
 
-QRect CDlgProp::GetPageRect() const { return QRect(0, 26, width(), std::max(0, height() - 26)); }
+void CDlgProp::ShowPageForSelection() {
+  IVisItem* last = m_world ? m_world->selection.get_last(0, 0) : nullptr;
+  CChildDlg* page = nullptr;
+  if (last)
+    if (const PanelPage* rec = FindPanelPage(last->get_class_id())) page = rec->lower;
+  if (page == m_shown) return;
+  if (m_shown) {
+    m_shown->hide();
+    m_shown->set_window_active(0);
+  }
+  m_shown = page;
+  if (page) {
+    PlacePage(page);
+    page->show();
+    page->set_window_active(1);
+  }
+}
+
+void CDlgProp::PlacePage(QWidget* page) {
+  if (!page) return;
+  const int top = m_line->geometry().bottom() + 1 + 4;
+  page->setGeometry(0, top, width(), std::max(0, height() - top));
+  page->update();
+}
+
+void CDlgProp::OnRename() {
+  if (!m_world) return;
+  if (m_world->selection.size() >= 2) {
+    platform::ui::message_box("您现在选择了多个对象，请使用工具菜单中的“批量更名”功能来更名!");
+    return;
+  }
+  IVisItem* last = m_world->selection.get_last(0, 0);
+  if (!last) return;
+  if (last->get_class_id() == LF_CLASS_PANEL && static_cast<IPanel*>(last)->is_sys_panel()) {
+    platform::ui::message_box("系统对象不能更名!");
+    return;
+  }
+  const std::string text = m_name->text().toStdString();
+  if (text.empty()) {
+    m_name->setText(QString::fromStdString(last->get_name()));
+    return;
+  }
+  last->set_name(text.c_str());
+  // The name is saved with the scene.
+  m_world->set_modified();
+  m_world->update_ui(-1);
+}
 
 void CDlgProp::resizeEvent(QResizeEvent* e) {
   CChildDlg::resizeEvent(e);
-  m_icon->setGeometry(2, 3, 20, 20);
-  m_name->setGeometry(26, 3, std::max(0, width() / 2 - 26), 20);
-  m_label->setGeometry(width() / 2, 3, std::max(0, width() / 2 - 4), 20);
-  if (m_shown) m_shown->setGeometry(GetPageRect());
+  const int w = width();
+  m_name_title->setGeometry(4, 8, 36, 20);
+  m_name->setGeometry(42, 6, std::max(0, w - 42 - kIconSize - 10), 24);
+  m_icon->setGeometry(w - kIconSize - 4, 8, kIconSize, kIconSize);
+  m_type_title->setGeometry(4, 36, 36, 20);
+  m_label->setGeometry(42, 36, std::max(0, w - 46), 20);
+  m_line->setGeometry(2, 62, std::max(0, w - 4), 2);
+  m_hint->setGeometry(0, 80, w, 20);
+  if (m_shown) PlacePage(m_shown);
+}
+
+bool CDlgProp::eventFilter(QObject* obj, QEvent* e) {
+  if (obj == m_name && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    // Return and the keypad's Enter; the key then goes its usual way.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) OnRename();
+  }
+  return CChildDlg::eventFilter(obj, e);
 }

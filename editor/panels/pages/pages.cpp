@@ -1,6 +1,8 @@
 #include "editor/panels/pages/pages.h"
 
 #include "editor/panels/camera/camprop.h"
+#include "editor/panels/model/brower.h"
+#include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/placeholder.h"
 #include "render/items/lfitem.h"
 
@@ -10,8 +12,8 @@ namespace {
 
 // One factory per dialog, so each panel puts its own class in its row; a
 // mode whose dialog is not written yet shows a placeholder with its name.
-CChildDlg* make_model_upper(QWidget* p) { return new CDlgPagePlaceholder("三维模型", PAGE_MODEL, p); }
-CChildDlg* make_model_lower(QWidget* p) { return new CDlgPagePlaceholder("三维模型", DLG_MODEL_PROP, p); }
+CChildDlg* make_model_upper(QWidget* p) { return new CDlgBrower(p); }
+CChildDlg* make_model_lower(QWidget* p) { return new CDlgModelProp(p); }
 CChildDlg* make_camera_upper(QWidget* p) { return new CDlgPagePlaceholder("相机", PAGE_CAMERA, p); }
 CChildDlg* make_camera_lower(QWidget* p) { return new CDlgCamProp(p); }
 CChildDlg* make_skybox_upper(QWidget* p) { return new CDlgPagePlaceholder("天空盒", PAGE_SKYBOX, p); }

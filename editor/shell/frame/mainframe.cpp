@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 
+#include "core/appinfo/appinfo.h"
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
@@ -17,6 +18,8 @@
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/debugdlg.h"
+#include "editor/shell/dialogs/hardaadlg.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/splitwnd.h"
@@ -28,6 +31,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
@@ -328,6 +332,14 @@ void CMainFrame::register_commands() {
      [this](CCmdUI& ui) { ui.SetCheck(!m_status_bar->isHidden()); });
   on(ID_VIEW_MAINBAR, [this]() { m_main_bar->setVisible(m_main_bar->isHidden()); },
      [this](CCmdUI& ui) { ui.SetCheck(!m_main_bar->isHidden()); });
+  on(ID_DEBUG_WINDOW, [this]() {
+    if (!m_debug_info) m_debug_info = new CDlgDebugInfo(this);
+    m_debug_info->show();
+  });
+  // The anti-aliasing command stays disabled.
+  on(ID_HARD_AA, []() { CDlgHardAA().exec(); }, [](CCmdUI& ui) { ui.Enable(false); });
+  // The plug-in installer runs on its own; nobody waits for it.
+  on(ID_INSTALL_MAX_PLUGIN, []() { platform::process::start_detached(appinfo::get_install_path() + "maxplugreg", {}); });
 }
 
 void CMainFrame::install_accelerators() {

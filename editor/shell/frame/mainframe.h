@@ -15,6 +15,7 @@
 #include <string>
 
 class CChildView;
+class CDlgDebugInfo;
 class CDialogBarExt;
 class CExtStatusControlBar;
 class CFileCommands;
@@ -123,6 +124,8 @@ class CMainFrame : public QMainWindow {
   CExtStatusControlBar* GetMessageBar() const { return m_status_bar; }
   CTextProgressCtrl* GetProgressCtrl() const { return m_progress; }
   CFlickBtn* GetLogButton() const { return m_log_button; }
+  // The debug window, made by the first "调试窗口" command (null before).
+  CDlgDebugInfo* GetDebugInfoDlg() const { return m_debug_info; }
   // A pop-up of the main menu by position (0 "文件(&F)" ... 10 "帮助(&H)").
   QMenu* GetMainMenuPopup(int index) const;
   // The view area that holds the single view or the split window.
@@ -158,6 +161,7 @@ class CMainFrame : public QMainWindow {
   CFlickBtn* m_log_button = nullptr;
   QLabel* m_status_icon = nullptr;
   CTextProgressCtrl* m_progress = nullptr;
+  CDlgDebugInfo* m_debug_info = nullptr;  // a child: it goes with the frame
   QIcon m_icon;
   QWidget* m_view_area = nullptr;
   std::map<int, std::pair<Handler, Updater>> m_commands;

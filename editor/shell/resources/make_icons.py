@@ -149,7 +149,37 @@ ICON_BODIES = {
     411: (f'<path d="M7 2v12L1.5 14Z" fill="{BLUE}"/><path d="M9 2v12l5.5 0Z" fill="none" stroke="{BLUE}" stroke-width=".9" stroke-dasharray="1.5 1"/>'
           f'<path d="M8 .5v15" stroke="{DGREY}" stroke-width=".8"/>'),
     404: (f'<circle cx="8" cy="4" r="2.2" fill="{ORANGE}"/><path d="M8 6.5v4.5M8 11l-3 4M8 11l3 4M4 8h8" stroke="{ORANGE}" stroke-width="1.6"/>'),
+    # Material categories: normal and bump.
+    223: (f'<defs><radialGradient id="g" cx=".35" cy=".35" r=".7"><stop offset="0" stop-color="{WHITE}"/>'
+          f'<stop offset="1" stop-color="{BLUE}"/></radialGradient></defs><circle cx="8" cy="8" r="6.5" fill="url(#g)"/>'),
+    227: (f'<defs><radialGradient id="g" cx=".35" cy=".35" r=".7"><stop offset="0" stop-color="{WHITE}"/>'
+          f'<stop offset="1" stop-color="{GREY}"/></radialGradient></defs><circle cx="8" cy="8" r="6.5" fill="url(#g)"/>'
+          f'<circle cx="5.5" cy="6" r="1" fill="{DGREY}"/><circle cx="9.5" cy="5" r="1" fill="{DGREY}"/>'
+          f'<circle cx="10.5" cy="9.5" r="1" fill="{DGREY}"/><circle cx="6.5" cy="10.5" r="1" fill="{DGREY}"/>'),
+    # Model property tabs: material, other.
+    255: (f'<circle cx="8" cy="8" r="6.5" fill="{ORANGE}" stroke="{DGREY}" stroke-width=".6"/>'
+          f'<path d="M8 1.5A6.5 6.5 0 0 1 14.5 8H8Z" fill="{YELLOW}"/><path d="M8 14.5A6.5 6.5 0 0 1 1.5 8H8Z" fill="{RED}"/>'),
+    256: (f'<rect x="2" y="2.5" width="12" height="11" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M4 5.5h1.5M4 8h1.5M4 10.5h1.5M7 5.5h5M7 8h5M7 10.5h5" stroke="{BLUE}" stroke-width="1.2"/>'),
+    # Model browser: import, group, export.
+    339: (f'<path d="M2 9v5h12V9" fill="none" stroke="{DGREY}" stroke-width="1.4"/>'
+          f'<path d="M8 1.5v8M4.8 6.5 8 9.8l3.2-3.3" fill="none" stroke="{GREEN}" stroke-width="1.8"/>'),
+    403: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="none" stroke="{DGREY}" stroke-width=".8" stroke-dasharray="2 1"/>'
+          f'<rect x="3.5" y="3.5" width="4" height="4" fill="{GREEN}"/><rect x="8.5" y="3.5" width="4" height="4" fill="{BLUE}"/>'
+          f'<rect x="6" y="8.5" width="4" height="4" fill="{ORANGE}"/>'),
+    409: (f'<path d="M2 9v5h12V9" fill="none" stroke="{DGREY}" stroke-width="1.4"/>'
+          f'<path d="M8 10V1.8M4.8 5 8 1.7 11.2 5" fill="none" stroke="{BLUE}" stroke-width="1.8"/>'),
 }
+
+
+def model_list_images():
+    """Bitmap 135: the model list's 16 x 16 images on magenta (transparent):
+    0 a model, 1 a hidden model."""
+    def at(i, body):
+        return f'<g transform="translate({16 * i} 0)">{body}</g>'
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="32" height="16" viewBox="0 0 32 16" '
+            'shape-rendering="crispEdges"><rect width="32" height="16" fill="#ff00ff"/>'
+            + at(0, cube("#b7e0a8", GREEN, "#1f6b33")) + at(1, cube(LGREY, GREY, DGREY)) + '</svg>\n')
 
 
 def splash():
@@ -203,10 +233,13 @@ def main():
             f.write(svg(body))
     with open(os.path.join(BITMAPS, "423.svg"), "w", encoding="utf-8") as f:
         f.write(splash())
+    with open(os.path.join(BITMAPS, "135.svg"), "w", encoding="utf-8") as f:
+        f.write(model_list_images())
     with open(os.path.join(HERE, "editor.qrc"), "w", encoding="utf-8") as f:
         f.write("<RCC>\n  <qresource prefix=\"/\">\n")
         for icon_id in sorted(ICON_BODIES):
             f.write(f"    <file>icons/{icon_id}.svg</file>\n")
+        f.write("    <file>bitmaps/135.svg</file>\n")
         f.write("    <file>bitmaps/423.svg</file>\n  </qresource>\n</RCC>\n")
 
 

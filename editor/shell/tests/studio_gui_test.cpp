@@ -467,6 +467,24 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
   EXPECT_EQ(warnings(), (std::vector<std::string>{probe_line, binder_line}));
 }
 
+// Tools > install the plug-in runs maxplugreg of the installation folder,
+// without arguments, and does not wait for it.
+TEST_F(StudioTest, ToolsMenuStartsThePluginInstaller) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(start());
+  const fs::path ran = dir.path() / "installer.txt";
+  const fs::path installer = dir.write("inst/maxplugreg", "#!/bin/sh\necho \"$#\" > \"" + ran.string() + "\"\n");
+  fs::permissions(installer, fs::perms::owner_all);
+  const std::string old = appinfo::set_install_path((dir.path() / "inst").string() + "/");
+  EXPECT_TRUE(g_mainframe->OnCommand(32940));
+  appinfo::set_install_path(old);
+  ASSERT_TRUE(lftest::wait_until([&]() {
+    const std::string text = lftest::TempDir::read(ran);
+    return !text.empty() && text.back() == '\n';
+  }, 10000));
+  EXPECT_EQ(lftest::TempDir::read(ran), "0\n");
+}
+
 // At close the log and status sinks leave the world's core before the
 // world is deleted, and nothing of the frame keeps the world.
 TEST_F(StudioTest, SinksLeaveTheCoreBeforeTheWorldIsDeleted) {

@@ -60,10 +60,12 @@ TEST(IntCombo, ValuesFollowTheirEntries) {
   EXPECT_FALSE(combo.set_cur_value(7));  // unknown value: nothing selected
   EXPECT_EQ(combo.get_cur_value(), -1);
 
-  // Filled the other way: the values written directly, texts inserted.
+  // Filled the other way: the values written first, then the entries
+  // cleared (the values stay) and the texts inserted.
+  combo.values = {10, 20};
   combo.clear_content();
   EXPECT_EQ(combo.count(), 0);
-  combo.values = {10, 20};
+  EXPECT_EQ(combo.values, (std::vector<int>{10, 20}));
   combo.insertItem(0, "ten");
   combo.insertItem(1, "twenty");
   EXPECT_TRUE(combo.set_cur_value(20));

@@ -1,0 +1,102 @@
+#include "editor/panels/model/brower.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QResizeEvent>
+
+#include "editor/shell/app/app.h"
+#include "editor/shell/frame/mainframe.h"
+#include "outside/lf3d/model.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfcom/modellist.h"
+#include "outside/lfui/buttonst.h"
+
+namespace {
+
+// Bitmap 135: the list's images side by side, 16 pixels wide each, magenta
+// where they are transparent.
+QList<QIcon> model_list_images() {
+  QList<QIcon> icons;
+  QImage strip(QStringLiteral(":/bitmaps/135.svg"));
+  if (strip.isNull()) return icons;
+  strip = strip.convertToFormat(QImage::Format_ARGB32);
+  for (int x = 0; x + 16 <= strip.width(); x += 16) {
+    QImage img = strip.copy(x, 0, 16, strip.height());
+    for (int y = 0; y < img.height(); ++y)
+      for (int i = 0; i < img.width(); ++i)
+        if ((img.pixel(i, y) & 0xFFFFFF) == 0xFF00FF) img.setPixel(i, y, 0);
+    icons.push_back(QIcon(QPixmap::fromImage(img)));
+  }
+  return icons;
+}
+
+constexpr int kButtonTop = 4, kButtonHeight = 24, kListTop = kButtonTop + kButtonHeight + 4;
+
+}  // namespace
+
+CDlgBrower::CDlgBrower(QWidget* parent) : CChildDlg(parent) {
+  setObjectName(QStringLiteral("panel_page_158"));
+  auto make_button = [this](int id, const char* text, int icon, const char* tip) {
+    auto* b = new CButtonST(QString::fromUtf8(text), this);
+    b->setObjectName(QStringLiteral("ctl_%1").arg(id));
+    b->setFlat(true);
+    b->init_with_icon_and_tooltip(icon, tip, 0);
+    return b;
+  };
+  m_group = make_button(1084, "编组", 403, "显示物体编组");
+  m_import = make_button(1083, "导入", 339, "从lfd文件中导入物体");
+  m_export = make_button(1085, "导出", 409, "导出选择物体到指定lfd文件");
+  // The group editor comes with its own page; until then the button stays off.
+  m_group->setEnabled(false);
+  connect(m_import, &QAbstractButton::clicked, this, []() {
+    if (g_mainframe) g_mainframe->OnImportObjects();
+  });
+  connect(m_export, &QAbstractButton::clicked, this, []() {
+    if (g_mainframe) g_mainframe->OnExportSelected();
+  });
+
+  m_list = new CModelReportList(this);
+  m_list->setObjectName(QStringLiteral("ctl_3251"));
+  m_list->set_image_list(model_list_images(), QSize(16, 16));
+  // The selection stays visible while the list has no focus.
+  m_list->setStyleSheet(QStringLiteral("QTreeView::item:selected:!active { background: palette(highlight); "
+                                       "color: palette(highlighted-text); }"));
+  for (int i = 0; i < 3; ++i) {
+    CButtonST* b = i == 0 ? m_group : i == 1 ? m_import : m_export;
+    b->setGeometry(4 + i * 62, kButtonTop, 58, kButtonHeight);
+  }
+  m_list->move(4, kListTop);
+  PlaceList();
+}
+
+CDlgBrower::~CDlgBrower() = default;
+
+void CDlgBrower::init_3d_envment_once(CBaseWorld* world) {
+  CChildDlg::init_3d_envment_once(world);
+  m_list->set_world(world);
+}
+
+void CDlgBrower::update_ui(int flags) {
+  if (!m_world) return;
+  if (flags & 4) {
+    std::vector<IModel*> models;
+    for (const auto& m : m_world->model_scene.models) models.push_back(m.get());
+    m_list->refill_list(models);
+  }
+  m_list->refresh_all_item_caption();
+  std::vector<IModel*> selected;
+  for (IVisItem* item : m_world->selection.get_list())
+    if (item->get_class_id() == LF_CLASS_MODEL) selected.push_back(static_cast<IModel*>(item));
+  m_list->selecte_items_by_ptr_binded(selected, 1);
+}
+
+void CDlgBrower::PlaceList() {
+  if (!m_list) return;
+  const int top = m_list->y();
+  m_list->setGeometry(4, top, std::max(0, width() - 8), std::max(0, height() - 4 - top));
+}
+
+void CDlgBrower::resizeEvent(QResizeEvent* e) {
+  CChildDlg::resizeEvent(e);
+  PlaceList();
+}

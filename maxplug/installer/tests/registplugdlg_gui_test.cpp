@@ -1,0 +1,252 @@
+// The installer's dialog: folders from lfxmax.cfg, browsing, the quick
+// search and Install with its boxes, files and the help question.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "maxplug/installer/maxfinder.h"
+#include "maxplug/installer/registplugdlg.h"
+#include "platform/process/process.h"
+#include "testsupport/maxfixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::Answer;
+
+class RegistPlugDlgTest : public lftest::MaxInstallTest {
+ protected:
+  RegistPlugDlgTest() {
+    set_max_search_roots({folder(home())});
+    old_open_ = platform::process::set_open_handler([this](const std::string& p) {
+      opened.push_back(p);
+      return true;
+    });
+  }
+  ~RegistPlugDlgTest() override {
+    set_max_search_roots({});
+    platform::process::set_open_handler(old_open_);
+  }
+
+  void remember(const std::string& lines) { dir.write("config/lumenfield/lfxmax.cfg", "[setting]\r\n" + lines); }
+  template <class W>
+  static W* ctl(QWidget& dlg, int id) {
+    return dlg.findChild<W*>(QStringLiteral("ctl_%1").arg(id));
+  }
+  static QString edit(QWidget& dlg, int id) { return ctl<QLineEdit>(dlg, id)->text(); }
+  static std::string success(int n) {
+    const std::string d = std::to_string(n);
+    return "LFD-for-Max" + d + " 插件安装成功！将在下一次启动3dsmax" + d + "时生效。";
+  }
+  std::string dlu(const fs::path& folder, int n) const {
+    return lftest::TempDir::read(folder / ("LfxPlug" + std::to_string(n) + ".dlu"));
+  }
+
+  const std::string kQuestion =
+      "插件安装成功！\n\n该插件还需要在3dsmax中进一步配置，才能方便使用，是否查看如何配置的帮助? "
+      "（如果你以前配置过，无须再次配置）";
+  lftest::MessageBoxRecorder boxes;
+  lftest::FileDialogScript files;
+  std::vector<std::string> opened;
+
+ private:
+  platform::process::OpenHandler old_open_;
+};
+
+TEST_F(RegistPlugDlgTest, InstallsIntoTheRememberedFoldersAndPatchesTheScripts) {
+  const std::string remembered = "max5_path=" + folder(max(5)) + "\r\nmax6_path=" + folder(max(6)) +
+                                 "\r\nmax7_path=" + folder(max(9)) + "\r\n";
+  remember(remembered);
+  CRegistPlugDlg dlg;
+  EXPECT_EQ(edit(dlg, 1000).toStdString(), folder(max(5)));
+  EXPECT_EQ(edit(dlg, 1002).toStdString(), folder(max(6)));
+  EXPECT_EQ(edit(dlg, 1006), QString());
+  EXPECT_EQ(edit(dlg, 1009), QString());
+  ASSERT_TRUE(ctl<QPushButton>(dlg, 1)->isEnabled());
+
+  dlg.show();
+  boxes.answer(Answer::Ok);
+  boxes.answer(Answer::Ok);
+  boxes.answer(Answer::No);
+  ctl<QPushButton>(dlg, 1)->click();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{success(5), success(6), kQuestion}));
+  EXPECT_EQ(boxes.boxes().back().buttons, platform::ui::Buttons::YesNo);
+  EXPECT_EQ(boxes.boxes().back().icon, platform::ui::Icon::Question);
+  EXPECT_EQ(dlu(max(5) / "stdplugs", 5), dlu(install(), 5));
+  EXPECT_EQ(dlu(max(6) / "stdplugs", 6), dlu(install(), 6));
+  const std::string cfg_bytes = "[setting]\r\n" + remembered + "lf_app_path=" + folder(install()) + "\r\n";
+  EXPECT_EQ(lftest::TempDir::read(cfg()), cfg_bytes);
+  EXPECT_NE(lftest::TempDir::read(script(5)), kBakeScript5);
+  EXPECT_NE(lftest::TempDir::read(script(6)), kBakeScript6);
+  EXPECT_TRUE(opened.empty());  // No: nothing opened
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_FALSE(dlg.isVisible());
+
+  // Once more: the same boxes and files; the settings file and the scripts
+  // are not written again.
+  struct stat before {};
+  ::stat(cfg().c_str(), &before);
+  const std::string five = lftest::TempDir::read(script(5));
+  boxes.clear();
+  CRegistPlugDlg again;
+  again.show();
+  boxes.answer(Answer::Ok);
+  boxes.answer(Answer::Ok);
+  boxes.answer(Answer::Yes);
+  ctl<QPushButton>(again, 1)->click();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{success(5), success(6), kQuestion}));
+  struct stat after {};
+  ::stat(cfg().c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(lftest::TempDir::read(cfg()), cfg_bytes);
+  EXPECT_EQ(lftest::TempDir::read(script(5)), five);
+  // Yes opens the page on configuring the plug-in.
+  EXPECT_EQ(opened, std::vector<std::string>{folder(install()) + "help/anzhuangshuomin_5.html"});
+}
+
+TEST_F(RegistPlugDlgTest, OnlyMax8FilledStillPatchesTheRememberedScripts) {
+  remember("max5_path=" + folder(max(5)) + "\r\nmax6_path=" + folder(max(6)) + "\r\nmax8_path=" + folder(max(8)) +
+           "\r\n");
+  CRegistPlugDlg dlg;
+  ctl<QLineEdit>(dlg, 1000)->clear();
+  ctl<QLineEdit>(dlg, 1002)->clear();
+  ctl<QPushButton>(dlg, 1)->click();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{success(8), kQuestion}));
+  EXPECT_FALSE(fs::exists(max(5) / "stdplugs" / "LfxPlug5.dlu"));
+  EXPECT_NE(lftest::TempDir::read(script(5)), kBakeScript5);
+  EXPECT_NE(lftest::TempDir::read(script(6)), kBakeScript6);
+}
+
+TEST_F(RegistPlugDlgTest, BrowsingTakesOnlyAFolderOfTheRightRelease) {
+  CRegistPlugDlg dlg;
+  EXPECT_FALSE(ctl<QPushButton>(dlg, 1)->isEnabled());  // nothing filled
+
+  files.accept({(max(7) / "3dsmax.exe").string()});
+  ctl<QPushButton>(dlg, 1008)->click();
+  EXPECT_EQ(edit(dlg, 1006).toStdString(), folder(max(7)));
+  EXPECT_TRUE(ctl<QPushButton>(dlg, 1)->isEnabled());
+  ASSERT_EQ(files.requests().size(), 1u);
+  EXPECT_EQ(files.requests()[0].file_name, "3dsmax.exe");
+  EXPECT_EQ(files.requests()[0].mode, platform::ui::FileDialogMode::Open);
+
+  struct Case {
+    fs::path exe;
+    int button;
+    int edit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {T() / "bad" / "3dsmax.exe", 1001, 1000, "该目录中不含正确的Max5软件!"},
+      {max(7) / "3dsmax.exe", 1001, 1000, "该目录中不含正确的Max5软件!"},
+      {max(9) / "3dsmax.exe", 1010, 1009, "该目录中不含正确的Max8软件!"},
+  };
+  files.accept({(max(5) / "3dsmax.exe").string()});
+  ctl<QPushButton>(dlg, 1001)->click();
+  for (const Case& c : cases) {
+    boxes.clear();
+    const QString kept = edit(dlg, c.edit);
+    files.accept({c.exe.string()});
+    ctl<QPushButton>(dlg, c.button)->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message}) << c.exe;
+    EXPECT_EQ(edit(dlg, c.edit), kept) << c.exe;
+  }
+  // Cancelled: nothing changes, no box.
+  boxes.clear();
+  files.cancel();
+  ctl<QPushButton>(dlg, 1003)->click();
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(edit(dlg, 1002), QString());
+}
+
+TEST_F(RegistPlugDlgTest, FailedInstallationKeepsTheDialogOpenAndDoesTheRest) {
+  fs::create_directories(max(6) / "stdplugs" / "LfxPlug6.dlu");
+  CRegistPlugDlg dlg;
+  dlg.show();
+  files.accept({(max(5) / "3dsmax.exe").string()});
+  ctl<QPushButton>(dlg, 1001)->click();
+  files.accept({(max(6) / "3dsmax.exe").string()});
+  ctl<QPushButton>(dlg, 1003)->click();
+  ctl<QPushButton>(dlg, 1)->click();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{success(5),
+                                                      "复制文件失败！请关闭正在运行的3dsmax 6，然后再试一次！\n\n"}));
+  EXPECT_EQ(lftest::TempDir::read(cfg()),
+            "[setting]\r\nlf_app_path=" + folder(install()) + "\r\nmax5_path=" + folder(max(5)) + "\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(max(6) / "stdplugs"), fs::directory_iterator()), 1);
+  EXPECT_NE(lftest::TempDir::read(script(5)), kBakeScript5);  // the remembered Max 5 script
+  EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(RegistPlugDlgTest, QuickSearchFillsWhatTheLinksLeadTo) {
+  remember("max5_path=" + folder(max(5)) + "\r\n");
+  CRegistPlugDlg dlg;
+  dlg.show();
+  auto* search = ctl<QPushButton>(dlg, 1007);
+  const QString caption = search->text();
+  // A folder found while the search goes on does not enable Install.
+  bool filled_while_searching = false, install_enabled = true;
+  QObject::connect(ctl<QLineEdit>(dlg, 1006), &QLineEdit::textChanged, &dlg, [&]() {
+    filled_while_searching = max_search().running;
+    install_enabled = ctl<QPushButton>(dlg, 1)->isEnabled();
+  });
+  search->click();
+  EXPECT_TRUE(filled_while_searching);
+  EXPECT_FALSE(install_enabled);
+  // The Max 6 link leads to a Max 7 folder; the loop below the root ends.
+  EXPECT_EQ(edit(dlg, 1000), QString());
+  EXPECT_EQ(edit(dlg, 1002), QString());
+  EXPECT_EQ(edit(dlg, 1006).toStdString(), folder(max(7)));
+  EXPECT_EQ(edit(dlg, 1009), QString());
+  EXPECT_EQ(search->text(), caption);
+  EXPECT_FALSE(ctl<QLabel>(dlg, 1004)->isVisible());
+  EXPECT_FALSE(ctl<QLabel>(dlg, 1005)->isVisible());
+  EXPECT_TRUE(ctl<QPushButton>(dlg, 1)->isEnabled());
+  EXPECT_TRUE(ctl<QPushButton>(dlg, 2)->isEnabled());
+  EXPECT_FALSE(max_search().running);
+}
+
+TEST_F(RegistPlugDlgTest, DuringTheSearchOnlyItsOwnButtonWorks) {
+  remember("max5_path=" + folder(max(5)) + "\r\n");
+  CRegistPlugDlg dlg;
+  dlg.show();
+  auto* search = ctl<QPushButton>(dlg, 1007);
+  struct Seen {
+    bool ran = false, install = true, cancel = true, browse = true, status = false;
+    QString caption;
+  } seen;
+  // Runs inside the search, between two entries.
+  QTimer::singleShot(0, &dlg, [&]() {
+    seen.ran = true;
+    seen.install = ctl<QPushButton>(dlg, 1)->isEnabled();
+    seen.cancel = ctl<QPushButton>(dlg, 2)->isEnabled();
+    seen.browse = ctl<QPushButton>(dlg, 1001)->isEnabled();
+    seen.status = ctl<QLabel>(dlg, 1004)->isVisible();
+    seen.caption = search->text();
+    dlg.reject();  // Esc
+    dlg.close();   // the close box
+    search->click();  // stop
+  });
+  search->click();
+  ASSERT_TRUE(seen.ran);
+  EXPECT_FALSE(seen.install);
+  EXPECT_FALSE(seen.cancel);
+  EXPECT_FALSE(seen.browse);
+  EXPECT_TRUE(seen.status);
+  EXPECT_EQ(seen.caption, QString::fromUtf8("停止搜索"));
+  EXPECT_TRUE(dlg.isVisible());  // Esc and close waited for the search
+  // Stopped at once: the Max 7 link was never reached.
+  EXPECT_EQ(edit(dlg, 1006), QString());
+  EXPECT_FALSE(max_search().running);
+  EXPECT_FALSE(ctl<QPushButton>(dlg, 1)->isEnabled());
+  // After the search Esc closes the dialog again.
+  dlg.reject();
+  EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace

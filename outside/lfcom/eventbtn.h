@@ -1,0 +1,27 @@
+// CEventBtn: buttons that show and choose an event of the world engine.
+// update_btn_ui shows an event's description on a button ("None" without
+// one); on_sel_event_btn_clicked lets the user choose the event through the
+// installed handler (by default a modal dialog of type, target and
+// parameter). Tests install a handler that answers instead.
+#pragma once
+
+#include <functional>
+
+#include "outside/lf3d/event.h"
+
+class CBaseWorld;
+class QAbstractButton;
+class QWidget;
+
+class CEventBtn {
+ public:
+  // The choice: non-zero when `out` holds the new event (null: no event).
+  using Handler = std::function<int(CBaseWorld* world, QWidget* owner, IBaseEvent* current, CMyComPtr<IBaseEvent>& out)>;
+
+  static void update_btn_ui(QAbstractButton* btn, IBaseEvent* event);
+  // Non-zero when the user chose; `out` then holds the new event.
+  static int on_sel_event_btn_clicked(CBaseWorld* world, QAbstractButton* btn, IBaseEvent* current,
+                                      CMyComPtr<IBaseEvent>& out);
+  // Installs a handler (an empty one puts the dialog back); the old one.
+  static Handler set_handler(Handler handler);
+};
