@@ -121,7 +121,9 @@ class filefun {
   // .jpg, .bmp, .tga, .png, .dds, skipping path's own type; found by
   // find_real_path, so letter cases of the extension do not matter.
   static int find_exist_brother_img_filename(const std::string& path, std::string& found);
-  // Opens a file with the desktop's program for it (xdg-open).
+  // Opens a file with the desktop's program for it (xdg-open); with a
+  // parameter text the file is a program, started with the text as its one
+  // argument. Does not wait; reports nothing.
   static void shell_open_file(const std::string& file, const std::string& params, int show);
   // Starts the sweeper program on a folder (no waiting): 1 when the folder
   // does not exist or the sweeper was started.

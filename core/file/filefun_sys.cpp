@@ -25,7 +25,13 @@ std::string filefun::get_module_path() {
   return platform::folders::module_folder_of(&anchor);
 }
 
-void filefun::shell_open_file(const std::string& file, const std::string& /*params*/, int /*show*/) {
+void filefun::shell_open_file(const std::string& file, const std::string& params, int /*show*/) {
+  // With a parameter text the file is a program to start on it; the text is
+  // its one argument, never split or seen by a shell.
+  if (!params.empty()) {
+    platform::process::start_detached(normalize_path(file), {params});
+    return;
+  }
   platform::process::open_with_desktop(normalize_path(file));
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -384,6 +386,22 @@ TEST(ThreadWindow, DestroyDropsQueuedWorkAndRefusesMore) {
   ASSERT_EQ(tw.create_thread_window(), 1);
   tw.post([&] { ++runs; });
   ASSERT_TRUE(lftest::wait_until([&] { return runs.load() == 1; }));
+}
+
+TEST(ThreadWindow, WorkMayDestroyItsOwnWindow) {
+  // Work that ends its own window (a callback that tears its owner down, as
+  // the command relay's may): nothing breaks, and what was queued behind it is dropped.
+  auto tw = std::make_unique<CThreadWindow>();
+  ASSERT_EQ(tw->create_thread_window(), 1);
+  QPointer<QObject> receiver = tw->get_hwnd();
+  int runs = 0;
+  tw->post([&] {
+    ++runs;
+    tw.reset();
+  });
+  tw->post([&] { ++runs; });
+  ASSERT_TRUE(lftest::wait_until([&] { return !tw && !receiver; }));
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(ThreadWindow, PostingWhileTheOwnerDestroysIsSafe) {

@@ -307,6 +307,12 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     reason = "无法创建文件";
     return 0;
   }
+  // Copied textures need their folder; a folder that cannot be made leaves
+  // each copy to report its own failure.
+  if (opt->copy_textures) {
+    std::error_code ec;
+    std::filesystem::create_directories(opt->tex_path, ec);
+  }
   CPakNode* root = pak.get_root();
   CPakNode* info = root->create_dir_node("lfd_info");
   if (!info) {

@@ -58,6 +58,8 @@ QMenu* build_popup(int menu_id, int sub_index, QWidget* parent) {
   auto it = registry().find(menu_id);
   if (it == registry().end() || sub_index < 0 || sub_index >= static_cast<int>(it->second.size())) return nullptr;
   const MenuItemDef& pop = it->second[static_cast<std::size_t>(sub_index)];
+  // A position of the resource that holds no pop-up (yet) gives no menu.
+  if (!pop.is_popup()) return nullptr;
   auto* menu = new QMenu(QString::fromStdString(pop.text), parent);
   fill(menu, pop.items);
   return menu;

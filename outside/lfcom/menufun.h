@@ -39,7 +39,8 @@ QAction* find_command(QMenu* menu, int id);
 
 // A new pop-up (owned by the caller, parent `parent`) built from pop-up
 // `sub_index` of menu resource `menu_id`, with the commands in `disabled`
-// greyed; 0 and nothing made when the resource or the pop-up does not exist.
+// greyed; 0 and nothing made when the resource or the pop-up does not exist
+// (a position of the resource left empty holds no pop-up).
 // `ids` is not used (kept for callers).
 int load_sub_menu(QObject* app, int menu_id, int sub_index, const std::vector<int>* ids,
                   const std::vector<int>& disabled, QWidget* parent, QMenu*& out);

@@ -48,7 +48,7 @@ void IMesh::set_sys_mesh(const MeshPtr& mesh) {
 }
 
 void IMesh::set_mtl(IMaterial* mtl) {
-  if (mtl) m_mtl = mtl;
+  m_mtl = mtl;
 }
 
 void IMesh::get_all_textures(std::list<ITexture*>& out) const {
@@ -114,7 +114,10 @@ void IMesh::render(const CRenderOption& opt) {
   const MAT world = opt.matrix ? *opt.matrix : get_wts();
   dev->set_transform(gfx::TS_WORLD, to_gfx(world));
 
-  IMaterial* mtl = m_mtl;
+  // A mesh without a material of its own draws with a default one.
+  CMyComPtr<IMaterial> fallback;
+  if (!m_mtl) fallback = IMaterial::create_empty(m_core);
+  IMaterial* mtl = m_mtl ? m_mtl.get() : fallback.get();
   const std::uint32_t fvf = m_mesh->get_fvf();
   const int sets = static_cast<int>((fvf & gfx::FVF_TEXCOUNT_MASK) >> gfx::FVF_TEXCOUNT_SHIFT);
   const int rs_level = rs ? rs->capture_rs() : 0;

@@ -42,6 +42,7 @@ class IMesh : public IVisItem {
   int get_face_count() const { return m_mesh ? static_cast<int>(m_mesh->get_num_faces()) : 0; }
   int get_vertex_count() const { return m_mesh ? static_cast<int>(m_mesh->get_num_vertices()) : 0; }
 
+  // Null for a mesh without a material (it draws with a default one).
   CMyComPtr<IMaterial> get_mtl() const { return m_mtl; }
   void set_mtl(IMaterial* mtl);
   // The material's four texture handles.

@@ -1,8 +1,10 @@
 #include "editor/shell/filecmd/framecmd.h"
 
+#include "editor/panels/image/imgviewer.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/world/world.h"
@@ -25,6 +27,7 @@ void CFrameFileHost::refresh_receivers(int flags) {
   if (CDialogBarExt* host = m_frame->GetToolbarHost(); host && host->GetToolbar()) host->GetToolbar()->UpdateButtons(flags);
   if (g_world)
     if (CMouseTool* mt = g_world->get_mt()) mt->update_ui(flags);
+  if (g_img_viewer) RefreshImageViewer(g_img_viewer);
   if (CMainBar* bar = m_frame->GetMainBar()) bar->Refresh(flags);
 }
 
@@ -32,4 +35,8 @@ void CFrameFileHost::refresh_views_and_focus() { RefreshViewsAndFocus(); }
 
 void CFrameFileHost::update_all_views() {
   if (g_world) g_world->update_all_views();
+}
+
+int CFrameFileHost::choose_save_as(std::string& path, CSaveOpt& opt) {
+  return ChooseSaveAs(m_frame, path, opt);
 }

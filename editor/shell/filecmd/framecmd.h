@@ -19,6 +19,8 @@ class CFrameFileHost : public IFileCmdHost {
   void refresh_receivers(int flags) override;
   void refresh_views_and_focus() override;
   void update_all_views() override;
+  // The Save As dialog with its save options.
+  int choose_save_as(std::string& path, CSaveOpt& opt) override;
 
  private:
   CMainFrame* m_frame;

@@ -13,6 +13,7 @@
 #include "core/appinfo/appinfo.h"
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/creator.h"
+#include "editor/panels/image/imgbrowser.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
@@ -20,14 +21,17 @@
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/dialogs/debugdlg.h"
 #include "editor/shell/dialogs/hardaadlg.h"
+#include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/frame/popupmenus.h"
 #include "editor/shell/frame/splitwnd.h"
 #include "editor/shell/frame/statusbar.h"
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/filecmd/framecmd.h"
 #include "editor/shell/logbar/logbar.h"
 #include "editor/shell/recent/mrulist.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
@@ -59,6 +63,7 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::LoadFrame() {
   register_main_menu();
+  register_popup_menus();
   setWindowTitle(QString::fromUtf8(kEditorTitleWord));
   if (!OnCreate()) return false;
   setMenuBar(build_main_menu_bar(this, false));
@@ -322,7 +327,10 @@ void CMainFrame::register_commands() {
   on(ID_FILE_BACKUP, [this]() { SaveCopy(0); });
   on(ID_EXPORT_SELECTED, [this]() { OnExportSelected(); });
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
+  on(ID_ATX_EDITOR, []() { RunAnimTexEditor(""); });
+  on(ID_SCENE_DIAGNOSIS, []() { ShowSceneDiagnosis(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
+  on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
      [this](CCmdUI& ui) { ui.SetCheck(m_log_bar && !m_log_bar->isHidden()); });
   on(ID_LOG_BUTTON, [this]() { OnToggleLogBar(); });

@@ -30,10 +30,13 @@ enum : int {
   ID_VIEW_MAINBAR = 32786,
   ID_VIEW_LOGBAR = 32928,
   ID_SPLIT_VIEW = 32842,
+  ID_IMAGE_BROWSER = 32808,
   ID_LOG_BUTTON = 61206,
   ID_DEBUG_WINDOW = 32949,
   ID_HARD_AA = 40002,
   ID_INSTALL_MAX_PLUGIN = 32940,
+  ID_ATX_EDITOR = 32950,
+  ID_SCENE_DIAGNOSIS = 32963,
 };
 
 // Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.

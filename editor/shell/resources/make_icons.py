@@ -143,6 +143,7 @@ ICON_BODIES = {
           f'<rect x="5.5" y="4" width="5" height="8" fill="{LBLUE}"/>'),
     295: (f'<path d="M6 12.5V3.5l7-1.5v9" fill="none" stroke="{DBLUE}" stroke-width="1.4"/>'
           f'<ellipse cx="4.3" cy="12.5" rx="2" ry="1.6" fill="{DBLUE}"/><ellipse cx="11.3" cy="11" rx="2" ry="1.6" fill="{DBLUE}"/>'),
+    297: (FLOPPY + f'<path d="M9 12.5h5.5M12.5 10.5l2 2-2 2" fill="none" stroke="{GREEN}" stroke-width="1.4"/>'),
     299: (sheet() + f'<path d="M8.5 11.5l2 2 4-5" fill="none" stroke="{GREEN}" stroke-width="1.8"/>'),
     322: (f'<rect x="1.5" y="1.5" width="9" height="9" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
           f'<rect x="5.5" y="5.5" width="9" height="9" fill="{WHITE}" stroke="{DBLUE}" stroke-width=".8"/>'),

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -26,6 +27,8 @@
 #include "editor/shell/app/idle.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
+#include "editor/shell/dialogs/diagnosis.h"
+#include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/splitwnd.h"
@@ -306,7 +309,7 @@ TEST_F(StudioTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheEditor) {
   // Yes on an untitled scene asks for a name; cancelling that keeps it open too.
   w->set_project_filename("");
   boxes.answers[kSaveQuestion] = Answer::Yes;
-  dialogs.cancel();
+  studiotest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) { d->reject(); });
   EXPECT_FALSE(frame->close());
   EXPECT_EQ(g_world, w);
 
@@ -315,6 +318,29 @@ TEST_F(StudioTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheEditor) {
   EXPECT_EQ(g_world, nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(g_mainframe, nullptr);
+}
+
+// The texture menu's animated-texture editor and the run menu's diagnosis
+// are commands of the frame.
+TEST_F(StudioTest, AnimTexEditorAndDiagnosisCommands) {
+  BoxAnswers boxes;
+  ASSERT_TRUE(start({make_scene("a.lfd")}));
+  CMainFrame* frame = g_mainframe;
+  EXPECT_TRUE(frame->IsCommandEnabled(32950));
+  // The editor is an outside program this installation does not carry.
+  EXPECT_TRUE(frame->OnCommand(32950));
+  EXPECT_EQ(boxes.count("动画贴图编辑器程序不存在，您可能需要重新安装LFD。"), 1);
+
+  std::string text;
+  QWidget* parent = nullptr;
+  studiotest::when_modal<CDlgSuggest>([&](CDlgSuggest* d) {
+    text = d->GetEdit()->toPlainText().toStdString();
+    parent = d->parentWidget();
+    d->accept();
+  });
+  EXPECT_TRUE(frame->OnCommand(32963));
+  EXPECT_EQ(text, g_world->get_world_info());
+  EXPECT_EQ(parent, frame);
 }
 
 TEST_F(StudioTest, CommandLineOpensTheSceneAndTheFlagClearsItsName) {

@@ -353,6 +353,24 @@ TEST_F(SceneFile, TexturesInTheScenesFolderAreStoredByName) {
             (dir.path() / "scene_textures" / "leaf.bmp").string());
 }
 
+TEST_F(SceneFile, CopyingSaveMakesTheTextureFolder) {
+  CBaseWorld a;
+  build_scene(a, dir.path() / "elsewhere");
+  CSaveOpt opt;
+  opt.copy_textures = 1;
+  opt.only_loaded = 0;  // nothing is loaded without a device
+  opt.tex_path = (dir.path() / "new" / "hall_textures").string() + "/";
+  // No folder for the scene: nothing is made.
+  ASSERT_EQ(a.save_project((dir.path() / "new" / "hall.lfd").string(), &opt), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "new"));
+  boxes.clear();  // the pak layer's word on the file it could not make
+  fs::create_directories(dir.path() / "new");
+  ASSERT_EQ(a.save_project((dir.path() / "new" / "hall.lfd").string(), &opt), 1);
+  EXPECT_TRUE(fs::exists(dir.path() / "new" / "hall_textures" / "brick.bmp"));
+  EXPECT_TRUE(fs::exists(dir.path() / "new" / "hall_textures" / "leaf.bmp"));
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
 TEST_F(SceneFile, SavingOnlyTheSelection) {
   CBaseWorld a;
   build_scene(a);

@@ -73,6 +73,13 @@ TEST(MenuFun, LoadsAndPopsRegisteredPopups) {
   EXPECT_EQ(menufun::load_sub_menu(nullptr, 175, 5, nullptr, {}, nullptr, sub), 0);
   EXPECT_EQ(sub, nullptr);
   EXPECT_EQ(menufun::load_sub_menu(nullptr, 999, 0, nullptr, {}, nullptr, sub), 0);
+  // A position left empty in a resource holds no pop-up.
+  using D = menufun::MenuItemDef;
+  menufun::register_menu(178, {D{}, D{"Img", 0, {D{"删除", 32853, {}}}}});
+  EXPECT_EQ(menufun::load_sub_menu(nullptr, 178, 0, nullptr, {}, nullptr, sub), 0);
+  EXPECT_EQ(sub, nullptr);
+  ASSERT_EQ(menufun::load_sub_menu(nullptr, 178, 1, nullptr, {}, nullptr, sub), 1);
+  delete sub;
 
   MenuScript script(32854);
   QWidget owner;

@@ -1,0 +1,234 @@
+#include "editor/panels/image/imgbrowser.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/file/filefun.h"
+#include "core/wnd/wnd.h"
+#include "editor/panels/image/imgeditors.h"
+#include "editor/panels/image/imgviewer.h"
+#include "editor/panels/image/listmode.h"
+#include "editor/shell/app/app.h"
+#include "editor/shell/world/world.h"
+#include "outside/lfcom/cursorman.h"
+#include "outside/lfui/buttonst.h"
+#include "outside/lfui/dragbar.h"
+#include "outside/lfui/iconfun.h"
+#include "outside/lfui/imagelist.h"
+#include "outside/lfui/shelltree.h"
+
+namespace {
+
+std::string g_last_folder;  // for the rest of the process
+
+constexpr const char* kCaption = "贴图浏览器";
+constexpr int kButtonW = 84, kButtonH = 28, kButtonStep = 88;
+
+std::string with_slash(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+}  // namespace
+
+ImgBrowserLayout CalcImgBrowserLayout(const QRect& client, float ratio) {
+  const QRect r = client.adjusted(4, 4, -4, -4);
+  const int left = r.left(), top = r.top();
+  const int right = r.left() + r.width(), bottom = r.top() + r.height();  // one past the last pixel
+  const double w = double(r.width());
+  ImgBrowserLayout l;
+  l.split = int(w * double(ratio) + left - 6.0);
+  l.list_left = int(w * double(ratio) + left);
+  l.tree = QRect(left, top, l.split - left, bottom - top);
+  l.bar = QRect(l.split, top, l.list_left - l.split, bottom - top);
+  l.list = QRect(l.list_left, top + 32, right - l.list_left, bottom - top - 32);
+  l.buttons = QPoint(l.list_left, top);
+  return l;
+}
+
+float DragImgBrowserRatio(int client_width, float ratio, int d) {
+  const int w = client_width - 16;
+  if (w <= 0) return ratio;
+  const float r = float(int(float(w) * ratio) + d) / float(w);
+  return std::clamp(r, 0.2f, 0.8f);
+}
+
+const std::string& CDlgImgBrower::last_folder() { return g_last_folder; }
+void CDlgImgBrower::set_last_folder(const std::string& folder) { g_last_folder = folder; }
+
+CDlgImgBrower::CDlgImgBrower(int allow_select, const std::string& start, QWidget* parent)
+    : QDialog(parent), m_cur_file(start), m_allow_select(allow_select) {
+  setObjectName(QStringLiteral("dlg_144"));
+  setWindowTitle(QString::fromUtf8(kCaption));
+  resize(820, 560);
+
+  auto button = [this](int id, const char* text, int icon, bool check) {
+    auto* b = new CButtonST(QString::fromUtf8(text), this);
+    b->setObjectName(QStringLiteral("ctl_%1").arg(id));
+    b->setCheckable(check);
+    b->setAutoDefault(false);
+    b->init_with_icon(icon, 0);
+    return b;
+  };
+  m_view = button(1059, "查看图片", 0, false);
+  m_mode = button(3231, "列表方式", 219, true);
+  m_editor = button(3322, "Image Editor Tool", 372, true);
+  m_ok = button(1, "选 择", 159, false);
+  m_cancel = button(2, "取 消", 158, false);
+  m_editor->hide();
+  int x = 0;
+  for (CButtonST* b : {m_view, m_mode, m_editor, m_ok, m_cancel}) {
+    b->setGeometry(x, 0, kButtonW, kButtonH);
+    x += kButtonStep;
+  }
+
+  m_tree = new CShellTree(this);
+  m_tree->setObjectName(QStringLiteral("ctl_1048"));
+  m_drag_bar = new CDragBar(this);
+  m_drag_bar->setObjectName(QStringLiteral("ctl_1056"));
+  m_list = new CImageListCtrl(this);
+  m_list->setObjectName(QStringLiteral("ctl_1047"));
+
+  // Start: resize control, icon, drag bar, buttons, tree, list, first folder.
+  m_resize.Create(this, 1, 300);
+  m_resize.SetGripEnabled(true);
+  m_resize.SetMinimumTrackingSize(QSize(300, 200));
+  setWindowIcon(iconfun::load_icon(&theApp, 128));
+  m_drag_bar->init(false, this, gCursorMan.get(CCursorMan::CUR_PAN), [](int d) { return d; },
+                   [this](int d) { OnDragged(d); });
+  m_tree->EnableImages(true);
+  m_list->init_once(g_world ? g_world->get_device() : nullptr, 128, 128, 20, 30);
+  m_list->set_filter("*.jpg;*.bmp;*.tga;*.dds;*.png;*.atx");
+  m_list->set_property(1, 1, 0, 1);
+
+  connect(m_tree, &CShellTree::folder_selection_changed, this, &CDlgImgBrower::OnTreeSelChanged);
+  connect(m_list, &CImageListCtrl::item_double_clicked, this, [this](int) {
+    if (m_allow_select) OnOK();
+  });
+  connect(m_ok, &QAbstractButton::clicked, this, &CDlgImgBrower::OnOK);
+  connect(m_cancel, &QAbstractButton::clicked, this, &CDlgImgBrower::reject);
+  connect(m_view, &QAbstractButton::clicked, this, &CDlgImgBrower::OnViewImage);
+  connect(m_mode, &QAbstractButton::clicked, this, &CDlgImgBrower::OnListMode);
+  connect(m_editor, &QAbstractButton::clicked, this, &CDlgImgBrower::OnEditorMenu);
+
+  LayoutControls();
+  std::string first = m_cur_file;
+  if (first.empty()) {
+    if (g_last_folder.empty()) g_last_folder = filefun::get_cur_dir();
+    first = g_last_folder;
+  }
+  NavigateTo(first);
+  if (!m_allow_select) m_ok->setEnabled(false);
+}
+
+CDlgImgBrower::~CDlgImgBrower() { m_list->stop_thread(); }
+
+void CDlgImgBrower::NavigateTo(const std::string& path_in) {
+  const std::string path = filefun::normalize_path(path_in);
+  std::string folder;
+  if (!path.empty() && path.back() == '/') {
+    folder = path;
+    m_cur_file.clear();
+  } else {
+    folder = filefun::get_file_path(path);
+    m_cur_file = path;
+  }
+  if (!filefun::path_exist(folder)) {
+    if (!m_list->get_cur_path().empty()) {
+      m_list->begin_thread();
+      return;
+    }
+    folder = filefun::get_cur_dir();
+  }
+  folder = with_slash(folder);
+  if (m_tree->get_selected_folder() != folder) {
+    m_suppress = true;
+    m_tree->PopulateTree();
+    m_tree->TunnelTree(folder);
+    m_suppress = false;
+  }
+  ShowFolder(folder);
+  if (filefun::file_exist(path)) {
+    const int i = m_list->find_from_filename(path);
+    if (i >= 0) {
+      m_list->clear_selected_items();
+      m_list->select_item(i, 1);
+    }
+  }
+}
+
+void CDlgImgBrower::ShowFolder(const std::string& folder) {
+  m_list->init_with_path(folder, 0);
+  setWindowTitle(QString::fromUtf8(kCaption) + QStringLiteral(" - ") + QString::fromStdString(folder));
+  g_last_folder = folder;
+}
+
+void CDlgImgBrower::OnTreeSelChanged() {
+  std::string folder;
+  if (!m_tree->OnFolderSelected(folder) || m_suppress) return;
+  ShowFolder(with_slash(folder));
+}
+
+void CDlgImgBrower::OnOK() {
+  const int i = m_list->get_first_sel_index();
+  if (i < 0) return;
+  m_chosen_file = m_list->get_filename(i);
+  m_list->stop_thread();
+  QDialog::accept();
+}
+
+void CDlgImgBrower::reject() {
+  m_list->stop_thread();
+  QDialog::reject();
+}
+
+void CDlgImgBrower::OnViewImage() {
+  const int i = m_list->get_first_sel_index();
+  if (i < 0) return;
+  PopImageViewer(m_list->get_filename(i), -1);
+}
+
+void CDlgImgBrower::OnListMode() { PopImgListModeMenu(m_list, m_mode); }
+
+void CDlgImgBrower::OnEditorMenu() {
+  const int i = m_list->get_first_sel_index();
+  PopImageEditorMenu(m_editor, i >= 0 ? m_list->get_filename(i) : std::string());
+  m_editor->SetCheck(0, 1);
+}
+
+void CDlgImgBrower::OnDragged(int d) {
+  m_ratio = DragImgBrowserRatio(width(), m_ratio, d);
+  LayoutControls();
+  update();
+}
+
+void CDlgImgBrower::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  LayoutControls();
+}
+
+void CDlgImgBrower::LayoutControls() {
+  if (!m_tree) return;
+  const ImgBrowserLayout l = CalcImgBrowserLayout(rect(), m_ratio);
+  m_tree->setGeometry(l.tree);
+  m_drag_bar->setGeometry(l.bar);
+  m_list->setGeometry(l.list);
+  // The buttons move together, keeping their distances.
+  const QPoint shift = l.buttons - m_view->pos();
+  for (CButtonST* b : {m_view, m_mode, m_editor, m_ok, m_cancel}) b->move(b->pos() + shift);
+}
+
+std::string PopImageBrowser(int allow_select, const char* start) {
+  std::unique_ptr<CDlgImgBrower> dlg;
+  {
+    // Only while the dialog is built: over the modal run the busy cursor
+    // would cover the browser itself.
+    CMyWaitCursor wait;
+    dlg = std::make_unique<CDlgImgBrower>(allow_select, start ? start : "", QApplication::activeWindow());
+  }
+  if (dlg->exec() != QDialog::Accepted) return {};
+  return dlg->get_chosen_file();
+}

@@ -1,0 +1,35 @@
+// The external image editors: program paths kept as the string list
+// "img_editors" of the edit-time preset file, offered in a small menu at a
+// button, and started on an image file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editor/panels/image/imgmenus.h"
+
+class QWidget;
+
+// How many editors a menu offers: the commands after the last one belong to
+// other entries of the texture menu (32852 is its image browser), so the
+// list's later entries are kept but not offered.
+constexpr int kImgEditorMenuMax = 23;
+
+// The list from the preset file (empty when the file or the list is missing).
+std::vector<std::string> ReadImgEditorList();
+// Writes the whole list; 0 when it could not be written.
+int SaveImgEditorList(const std::vector<std::string>& editors);
+// The menu texts of the list: at most kImgEditorMenuMax entries.
+std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& editors);
+
+// Starts the editor program on the image (the image's path as its one
+// argument, none for an empty path), without waiting. The menus of the image
+// browser, the viewer and the texture menu all start editors through here.
+bool StartImageEditor(const std::string& editor, const std::string& image);
+// Runs the editor of a menu command (32829 + i) on the image; commands that
+// name no offered editor do nothing. true when an editor was started.
+bool RunImageEditorCommand(int command, const std::string& image);
+
+// The editor menu at the button: the editors, then "设置图象编辑器...",
+// which opens the list dialog. `file` may be empty.
+void PopImageEditorMenu(QWidget* button, const std::string& file);

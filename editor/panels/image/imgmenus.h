@@ -1,0 +1,30 @@
+// The image pop-ups of menu resource 175 that the image browser, the viewer
+// and the texture manager use: 4 "ImgListMode" and 8 "Img Editor".
+#pragma once
+
+#include <QMenu>
+
+#include <memory>
+
+#include "outside/lfcom/menufun.h"
+
+class QWidget;
+
+enum : int {
+  IDR_IMG_MENUS = 175,
+  IMG_MENU_LIST_MODE = 4,  // "ImgListMode"
+  IMG_MENU_EDITORS = 8,    // "Img Editor"
+
+  ID_IMG_LIST_ICONS = 32872,    // "列表"
+  ID_IMG_LIST_REPORT = 32875,   // "详细资料"
+  ID_IMG_EDITOR_FIRST = 32829,  // editor i is command 32829 + i ("无" when none)
+  ID_SET_IMG_EDITOR = 32930,    // "设置图象编辑器..."
+};
+
+menufun::MenuItemDef img_list_mode_popup_def();
+menufun::MenuItemDef img_editor_popup_def();
+
+// A new menu (parent `parent`) of pop-up `sub` (4 or 8) of menu 175 as the
+// program registered it; built from the definitions above while the program
+// has not registered the resource. Null for another pop-up.
+std::unique_ptr<QMenu> LoadImgMenuPopup(int sub, QWidget* parent);

@@ -1,0 +1,270 @@
+#include "editor/panels/image/imgviewer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QWheelEvent>
+
+#include <cstdio>
+
+#include "core/file/filefun.h"
+#include "core/image/bitmapfun.h"
+#include "core/image/imgfun.h"
+#include "core/wnd/wnd.h"
+#include "editor/panels/image/imgeditors.h"
+#include "editor/panels/image/texdiskprop.h"
+#include "editor/shell/app/app.h"
+#include "editor/shell/world/world.h"
+#include "outside/lfcom/cursorman.h"
+#include "outside/lfui/buttonst.h"
+#include "outside/lfui/colorbtn.h"
+#include "outside/lfui/iconfun.h"
+#include "outside/lfui/imgstatic.h"
+#include "render/core/core.h"
+#include "render/texture/texman.h"
+
+CDlgImgViewer* g_img_viewer = nullptr;
+int g_img_viewer_tab = 0;
+
+namespace {
+
+std::uint32_t g_background = 0x80808080u;
+wnd_pos_rec g_viewer_pos;
+
+constexpr int kButtonH = 28;
+
+}  // namespace
+
+std::uint32_t CDlgImgViewer::background_color() { return g_background; }
+void CDlgImgViewer::set_background_color(std::uint32_t color) { g_background = color; }
+
+std::string CDlgImgViewer::scale_text(float zoom) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "Scale:%d%%", int(zoom * 100.0f + 0.5f));
+  return buf;
+}
+
+CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog(parent), m_file(file) {
+  setObjectName(QStringLiteral("dlg_160"));
+  setWindowTitle(QStringLiteral("图片查看"));
+  resize(760, 520);
+
+  auto button = [this](int id, const char* text, int icon, bool check) {
+    auto* b = new CButtonST(QString::fromUtf8(text), this);
+    b->setObjectName(QStringLiteral("ctl_%1").arg(id));
+    b->setCheckable(check);
+    b->setAutoDefault(false);
+    if (icon) b->init_with_icon(icon, 0);
+    return b;
+  };
+  m_one_to_one = button(1059, "1:1", 370, false);
+  m_fit = button(1060, "最佳", 371, false);
+  m_rgb = button(1064, "查看RGB通道", 209, true);
+  m_alpha = button(1062, "查看Alpha通道", 368, true);
+  m_blend = button(1063, "查看混合通道", 369, true);
+  m_edit = button(3322, "编辑图象", 0, true);
+  m_edit_atx = button(3323, "编辑ATX动画贴图", 0, true);
+  m_scale = new QLineEdit(this);
+  m_scale->setObjectName(QStringLiteral("ctl_1037"));
+  m_scale->setReadOnly(true);
+  auto* bg_label = new QLabel(QStringLiteral("背景色:"), this);
+  m_color = new CColorBtn(this);
+  m_color->setObjectName(QStringLiteral("ctl_3191"));
+
+  // A row of controls above the picture; LayoutControls moves it with the tab.
+  int x = 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{m_one_to_one, m_fit, m_scale, m_rgb, m_alpha, m_blend, bg_label,
+                                                    m_color, m_edit, m_edit_atx}) {
+    const int w_px = w == m_scale ? 80 : (w == m_color ? 28 : w->sizeHint().width());
+    w->setGeometry(x, 0, w_px, kButtonH);
+    x += w_px + 4;
+  }
+  m_tab = new QTabWidget(this);
+  m_tab->setObjectName(QStringLiteral("ctl_1190"));
+  m_tab->setGeometry(4, 4, 220, 400);
+  m_img = new CImgStatic(this);
+  m_img->setObjectName(QStringLiteral("ctl_3174"));
+
+  // Start.
+  m_resize.Create(this, 1, 300);
+  m_resize.SetGripEnabled(true);
+  m_resize.SetMinimumTrackingSize(QSize(300, 200));
+  setWindowIcon(iconfun::load_icon(&theApp, 128));
+  m_file_page = new CDlgTexDiskProp(m_tab);
+  // The video-memory format page belongs to the texture manager's pages; until
+  // it is there the tab shows an empty page beside the picture.
+  m_format_page = new QWidget(m_tab);
+  m_format_page->setObjectName(QStringLiteral("dlg_210"));
+  m_tab->addTab(m_file_page, iconfun::load_icon(&theApp, 136), QStringLiteral("原始图片"));
+  m_tab->addTab(m_format_page, QStringLiteral("显存格式"));
+  g_viewer_pos.on_init_dlg(this);
+  if (g_world && g_world->get_core() && g_world->get_core()->tex_man)
+    m_tex_file = g_world->get_core()->tex_man->find_tex_file_from_absolute_filename(
+        filefun::convert_to_long_file_name(m_file));
+  m_format_page->setEnabled(m_tex_file != nullptr);
+  m_img->init_cursor(gCursorMan.get(CCursorMan::CUR_ROTATE), gCursorMan.get(CCursorMan::CUR_ZOOM));
+  m_img->set_bg_color(g_background);
+  m_tab->setCurrentIndex(g_img_viewer_tab == 1 ? 1 : 0);
+  ShowTab(g_img_viewer_tab);
+  m_img->set_img_position(CImgStatic::POS_ONE_TO_ONE);
+  m_img->update();
+  RefreshControls(-1);
+
+  connect(m_tab, &QTabWidget::currentChanged, this, [this](int t) {
+    g_img_viewer_tab = t;
+    ShowTab(t);
+    ReloadPicture();
+    m_img->update();
+  });
+  connect(m_one_to_one, &QAbstractButton::clicked, this, [this]() {
+    m_img->set_img_position(CImgStatic::POS_ONE_TO_ONE);
+    RefreshControls(0);
+  });
+  connect(m_fit, &QAbstractButton::clicked, this, [this]() {
+    m_img->set_img_position(CImgStatic::POS_FIT);
+    RefreshControls(0);
+  });
+  connect(m_rgb, &QAbstractButton::clicked, this, [this]() { SetChannelMode(0); });
+  connect(m_alpha, &QAbstractButton::clicked, this, [this]() { SetChannelMode(1); });
+  connect(m_blend, &QAbstractButton::clicked, this, [this]() { SetChannelMode(2); });
+  connect(m_edit, &QAbstractButton::clicked, this, &CDlgImgViewer::OnEditImage);
+  connect(m_img, &CImgStatic::zoom_changed, this, [this]() { RefreshControls(0); });
+}
+
+CDlgImgViewer::~CDlgImgViewer() {
+  if (g_img_viewer == this) g_img_viewer = nullptr;
+}
+
+void CDlgImgViewer::ShowTab(int tab) {
+  if (tab == -1) return;
+  LayoutControls();
+  ReloadPicture();
+  // The tab widget shows the page of its current tab.
+}
+
+void CDlgImgViewer::ReloadPicture() {
+  CMyWaitCursor wait;
+  const bool had = m_img->is_bmp_valid() != 0;
+  m_picture = QImage();
+  m_img->set_bitmap(QImage(), 0);
+  const bool load = !(g_img_viewer_tab == 1 && !m_tex_file);
+  if (load && bitmapfun::load_any_file_to_bitmap(m_file, m_picture, 0, 0, 1, IMG_CHANNEL(m_channel_mode),
+                                                 g_background))
+    m_img->set_bitmap(m_picture, had ? CImgStatic::POS_KEEP : CImgStatic::POS_ONE_TO_ONE);
+  SetMessageText();
+}
+
+void CDlgImgViewer::SetMessageText() {
+  const bool shown = m_img->is_bmp_valid() != 0;
+  const int tab = m_tab->currentIndex();
+  if (tab == 0) {
+    if (shown)
+      m_img->set_message_text("");
+    else if (m_channel_mode == 0)
+      m_img->set_message_text(filefun::file_exist(m_file) ? "文件读取失败!" : "文件未找到!");
+    else
+      m_img->set_message_text("该图片不含Alpha通道!");
+  } else if (tab == 1) {
+    if (shown)
+      m_img->set_message_text("");
+    else if (!m_tex_file)
+      m_img->set_message_text("该图片未加载至显存!");
+    else
+      m_img->set_message_text(m_channel_mode == 0 ? "图片加载失败!" : "该图片不含Alpha通道!");
+  }
+}
+
+void CDlgImgViewer::RefreshControls(int full) {
+  if (full == -1) {
+    const QString caption = m_file.empty() ? QStringLiteral("Image Viewer")
+                                           : QStringLiteral("Image Viewer - ") + QString::fromStdString(m_file);
+    if (windowTitle() != caption) setWindowTitle(caption);
+    m_file_page->refresh(m_file, m_picture);
+  }
+  m_rgb->SetCheck(m_channel_mode == 0, 1);
+  m_alpha->SetCheck(m_channel_mode == 1, 1);
+  m_blend->SetCheck(m_channel_mode == 2, 1);
+  m_color->set_color(float(g_background & 0xFF) / 255.0f, float((g_background >> 8) & 0xFF) / 255.0f,
+                     float((g_background >> 16) & 0xFF) / 255.0f, 1.0f);
+  set_window_text(m_scale, scale_text(m_img->get_zoom()).c_str());
+  const bool atx = imgfun::get_img_file_type(m_file) == IMG_FILE_ATX;
+  m_edit_atx->setEnabled(atx);
+  m_edit->setEnabled(!atx);
+}
+
+void CDlgImgViewer::SetChannelMode(int mode) {
+  if (m_channel_mode != mode) {
+    m_channel_mode = mode;
+    ReloadPicture();
+    m_img->update();
+  }
+  SetMessageText();
+  RefreshControls(0);
+}
+
+void CDlgImgViewer::SetBackgroundColor(std::uint32_t color) {
+  g_background = color;
+  m_img->set_bg_color(color);
+  if (m_channel_mode == 2) ReloadPicture();
+  RefreshControls(0);
+  m_img->update();
+}
+
+void CDlgImgViewer::OnEditImage() {
+  PopImageEditorMenu(m_edit, m_file);
+  m_edit->SetCheck(0, 1);
+}
+
+void CDlgImgViewer::done(int r) {
+  g_viewer_pos.on_close_dlg(this);
+  QDialog::done(r);
+}
+
+void CDlgImgViewer::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  LayoutControls();
+}
+
+void CDlgImgViewer::wheelEvent(QWheelEvent* e) {
+  m_img->OnMouseWheel(e->angleDelta().y());
+  e->accept();
+}
+
+void CDlgImgViewer::LayoutControls() {
+  if (!m_img) return;
+  const QRect r = rect().adjusted(4, 4, -4, -4);
+  const int bottom = r.top() + r.height();
+  QRect tab = m_tab->geometry();
+  tab.setBottom(bottom - 1);
+  m_tab->setGeometry(tab);
+  const int img_left = tab.left() + tab.width() + 8;
+  m_img->setGeometry(img_left, r.top() + 34, r.left() + r.width() - img_left, bottom - (r.top() + 34));
+  // The control row above the picture.
+  const QPoint shift = QPoint(img_left, r.top()) - m_one_to_one->pos();
+  for (QObject* o : children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w == m_tab || w == m_img || w->isWindow()) continue;
+    if (w->objectName().startsWith(QStringLiteral("qt_"))) continue;  // the size grip
+    if (w->inherits("QSizeGrip")) continue;
+    w->move(w->pos() + shift);
+  }
+  m_img->update();
+}
+
+void PopImageViewer(const std::string& file, int start_tab) {
+  if (start_tab != -1) g_img_viewer_tab = start_tab;
+  CDlgImgViewer dlg(file, QApplication::activeWindow());
+  g_img_viewer = &dlg;
+  dlg.exec();
+  g_img_viewer = nullptr;
+}
+
+void RefreshImageViewer(CDlgImgViewer* viewer) {
+  if (!viewer) return;
+  viewer->ReloadPicture();
+  viewer->get_image_control()->update();
+  viewer->SetMessageText();
+  viewer->RefreshControls(0);
+}

@@ -1,0 +1,228 @@
+#include "editor/panels/presets/presetlib.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fnmatch.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
+#include "core/pak/pakfile.h"
+#include "core/wnd/wnd.h"
+#include "editor/panels/presets/presetname.h"
+#include "outside/lf3d/strinput.h"
+#include "outside/lfcom/menufun.h"
+#include "outside/lfui/imagelist.h"
+#include "platform/ui/ui.h"
+#include "render/saveopt/saveopt.h"
+#include "render/texture/texture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTexturesSuffix = "_textures";
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A name in the library folder that no kind's pattern matches.
+std::string temp_name(const std::string& folder) {
+  static std::atomic<unsigned> counter{0};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "~save-%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
+  return folder + buf;
+}
+
+}  // namespace
+
+CPresetLibrary::CPresetLibrary(PresetKind kind) : m_kind(std::move(kind)) {
+  if (!m_kind.folder.empty() && m_kind.folder.back() != '/') m_kind.folder += '/';
+}
+
+std::string CPresetLibrary::preset_file(const std::string& name) const { return m_kind.folder + name + m_kind.ext; }
+
+std::string CPresetLibrary::find_preset_file(const std::string& name) const {
+  const std::string real = filefun::find_real_path(preset_file(name));
+  if (real.empty() || filefun::get_file_path(real) != m_kind.folder || !filefun::file_exist(real)) return {};
+  return real;
+}
+
+std::string CPresetLibrary::first_free_name() const {
+  for (long n = 0;; ++n) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, m_kind.name_format.c_str(), static_cast<int>(n));
+    if (find_preset_file(buf).empty()) return buf;
+  }
+}
+
+std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& default_name) {
+  // 1. A usable name, or nothing.
+  std::string name, offer = default_name;
+  for (;;) {
+    PopDlgStrInput(owner, "请输入一个名称", offer, name);
+    if (name.empty()) return {};
+    const std::string problem = preset_name_problem(name, {m_kind.ext, kTexturesSuffix});
+    if (problem.empty()) break;
+    platform::ui::message_box(problem, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, owner);
+    offer = name;
+  }
+
+  // 2. The library folder (a fresh installation may have none yet).
+  if (!filefun::ensure_path(m_kind.folder)) {
+    platform::ui::message_box("无法创建目录: " + m_kind.folder, {}, platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Error, owner);
+    return {};
+  }
+
+  // 3. An entry stored under the name in any letter case is the one replaced.
+  std::string file = find_preset_file(name);
+  if (!file.empty()) {
+    if (platform::ui::message_box(file + "，该文件已经存在，是否覆盖?", {}, platform::ui::Buttons::YesNo,
+                                  platform::ui::Icon::Information, owner) != platform::ui::Answer::Yes)
+      return {};
+  } else {
+    file = preset_file(name);
+  }
+
+  // 4. The texture folder before anything is written.
+  const std::string tex_folder = appinfo::get_lfd_texture_path(file);
+  filefun::ensure_path(tex_folder);
+  if (!filefun::path_exist(tex_folder)) {
+    platform::ui::message_box("无法创建贴图目录!", {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, owner);
+    return {};
+  }
+
+  // 5. The pak file under a temporary name; it replaces the entry only when complete.
+  const std::string temp = temp_name(m_kind.folder);
+  CPakFile pak;
+  if (!pak.create(temp)) return {};  // the pak file told the user
+  CSaveOpt opt;
+  opt.copy_textures = 1;
+  opt.tex_path = tex_folder;
+  opt.convert_to_dds = 0;
+  opt.only_loaded = m_kind.only_loaded;
+  if (m_kind.write) m_kind.write(pak.get_root(), opt);
+  std::error_code ec;
+  if (!pak.close_file()) {  // the pak file told the user what failed
+    fs::remove(temp, ec);
+    platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Error, owner);
+    return {};
+  }
+  fs::rename(temp, file, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Error, owner);
+    return {};
+  }
+
+  // 6. The preview.
+  if (m_kind.write_preview) m_kind.write_preview(tex_folder);
+  return file;
+}
+
+void CPresetLibrary::setup_list(CImageListCtrl& list) const {
+  list.init_once(nullptr, m_kind.thumb_size, m_kind.thumb_size, 16, 30);
+  list.set_property(1, 0, 1, 1);
+  list.set_filter("*.bmp,*.jpg,*.png,*.tga");
+}
+
+std::string CPresetLibrary::preview_of(const std::string& preset_file) const {
+  if (m_kind.preview_path) return m_kind.preview_path(preset_file);
+  return appinfo::get_lfd_texture_path(preset_file) + "preview.jpg";
+}
+
+void CPresetLibrary::fill_list(CImageListCtrl& list) const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  const std::string pattern = "*" + m_kind.ext;
+  for (fs::directory_iterator it(m_kind.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code dec;
+    if (it->is_directory(dec)) continue;
+    const std::string n = it->path().filename().string();
+    if (fnmatch(pattern.c_str(), n.c_str(), FNM_CASEFOLD) == 0) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> previews;
+  for (const std::string& n : names) {
+    const std::string preview = preview_of(m_kind.folder + n);
+    if (!preview.empty()) previews.push_back(preview);
+  }
+  list.init_with_files(previews);
+  for (int i = 0; i < list.get_item_count(); ++i)
+    list.set_item_text(i, filefun::get_pure_filename(file_of_item(list, i), 0));
+}
+
+std::string CPresetLibrary::file_of_image(const std::string& image) const {
+  if (image.empty()) return {};
+  std::string folder = filefun::get_file_path(image);
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  const std::size_t n = std::char_traits<char>::length(kTexturesSuffix);
+  if (folder.size() <= n || lower(folder.substr(folder.size() - n)) != kTexturesSuffix) return {};
+  const std::string candidate = folder.substr(0, folder.size() - n) + m_kind.ext;
+  // Only an entry of this library: directly in its folder.
+  if (filefun::get_file_path(candidate) != m_kind.folder) return {};
+  const std::string real = filefun::find_real_path(candidate);
+  return real.empty() || filefun::get_file_path(real) != m_kind.folder ? candidate : real;
+}
+
+std::string CPresetLibrary::file_of_item(const CImageListCtrl& list, int index) const {
+  if (index < 0 || index >= list.get_item_count()) return {};
+  return file_of_image(list.get_filename(index));
+}
+
+int CPresetLibrary::delete_selected(CImageListCtrl& list, QWidget* owner) {
+  const std::string file = file_of_item(list, list.get_first_sel_index());
+  if (file.empty()) return 0;
+  if (platform::ui::message_box(m_kind.delete_question, {}, platform::ui::Buttons::YesNo,
+                                platform::ui::Icon::Information, owner) != platform::ui::Answer::Yes)
+    return 0;
+  {
+    CMyWaitCursor wait;
+    filefun::delete_file_or_dir(file, 0);
+    filefun::delete_file_or_dir(appinfo::get_lfd_texture_path(file), 0);
+  }
+  fill_list(list);
+  return 1;
+}
+
+int CPresetLibrary::apply_selected(const CImageListCtrl& list) {
+  const std::string file = file_of_item(list, list.get_first_sel_index());
+  if (file.empty()) return 0;
+  if (!filefun::file_exist(file)) {
+    platform::ui::message_box(file + m_kind.missing_text);
+    if (m_kind.on_missing) m_kind.on_missing(file);
+    return 0;
+  }
+  CPakFile pak;
+  if (!pak.open(file, 0)) return 0;  // the pak file told the user
+  if (m_kind.load) m_kind.load(pak.get_root(), CTexPathInfo(file, 1), file);
+  return 1;
+}
+
+int CPresetLibrary::on_right_click(CImageListCtrl& list, QWidget* owner) {
+  if (file_of_item(list, list.get_first_sel_index()).empty() || !m_kind.menu_id) return 0;
+  const int cmd = menufun::pop_menu(QCoreApplication::instance(), m_kind.menu_id, m_kind.menu_popup,
+                                    list.current_view(), 0, std::vector<int>{}, std::vector<int>{});
+  if (!cmd) return 0;
+  if (cmd == m_kind.cmd_apply) {
+    apply_selected(list);
+  } else if (cmd == m_kind.cmd_delete) {
+    delete_selected(list, owner);
+  } else if (cmd == m_kind.cmd_edit && m_kind.edit) {
+    const std::string file = file_of_item(list, list.get_first_sel_index());
+    if (!file.empty()) m_kind.edit(file);
+  }
+  return cmd;
+}

@@ -1,0 +1,93 @@
+// Preset libraries: a folder of "tpk" pak files of one kind (UI styles, sky
+// boxes, suns), each named by the user and with a texture folder beside it
+// ("<name>_textures/") that holds copies of its textures and a preview
+// image. One module serves every kind; a kind brings its folder, extension,
+// name pattern, texts and the hooks that write, preview and load its own
+// objects.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CImageListCtrl;
+class CPakFile;
+class CPakNode;
+class CSaveOpt;
+class CTexPathInfo;
+class QWidget;
+
+struct PresetKind {
+  std::string folder;       // the library folder, ending with '/'
+  std::string ext;          // ".skybox"
+  std::string name_format;  // printf pattern of the free names, "Skybox%.2d"
+  int only_loaded = 1;      // copy only loaded textures into the texture folder
+  int thumb_size = 76;      // thumbnails are thumb_size x thumb_size
+  std::string delete_question;  // "确定删除选中的天空盒及其相关资源吗?"
+  std::string missing_text;     // after the file name: ", 该天空盒文件不存在!"
+  // The kind's right-click menu: menu resource, pop-up and commands (0: none).
+  int menu_id = 0, menu_popup = 0, cmd_apply = 0, cmd_delete = 0, cmd_edit = 0;
+
+  // Writes the preset into the pak file's root.
+  std::function<void(CPakNode* root, CSaveOpt& opt)> write;
+  // Writes the preview image into the texture folder (after the pak file is in place).
+  std::function<void(const std::string& texture_folder)> write_preview;
+  // The preview image listed for a preset file; "" leaves the preset out.
+  // Unset: the texture folder's "preview.jpg".
+  std::function<std::string(const std::string& preset_file)> preview_path;
+  // Loads the preset from the opened pak file's root; texture names are
+  // looked up through the path information.
+  std::function<void(CPakNode* root, const CTexPathInfo& pathinfo, const std::string& preset_file)> load;
+  // Runs after the missing-file message of an apply.
+  std::function<void(const std::string& preset_file)> on_missing;
+  // The edit command of the right-click menu.
+  std::function<void(const std::string& preset_file)> edit;
+};
+
+class CPresetLibrary {
+ public:
+  explicit CPresetLibrary(PresetKind kind);
+
+  const PresetKind& kind() const { return m_kind; }
+
+  // The file of a name: library folder + name + extension.
+  std::string preset_file(const std::string& name) const;
+  // The file stored under the name, found without regard to letter case
+  // (directly in the library folder); "" when there is none.
+  std::string find_preset_file(const std::string& name) const;
+  // The first name of the kind's pattern (00, 01, ... 99, 100 ...) that no
+  // stored file has.
+  std::string first_free_name() const;
+
+  // Asks for a name (offering default_name) until it is usable or the user
+  // cancels, then writes the preset: library and texture folders first, the
+  // pak file under a temporary name that takes the entry's name only once it
+  // is complete, then the preview. A failure leaves an old entry as it was
+  // and says why. Returns the preset file written, "" when nothing was.
+  std::string save_to_library(QWidget* owner, const std::string& default_name);
+
+  // Thumbnail list set-up for the kind (once, before the first fill).
+  void setup_list(CImageListCtrl& list) const;
+  // Rebuilds the list from the library folder, captions the preset names.
+  void fill_list(CImageListCtrl& list) const;
+  // The preset file of an item; "" for a bad index or an image that is not
+  // the preview of an entry of this library.
+  std::string file_of_item(const CImageListCtrl& list, int index) const;
+  // The preset file a preview image belongs to: the folder holding the image
+  // must be "<name>_textures" (any letter case) directly in the library
+  // folder; the entry's real spelling when it exists. "" otherwise.
+  std::string file_of_image(const std::string& image) const;
+
+  // Asks the kind's question and deletes the selected entry with its texture
+  // folder, then refills. 1 when something was deleted.
+  int delete_selected(CImageListCtrl& list, QWidget* owner);
+  // Loads the selected entry through the kind's hook. 1 when it was loaded.
+  int apply_selected(const CImageListCtrl& list);
+  // The kind's menu for the first selected entry, popped up at the cursor;
+  // runs apply, delete or edit. The chosen command, 0 when none.
+  int on_right_click(CImageListCtrl& list, QWidget* owner);
+
+ private:
+  std::string preview_of(const std::string& preset_file) const;
+
+  PresetKind m_kind;
+};

@@ -1,0 +1,50 @@
+#include "editor/shell/frame/popupmenus.h"
+
+#include <utility>
+
+namespace {
+
+using menufun::MenuDef;
+using menufun::MenuItemDef;
+
+MenuItemDef cmd(const char* text, int id) { return MenuItemDef{text, id, {}}; }
+MenuItemDef sep() { return MenuItemDef{}; }
+MenuItemDef popup(const char* text, std::vector<MenuItemDef> items) { return MenuItemDef{text, 0, std::move(items)}; }
+
+// The context menu of a texture slot.
+MenuItemDef img_popup() {
+  return popup("Img", {cmd("查看...", ID_IMG_VIEW),
+                       sep(),
+                       popup("选择", {cmd("从 LFD 图片浏览器...", ID_IMG_PICK_BROWSER),
+                                      cmd("从Windows文件管理器...", ID_IMG_PICK_FILE)}),
+                       sep(),
+                       cmd("删除", ID_IMG_DELETE),
+                       sep(),
+                       cmd("Copy", ID_IMG_COPY),
+                       cmd("Paste", ID_IMG_PASTE),
+                       sep(),
+                       popup("编辑图片", {cmd("None", ID_IMG_EDITOR_FIRST), sep(), cmd("设置...", ID_IMG_EDITOR_SETUP)}),
+                       cmd("编辑ATX动画贴图序列", ID_IMG_EDIT_ATX),
+                       sep(),
+                       cmd("选择所有使用了该贴图的模型", ID_IMG_SELECT_USERS)});
+}
+
+// One line per pop-up: its position and its builder.
+const std::pair<int, MenuItemDef (*)()> kPopups[] = {
+    {POPUP_IMG, img_popup},
+};
+
+}  // namespace
+
+MenuDef popup_menus_def() {
+  MenuDef def;
+  for (const auto& [position, build] : kPopups) {
+    if (static_cast<int>(def.size()) <= position) def.resize(static_cast<std::size_t>(position) + 1);
+    def[static_cast<std::size_t>(position)] = build();
+  }
+  return def;
+}
+
+void register_popup_menus() {
+  if (!menufun::has_menu(IDR_POPUP_MENUS)) menufun::register_menu(IDR_POPUP_MENUS, popup_menus_def());
+}

@@ -1,0 +1,31 @@
+// Menu 175: the context menus the panels pop up, one pop-up per position.
+// Each pop-up comes from its own builder in the table of popupmenus.cpp;
+// positions no builder fills stay empty (lfcom loads nothing there).
+#pragma once
+
+#include "outside/lfcom/menufun.h"
+
+enum : int { IDR_POPUP_MENUS = 175 };
+
+// Position of each pop-up in menu 175.
+enum : int { POPUP_IMG = 2 };
+
+// Commands of the texture pop-up "Img".
+enum : int {
+  ID_IMG_EDITOR_FIRST = 32829,  // the image editors, one command each from here
+  ID_IMG_EDITOR_LAST = 32851,   // the last command an editor can take
+  ID_IMG_PICK_BROWSER = 32852,
+  ID_IMG_DELETE = 32853,
+  ID_IMG_VIEW = 32854,
+  ID_IMG_COPY = 32920,
+  ID_IMG_PASTE = 32921,
+  ID_IMG_EDITOR_SETUP = 32930,
+  ID_IMG_PICK_FILE = 32946,
+  ID_IMG_EDIT_ATX = 32951,
+  ID_IMG_SELECT_USERS = 32990,
+};
+
+// Menu 175 as registered with lfcom's menu functions.
+menufun::MenuDef popup_menus_def();
+// Registers menu 175 (once).
+void register_popup_menus();

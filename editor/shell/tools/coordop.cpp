@@ -1,0 +1,29 @@
+#include "editor/shell/tools/coordop.h"
+
+#include "outside/lf3d/world.h"
+
+CCoordOp::CCoordOp(CBaseWorld* world, const coord_list& old_list, const coord_list& new_list)
+    : m_world(world), m_old_list(old_list), m_new_list(new_list) {}
+
+int CCoordOp::do_cmd() {
+  apply(m_new_list);
+  return 1;
+}
+
+void CCoordOp::undo_cmd() { apply(m_old_list); }
+
+void CCoordOp::apply(const coord_list& list) {
+  if (!m_world) return;
+  for (const auto& [id, mat] : list)
+    if (IVisItem* item = m_world->find_obj_from_id(id, -1)) item->set_wts(mat);
+  m_world->update_ui(1);
+  m_world->update_all_views();
+}
+
+int RecordCoordOp(CBaseWorld* world, const CCoordOp::coord_list& old_list, const CCoordOp::coord_list& new_list) {
+  if (!world) return 0;
+  world->undo_man.begin_operation("坐标调整");
+  const int done = world->undo_man.do_command(new CCoordOp(world, old_list, new_list), 1);
+  world->undo_man.end_operation();
+  return done;
+}

@@ -1,0 +1,229 @@
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "outside/lfui/imagelist.h"
+#include "platform/imageio/imageio.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A w x h BMP of one colour (0xRRGGBB).
+std::string bmp_bytes(int w, int h, std::uint32_t rgb) {
+  std::vector<std::uint32_t> px(std::size_t(w) * h, 0xFF000000u | rgb);
+  const auto bytes = platform::imageio::encode_bmp24(px.data(), w, h, std::size_t(w), true);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+QRgb centre(const QImage& img) { return img.pixel(img.width() / 2, img.height() / 2) & 0xFFFFFFu; }
+
+bool all_settled(const CImageListCtrl& list) {
+  for (int i = 0; i < list.get_item_count(); ++i)
+    if (list.get_thumb_state(i) == CImageListCtrl::THUMB_WAITING) return false;
+  return true;
+}
+
+std::vector<std::string> names_of(const CImageListCtrl& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.get_item_count(); ++i) out.push_back(fs::path(list.get_filename(i)).filename().string());
+  return out;
+}
+
+// Removes the decode hook whatever happens in the test.
+struct HookScope {
+  explicit HookScope(CImageListCtrl::DecodeHook h) { CImageListCtrl::set_decode_hook(std::move(h)); }
+  ~HookScope() { CImageListCtrl::set_decode_hook(nullptr); }
+};
+
+class ImageListTest : public lftest::TempEnvTest {
+ protected:
+  std::string folder(const std::string& rel) const { return (dir.path() / rel).string() + "/"; }
+};
+
+TEST_F(ImageListTest, FilterPatternsSplitAtEitherSeparatorAndIgnoreCase) {
+  const std::string img = bmp_bytes(4, 4, 0x00FF00);
+  for (const char* n : {"b.BMP", "a.bmp", "c.Png", "d.tga", "e.txt", "f.jpgx"}) dir.write(std::string("f/") + n, img);
+  fs::create_directories(dir.path() / "f" / "sub.bmp");  // a folder is never an item
+
+  CImageListCtrl list;
+  struct Case {
+    const char* filter;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {"*.BMP", {"a.bmp", "b.BMP"}},
+      {"*.bmp, *.png;*.TGA", {"a.bmp", "b.BMP", "c.Png", "d.tga"}},
+      {" *.jpg ;;*.PNG,", {"c.Png"}},
+      {"", {"a.bmp", "b.BMP", "c.Png", "d.tga", "e.txt", "f.jpgx"}},
+  };
+  for (const Case& c : cases) {
+    list.set_filter(c.filter);
+    EXPECT_EQ(list.init_with_path(folder("f"), 0), int(c.expect.size())) << c.filter;
+    EXPECT_EQ(names_of(list), c.expect) << c.filter;
+    EXPECT_EQ(list.get_cur_path(), folder("f"));
+  }
+  list.stop_thread();
+}
+
+TEST_F(ImageListTest, EmptyOrMissingFolderListsNothingNotTheCurrentFolder) {
+  dir.write("cwd/a.bmp", bmp_bytes(4, 4, 0xFF0000));
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.path() / "cwd");
+  CImageListCtrl list;
+  list.set_filter("*.bmp");
+  EXPECT_EQ(list.init_with_path("", 0), 0);
+  EXPECT_EQ(list.init_with_path(folder("no_such"), 0), 0);
+  EXPECT_EQ(list.get_cur_path(), "");
+  EXPECT_FALSE(list.is_thread_running());
+  fs::current_path(old);
+}
+
+TEST_F(ImageListTest, FilesKeepTheirOrderAndMissingOnesGetThePlaceholder) {
+  const std::string red = dir.write("a/red.bmp", bmp_bytes(64, 32, 0xFF0000)).string();
+  const std::string blue = dir.write("b/blue.bmp", bmp_bytes(8, 8, 0x0000FF)).string();
+  const std::string missing = (dir.path() / "a" / "gone.bmp").string();
+  // An animated texture shows its first frame.
+  const std::string atx = dir.write("b/anim.atx",
+                                    "[LFD_ATX_SETTING]\nver=1.000000\ntime_scale=1.000000\nfile_count=1\n"
+                                    "file0=blue.bmp\ntime0=100\n")
+                              .string();
+  lftest::MessageBoxRecorder boxes;
+  CImageListCtrl list;
+  list.init_once(nullptr, 16, 16, 16, 30);
+  list.init_with_files({blue, missing, red, atx, ""});
+  ASSERT_EQ(list.get_item_count(), 5);
+  EXPECT_EQ(list.get_filename(0), blue);
+  EXPECT_EQ(list.get_filename(1), missing);
+  EXPECT_EQ(list.get_filename(2), red);
+  EXPECT_EQ(list.get_cur_path(), "");
+  ASSERT_TRUE(lftest::wait_until([&]() { return all_settled(list); }));
+
+  EXPECT_EQ(list.get_thumb_state(0), CImageListCtrl::THUMB_LOADED);
+  EXPECT_EQ(centre(list.get_thumbnail(0)), 0x0000FFu);
+  EXPECT_EQ(list.get_thumb_state(1), CImageListCtrl::THUMB_FAILED);
+  EXPECT_EQ(list.get_thumbnail(1), CImageListCtrl::placeholder(16, 16));
+  EXPECT_EQ(list.get_thumbnail(2).size(), QSize(16, 8));  // scaled to fit, aspect kept
+  EXPECT_EQ(centre(list.get_thumbnail(2)), 0xFF0000u);
+  EXPECT_EQ(list.get_thumb_state(3), CImageListCtrl::THUMB_LOADED);
+  EXPECT_EQ(centre(list.get_thumbnail(3)), 0x0000FFu);
+  EXPECT_EQ(list.get_thumb_state(4), CImageListCtrl::THUMB_FAILED);
+  EXPECT_EQ(list.find_from_filename(red), 2);
+  EXPECT_EQ(list.find_from_filename(dir.path().string() + "/x.bmp"), -1);
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(ImageListTest, UnreadableFileGetsThePlaceholderAndNoMessageBox) {
+  dir.write("u/broken.jpg", "not a picture");
+  dir.write("u/short.bmp", bmp_bytes(8, 8, 0xFF0000).substr(0, 60));
+  lftest::MessageBoxRecorder boxes;
+  CImageListCtrl list;
+  list.init_once(nullptr, 20, 20, 16, 30);
+  list.set_filter("*.jpg;*.bmp");
+  ASSERT_EQ(list.init_with_path(folder("u"), 0), 2);
+  ASSERT_TRUE(lftest::wait_until([&]() { return all_settled(list); }));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(list.get_thumb_state(i), CImageListCtrl::THUMB_FAILED);
+    EXPECT_EQ(list.get_thumbnail(i), CImageListCtrl::placeholder(20, 20));
+  }
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(ImageListTest, FolderChangeMidLoadShowsNoThumbnailOfTheOldFolder) {
+  dir.write("old/a.bmp", bmp_bytes(8, 8, 0xFF0000));
+  dir.write("new/a.bmp", bmp_bytes(8, 8, 0x00FF00));
+  std::atomic<int> entered_old{0}, entered_new{0};
+  HookScope hook([&](const std::string& path, const std::function<void()>& wait_for_stop) {
+    // Both loaders are held in their first decode until the control stops them.
+    if (path.find("/old/") != std::string::npos) ++entered_old;
+    if (path.find("/new/") != std::string::npos) ++entered_new;
+    wait_for_stop();
+  });
+  CImageListCtrl list;
+  list.set_filter("*.bmp");
+  list.init_with_path(folder("old"), 0);
+  ASSERT_TRUE(lftest::wait_until([&]() { return entered_old == 1; }));
+
+  // The old loader is released by the refill, finishes its decode and posts
+  // its picture; the new loader is then held before its own.
+  list.init_with_path(folder("new"), 0);
+  ASSERT_TRUE(lftest::wait_until([&]() { return entered_new == 1; }));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list.get_thumb_state(0), CImageListCtrl::THUMB_WAITING);
+  EXPECT_TRUE(list.get_thumbnail(0).isNull());
+}
+
+TEST_F(ImageListTest, ChangedItemFileDropsThePictureOfItsOldFile) {
+  const std::string red = dir.write("c/red.bmp", bmp_bytes(8, 8, 0xFF0000)).string();
+  const std::string green = dir.write("c/green.bmp", bmp_bytes(8, 8, 0x00FF00)).string();
+  CImageListCtrl list;
+  list.init_with_files({red});
+  ASSERT_TRUE(lftest::wait_until([&]() { return all_settled(list); }));
+  list.change_item_file(0, green, 1);
+  EXPECT_EQ(list.get_item_text(0), "green.bmp");
+  ASSERT_TRUE(lftest::wait_until([&]() { return all_settled(list); }));
+  EXPECT_EQ(centre(list.get_thumbnail(0)), 0x00FF00u);
+}
+
+TEST_F(ImageListTest, DestroyingTheControlWhileTheLoaderIsHeldEndsCleanly) {
+  dir.write("h/a.bmp", bmp_bytes(8, 8, 0xFF0000));
+  dir.write("h/b.bmp", bmp_bytes(8, 8, 0xFF0000));
+  std::atomic<int> entered{0};
+  HookScope hook([&](const std::string&, const std::function<void()>& wait_for_stop) {
+    ++entered;
+    wait_for_stop();
+  });
+  auto list = std::make_unique<CImageListCtrl>();
+  list->init_with_path(folder("h"), 0);
+  ASSERT_TRUE(lftest::wait_until([&]() { return entered == 1; }));
+  list.reset();  // joins the loader; its last picture is never delivered
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(entered, 1);
+
+  // stop_thread may run twice, and on a control that never started one.
+  CImageListCtrl idle;
+  idle.stop_thread();
+  idle.stop_thread();
+}
+
+TEST_F(ImageListTest, SelectionModesAndSignals) {
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) dir.write(std::string("s/") + n, bmp_bytes(4, 4, 0));
+  CImageListCtrl list;
+  list.set_filter("*.bmp");
+  list.init_with_path(folder("s"), 0);
+  QSignalSpy changed(&list, &CImageListCtrl::selection_changed);
+
+  list.set_property(1, 1, 0, 1);  // several selectable
+  list.select_item(2, 1);
+  list.select_item(0, 1);
+  EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(list.get_first_sel_index(), 0);
+  EXPECT_GE(changed.count(), 2);
+
+  // Refilling with keep_selection finds the same files again.
+  list.init_with_path(folder("s"), 1);
+  EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{0, 2}));
+  list.set_mode(1);  // the mode changes the view, not the selection
+  EXPECT_EQ(list.get_mode(), 1);
+  EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(list.get_report_column_text(1, 2), "BMP");
+
+  list.set_property(1, 0, 1, 1);  // one at a time
+  list.clear_selected_items();
+  list.select_item(1, 0);
+  list.select_item(2, 0);
+  EXPECT_EQ(list.get_selected_indices(), std::vector<int>{2});
+  list.clear_selected_items();
+  EXPECT_EQ(list.get_first_sel_index(), -1);
+  list.select_item(7, 1);  // out of range: nothing
+  EXPECT_EQ(list.get_first_sel_index(), -1);
+}
+
+}  // namespace
