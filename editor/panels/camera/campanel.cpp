@@ -10,6 +10,8 @@
 
 #include "editor/panels/camera/camlist.h"
 #include "editor/panels/camera/selcam.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/strinput.h"
 #include "outside/lfui/buttonst.h"
 #include "platform/ui/ui.h"
 
@@ -41,6 +43,10 @@ CDlgCamera::CDlgCamera(QWidget* parent) : CChildDlg(parent) {
     b->init_with_icon(c.icon, 0);
     cl->addWidget(b, col / 2, col % 2);
     ++col;
+    // The flying camera is a walking camera that does not walk.
+    const int type = c.id == 3263 ? CAM_ORBIT : CAM_WALK;
+    const int walking = c.id == 3261 ? 0 : 1;
+    connect(b, &QPushButton::clicked, this, [this, b, type, walking] { create_clicked(b, type, walking); });
   }
   m_record = make_button(create, 3262, "创建动画相机...");
   m_record->setCheckable(true);
@@ -144,7 +150,10 @@ int CDlgCamera::MoveSelectedCamera(int move) {
 void CDlgCamera::list_clicked() {
   std::vector<IVisItem*> items;
   for (void* p : m_list->get_ptr_binded_from_selected_items()) items.push_back(static_cast<ICamObj*>(p));
-  if (m_world && m_world->selection.set_by_list(items, 1)) m_world->update_all_views();
+  if (m_world && m_world->selection.set_by_list(items, 1)) {
+    m_world->update_all_views();
+    m_world->update_ui(2);  // the property tab follows the selection
+  }
 }
 
 void CDlgCamera::list_double_clicked() {
@@ -166,10 +175,69 @@ void CDlgCamera::pick_view_camera() {
     platform::ui::message_box("当前视图没有使用相机!");
     return;
   }
-  if (m_world->selection.set_item(looked, 1)) m_world->update_all_views();
+  if (m_world->selection.set_item(looked, 1)) {
+    m_world->update_all_views();
+    m_world->update_ui(2);
+  }
 }
 
 void CDlgCamera::tell_how_to_record() {
   platform::ui::message_box("请按F5运行，然后按F11，开始录制相机动画！");
   m_record->SetCheck(0);
+}
+
+ICamObj* CDlgCamera::CreateCameraAtView(int type) {
+  CVport* view = m_world ? m_world->get_active_view() : nullptr;
+  // Without an active view there is no place to create the camera at.
+  ICamObj* looking = view ? view->get_def_cam_obj().get() : nullptr;
+  if (!looking) return nullptr;
+  if (looking->get_cam_type() != CAM_DEFAULT) {
+    platform::ui::message_box("无法在同一位置创建两个相机，请先按 P 键以退出该相机！");
+    return nullptr;
+  }
+  if (looking->cam.is_ortho_project()) {
+    platform::ui::message_box("不能在正交视图下创建相机，请先将视图相机调整为透视投影模式（快捷键 P）！");
+    return nullptr;
+  }
+  const int pos = looking->get_cam_position();
+  if ((pos == CAMPOS_TOP || pos == CAMPOS_BOTTOM) && type == CAM_WALK) {
+    platform::ui::message_box("顶视或俯视图模式下，无法创建行走相机。");
+    return nullptr;
+  }
+  const std::string proposal = lf3common::get_unused_obj_name("Camera", m_world->cam_scene.cams);
+  std::string name;
+  PopDlgStrInput(this, "Camera name", proposal, name);
+  if (name.empty()) return nullptr;
+
+  CMyComPtr<ICamObj> cam = ICamObj::create_simple(m_world, name, looking->cam);
+  cam->set_cam_type(m_world->get_device(), type);
+  // A height in proportion to the scene: a tenth of its average edge (an
+  // empty scene counts as edges of 1).
+  const float height = 0.1f * m_world->get_world_box_exclude(SCENE_SKYBOX, SCENE_UI, 0, 0).get_average_len();
+  if (type == CAM_WALK)
+    cam->body_height = height;
+  else if (type == CAM_HEIGHT || type == CAM_ORBIT)
+    cam->height_param = height;
+  cam->on_driven_data_changed();
+  m_world->cam_scene.cams.push_back(cam);
+  m_world->cam_scene.add_modify_flag(SCENE_CAM);
+
+  cam->adjust_camobj_to_prop_position();
+  m_world->selection.set_item(cam.get(), 1);
+  view->force_to_zoom_object();
+  m_world->update_all_views();
+  update_ui(-1);
+  ShowPropertyTab();
+  // The property tab takes the new selection: its camera's rollup.
+  m_world->update_ui(2);
+  return cam.get();
+}
+
+void CDlgCamera::create_clicked(CButtonST* button, int type, int walking) {
+  ICamObj* cam = CreateCameraAtView(type);
+  if (cam && !walking) {
+    cam->walking = 0;
+    m_world->update_ui(1);
+  }
+  button->SetCheck(0);
 }

@@ -23,6 +23,13 @@ class CDlgCamera : public CChildDlg {
   // and the two buttons that need a camera.
   void update_ui(int flags) override;
 
+  // A placed camera of the type where the active view's own camera stands,
+  // named by the user; selected alone with the properties tab in front.
+  // Null when refused (the view looks through a placed camera, is
+  // orthographic, or looks from the top or below for a walking camera),
+  // when the name is left empty, or when there is no active view.
+  ICamObj* CreateCameraAtView(int type);
+
   // Moves the last selected camera within the camera scene's list; 1 when
   // the order changed.
   int MoveSelectedCamera(int move);
@@ -35,6 +42,7 @@ class CDlgCamera : public CChildDlg {
   void apply_to_view();
   void pick_view_camera();
   void tell_how_to_record();
+  void create_clicked(CButtonST* button, int type, int walking);
 
   CCamReportList* m_list = nullptr;
   CButtonST* m_apply = nullptr;

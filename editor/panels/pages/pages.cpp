@@ -1,5 +1,6 @@
 #include "editor/panels/pages/pages.h"
 
+#include "editor/panels/camera/campanel.h"
 #include "editor/panels/camera/camprop.h"
 #include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelprop.h"
@@ -14,7 +15,7 @@ namespace {
 // mode whose dialog is not written yet shows a placeholder with its name.
 CChildDlg* make_model_upper(QWidget* p) { return new CDlgBrower(p); }
 CChildDlg* make_model_lower(QWidget* p) { return new CDlgModelProp(p); }
-CChildDlg* make_camera_upper(QWidget* p) { return new CDlgPagePlaceholder("相机", PAGE_CAMERA, p); }
+CChildDlg* make_camera_upper(QWidget* p) { return new CDlgCamera(p); }
 CChildDlg* make_camera_lower(QWidget* p) { return new CDlgCamProp(p); }
 CChildDlg* make_skybox_upper(QWidget* p) { return new CDlgPagePlaceholder("天空盒", PAGE_SKYBOX, p); }
 CChildDlg* make_fog_upper(QWidget* p) { return new CDlgPagePlaceholder("雾效", PAGE_FOG, p); }

@@ -7,6 +7,7 @@
 
 #include "editor/panels/camera/camlist.h"
 #include "editor/panels/camera/campanel.h"
+#include "outside/lf3d/strinput.h"
 #include "outside/lfcom/commonworld.h"
 #include "outside/lfui/buttonst.h"
 #include "testsupport/testsupport.h"
@@ -150,6 +151,107 @@ TEST_F(CamPanelTest, LookingThroughAndPickingTheViewsCamera) {
   ctl<CButtonST>(3262)->click();
   EXPECT_EQ(boxes.texts().back(), "请按F5运行，然后按F11，开始录制相机动画！");
   EXPECT_EQ(ctl<CButtonST>(3262)->GetCheck(), 0);
+}
+
+// Name prompts answered from a script; each request recorded.
+class NameScript {
+ public:
+  NameScript() {
+    previous_ = set_str_input_handler([this](const StrInputRequest& r, std::string& out) {
+      requests.push_back(r.prompt + "|" + r.default_text);
+      if (answers.empty()) return false;
+      out = answers.front();
+      answers.erase(answers.begin());
+      return true;
+    });
+  }
+  ~NameScript() { set_str_input_handler(previous_); }
+  std::vector<std::string> answers, requests;
+
+ private:
+  StrInputHandler previous_;
+};
+
+TEST_F(CamPanelTest, CreationIsRefusedInItsOrder) {
+  NameScript names;
+  ICamObj* own = vp->get_own_cam_obj();
+  const std::string through = "无法在同一位置创建两个相机，请先按 P 键以退出该相机！";
+  const std::string ortho = "不能在正交视图下创建相机，请先将视图相机调整为透视投影模式（快捷键 P）！";
+  const std::string top = "顶视或俯视图模式下，无法创建行走相机。";
+  const struct {
+    bool through_placed, ortho;
+    int position, type;
+    std::string message;
+  } cases[] = {
+      {true, true, CAMPOS_TOP, CAM_WALK, through},
+      {false, true, CAMPOS_TOP, CAM_WALK, ortho},
+      {false, false, CAMPOS_TOP, CAM_WALK, top},
+      {false, false, CAMPOS_BOTTOM, CAM_WALK, top},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    own->cam.set_ortho_project(c.ortho ? 1 : 0);
+    own->set_cam_position(c.position);
+    cam("A")->cam.set_ortho_project(c.ortho ? 1 : 0);
+    vp->set_cam_obj(c.through_placed ? cam("A") : nullptr);
+    EXPECT_EQ(page->CreateCameraAtView(c.type), nullptr) << c.message;
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+  }
+  EXPECT_TRUE(names.requests.empty());
+  EXPECT_EQ(world.cam_scene.cams.size(), 4u);
+
+  // The same top view makes an orbiting camera.
+  names.answers = {"Orbit"};
+  ICamObj* made = page->CreateCameraAtView(CAM_ORBIT);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->get_cam_type(), CAM_ORBIT);
+  EXPECT_EQ(made->get_name(), "Orbit");
+
+  // Without an active view nothing is made and nobody is asked.
+  world.set_active_view(nullptr);
+  names.requests.clear();
+  EXPECT_EQ(page->CreateCameraAtView(CAM_ORBIT), nullptr);
+  EXPECT_TRUE(names.requests.empty());
+}
+
+TEST_F(CamPanelTest, CreatedCameraStandsWhereTheViewStands) {
+  NameScript names;
+  ICamObj* own = vp->get_own_cam_obj();
+  own->cam.set_ortho_project(0);
+  own->set_cam_position(CAMPOS_PERSPECTIVE);
+  own->cam.set_view_params(VEC(5, 6, 7), VEC(5, 6, 100), VEC(0, 1, 0));
+  world.cam_scene.cams.clear();  // an empty scene
+  world.cam_scene.cams.push_back(ICamObj::create_simple(&world, "Camera1", CCamera()));
+  world.cam_scene.clear_modify_flag();
+
+  // A cancelled or empty name makes nothing.
+  EXPECT_EQ(page->CreateCameraAtView(CAM_WALK), nullptr);
+  names.answers = {""};
+  EXPECT_EQ(page->CreateCameraAtView(CAM_WALK), nullptr);
+  EXPECT_EQ(names.requests, (std::vector<std::string>{"Camera name|Camera2", "Camera name|Camera2"}));
+  EXPECT_EQ(world.cam_scene.cams.size(), 1u);
+  EXPECT_EQ(world.cam_scene.get_modify_flag(), 0);
+
+  // The flying camera's button: a walking camera that does not walk.
+  names.answers = {"Flyer"};
+  page->findChild<CButtonST*>("ctl_3261")->click();
+  ASSERT_EQ(world.cam_scene.cams.size(), 2u);
+  ICamObj* fly = world.cam_scene.cams[1].get();
+  EXPECT_EQ(fly->get_name(), "Flyer");
+  EXPECT_EQ(fly->get_cam_type(), CAM_WALK);
+  EXPECT_EQ(fly->walking, 0);
+  EXPECT_FLOAT_EQ(fly->body_height, 0.1f);  // a tenth of an empty scene's unit edge
+  EXPECT_TRUE(fly->cam.get_eye_pos().is_coincide(VEC(5, 6, 7), 1e-4f));
+  EXPECT_EQ(world.selection.get_list(), std::vector<IVisItem*>{fly});
+  EXPECT_NE(world.cam_scene.get_modify_flag() & SCENE_CAM, 0);
+  EXPECT_EQ(page->findChild<CButtonST*>("ctl_3261")->GetCheck(), 0);
+  EXPECT_EQ(page->GetList()->get_item_count(), 2);
+
+  names.answers = {"Walker"};
+  page->findChild<CButtonST*>("ctl_3260")->click();
+  ASSERT_EQ(world.cam_scene.cams.size(), 3u);
+  EXPECT_EQ(world.cam_scene.cams[2]->walking, 1);
+  EXPECT_EQ(boxes.count(), 0u);
 }
 
 }  // namespace
