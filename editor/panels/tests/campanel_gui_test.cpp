@@ -221,22 +221,21 @@ TEST_F(CamPanelTest, CreatedCameraStandsWhereTheViewStands) {
   own->set_cam_position(CAMPOS_PERSPECTIVE);
   own->cam.set_view_params(VEC(5, 6, 7), VEC(5, 6, 100), VEC(0, 1, 0));
   world.cam_scene.cams.clear();  // an empty scene
-  world.cam_scene.cams.push_back(ICamObj::create_simple(&world, "Camera1", CCamera()));
   world.cam_scene.clear_modify_flag();
 
   // A cancelled or empty name makes nothing.
   EXPECT_EQ(page->CreateCameraAtView(CAM_WALK), nullptr);
   names.answers = {""};
   EXPECT_EQ(page->CreateCameraAtView(CAM_WALK), nullptr);
-  EXPECT_EQ(names.requests, (std::vector<std::string>{"Camera name|Camera2", "Camera name|Camera2"}));
-  EXPECT_EQ(world.cam_scene.cams.size(), 1u);
+  EXPECT_EQ(names.requests, (std::vector<std::string>{"Camera name|Camera1", "Camera name|Camera1"}));
+  EXPECT_TRUE(world.cam_scene.cams.empty());
   EXPECT_EQ(world.cam_scene.get_modify_flag(), 0);
 
   // The flying camera's button: a walking camera that does not walk.
   names.answers = {"Flyer"};
   page->findChild<CButtonST*>("ctl_3261")->click();
-  ASSERT_EQ(world.cam_scene.cams.size(), 2u);
-  ICamObj* fly = world.cam_scene.cams[1].get();
+  ASSERT_EQ(world.cam_scene.cams.size(), 1u);
+  ICamObj* fly = world.cam_scene.cams[0].get();
   EXPECT_EQ(fly->get_name(), "Flyer");
   EXPECT_EQ(fly->get_cam_type(), CAM_WALK);
   EXPECT_EQ(fly->walking, 0);
@@ -245,13 +244,14 @@ TEST_F(CamPanelTest, CreatedCameraStandsWhereTheViewStands) {
   EXPECT_EQ(world.selection.get_list(), std::vector<IVisItem*>{fly});
   EXPECT_NE(world.cam_scene.get_modify_flag() & SCENE_CAM, 0);
   EXPECT_EQ(page->findChild<CButtonST*>("ctl_3261")->GetCheck(), 0);
-  EXPECT_EQ(page->GetList()->get_item_count(), 2);
+  EXPECT_EQ(page->GetList()->get_item_count(), 1);
 
   names.answers = {"Walker"};
   page->findChild<CButtonST*>("ctl_3260")->click();
-  ASSERT_EQ(world.cam_scene.cams.size(), 3u);
-  EXPECT_EQ(world.cam_scene.cams[2]->walking, 1);
+  ASSERT_EQ(world.cam_scene.cams.size(), 2u);
+  EXPECT_EQ(world.cam_scene.cams[1]->walking, 1);
   EXPECT_EQ(boxes.count(), 0u);
 }
 
 }  // namespace
+
