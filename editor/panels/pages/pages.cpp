@@ -1,5 +1,7 @@
 #include "editor/panels/pages/pages.h"
 
+#include "editor/panels/camera/campanel.h"
+#include "editor/panels/camera/camprop.h"
 #include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/placeholder.h"
@@ -13,8 +15,8 @@ namespace {
 // mode whose dialog is not written yet shows a placeholder with its name.
 CChildDlg* make_model_upper(QWidget* p) { return new CDlgBrower(p); }
 CChildDlg* make_model_lower(QWidget* p) { return new CDlgModelProp(p); }
-CChildDlg* make_camera_upper(QWidget* p) { return new CDlgPagePlaceholder("相机", PAGE_CAMERA, p); }
-CChildDlg* make_camera_lower(QWidget* p) { return new CDlgPagePlaceholder("相机", DLG_CAMERA_PROP, p); }
+CChildDlg* make_camera_upper(QWidget* p) { return new CDlgCamera(p); }
+CChildDlg* make_camera_lower(QWidget* p) { return new CDlgCamProp(p); }
 CChildDlg* make_skybox_upper(QWidget* p) { return new CDlgPagePlaceholder("天空盒", PAGE_SKYBOX, p); }
 CChildDlg* make_fog_upper(QWidget* p) { return new CDlgPagePlaceholder("雾效", PAGE_FOG, p); }
 CChildDlg* make_sun_upper(QWidget* p) { return new CDlgPagePlaceholder("太阳光晕", PAGE_SUN, p); }
