@@ -329,6 +329,7 @@ void CMainFrame::register_commands() {
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_ATX_EDITOR, []() { RunAnimTexEditor(""); });
   on(ID_SCENE_DIAGNOSIS, []() { ShowSceneDiagnosis(); });
+  on(ID_BATCH_RENAME, []() { BatchRenameSelection(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
