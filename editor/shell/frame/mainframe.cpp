@@ -332,6 +332,7 @@ void CMainFrame::register_commands() {
   on(ID_SCENE_DIAGNOSIS, []() { ShowSceneDiagnosis(); });
   on(ID_MAKE_STANDALONE_EXE, [this]() { OnMakeStandaloneExe(this); });
   on(ID_PROJECT_SETUP, [this]() { OnProjectSetup(this); });
+  on(ID_BATCH_RENAME, []() { BatchRenameSelection(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
