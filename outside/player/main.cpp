@@ -75,6 +75,17 @@ void when_drawn(CRenderWindow* view, CBaseWorld* world, std::function<void(bool)
 
 }  // namespace
 
+// Under the leak checker (sanitizer builds): Qt's D-Bus integration and
+// Mesa's GL driver keep small allocations for the life of the process; they
+// are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libgallium\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libLLVM\n";
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::vector<std::string> args;
