@@ -10,12 +10,11 @@
 // picture of the window once it is drawn and end (0), or end as soon as it
 // is drawn; under either the start-up window is not shown.
 #include <QApplication>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
+#include <QImage>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,8 +24,10 @@
 #include "core/log/log.h"
 #include "outside/lf3d/camobj.h"
 #include "outside/lf3d/startupwnd.h"
+#include "outside/lf3d/vport.h"
 #include "outside/lfcom/commonworld.h"
 #include "platform/clock/clock.h"
+#include "platform/gfx/device.h"
 #include "platform/gfx/types.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -71,6 +72,24 @@ void when_drawn(CRenderWindow* view, CBaseWorld* world, std::function<void(bool)
     done(ready);
   });
   timer->start();
+}
+
+// The window shows nothing but the view, so its picture is the frame the
+// view drew last, read back from the device. Grabbing it from the screen
+// instead races the display server, which may not have shown the frame yet.
+bool save_frame(CVport* vp, const std::string& path) {
+  gfx::Device* dev = vp->get_dev();
+  const gfx::Viewport& r = vp->get_rect();
+  std::vector<std::uint32_t> px;
+  if (!dev || r.width == 0 || r.height == 0 ||
+      dev->read_back_buffer(gfx::Rect{long(r.x), long(r.y), long(r.x + r.width), long(r.y + r.height)}, px) != gfx::OK)
+    return false;
+  QImage img(int(r.width), int(r.height), QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(img.scanLine(y), px.data() + std::size_t(y) * r.width, r.width * sizeof(std::uint32_t));
+  const int scale = vp->get_aa_scale() < 1 ? 1 : vp->get_aa_scale();
+  if (scale > 1) img = img.scaled(img.width() / scale, img.height() / scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return img.save(QString::fromStdString(path), "PNG");
 }
 
 }  // namespace
@@ -142,12 +161,7 @@ int main(int argc, char** argv) {
   int code = 0;
   if (unattended) {
     when_drawn(window, w, [&](bool ok) {
-      if (ok && !opt.screenshot.empty()) {
-        QGuiApplication::sync();
-        QScreen* screen = window->screen();
-        const QPixmap shot = screen ? screen->grabWindow(window->winId()) : QPixmap();
-        ok = !shot.isNull() && shot.save(QString::fromStdString(opt.screenshot), "PNG");
-      }
+      if (ok && !opt.screenshot.empty()) ok = save_frame(vp, opt.screenshot);
       code = ok ? 0 : 2;
       QApplication::exit(code);
     });
