@@ -85,7 +85,11 @@ const std::vector<Case>& cases() {
          child<QPushButton>(page, 3267)->click();
        }},
       {"octree", [](CWorld*) {},
-       [](CMainFrame* f, CWorld*) { child<CButtonST>(f->findChild<CDlgCollision*>(), 3274)->click(); }},
+       [](CMainFrame* f, CWorld*) {
+         auto* page = f->findChild<CDlgCollision*>();
+         page->update_ui(1);
+         child<CButtonST>(page, 3274)->click();
+       }},
       {"new group", [](CWorld*) {},
        [](CMainFrame* f, CWorld*) {
          f->ShowGroupEditor();
