@@ -3,6 +3,7 @@
 // outlive their objects, and the frame's refresh and close.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -147,6 +148,41 @@ TEST_F(GroupEditorTest, DeleteAndRenameNeedAGroup) {
   EXPECT_TRUE(world->groups.empty());
   EXPECT_EQ(tree->topLevelItemCount(), 0);
   EXPECT_EQ(world->model_scene.models.size(), 3u);
+}
+
+TEST_F(GroupEditorTest, EnterDuringALabelEditRenamesTheGroup) {
+  button(3504)->click();
+  QTreeWidgetItem* item = tree->topLevelItem(0);
+  tree->setCurrentItem(item);
+  tree->editItem(item, 0);
+  auto* editor_line = tree->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor_line);
+  editor_line->selectAll();
+  QTest::keyClicks(editor_line, "doors");
+  QTest::keyClick(editor_line, Qt::Key_Return);
+  // The view commits the edit from its event loop.
+  EXPECT_TRUE(lftest::wait_until([&] { return world->groups[0]->get_name() == "doors"; }));
+  EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "doors");
+  EXPECT_EQ(world->groups.size(), 1u);
+  EXPECT_TRUE(editor->isVisible());
+}
+
+TEST_F(GroupEditorTest, DoubleClickOnAMemberSelectsItAloneAndDoesNotToggle) {
+  select({models[0], models[1]});
+  button(3504)->click();
+  select({});
+  QTreeWidgetItem* group = tree->topLevelItem(0);
+  group->setExpanded(true);
+  QTreeWidgetItem* member = group->child(1);
+  const QRect r = tree->visualItemRect(member);
+  ASSERT_TRUE(r.isValid());
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  EXPECT_EQ(world->selection.get_list(), std::vector<IVisItem*>{models[1]});
+  EXPECT_TRUE(group->isExpanded());
+
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(group).center());
+  EXPECT_EQ(world->selection.get_list(), (std::vector<IVisItem*>{models[0], models[1]}));
+  EXPECT_TRUE(group->isExpanded());
 }
 
 TEST_F(GroupEditorTest, MovesReorderTheMembersAndKeepTheMovedOneCurrent) {
