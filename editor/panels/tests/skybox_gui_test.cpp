@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <string>
@@ -255,11 +256,22 @@ TEST_F(SkyboxTest, AMissingPresetRemovesTheScenesSkybox) {
   EXPECT_EQ(world->skybox_scene.get_sky_box(), nullptr);
 }
 
-TEST_F(SkyboxTest, DeleteReachesTheThumbnailsPreset) {
+TEST_F(SkyboxTest, EditAndDeleteReachTheThumbnailsPreset) {
   const std::string preset = make_preset(faces);
   ASSERT_FALSE(preset.empty());
   page->on_set_active(1);
   select_preset(preset);
+  // The menu's edit opens the editor on the thumbnail's preset.
+  std::string edited;
+  QTimer::singleShot(0, [&edited]() {
+    if (auto* d = qobject_cast<CDlgEditSkybox*>(QApplication::activeModalWidget())) {
+      edited = d->get_preset_file();
+      d->reject();
+    }
+  });
+  const std::string file = page->library()->file_of_item(*page->list(), page->list()->get_first_sel_index());
+  page->library()->kind().edit(file);
+  EXPECT_EQ(edited, preset);
   lftest::MessageBoxRecorder boxes;
   boxes.answer(platform::ui::Answer::Yes);
   EXPECT_EQ(page->library()->delete_selected(*page->list(), page), 1);
