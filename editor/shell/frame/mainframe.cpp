@@ -14,6 +14,7 @@
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/image/imgbrowser.h"
+#include "editor/panels/texture/texfileman.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
@@ -339,6 +340,7 @@ void CMainFrame::register_commands() {
   on(ID_BATCH_RENAME, []() { BatchRenameSelection(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
+  on(ID_TEXTURE_MANAGER, [this]() { CDlgTexFileMan(this).exec(); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
      [this](CCmdUI& ui) { ui.SetCheck(m_log_bar && !m_log_bar->isHidden()); });
   on(ID_LOG_BUTTON, [this]() { OnToggleLogBar(); });
