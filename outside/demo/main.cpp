@@ -170,13 +170,18 @@ bool make_demo_scene(const fs::path& bin) {
   return w.save_project(scene.string(), &opt) == 1;
 }
 
-bool make_preview_model(const fs::path& dir, const char* file, const char* name, MeshPtr shape) {
+// The material panel's preview camera stands at (0, 0, -180) looking at the
+// origin with a 30-degree view: it sees about 48 units on each side there.
+// Every preview shape is centred on the origin within about 38 units, and
+// turned (through the model's matrix) so that the eye sees more than one
+// flat face.
+bool make_preview_model(const fs::path& dir, const char* file, const char* name, MeshPtr shape, const MAT& at) {
   CBaseWorld w;
   auto mesh = IMesh::create_from_sys_mesh(w.core, shape, nullptr);
   gfx::Material& c = mesh->get_mtl()->get_color();
   c.diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
   c.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
-  add_model(w, name, mesh, MAT::get_identity());
+  add_model(w, name, mesh, at);
   const fs::path path = dir / file;
   if (w.save_project(path.string(), nullptr) != 1) return false;
   // A preview model is the model file alone.
@@ -184,6 +189,25 @@ bool make_preview_model(const fs::path& dir, const char* file, const char* name,
   fs::remove(fs::path(path).replace_extension(".ini"), ec);
   fs::remove(fs::path(path).replace_extension(".script"), ec);
   return true;
+}
+
+bool make_preview_models(const fs::path& models) {
+  constexpr float kDeg = 0.017453292f;
+  const MAT turn_cube = MAT::get_rotation_axis(VEC(0, 1, 0), 35.0f * kDeg) *
+                        MAT::get_rotation_axis(VEC(1, 0, 0), -25.0f * kDeg);
+  // The cylinder stands from y = 0 to its height: lowered by half of it,
+  // then its top tipped towards the eye so the cap shows.
+  const MAT turn_cylinder =
+      MAT::get_pan_matrix(0.0f, -25.0f, 0.0f) * MAT::get_rotation_axis(VEC(1, 0, 0), -30.0f * kDeg);
+  // The plane lies in y = 0 facing up: stood up facing the eye (-z), a
+  // little turned so it is not quite square on.
+  const MAT stand_plane = MAT::get_rotation_axis(VEC(1, 0, 0), -75.0f * kDeg) *
+                          MAT::get_rotation_axis(VEC(0, 1, 0), 15.0f * kDeg);
+  bool ok = make_preview_model(models, "ball.lfd", "ball", meshgen::make_sphere(36.0f, 32, 16), MAT::get_identity());
+  ok &= make_preview_model(models, "cube.lfd", "cube", meshgen::make_box(23.0f, 23.0f, 23.0f), turn_cube);
+  ok &= make_preview_model(models, "cylind.lfd", "cylinder", meshgen::make_cylinder(22.0f, 50.0f, 32), turn_cylinder);
+  ok &= make_preview_model(models, "plane.lfd", "plane", meshgen::make_plane(30.0f, 1.0f), stand_plane);
+  return ok;
 }
 
 }  // namespace
@@ -198,10 +222,7 @@ int main(int argc, char** argv) {
   fs::create_directories(bin / "SysDataE" / "models", ec);
   bool ok = make_demo_scene(bin);
   const fs::path models = bin / "SysDataE" / "models";
-  ok &= make_preview_model(models, "ball.lfd", "ball", meshgen::make_sphere(50.0f, 32, 16));
-  ok &= make_preview_model(models, "cube.lfd", "cube", meshgen::make_box(50.0f, 50.0f, 50.0f));
-  ok &= make_preview_model(models, "cylind.lfd", "cylinder", meshgen::make_cylinder(40.0f, 100.0f, 32));
-  ok &= make_preview_model(models, "plane.lfd", "plane", meshgen::make_plane(100.0f, 1.0f));
+  ok &= make_preview_models(models);
   if (!ok) {
     std::fprintf(stderr, "lfdemo: writing the demo content into %s failed\n", bin.string().c_str());
     return 1;
