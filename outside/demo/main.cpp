@@ -2,21 +2,28 @@
 // argument): the demo scene "demo.lfd" (textured models on a ground, two
 // cameras, a sky box) with its textures in "demo_textures/", and the
 // preview models "ball.lfd", "cube.lfd", "cylind.lfd" and "plane.lfd" in
-// "SysDataE/models/". Everything is made here; nothing is copied. Exits 0
-// when every file was written.
+// "SysDataE/models/", and the system material library in "SysDataE/matlib/".
+// Everything is made here (library entries copy the demo's own textures).
+// Exits 0 when every file was written.
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/appinfo/appinfo.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
+#include "platform/imageio/imageio.h"
+#include "render/material/material.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
 
@@ -210,6 +217,66 @@ bool make_preview_models(const fs::path& models) {
   return ok;
 }
 
+// The preview of a library entry: a ball wrapped in the texture, lit from
+// the upper left, on a dark ground, in the size the material panel stores.
+bool save_preview(const fs::path& texture, const fs::path& jpg) {
+  constexpr int kSize = 96;
+  QImage tex(QString::fromStdString(texture.string()));
+  if (tex.isNull()) return false;
+  tex = tex.convertToFormat(QImage::Format_RGB32);
+  QImage img(kSize, kSize, QImage::Format_RGB32);
+  img.fill(QColor(48, 48, 56));
+  const double r = kSize * 0.45, c = kSize / 2.0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const double nx = (x + 0.5 - c) / r, ny = (y + 0.5 - c) / r, d = nx * nx + ny * ny;
+      if (d >= 1.0) continue;
+      const double nz = std::sqrt(1.0 - d);
+      // Spherical texture coordinates, and a diffuse light with some ambient.
+      const double u = 0.5 + std::atan2(nx, nz) / 3.14159265 * 0.5, v = 0.5 + std::asin(ny) / 3.14159265;
+      const QRgb t = tex.pixel(std::min(tex.width() - 1, int(u * tex.width())),
+                               std::min(tex.height() - 1, int(v * tex.height())));
+      const double light = 0.3 + 0.7 * std::max(0.0, (-0.5 * nx - 0.5 * ny + 0.7 * nz) / 1.0247);
+      auto ch = [light](int v8) { return std::min(255, int(v8 * light)); };
+      img.setPixel(x, y, qRgb(ch(qRed(t)), ch(qGreen(t)), ch(qBlue(t))));
+    }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t(kSize) * kSize * 3);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const QRgb p = img.pixel(x, y);
+      rgb.insert(rgb.end(), {std::uint8_t(qRed(p)), std::uint8_t(qGreen(p)), std::uint8_t(qBlue(p))});
+    }
+  std::vector<std::uint8_t> bytes;
+  return platform::imageio::encode_jpeg(rgb.data(), kSize, kSize, 3, 90, bytes) &&
+         platform::imageio::write_file_replacing(jpg.string(), bytes.data(), bytes.size());
+}
+
+// The system material library: one entry per demo texture, its material
+// file with the texture copied beside it and its preview.
+bool make_system_matlib(const fs::path& bin) {
+  const fs::path lib = bin / "SysDataE" / "matlib";
+  const fs::path tex = fs::path(appinfo::get_lfd_texture_path((bin / "demo.lfd").string()));
+  std::error_code ec;
+  fs::create_directories(lib, ec);
+  CBaseWorld w;
+  bool ok = true;
+  const std::pair<const char*, const char*> entries[] = {
+      {"Grass", "grass.png"}, {"Brick", "brick.png"}, {"Marble", "marble.png"}, {"Wood", "wood.png"}};
+  for (const auto& [name, file] : entries) {
+    auto mtl = IMaterial::create_empty(w.core);
+    gfx::Material& c = mtl->get_color();
+    c.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    c.ambient = {0.6f, 0.6f, 0.6f, 1.0f};
+    ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    t->create_tex_file((tex / file).string().c_str(), nullptr, CTexFileCreateOpt(), 0);
+    ok &= matlib::save_mtl_to_mtl_file(mtl, (lib / (std::string(name) + ".material")).string()) == 1;
+    ok &= save_preview(tex / file, lib / (std::string(name) + ".jpg"));
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +290,7 @@ int main(int argc, char** argv) {
   bool ok = make_demo_scene(bin);
   const fs::path models = bin / "SysDataE" / "models";
   ok &= make_preview_models(models);
+  ok &= make_system_matlib(bin);
   if (!ok) {
     std::fprintf(stderr, "lfdemo: writing the demo content into %s failed\n", bin.string().c_str());
     return 1;

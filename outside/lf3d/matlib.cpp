@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
@@ -239,4 +241,66 @@ CMyComPtr<IMaterial> matlib::load_mtl_from_mtl_file(gCore* core, const std::stri
     return nullptr;
   }
   return mtl;
+}
+
+// ---- renaming and removing an entry ----
+
+namespace {
+
+struct EntryParts {
+  std::string material, preview, textures;  // "" for a part that does not exist
+};
+
+// The entry's parts as they are spelled on the disk.
+EntryParts find_entry_parts(const std::string& file) {
+  EntryParts p;
+  p.material = filefun::find_real_path(file);
+  const std::string base = filefun::get_rename_ext_file(p.material.empty() ? file : p.material, "");
+  p.preview = filefun::find_real_path(base + ".jpg");
+  p.textures = filefun::find_real_path(base + "_textures");
+  return p;
+}
+
+bool exists_no_follow(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+}  // namespace
+
+int matlib::rename_mtl_file(const std::string& file, const std::string& target) {
+  const EntryParts from = find_entry_parts(file);
+  if (from.material.empty() || target.empty()) return 0;
+  const std::string base = filefun::get_rename_ext_file(target, "");
+  const std::pair<std::string, std::string> moves[] = {
+      {from.material, target}, {from.preview, base + ".jpg"}, {from.textures, base + "_textures"}};
+  for (const auto& [src, dst] : moves)
+    if (!src.empty() && exists_no_follow(dst)) return 0;
+  std::vector<std::pair<std::string, std::string>> done;
+  for (const auto& [src, dst] : moves) {
+    if (src.empty()) continue;
+    std::error_code ec;
+    std::filesystem::rename(src, dst, ec);
+    if (ec) {
+      // Back to how it was: the entry stays whole under its old name.
+      for (auto it = done.rbegin(); it != done.rend(); ++it) std::filesystem::rename(it->second, it->first, ec);
+      return 0;
+    }
+    done.emplace_back(src, dst);
+  }
+  return 1;
+}
+
+int matlib::remove_mtl_file(const std::string& file) {
+  const EntryParts p = find_entry_parts(file);
+  int ok = 1;
+  for (const std::string& part : {p.material, p.preview}) {
+    if (part.empty()) continue;
+    std::error_code ec;
+    // remove() deletes a link itself, never what it points at.
+    std::filesystem::remove(part, ec);
+    if (ec) ok = 0;
+  }
+  if (!p.textures.empty() && !filefun::delete_file_or_dir(p.textures, 0)) ok = 0;
+  return ok;
 }

@@ -28,4 +28,18 @@ int save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file, const std::str
 // or whose material node is damaged (a key of the wrong node type).
 CMyComPtr<IMaterial> load_mtl_from_mtl_file(gCore* core, const std::string& file);
 
+// An entry is three parts: its ".material" file, its ".jpg" preview and its
+// "<name>_textures/" folder, each found without regard to the letter case
+// of its name. Rename gives all three the target's name (the target names
+// the new ".material" file; the other parts follow its name). A part that
+// does not exist is left out, but the ".material" file must exist and no
+// target part may. When one move fails, the parts already moved are moved
+// back and the answer is 0; 1 when everything moved. Symbolic links are
+// moved as links.
+int rename_mtl_file(const std::string& file, const std::string& target);
+// Deletes the entry's three parts (those that exist), never following a
+// symbolic link (a linked folder loses the link, not its contents). 1 when
+// every existing part is gone.
+int remove_mtl_file(const std::string& file);
+
 }  // namespace matlib

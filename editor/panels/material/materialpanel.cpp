@@ -20,6 +20,7 @@
 #include "editor/panels/material/commonpage.h"
 #include "editor/panels/material/layerswappage.h"
 #include "editor/panels/material/lightingpage.h"
+#include "editor/panels/material/matlibpanel.h"
 #include "editor/panels/material/materialview.h"
 #include "editor/panels/material/selectionwalk.h"
 #include "editor/panels/material/texturepage.h"
@@ -35,6 +36,7 @@
 #include "outside/lfcom/cursorman.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/buttonst.h"
+#include "outside/lfui/imagelist.h"
 #include "platform/ui/ui.h"
 #include "render/material/material.h"
 #include "render/surface/surfacefun.h"
@@ -203,9 +205,7 @@ void CDlgMaterial::update_ui(int flags) {
   IMesh* mesh = GetCurMesh();
   IMaterial* mtl = GetCurMtl();
   if (mesh && mtl) {
-    // The library panel comes with the material library; until it exists
-    // there is nothing shown to check.
-    m_show_matlib->SetCheck(0);
+    m_show_matlib->SetCheck(g_matlib_panel && g_matlib_panel->isVisible());
     const int k = m_view->GetPreviewModelIndex();
     m_ball->SetCheck(k == CMaterialView::PREVIEW_BALL);
     m_cube->SetCheck(k == CMaterialView::PREVIEW_CUBE);
@@ -264,8 +264,7 @@ void CDlgMaterial::OnCategoryChanged() {
 }
 
 void CDlgMaterial::OnShowMatLib() {
-  // The library panel is made and toggled by the material library; until
-  // it is there the button has nothing to show.
+  CreateMatLibPanel(g_matlib_panel && g_matlib_panel->isVisible() ? 0 : 1);
   update_ui(1);
 }
 
@@ -296,9 +295,17 @@ void CDlgMaterial::OnAddToMatLib() {
                                            platform::ui::Buttons::YesNo, platform::ui::Icon::Question,
                                            this) != platform::ui::Answer::Yes)
       continue;
-    StoreEntry(mtl, folder, name);
-    // The library panel opens on the new entry once the material library
-    // is there.
+    if (StoreEntry(mtl, folder, name)) {
+      // The library opens on the new entry.
+      CreateMatLibPanel(1);
+      g_matlib_panel->ShowTab(1);
+      g_matlib_panel->RefillUserList();
+      CImageListCtrl* list = g_matlib_panel->GetUserList();
+      if (const int i = list->find_from_filename(find_nocase(folder, name + kPreviewExt)); i >= 0) {
+        list->clear_selected_items();
+        list->select_item(i, 1);
+      }
+    }
     update_ui(1);
     return;
   }

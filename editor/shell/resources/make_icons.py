@@ -115,6 +115,13 @@ ICON_BODIES = {
           f'<rect x="8.5" y="8.5" width="6" height="6" fill="{YELLOW}" stroke="{DBLUE}" stroke-width=".7"/>'),
     366: (f'<defs><radialGradient id="g" cx=".35" cy=".35" r=".7"><stop offset="0" stop-color="{WHITE}"/>'
           f'<stop offset="1" stop-color="{RED}"/></radialGradient></defs><circle cx="8" cy="8" r="6.5" fill="url(#g)"/>'),
+    # Material library: apply, rename; the list-mode button of thumbnail lists.
+    201: f'<path d="M2.5 8.5 6.5 12.5 13.5 3.5" fill="none" stroke="{GREEN}" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>',
+    365: (f'<path d="M3 13l1-3.5 7.5-7.5 2.5 2.5L6.5 12Z" fill="{YELLOW}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M2 14.5h12" stroke="{BLUE}" stroke-width="1.2"/>'),
+    219: (f'<rect x="1.5" y="1.5" width="5.5" height="5.5" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<rect x="9" y="1.5" width="5.5" height="5.5" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<path d="M1.5 10h13M1.5 12.5h13M1.5 15h13" stroke="{DGREY}" stroke-width="1"/>'),
     267: (f'<rect x="2" y="3" width="12" height="10" rx="1" fill="{DGREY}"/>'
           f'<path d="M4.5 6.5 7 8.5 4.5 10.5M8.5 11h3" fill="none" stroke="{WHITE}" stroke-width="1.2"/>'),
     355: f'<path d="M4 2.5 13.5 8 4 13.5Z" fill="{GREEN}" stroke="#1f6b33" stroke-width=".8"/>',
