@@ -85,8 +85,8 @@ CDlgMatLib::CDlgMatLib(QWidget* parent) : CChildDlg(parent) {
   m_delete = make_button(this, 1191, "Delete", 340);
   m_delete->setAutoDefault(false);
   m_apply->setGeometry(4, 4, 64, 22);
-  m_rename->setGeometry(92, 4, 72, 22);
-  m_delete->setGeometry(168, 4, 72, 22);
+  m_rename->setGeometry(92, 4, 84, 22);
+  m_delete->setGeometry(180, 4, 80, 22);
   m_tab = new QTabWidget(this);
   m_tab->setObjectName(QStringLiteral("ctl_1190"));
   m_sys_list = make_list(m_tab, 3313, " System Lib ");
