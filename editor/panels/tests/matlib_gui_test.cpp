@@ -325,4 +325,25 @@ TEST_F(MatLibPanelTest, ShownAndHiddenByTheCommandTheButtonAndEscape) {
   EXPECT_EQ(g_matlib_panel, nullptr);
 }
 
+TEST_F(MatLibPanelTest, StoringAMaterialOpensTheUserTabOnTheNewEntry) {
+  entry(user, "older", 0.5f);
+  select({add_model("box01")});
+  frame->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
+  ASSERT_NE(g_material_panel, nullptr);
+  // A preview from an earlier store (the panel only replaces it when its
+  // preview view could draw): the entry is replaced after the question.
+  dir.write("Userdata/matlib/mine.jpg", bmp_bytes(4, 4));
+  boxes.answer(Answer::Yes);
+  answers = {"mine"};
+  g_material_panel->OnAddToMatLib();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Such material name already exist, Overwrite?"});
+  ASSERT_TRUE(fs::exists(user + "mine.material"));
+  ASSERT_NE(g_matlib_panel, nullptr);
+  EXPECT_TRUE(g_matlib_panel->isVisible());
+  EXPECT_EQ(g_matlib_panel->GetCurTab(), 1);
+  CImageListCtrl* list = g_matlib_panel->GetUserList();
+  EXPECT_EQ(list->get_item_count(), 2);
+  EXPECT_EQ(list->get_selected_indices(), std::vector<int>{list->find_from_filename(user + "mine.jpg")});
+}
+
 }  // namespace
