@@ -553,6 +553,19 @@ TEST_F(MaterialPanelTest, AddToMatlibWritesTheEntryAndItsPreview) {
   EXPECT_EQ(boxes.count(), 0u);
 }
 
+TEST_F(MaterialPanelTest, PreviewThatCannotDrawWritesNoImage) {
+  select({models[0].get()});
+  // A preview without an area draws nothing: the render target holds
+  // another view's pixels, which must not become the entry's picture.
+  panel->GetView()->resize(0, 0);
+  Prompt prompt{{"t3"}, {}};
+  prompt.install();
+  panel->OnAddToMatLib();
+  const fs::path lib = dir.path() / "Userdata" / "matlib";
+  EXPECT_TRUE(fs::exists(lib / "t3.material"));
+  EXPECT_FALSE(fs::exists(lib / "t3.jpg"));
+}
+
 TEST_F(MaterialPanelTest, TakenNameAsksAgainAndBadNamesStayInTheLibrary) {
   select({models[0].get()});
   const fs::path lib = dir.path() / "Userdata" / "matlib";
