@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QImage>
+#include <QLabel>
 #include <QWindow>
 
 #include <csignal>
@@ -493,6 +494,92 @@ TEST_F(MaterialPanelTest, ImageEditorGetsTheTexturePathAsOneArgument) {
   const fs::path out = editor + ".out";
   ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }, 10000));
   EXPECT_EQ(lftest::TempDir::read(out), "1\n" + spaced + "\n");
+}
+
+// ---------------------------------------------------------------- page states
+
+TEST_F(MaterialPanelTest, BumpMaterialFirstLeavesThePageAreaEmpty) {
+  mtl(0)->set_category(MTL_CATEGORY_BUMP);
+  select({models[0].get()});
+  EXPECT_EQ(panel->GetSwitcher().CurrentWindow(), nullptr);
+  select({models[1].get()});
+  EXPECT_EQ(panel->GetSwitcher().CurrentWindow(), panel->GetRollup());
+  select({models[0].get()});  // keeps what it showed
+  EXPECT_EQ(panel->GetSwitcher().CurrentWindow(), panel->GetRollup());
+  EXPECT_EQ(panel->findChild<CMtlCategoryCombo*>("ctl_1186")->get_cur_value(), MTL_CATEGORY_BUMP);
+}
+
+TEST_F(MaterialPanelTest, PreviewModelButtonsAndTheDefaultPreview) {
+  select({models[0].get()});
+  CMaterialView* view = panel->GetView();
+  IXFile* ball = view->GetPreviewModel();
+  ASSERT_NE(ball, nullptr);
+  panel->findChild<CButtonST*>("ctl_1238")->click();  // the ball again: nothing reloaded
+  EXPECT_EQ(view->GetPreviewModel(), ball);
+  EXPECT_TRUE(panel->findChild<CButtonST*>("ctl_1238")->isChecked());
+  panel->findChild<CButtonST*>("ctl_1237")->click();
+  EXPECT_EQ(view->GetPreviewModelIndex(), CMaterialView::PREVIEW_PLANE);
+  EXPECT_NE(view->GetPreviewModel(), ball);
+  EXPECT_TRUE(panel->findChild<CButtonST*>("ctl_1237")->isChecked());
+  EXPECT_FALSE(panel->findChild<CButtonST*>("ctl_1238")->isChecked());
+  // The current material shows; with no model the default one.
+  mtl(0)->get_color().diffuse = {1, 0, 0, 1};
+  panel->RefreshPreview();
+  IMaterial* shown = view->GetPreviewModel()->get_first_mesh()->get_mtl().get();
+  EXPECT_EQ(gfx::color_argb(shown->get_color().diffuse), 0xFFFF0000u);
+  select({cameras[0].get()});
+  panel->update_ui(1);
+  EXPECT_EQ(gfx::color_argb(shown->get_color().diffuse), gfx::color_argb(IMaterial::create_empty(world->core)->get_color().diffuse));
+}
+
+TEST_F(MaterialPanelTest, ControlsFollowTheSlotsAndSwitches) {
+  give_texture(0, WTM_ENVMAP, picture);
+  give_texture(0, WTM_LIGHTMAP, picture);
+  tex(0, WTM_DIFFUSE)->enable_texture(0);
+  mtl(0)->set_transp_priority(3);
+  select({models[0].get()});
+  // Reflection defaults: "Use Blend Factor" at 128, the slider usable.
+  EXPECT_EQ(ctl<CBlendOpCombo>(P_BLEND3, 3224)->get_cur_value(), 14);
+  EXPECT_EQ(ctl<QSlider>(P_BLEND3, 1039)->value(), 128);
+  EXPECT_TRUE(ctl<QSlider>(P_BLEND3, 1039)->isEnabled());
+  EXPECT_EQ(ctl<QLabel>(P_BLEND3, 1203)->text().toStdString(), "128");
+  // Second layer: "Modulate", the slider not usable until the factor counts.
+  EXPECT_FALSE(ctl<QSlider>(P_BLEND2, 1039)->isEnabled());
+  choose(ctl<CBlendOpCombo>(P_BLEND2, 3224), 14);
+  EXPECT_TRUE(ctl<QSlider>(P_BLEND2, 1039)->isEnabled());
+  EXPECT_TRUE(ctl<QLabel>(P_BLEND2, 3351)->isEnabled());
+  // A switched-off diffuse slot: only its switch; transparency all off.
+  EXPECT_TRUE(ctl<QCheckBox>(P_TEX1, 3223)->isEnabled());
+  EXPECT_FALSE(ctl<QComboBox>(P_TEX1, 3216)->isEnabled());
+  EXPECT_FALSE(page<CDlgMatCommonTex>(P_TEX1)->GetTextureButton()->isEnabled());
+  EXPECT_FALSE(ctl<QCheckBox>(P_TRANSP, 3361)->isEnabled());
+  EXPECT_FALSE(ctl<QCheckBox>(P_ADJ1, 3223)->isEnabled());
+  // A stored priority other than the two offered checks neither.
+  EXPECT_FALSE(ctl<QRadioButton>(P_TRANSP, 3386)->isChecked());
+  EXPECT_FALSE(ctl<QRadioButton>(P_TRANSP, 3387)->isChecked());
+  // An unlit material: only the lit check is usable.
+  ctl<QCheckBox>(P_LIGHT, 1458)->click();
+  EXPECT_EQ(mtl(0)->is_use_light(), 0);
+  EXPECT_TRUE(ctl<QCheckBox>(P_LIGHT, 1458)->isEnabled());
+  for (int id : {1001, 1002, 1003, 1004}) EXPECT_FALSE(ctl<CColorBtn>(P_LIGHT, id)->isEnabled()) << id;
+  EXPECT_FALSE(ctl<CSuperEdit>(P_LIGHT, 1010)->isEnabled());
+  EXPECT_EQ(ctl<CSuperEdit>(P_LIGHT, 1010)->get_pos(), 0.0f);
+}
+
+TEST_F(MaterialPanelTest, SyncToggleOffStillCopiesDiffuseIntoAmbient) {
+  for (int i = 0; i < 2; ++i) {
+    mtl(i)->get_color().diffuse = {0.2f * float(i + 1), 0.5f, 0.5f, 1};
+    mtl(i)->get_color().ambient = {0, 0, 0, 1};
+    mtl(i)->set_sync_amb_dif(1);
+  }
+  select({models[0].get(), models[1].get()});
+  auto* sync = ctl<CButtonST>(P_LIGHT, 1204);
+  EXPECT_TRUE(sync->isChecked());
+  sync->click();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(mtl(i)->is_sync_amb_dif(), 0) << i;
+    EXPECT_EQ(gfx::color_argb(mtl(i)->get_color().ambient), gfx::color_argb(mtl(i)->get_color().diffuse)) << i;
+  }
 }
 
 // ---------------------------------------------------------------- the library
