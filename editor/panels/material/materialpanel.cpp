@@ -42,6 +42,7 @@
 #include "render/surface/surfacefun.h"
 
 CDlgMaterial* g_material_panel = nullptr;
+ISize g_mtl_preview_size{96, 96};
 
 namespace fs = std::filesystem;
 
@@ -345,7 +346,7 @@ bool CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const s
     const std::string temp_jpg = temp_name(folder, kPreviewExt);
     if (surfacefun::save_render_target_to_file(m_view->get_dev(),
                                                IRect(0, 0, static_cast<int>(area.width), static_cast<int>(area.height)),
-                                               ISize(kPreviewImageSize, kPreviewImageSize), temp_jpg)) {
+                                               g_mtl_preview_size, temp_jpg)) {
       fs::rename(temp_jpg, jpg, ec);
       if (ec) fs::remove(temp_jpg, ec);
     } else {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/math/irect.h"
 #include "editor/panels/pages/pageswitch.h"
 #include "outside/lfcom/childdlg.h"
 
@@ -24,8 +25,6 @@ class CDlgMaterial : public CChildDlg {
   Q_OBJECT
  public:
   static constexpr int kTemplate = 129;
-  // Size of the preview images stored with library entries.
-  static constexpr int kPreviewImageSize = 96;
 
   explicit CDlgMaterial(QWidget* parent = nullptr);
   ~CDlgMaterial() override;
@@ -80,3 +79,7 @@ class CDlgMaterial : public CChildDlg {
 
 // The material panel while it exists; the material pages reach it here.
 extern CDlgMaterial* g_material_panel;
+
+// The size of the preview images stored with material library entries and
+// of the library panel's thumbnails: 96 x 96.
+extern ISize g_mtl_preview_size;
