@@ -9,6 +9,7 @@
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/wnd/wnd.h"
+#include "editor/panels/material/materialpanel.h"
 #include "editor/panels/presets/presetname.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
@@ -28,7 +29,6 @@ CDlgMatLib* g_matlib_panel = nullptr;
 
 namespace {
 
-constexpr int kPreviewSize = 96;  // the preview pictures the material panel stores
 const char kMaterialExt[] = ".material";
 const char kPreviewExt[] = ".jpg";
 const char kTexturesSuffix[] = "_textures";
@@ -53,7 +53,7 @@ CImageListCtrl* make_list(QTabWidget* tab, int id, const char* title) {
 }
 
 void init_list(CImageListCtrl* list) {
-  list->init_once(g_world ? g_world->get_device() : nullptr, kPreviewSize, kPreviewSize, 16, 30);
+  list->init_once(g_world ? g_world->get_device() : nullptr, g_mtl_preview_size.cx, g_mtl_preview_size.cy, 16, 30);
   list->set_property(1, 0, 1, 1);
   list->set_filter("*.jpg");
 }
