@@ -26,7 +26,8 @@ class CTexFileListCtrl : public CImageListCtrl {
   void set_cell(int index, int column, const std::string& text);
 
  private:
-  // Cells by item, for the item set of one fill (its generation).
+  // Cells by item, for the items as the list's generation knows them (a new
+  // fill or a changed file starts empty cells).
   std::vector<std::array<std::string, kColumns>> m_cells;
   std::uint64_t m_cells_generation = 0;
 };
