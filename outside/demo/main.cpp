@@ -2,21 +2,28 @@
 // argument): the demo scene "demo.lfd" (textured models on a ground, two
 // cameras, a sky box) with its textures in "demo_textures/", and the
 // preview models "ball.lfd", "cube.lfd", "cylind.lfd" and "plane.lfd" in
-// "SysDataE/models/". Everything is made here; nothing is copied. Exits 0
-// when every file was written.
+// "SysDataE/models/", and the system material library in "SysDataE/matlib/".
+// Everything is made here (library entries copy the demo's own textures).
+// Exits 0 when every file was written.
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/appinfo/appinfo.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
+#include "platform/imageio/imageio.h"
+#include "render/material/material.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
 
@@ -170,13 +177,18 @@ bool make_demo_scene(const fs::path& bin) {
   return w.save_project(scene.string(), &opt) == 1;
 }
 
-bool make_preview_model(const fs::path& dir, const char* file, const char* name, MeshPtr shape) {
+// The material panel's preview camera stands at (0, 0, -180) looking at the
+// origin with a 30-degree view: it sees about 48 units on each side there.
+// Every preview shape is centred on the origin within about 38 units, and
+// turned (through the model's matrix) so that the eye sees more than one
+// flat face.
+bool make_preview_model(const fs::path& dir, const char* file, const char* name, MeshPtr shape, const MAT& at) {
   CBaseWorld w;
   auto mesh = IMesh::create_from_sys_mesh(w.core, shape, nullptr);
   gfx::Material& c = mesh->get_mtl()->get_color();
   c.diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
   c.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
-  add_model(w, name, mesh, MAT::get_identity());
+  add_model(w, name, mesh, at);
   const fs::path path = dir / file;
   if (w.save_project(path.string(), nullptr) != 1) return false;
   // A preview model is the model file alone.
@@ -184,6 +196,85 @@ bool make_preview_model(const fs::path& dir, const char* file, const char* name,
   fs::remove(fs::path(path).replace_extension(".ini"), ec);
   fs::remove(fs::path(path).replace_extension(".script"), ec);
   return true;
+}
+
+bool make_preview_models(const fs::path& models) {
+  constexpr float kDeg = 0.017453292f;
+  const MAT turn_cube = MAT::get_rotation_axis(VEC(0, 1, 0), 35.0f * kDeg) *
+                        MAT::get_rotation_axis(VEC(1, 0, 0), -25.0f * kDeg);
+  // The cylinder stands from y = 0 to its height: lowered by half of it,
+  // then its top tipped towards the eye so the cap shows.
+  const MAT turn_cylinder =
+      MAT::get_pan_matrix(0.0f, -25.0f, 0.0f) * MAT::get_rotation_axis(VEC(1, 0, 0), -30.0f * kDeg);
+  // The plane lies in y = 0 facing up: stood up facing the eye (-z), a
+  // little turned so it is not quite square on.
+  const MAT stand_plane = MAT::get_rotation_axis(VEC(1, 0, 0), -75.0f * kDeg) *
+                          MAT::get_rotation_axis(VEC(0, 1, 0), 15.0f * kDeg);
+  bool ok = make_preview_model(models, "ball.lfd", "ball", meshgen::make_sphere(36.0f, 32, 16), MAT::get_identity());
+  ok &= make_preview_model(models, "cube.lfd", "cube", meshgen::make_box(23.0f, 23.0f, 23.0f), turn_cube);
+  ok &= make_preview_model(models, "cylind.lfd", "cylinder", meshgen::make_cylinder(22.0f, 50.0f, 32), turn_cylinder);
+  ok &= make_preview_model(models, "plane.lfd", "plane", meshgen::make_plane(30.0f, 1.0f), stand_plane);
+  return ok;
+}
+
+// The preview of a library entry: a ball wrapped in the texture, lit from
+// the upper left, on a dark ground, in the size the material panel stores.
+bool save_preview(const fs::path& texture, const fs::path& jpg) {
+  constexpr int kSize = 96;
+  QImage tex(QString::fromStdString(texture.string()));
+  if (tex.isNull()) return false;
+  tex = tex.convertToFormat(QImage::Format_RGB32);
+  QImage img(kSize, kSize, QImage::Format_RGB32);
+  img.fill(QColor(48, 48, 56));
+  const double r = kSize * 0.45, c = kSize / 2.0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const double nx = (x + 0.5 - c) / r, ny = (y + 0.5 - c) / r, d = nx * nx + ny * ny;
+      if (d >= 1.0) continue;
+      const double nz = std::sqrt(1.0 - d);
+      // Spherical texture coordinates, and a diffuse light with some ambient.
+      const double u = 0.5 + std::atan2(nx, nz) / 3.14159265 * 0.5, v = 0.5 + std::asin(ny) / 3.14159265;
+      const QRgb t = tex.pixel(std::min(tex.width() - 1, int(u * tex.width())),
+                               std::min(tex.height() - 1, int(v * tex.height())));
+      const double light = 0.3 + 0.7 * std::max(0.0, (-0.5 * nx - 0.5 * ny + 0.7 * nz) / 1.0247);
+      auto ch = [light](int v8) { return std::min(255, int(v8 * light)); };
+      img.setPixel(x, y, qRgb(ch(qRed(t)), ch(qGreen(t)), ch(qBlue(t))));
+    }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t(kSize) * kSize * 3);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const QRgb p = img.pixel(x, y);
+      rgb.insert(rgb.end(), {std::uint8_t(qRed(p)), std::uint8_t(qGreen(p)), std::uint8_t(qBlue(p))});
+    }
+  std::vector<std::uint8_t> bytes;
+  return platform::imageio::encode_jpeg(rgb.data(), kSize, kSize, 3, 90, bytes) &&
+         platform::imageio::write_file_replacing(jpg.string(), bytes.data(), bytes.size());
+}
+
+// The system material library: one entry per demo texture, its material
+// file with the texture copied beside it and its preview.
+bool make_system_matlib(const fs::path& bin) {
+  const fs::path lib = bin / "SysDataE" / "matlib";
+  const fs::path tex = fs::path(appinfo::get_lfd_texture_path((bin / "demo.lfd").string()));
+  std::error_code ec;
+  fs::create_directories(lib, ec);
+  CBaseWorld w;
+  bool ok = true;
+  const std::pair<const char*, const char*> entries[] = {
+      {"Grass", "grass.png"}, {"Brick", "brick.png"}, {"Marble", "marble.png"}, {"Wood", "wood.png"}};
+  for (const auto& [name, file] : entries) {
+    auto mtl = IMaterial::create_empty(w.core);
+    gfx::Material& c = mtl->get_color();
+    c.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    c.ambient = {0.6f, 0.6f, 0.6f, 1.0f};
+    ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    t->create_tex_file((tex / file).string().c_str(), nullptr, CTexFileCreateOpt(), 0);
+    ok &= matlib::save_mtl_to_mtl_file(mtl, (lib / (std::string(name) + ".material")).string()) == 1;
+    ok &= save_preview(tex / file, lib / (std::string(name) + ".jpg"));
+  }
+  return ok;
 }
 
 }  // namespace
@@ -198,10 +289,8 @@ int main(int argc, char** argv) {
   fs::create_directories(bin / "SysDataE" / "models", ec);
   bool ok = make_demo_scene(bin);
   const fs::path models = bin / "SysDataE" / "models";
-  ok &= make_preview_model(models, "ball.lfd", "ball", meshgen::make_sphere(50.0f, 32, 16));
-  ok &= make_preview_model(models, "cube.lfd", "cube", meshgen::make_box(50.0f, 50.0f, 50.0f));
-  ok &= make_preview_model(models, "cylind.lfd", "cylinder", meshgen::make_cylinder(40.0f, 100.0f, 32));
-  ok &= make_preview_model(models, "plane.lfd", "plane", meshgen::make_plane(100.0f, 1.0f));
+  ok &= make_preview_models(models);
+  ok &= make_system_matlib(bin);
   if (!ok) {
     std::fprintf(stderr, "lfdemo: writing the demo content into %s failed\n", bin.string().c_str());
     return 1;

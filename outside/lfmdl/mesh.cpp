@@ -163,18 +163,28 @@ void IMesh::render(const CRenderOption& opt) {
   dev->set_material(mtl->get_color());
 
   // Stage 0: the diffuse texture modulated by the lit colour; stage 1: the
-  // light map when the mesh has a second coordinate set.
+  // light map. Each reads the coordinate set its handle names when the mesh
+  // has that set (a preview model with one set shows a light map made for
+  // set 1 on set 0); without one, the diffuse texture reads set 0 and the
+  // light map set 1.
+  auto coord_set = [sets](const ITexture* t, int usual) {
+    const int i = t->get_tex_coord_inex_in_render();
+    return i >= 0 && i < sets ? i : usual;
+  };
   ITexture* dif = mtl->get_tex_from_index(WTM_DIFFUSE);
-  gfx::BaseTexture* dif_tex = (dif && sets > 0 && dif->can_render(0)) ? dif->get_current_d3tex(opt.timer) : nullptr;
+  const int dif_set = dif ? coord_set(dif, 0) : 0;
+  gfx::BaseTexture* dif_tex =
+      (dif && dif_set < sets && dif->can_render(0)) ? dif->get_current_d3tex(opt.timer) : nullptr;
   ITexture* lm = mtl->get_tex_from_index(WTM_LIGHTMAP);
-  gfx::BaseTexture* lm_tex = (lm && sets > 1 && lm->can_render(0)) ? lm->get_current_d3tex(opt.timer) : nullptr;
+  const int lm_set = lm ? coord_set(lm, 1) : 1;
+  gfx::BaseTexture* lm_tex = (lm && lm_set < sets && lm->can_render(0)) ? lm->get_current_d3tex(opt.timer) : nullptr;
   if (rs) {
     const bool factor = mtl->is_enable_transp() && mtl->get_transp_type() == TRANSP_TYPE_FACTOR;
     if (dif_tex) {
       dev->set_texture(0, dif_tex);
       rs->tss_color(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
       rs->tss_alpha(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, factor ? gfx::TA_TFACTOR : gfx::TA_DIFFUSE);
-      rs->set_tss(0, gfx::TSS_TEXCOORDINDEX, 0);
+      rs->set_tss(0, gfx::TSS_TEXCOORDINDEX, static_cast<std::uint32_t>(dif_set));
       rs->mipmap(0, dif->get_filter_type());
     } else {
       dev->set_texture(0, nullptr);
@@ -185,7 +195,7 @@ void IMesh::render(const CRenderOption& opt) {
       dev->set_texture(1, lm_tex);
       rs->tss_color(1, mtl->get_lightmap_op(), gfx::TA_TEXTURE, gfx::TA_CURRENT);
       rs->tss_alpha(1, gfx::TOP_SELECTARG2, gfx::TA_TEXTURE, gfx::TA_CURRENT);
-      rs->set_tss(1, gfx::TSS_TEXCOORDINDEX, 1);
+      rs->set_tss(1, gfx::TSS_TEXCOORDINDEX, static_cast<std::uint32_t>(lm_set));
       rs->mipmap(1, lm->get_filter_type());
     } else {
       dev->set_texture(1, nullptr);

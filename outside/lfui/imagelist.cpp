@@ -255,6 +255,7 @@ void CImageListCtrl::fill(std::vector<Item> items) {
   m_selection->clear();
   m_items = std::move(items);
   m_model->reset();
+  apply_column_widths();
   begin_thread();
 }
 
@@ -327,6 +328,19 @@ void CImageListCtrl::set_mode(int mode) {
   m_mode = mode == 1 ? 1 : 0;
   m_stack->setCurrentIndex(m_mode);
   m_model->all_changed();
+  apply_column_widths();
+}
+
+void CImageListCtrl::apply_column_widths() {
+  QHeaderView* header = m_report_view->header();
+  for (int c = 0; c < m_model->columnCount({}); ++c)
+    if (const int w = get_report_column_width(c); w > 0) header->resizeSection(c, w);
+}
+
+int CImageListCtrl::get_report_column_width(int) const { return 0; }
+
+void CImageListCtrl::refresh_item_row(int index) {
+  if (index >= 0 && index < get_item_count()) m_model->row_changed(index);
 }
 
 QAbstractItemView* CImageListCtrl::current_view() const {

@@ -128,6 +128,10 @@ class CImageListCtrl : public QWidget {
   virtual int get_report_column_count() const;
   virtual std::string get_report_column_title(int column) const;
   virtual std::string get_report_column_text(int index, int column) const;
+  // The width in pixels a report column starts with; 0 leaves it to the view.
+  virtual int get_report_column_width(int column) const;
+  // The row's texts are asked for again (a derived list changed them).
+  void refresh_item_row(int index);
 
   // The view in use (for tests and for callers that place menus).
   QAbstractItemView* current_view() const;
@@ -150,6 +154,7 @@ class CImageListCtrl : public QWidget {
   void on_thumbnail(std::uint64_t generation, int index, const QImage& image);
   void loader_main(std::uint64_t generation, std::vector<std::string> paths, int w, int h);
   void apply_property();
+  void apply_column_widths();
   void context_menu(QAbstractItemView* view, const QPoint& pos);
   void double_clicked(const QModelIndex& index);
 

@@ -16,6 +16,7 @@
 #include "core/wnd/wnd.h"
 #include "editor/panels/image/imgeditors.h"
 #include "editor/panels/image/texdiskprop.h"
+#include "editor/panels/texture/devtexprop.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/world/world.h"
@@ -95,17 +96,15 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   m_resize.SetMinimumTrackingSize(QSize(300, 200));
   setWindowIcon(iconfun::load_icon(&theApp, 128));
   m_file_page = new CDlgTexDiskProp(m_tab);
-  // The video-memory format page belongs to the texture manager's pages; until
-  // it is there the tab shows an empty page beside the picture.
-  m_format_page = new QWidget(m_tab);
-  m_format_page->setObjectName(QStringLiteral("dlg_210"));
+  m_format_page = new CDlgDevTexProp(m_tab);
   m_tab->addTab(m_file_page, iconfun::load_icon(&theApp, 136), QStringLiteral("原始图片"));
   m_tab->addTab(m_format_page, QStringLiteral("显存格式"));
   g_viewer_pos.on_init_dlg(this);
   if (g_world && g_world->get_core() && g_world->get_core()->tex_man)
     m_tex_file = g_world->get_core()->tex_man->find_tex_file_from_absolute_filename(
         filefun::convert_to_long_file_name(m_file));
-  m_format_page->setEnabled(m_tex_file != nullptr);
+  m_format_page->SetTexFile(m_tex_file);
+  m_format_page->Refresh();
   m_img->init_cursor(gCursorMan.get(CCursorMan::CUR_ROTATE), gCursorMan.get(CCursorMan::CUR_ZOOM));
   m_img->set_bg_color(g_background);
   m_tab->setCurrentIndex(g_img_viewer_tab == 1 ? 1 : 0);

@@ -15,6 +15,7 @@
 
 class CButtonST;
 class CColorBtn;
+class CDlgDevTexProp;
 class CDlgTexDiskProp;
 class CImgStatic;
 class CTexFile;
@@ -43,6 +44,7 @@ class CDlgImgViewer : public QDialog {
   int get_channel_mode() const { return m_channel_mode; }
   CImgStatic* get_image_control() const { return m_img; }
   CTexFile* get_tex_file() const { return m_tex_file; }
+  CDlgDevTexProp* get_format_page() const { return m_format_page; }
 
   // The scale read-out of a zoom factor: "Scale:%d%%" of zoom x 100 + 0.5.
   static std::string scale_text(float zoom);
@@ -63,7 +65,7 @@ class CDlgImgViewer : public QDialog {
 
   CResizeCtrl m_resize;
   CDlgTexDiskProp* m_file_page = nullptr;
-  QWidget* m_format_page = nullptr;
+  CDlgDevTexProp* m_format_page = nullptr;
   int m_channel_mode = 0;
   std::string m_file;
   QImage m_picture;

@@ -2,29 +2,20 @@
 
 #include <QResizeEvent>
 
+#include "editor/panels/material/materialpanel.h"
 #include "editor/panels/model/modelmisc.h"
-#include "editor/panels/pages/placeholder.h"
 #include "editor/shell/bars/tabpages.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 
 CDlgModelProp* g_model_prop_page = nullptr;
 
-namespace {
-
-// The material panel takes this tab; until then it shows its name.
-CChildDlg* make_material_page(QWidget* parent) {
-  return new CDlgPagePlaceholder("材质", TAB_MODEL_MATERIAL, parent);
-}
-
-}  // namespace
-
 CDlgModelProp::CDlgModelProp(QWidget* parent) : CChildDlg(parent), m_tab(new CMyTabCtrl(this)) {
   setObjectName(QStringLiteral("panel_page_369"));
   g_model_prop_page = this;
   m_tab->setObjectName(QStringLiteral("ctl_1190"));
   m_tab->InitImageList(16, 16);
-  m_material = make_material_page(this);
+  m_material = new CDlgMaterial(this);
   m_misc = new CDlgModelMisc(this);
   m_tab->AddPage(TAB_MODEL_MATERIAL, m_material, "材质 ", 255, 1);
   m_tab->AddPage(TAB_MODEL_MISC, m_misc, "其它 ", 256, 1);

@@ -175,7 +175,10 @@ TEST_F(ImageBrowserTest, ClosingWhileTheLoaderIsHeldEndsCleanly) {
 class ImageViewerTest : public lftest::TempEnvTest {
  protected:
   void SetUp() override { g_img_viewer_tab = 0; }
-  static std::string label(QWidget* dlg, int id) { return ctl<QLabel>(dlg, id)->text().toStdString(); }
+  // A label of the file page (the video-memory page uses the same ids).
+  static std::string label(QWidget* dlg, int id) {
+    return ctl<QLabel>(dlg->findChild<QWidget*>("dlg_350"), id)->text().toStdString();
+  }
 };
 
 TEST_F(ImageViewerTest, FilePageOfABitmapAndOfAMissingFile) {

@@ -15,6 +15,8 @@
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/group/groupeditor.h"
 #include "editor/panels/image/imgbrowser.h"
+#include "editor/panels/texture/texfileman.h"
+#include "editor/panels/material/matlibpanel.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
@@ -357,6 +359,9 @@ void CMainFrame::register_commands() {
   on(ID_BATCH_RENAME, []() { BatchRenameSelection(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
+  on(ID_TEXTURE_MANAGER, [this]() { CDlgTexFileMan(this).exec(); });
+  on(ID_MATLIB, []() { ToggleMatLibPanel(); },
+     [](CCmdUI& ui) { ui.SetCheck(g_matlib_panel && g_matlib_panel->isVisible()); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
      [this](CCmdUI& ui) { ui.SetCheck(m_log_bar && !m_log_bar->isHidden()); });
   on(ID_LOG_BUTTON, [this]() { OnToggleLogBar(); });
@@ -499,6 +504,7 @@ void CMainFrame::CloseDown() {
     DestroyPanelPages();
     if (m_main_bar && m_main_bar->GetCreator()) m_main_bar->GetCreator()->ClearModes();
   }
+  DestroyMatLibPanel();
   delete m_view;
   m_view = nullptr;
   delete m_split;

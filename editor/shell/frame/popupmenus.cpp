@@ -31,6 +31,11 @@ MenuItemDef img_popup() {
                        cmd("选择所有使用了该贴图的模型", ID_IMG_SELECT_USERS)});
 }
 
+// The texture manager's list: view the texture, find the models using it.
+MenuItemDef texture_man_popup() {
+  return popup("TextureMan", {cmd("查看图片属性", ID_TEXMAN_VIEW), cmd("搜索所有使用该贴图的模型", ID_TEXMAN_SEARCH)});
+}
+
 // The run settings' choice of the initial camera.
 MenuItemDef sel_cam_popup() {
   return popup("Sel Cam", {cmd("当前视图", ID_SEL_CAM_CUR_VIEW), sep(), cmd("无自定义相机", ID_SEL_CAM_FIRST)});
@@ -49,6 +54,7 @@ const std::pair<int, MenuItemDef (*)()> kPopups[] = {
     {POPUP_SKYBOX, skybox_popup},
     {POPUP_SUN, sun_popup},
     {IMG_MENU_LIST_MODE, img_list_mode_popup_def},
+    {POPUP_TEXTURE_MAN, texture_man_popup},
     {IMG_MENU_EDITORS, img_editor_popup_def},
 };
 

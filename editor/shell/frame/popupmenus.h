@@ -10,6 +10,7 @@ enum : int { IDR_POPUP_MENUS = 175 };
 // Position of each pop-up in menu 175.
 enum : int {
   POPUP_IMG = 2,      // "Img": a texture's context menu
+  POPUP_TEXTURE_MAN = 5,  // "TextureMan": the texture manager's list
   POPUP_SKYBOX = 6,   // "Skybox": a sky box preset's thumbnail
   POPUP_SEL_CAM = 7,  // "Sel Cam": the initial camera of the run settings
   POPUP_SUN = 9,      // "Sun": a sun preset's thumbnail
@@ -27,6 +28,9 @@ enum : int {
 // Commands of the "Sel Cam" pop-up: the current view, and the placeholder
 // that the scene's cameras replace (the cameras follow from this id on).
 enum : int { ID_SEL_CAM_CUR_VIEW = 32910, ID_SEL_CAM_FIRST = 40007 };
+
+// Commands of the texture manager's pop-up "TextureMan".
+enum : int { ID_TEXMAN_VIEW = 32876, ID_TEXMAN_SEARCH = 32945 };
 
 // Commands of the texture pop-up "Img".
 enum : int {

@@ -115,6 +115,13 @@ ICON_BODIES = {
           f'<rect x="8.5" y="8.5" width="6" height="6" fill="{YELLOW}" stroke="{DBLUE}" stroke-width=".7"/>'),
     366: (f'<defs><radialGradient id="g" cx=".35" cy=".35" r=".7"><stop offset="0" stop-color="{WHITE}"/>'
           f'<stop offset="1" stop-color="{RED}"/></radialGradient></defs><circle cx="8" cy="8" r="6.5" fill="url(#g)"/>'),
+    # Material library: apply, rename; the list-mode button of thumbnail lists.
+    201: f'<path d="M2.5 8.5 6.5 12.5 13.5 3.5" fill="none" stroke="{GREEN}" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>',
+    365: (f'<path d="M3 13l1-3.5 7.5-7.5 2.5 2.5L6.5 12Z" fill="{YELLOW}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M2 14.5h12" stroke="{BLUE}" stroke-width="1.2"/>'),
+    219: (f'<rect x="1.5" y="1.5" width="5.5" height="5.5" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<rect x="9" y="1.5" width="5.5" height="5.5" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<path d="M1.5 10h13M1.5 12.5h13M1.5 15h13" stroke="{DGREY}" stroke-width="1"/>'),
     267: (f'<rect x="2" y="3" width="12" height="10" rx="1" fill="{DGREY}"/>'
           f'<path d="M4.5 6.5 7 8.5 4.5 10.5M8.5 11h3" fill="none" stroke="{WHITE}" stroke-width="1.2"/>'),
     355: f'<path d="M4 2.5 13.5 8 4 13.5Z" fill="{GREEN}" stroke="#1f6b33" stroke-width=".8"/>',
@@ -162,6 +169,30 @@ ICON_BODIES = {
           f'<path d="M8 1.5A6.5 6.5 0 0 1 14.5 8H8Z" fill="{YELLOW}"/><path d="M8 14.5A6.5 6.5 0 0 1 1.5 8H8Z" fill="{RED}"/>'),
     256: (f'<rect x="2" y="2.5" width="12" height="11" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'
           f'<path d="M4 5.5h1.5M4 8h1.5M4 10.5h1.5M7 5.5h5M7 8h5M7 10.5h5" stroke="{BLUE}" stroke-width="1.2"/>'),
+    # Material panel: preview models, storing in the library, page titles.
+    242: (f'<defs><radialGradient id="b" cx=".35" cy=".35" r=".7"><stop offset="0" stop-color="{WHITE}"/>'
+          f'<stop offset="1" stop-color="{GREY}"/></radialGradient></defs><circle cx="8" cy="8" r="6" fill="url(#b)"/>'),
+    243: cube(LGREY, GREY, DGREY),
+    244: (f'<path d="M3 4v8a5 2 0 0 0 10 0V4" fill="{GREY}" stroke="{DGREY}" stroke-width=".7"/>'
+          f'<ellipse cx="8" cy="4" rx="5" ry="2" fill="{LGREY}" stroke="{DGREY}" stroke-width=".7"/>'),
+    257: f'<path d="M1.5 11 6 5h8.5L10 11Z" fill="{LGREY}" stroke="{DGREY}" stroke-width=".8"/>',
+    367: (f'<circle cx="7" cy="8" r="5.5" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
+          f'<path d="M12 9v6M9 12h6" stroke="{GREEN}" stroke-width="2"/>'),
+    393: sheet(),
+    394: (f'<circle cx="8" cy="6.5" r="4.5" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".8"/>'
+          f'<rect x="6" y="11" width="4" height="3.5" fill="{GREY}"/>'),
+    285: f'<rect x="2" y="2" width="12" height="12" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/><text x="5" y="12" font-size="9" fill="{DBLUE}">1</text>',
+    388: f'<rect x="2" y="2" width="12" height="12" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/><text x="5" y="12" font-size="9" fill="{DBLUE}">2</text>',
+    396: (f'<rect x="2" y="2" width="12" height="12" fill="{LGREY}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M4 12 12 4" stroke="{WHITE}" stroke-width="2"/>'),
+    391: (f'<rect x="2" y="2" width="8" height="8" fill="{BLUE}"/>'
+          f'<rect x="6" y="6" width="8" height="8" fill="{LBLUE}" fill-opacity=".6" stroke="{DBLUE}" stroke-width=".6"/>'),
+    397: f'<path d="M2 14C6 14 8 2 14 2" fill="none" stroke="{RED}" stroke-width="1.6"/><path d="M2 14 14 2" stroke="{GREY}" stroke-width=".6"/>',
+    392: (f'<circle cx="6" cy="8" r="4.5" fill="{RED}" fill-opacity=".7"/>'
+          f'<circle cx="10" cy="8" r="4.5" fill="{BLUE}" fill-opacity=".7"/>'),
+    395: f'<circle cx="4" cy="8" r="1.5" fill="{DGREY}"/><circle cx="8" cy="8" r="1.5" fill="{DGREY}"/><circle cx="12" cy="8" r="1.5" fill="{DGREY}"/>',
+    217: f'<path d="M8 2v12" stroke="{GREY}" stroke-width="1.5" stroke-dasharray="2 2"/>',
+    373: f'<path d="M8 2v12" stroke="{BLUE}" stroke-width="2"/><path d="M5 5 8 2l3 3M5 11l3 3 3-3" fill="none" stroke="{BLUE}" stroke-width="1.4"/>',
     # Model browser: import, group, export.
     339: (f'<path d="M2 9v5h12V9" fill="none" stroke="{DGREY}" stroke-width="1.4"/>'
           f'<path d="M8 1.5v8M4.8 6.5 8 9.8l3.2-3.3" fill="none" stroke="{GREEN}" stroke-width="1.8"/>'),

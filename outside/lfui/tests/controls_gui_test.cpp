@@ -8,6 +8,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/iconcombo.h"
+#include "outside/lfui/texlencombo.h"
 #include "outside/lfui/iconfun.h"
 #include "testsupport/testsupport.h"
 
@@ -93,6 +94,32 @@ TEST(IntCombo, ValuesFollowTheirEntries) {
   combo.insertItem(1, "twenty");
   EXPECT_TRUE(combo.set_cur_value(20));
   EXPECT_EQ(combo.currentText(), "twenty");
+}
+
+TEST(TexLenCombo, PowersOfTwoAndTypedText) {
+  CTexLenCombo combo;
+  combo.init_combo();
+  std::vector<int> offered;
+  for (int i = 0; i < combo.count(); ++i) offered.push_back(combo.itemText(i).toInt());
+  EXPECT_EQ(offered, (std::vector<int>{8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096}));
+  EXPECT_EQ(combo.values, offered);
+  EXPECT_EQ(combo.get_cur_value(), -1);
+  EXPECT_TRUE(combo.set_cur_value(1024));
+  EXPECT_EQ(combo.get_cur_value(), 1024);
+  EXPECT_EQ(combo.get_text_value(), 1024);
+  EXPECT_FALSE(combo.set_cur_value(100));
+  EXPECT_EQ(combo.currentText(), "");
+
+  // Typed text: a length on offer is its entry; any text reads as a number or 0.
+  combo.setEditText("256");
+  EXPECT_EQ(combo.get_cur_value(), 256);
+  combo.setEditText("300");
+  EXPECT_EQ(combo.get_cur_value(), -1);
+  EXPECT_EQ(combo.get_text_value(), 300);
+  EXPECT_EQ(combo.count(), 10);  // typing adds nothing
+  const std::pair<const char*, int> texts[] = {{" 64 ", 64}, {"-8", -8}, {"abc", 0}, {"12ab", 0}, {"", 0},
+                                               {"99999999999", 0}, {"+16", 16}};
+  for (const auto& [t, want] : texts) EXPECT_EQ(CTexLenCombo::parse_length(t), want) << t;
 }
 
 TEST(IconComboBox, DataOfTheSelectionAndUserChoices) {

@@ -1,0 +1,186 @@
+#include "editor/panels/material/transppage.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "editor/panels/combos/valuecombos.h"
+#include "editor/panels/material/materialpanel.h"
+#include "editor/panels/material/selectionwalk.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfui/superedit.h"
+#include "render/device/device.h"
+#include "render/material/material.h"
+#include "render/texture/texture.h"
+
+namespace {
+
+template <class T>
+T* named(T* w, int id) {
+  w->setObjectName(QStringLiteral("ctl_%1").arg(id));
+  return w;
+}
+
+CSuperEdit* make_edit(QWidget* parent, int id) {
+  auto* e = named(new CSuperEdit(parent), id);
+  e->set_range(0.0f, 255.0f, 1.0f);
+  e->set_format_string("%.0f");
+  return e;
+}
+
+}  // namespace
+
+CDlgMatTransp::CDlgMatTransp(QWidget* parent) : CChildDlg(parent) {
+  setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 4, 6, 4);
+  m_enable = named(new QCheckBox(this), 3361);
+  m_type = named(new CTranspTypeCombo(this), 3352);
+  grid->addWidget(m_enable, 0, 0);
+  grid->addWidget(m_type, 0, 1);
+  m_opacity_label = named(new QLabel(QStringLiteral("不透明度:"), this), 3354);
+  m_opacity = make_edit(this, 3353);
+  m_ref_label = named(new QLabel(QStringLiteral("边缘裁减:"), this), 3355);
+  m_alpha_ref = make_edit(this, 3241);
+  m_src_label = named(new QLabel(QStringLiteral("Src Mode:"), this), 3356);
+  m_src = named(new CSrcDstBlendCombo(this), 3358);
+  m_dst_label = named(new QLabel(QStringLiteral("Dst Mode:"), this), 3357);
+  m_dst = named(new CSrcDstBlendCombo(this), 3359);
+  // The opacity, the reference and the blend factors share one place; only
+  // those of the current type show.
+  grid->addWidget(m_opacity_label, 1, 0);
+  grid->addWidget(m_opacity, 1, 1);
+  grid->addWidget(m_ref_label, 2, 0);
+  grid->addWidget(m_alpha_ref, 2, 1);
+  grid->addWidget(m_src_label, 3, 0);
+  grid->addWidget(m_src, 3, 1);
+  grid->addWidget(m_dst_label, 4, 0);
+  grid->addWidget(m_dst, 4, 1);
+  m_zwrite = named(new QCheckBox(QStringLiteral("Z Write"), this), 3348);
+  grid->addWidget(m_zwrite, 5, 0, 1, 2);
+  auto* group = new QGroupBox(QStringLiteral("物体类型"), this);
+  auto* g = new QGridLayout(group);
+  m_other = named(new QRadioButton(QStringLiteral("其它"), group), 3387);
+  m_floor = named(new QRadioButton(QStringLiteral("是地板或地面"), group), 3386);
+  g->addWidget(m_other, 0, 0);
+  g->addWidget(m_floor, 0, 1);
+  grid->addWidget(group, 6, 0, 1, 2);
+
+  m_type->FillTranspTypeCombo();
+  m_src->FillSrcDstBlendCombo();
+  m_dst->FillSrcDstBlendCombo();
+
+  connect(m_type, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnTranspType(); });
+  connect(m_enable, &QCheckBox::clicked, this, [this] { OnEnableTransp(); });
+  connect(m_zwrite, &QCheckBox::clicked, this, [this] { OnZWrite(); });
+  connect(m_src, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnSrcBlend(); });
+  connect(m_dst, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnDstBlend(); });
+  connect(m_other, &QRadioButton::clicked, this, [this] { OnPriority(0); });
+  connect(m_floor, &QRadioButton::clicked, this, [this] { OnPriority(kFloorPriority); });
+  for (CSuperEdit* e : {m_opacity, m_alpha_ref}) {
+    connect(e, &CSuperEdit::value_entered, this, &CDlgMatTransp::OnEditValue);
+    connect(e, &CSuperEdit::value_changing, this, &CDlgMatTransp::OnEditValue);
+  }
+}
+
+CDlgMatTransp::~CDlgMatTransp() = default;
+
+void CDlgMatTransp::update_ui(int) {
+  if (!g_material_panel) return;
+  IMaterial* mtl = g_material_panel->GetCurMtl();
+  if (!mtl) return;
+  const CMyComPtr<ITexture> dif = mtl->get_dif_texture();
+  const bool d = dif && dif->is_enable();
+  enable_controls(d && mtl->is_enable_transp());
+  // Transparency can be switched on for any material with a diffuse texture.
+  m_enable->setEnabled(d);
+  const int t = mtl->get_transp_type();
+  m_opacity->setVisible(t == TRANSP_TYPE_FACTOR);
+  m_opacity_label->setVisible(t == TRANSP_TYPE_FACTOR);
+  m_alpha_ref->setVisible(t == TRANSP_TYPE_ALPHA);
+  m_ref_label->setVisible(t == TRANSP_TYPE_ALPHA);
+  for (QWidget* w : {static_cast<QWidget*>(m_src), static_cast<QWidget*>(m_dst), static_cast<QWidget*>(m_src_label),
+                     static_cast<QWidget*>(m_dst_label)})
+    w->setVisible(t == TRANSP_TYPE_BLEND);
+  m_enable->setChecked(mtl->is_enable_transp() != 0);
+  m_type->set_cur_value(t);
+  m_zwrite->setChecked(mtl->is_zwrite() != 0);
+  m_opacity->set_pos(static_cast<float>(mtl->get_transparent_factor()));
+  m_alpha_ref->set_pos(static_cast<float>(mtl->get_alpha_ref()));
+  m_src->set_cur_value(mtl->get_src_blend());
+  m_dst->set_cur_value(mtl->get_dst_blend());
+  // A stored priority other than the two offered checks neither button.
+  for (QRadioButton* b : {m_floor, m_other}) b->setAutoExclusive(false);
+  m_floor->setChecked(mtl->get_transp_priority() == kFloorPriority);
+  m_other->setChecked(mtl->get_transp_priority() == 0);
+  for (QRadioButton* b : {m_floor, m_other}) b->setAutoExclusive(true);
+}
+
+void CDlgMatTransp::OnTranspType() {
+  const int v = m_type->get_cur_value();
+  if (v == -1) return;
+  gfx::Device* dev = m_world && m_world->get_device() ? m_world->get_device()->get_dev() : nullptr;
+  ApplyToSelectedModels(
+      m_world,
+      [v, dev](IModel*, IMesh* mesh, IMaterial* mtl) {
+        mtl->set_transp_type(static_cast<TRANSP_TYPE>(v));
+        mtl->adjust_tex_format(dev, WTM_DIFFUSE);
+        mesh->rebuild_mesh(1);
+      },
+      {WalkTail::Views, WalkTail::World});
+}
+
+void CDlgMatTransp::OnEnableTransp() {
+  if (m_type->get_cur_value() == -1) return;
+  const int on = m_enable->isChecked() ? 1 : 0;
+  gfx::Device* dev = m_world && m_world->get_device() ? m_world->get_device()->get_dev() : nullptr;
+  ApplyToSelectedModels(
+      m_world,
+      [on, dev](IModel*, IMesh* mesh, IMaterial* mtl) {
+        mtl->enable_transp(on);
+        mtl->adjust_tex_format(dev, WTM_DIFFUSE);
+        mesh->rebuild_mesh(1);
+      },
+      {WalkTail::Views, WalkTail::World});
+}
+
+void CDlgMatTransp::OnZWrite() {
+  const int on = m_zwrite->isChecked() ? 1 : 0;
+  ApplyToSelectedModels(
+      m_world, [on](IModel*, IMesh*, IMaterial* mtl) { mtl->set_zwrite(on); },
+      {WalkTail::Views, WalkTail::Preview, WalkTail::Page}, this);
+}
+
+void CDlgMatTransp::OnSrcBlend() {
+  const int v = m_src->get_cur_value();
+  if (v == -1) return;
+  ApplyToSelectedModels(
+      m_world, [v](IModel*, IMesh*, IMaterial* mtl) { mtl->set_src_blend(v); },
+      {WalkTail::Views, WalkTail::Preview, WalkTail::Page}, this);
+}
+
+void CDlgMatTransp::OnDstBlend() {
+  const int v = m_dst->get_cur_value();
+  if (v == -1) return;
+  ApplyToSelectedModels(
+      m_world, [v](IModel*, IMesh*, IMaterial* mtl) { mtl->set_dst_blend(v); },
+      {WalkTail::Views, WalkTail::Preview, WalkTail::Page}, this);
+}
+
+void CDlgMatTransp::OnPriority(int priority) {
+  ApplyToSelectedModels(
+      m_world, [priority](IModel*, IMesh*, IMaterial* mtl) { mtl->set_transp_priority(priority); },
+      {WalkTail::Views, WalkTail::World});
+}
+
+void CDlgMatTransp::OnEditValue(CSuperEdit* edit) {
+  const int v = static_cast<int>(edit->get_pos());
+  if (edit == m_alpha_ref)
+    ApplyToSelectedModels(m_world, [v](IModel*, IMesh*, IMaterial* mtl) { mtl->set_alpha_ref(v); }, {});
+  else if (edit == m_opacity)
+    ApplyToSelectedModels(m_world, [v](IModel*, IMesh*, IMaterial* mtl) { mtl->set_transparent_factor(v); }, {});
+  RunWalkTail(m_world, {WalkTail::Views, WalkTail::Preview, WalkTail::Page}, this);
+}

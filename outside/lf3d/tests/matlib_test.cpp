@@ -1,0 +1,198 @@
+// Material library entries: a material written with its textures and read
+// back, the texture folder of an entry written under a temporary name, and
+// refusal of damaged or foreign files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "core/log/log.h"
+#include "core/pak/pakfile.h"
+#include "outside/lf3d/matlib.h"
+#include "render/core/core.h"
+#include "render/material/material.h"
+#include "render/tests/pakbytes.h"
+#include "render/tests/texsupport.h"
+#include "render/texture/texfile.h"
+#include "render/texture/texture.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MatlibTest : public ::testing::Test {
+ protected:
+  // A material unlike the defaults in every group of fields, with a diffuse
+  // texture read from a folder outside the library.
+  CMyComPtr<IMaterial> sample() {
+    auto m = IMaterial::create_empty(&core);
+    m->get_color().diffuse = {0.25f, 0.5f, 0.75f, 1.0f};
+    m->get_color().power = 12.5f;
+    m->set_mtl_fill_mode(FILL_MODE_WIREFRAME);
+    m->set_two_sided(1);
+    m->enable_transp(1);
+    m->set_transp_type(TRANSP_TYPE_ALPHA);
+    m->set_alpha_ref(100);
+    m->set_lightmap_op(5);
+    m->set_env_blend_factor(77);
+    const std::string pic = dir.write("pictures/wood.bmp", texsupport::bmp_bytes(4, 4, 0x336699)).string();
+    m->get_dif_texture()->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    return m;
+  }
+  std::string lib(const std::string& name) const { return (dir.path() / "matlib" / name).string(); }
+  void make_lib() const { fs::create_directories(dir.path() / "matlib"); }
+  std::string last_log() const {
+    const auto& logs = core.def_log.get_logs();
+    return logs.empty() ? std::string() : logs.back()->text;
+  }
+
+  lftest::TempDir dir;
+  lftest::MessageBoxRecorder boxes;
+  gCore core;
+};
+
+TEST_F(MatlibTest, RoundTripCopiesTexturesBesideTheEntry) {
+  make_lib();
+  auto m = sample();
+  ASSERT_EQ(matlib::save_mtl_to_mtl_file(m.get(), lib("t1.material")), 1);
+
+  const fs::path copied = dir.path() / "matlib" / "t1_textures" / "wood.bmp";
+  EXPECT_TRUE(fs::exists(copied));
+  // The entry names its texture by the pure name, so the pair of folders can
+  // move together.
+  const auto recs = pakbytes::parse(lftest::TempDir::read(lib("t1.material")));
+  const auto* fn = texsupport::find_record(recs, "FILENAME");
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(std::string(fn->data.c_str()), "wood.bmp");
+  ASSERT_NE(texsupport::find_record(recs, "mtl_info"), nullptr);
+
+  auto back = matlib::load_mtl_from_mtl_file(&core, lib("t1.material"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->get_color().diffuse.b, 0.75f);
+  EXPECT_EQ(back->get_color().power, 12.5f);
+  EXPECT_EQ(back->get_mtl_fill_mode(), FILL_MODE_WIREFRAME);
+  EXPECT_EQ(back->is_two_sided(), 1);
+  EXPECT_EQ(back->get_transp_type(), TRANSP_TYPE_ALPHA);
+  EXPECT_EQ(back->get_alpha_ref(), 100);
+  EXPECT_EQ(back->get_lightmap_op(), 5u);
+  EXPECT_EQ(back->get_env_blend_factor(), 77);
+  EXPECT_EQ(fs::path(back->get_dif_texture()->get_tex_filename()), copied);
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(MatlibTest, TemporaryNameKeepsTheTexturesOfTheEntry) {
+  make_lib();
+  auto m = sample();
+  ASSERT_EQ(matlib::save_mtl_to_mtl_file(m.get(), lib("t1-new.material"), lib("t1.material")), 1);
+  EXPECT_TRUE(fs::exists(dir.path() / "matlib" / "t1_textures" / "wood.bmp"));
+  EXPECT_FALSE(fs::exists(dir.path() / "matlib" / "t1-new_textures"));
+  fs::rename(lib("t1-new.material"), lib("t1.material"));
+  auto back = matlib::load_mtl_from_mtl_file(&core, lib("t1.material"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(fs::path(back->get_dif_texture()->get_tex_filename()),
+            dir.path() / "matlib" / "t1_textures" / "wood.bmp");
+}
+
+TEST_F(MatlibTest, MissingFolderWritesNothing) {
+  auto m = sample();
+  EXPECT_EQ(matlib::save_mtl_to_mtl_file(m.get(), lib("t1.material")), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "matlib"));
+  EXPECT_EQ(matlib::save_mtl_to_mtl_file(nullptr, (dir.path() / "x.material").string()), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "x.material"));
+}
+
+// ---------------------------------------------------------------- refusal
+
+void header(CPakNode* root, int version, const char* type = "LfMtlFile") {
+  CPakNode* info = root->create_dir_node("mtl_info");
+  info->create_data_node("LF_TYPE", NODE_STR32, type);
+  info->create_data_node("version", NODE_INT, &version);
+}
+
+CPakNode* material(CPakNode* root) {
+  CPakNode* m = root->create_dir_node("material");
+  m->create_data_node("LF_TYPE", NODE_STR32, "LfMaterial");
+  return m;
+}
+
+struct Damage {
+  const char* what;
+  const char* reason;  // part of the log line
+  std::function<void(CPakNode* root)> fill;  // null: bytes that are no pak file
+};
+
+TEST_F(MatlibTest, DamagedFilesAreRefusedWithTheReasonLogged) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Damage damages[] = {
+      {"no pak file", "不是有效的 tpk 文件", nullptr},
+      {"a scene, not a material", "不是材质文件", [](CPakNode* r) { header(r, 1, "LfdScene"); }},
+      {"newer version", "太新", [](CPakNode* r) { header(r, 2); }},
+      {"version of the wrong type", "文件头损坏",
+       [](CPakNode* r) {
+         CPakNode* info = r->create_dir_node("mtl_info");
+         info->create_data_node("LF_TYPE", NODE_STR32, "LfMtlFile");
+         info->create_data_node("version", NODE_STR32, "1");
+       }},
+      {"no material node", "没有材质节点", [](CPakNode* r) { header(r, 1); }},
+      {"material key of the wrong type", "FILL_MODE",
+       [](CPakNode* r) {
+         header(r, 1);
+         const float f = 1.0f;
+         material(r)->create_data_node("FILL_MODE", NODE_FLOAT, &f);
+       }},
+      {"texture key of the wrong type", "TEX_DIFFUSE/FILENAME",
+       [](CPakNode* r) {
+         header(r, 1);
+         CPakNode* t = material(r)->create_dir_node("TEX_DIFFUSE");
+         t->create_data_node("LF_TYPE", NODE_STR32, "LfTexture");
+         const int v = 3;
+         t->create_data_node("FILENAME", NODE_INT, &v);
+       }},
+      {"colour adjustment of the wrong type", "color_adj_data/gamma",
+       [](CPakNode* r) {
+         header(r, 1);
+         CPakNode* t = material(r)->create_dir_node("TEX_LIGHTMAP");
+         t->create_data_node("LF_TYPE", NODE_STR32, "LfTexture");
+         CPakNode* o = t->create_dir_node("Create_Opt");
+         o->create_data_node("LF_TYPE", NODE_STR32, "TexFileCreateOpt");
+         CPakNode* a = o->create_dir_node("color_adj_data");
+         const float g = 1.0f;
+         a->create_data_node("gamma", NODE_FLOAT, &g);
+       }},
+      {"colour that is not a number", "COLOR_DIF",
+       [nan](CPakNode* r) {
+         header(r, 1);
+         const float c[4] = {nan, 0, 0, 1};
+         material(r)->create_data_node("COLOR_DIF", NODE_D3DXCOLOR, c);
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    boxes.clear();
+    const fs::path file = dir.path() / "bad.material";
+    if (d.fill) {
+      CPakFile pak;
+      ASSERT_EQ(pak.create(file.string()), 1);
+      d.fill(pak.get_root());
+      ASSERT_EQ(pak.close_file(), 1);
+    } else {
+      dir.write("bad.material", "not a material\n");
+    }
+    EXPECT_FALSE(matlib::load_mtl_from_mtl_file(&core, file.string()));
+    EXPECT_NE(last_log().find("材质文件打开失败: "), std::string::npos) << last_log();
+    EXPECT_NE(last_log().find(file.string()), std::string::npos) << last_log();
+    EXPECT_NE(last_log().find(d.reason), std::string::npos) << last_log();
+    // Only bytes that are no pak file at all bring the pak layer's own
+    // message, as for scenes; every other damage is the reader's to refuse
+    // before lfcore's readers would tell the user about a mismatched key.
+    EXPECT_EQ(boxes.count(), d.fill ? 0u : 1u);
+  }
+  EXPECT_FALSE(matlib::load_mtl_from_mtl_file(&core, (dir.path() / "none.material").string()));
+  EXPECT_NE(last_log().find("文件不存在"), std::string::npos);
+}
+
+}  // namespace
