@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "editor/shell/tools/axispick.h"
+#include "editor/shell/tools/coordmirror.h"
 #include "editor/shell/tools/coordop.h"
+#include "editor/shell/tools/coordpan.h"
+#include "editor/shell/tools/tooldlg.h"
+#include "outside/lfui/superedit.h"
 #include "platform/ui/ui.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/cursorman.h"
+#include "render/device/device.h"
 #include "render/font/d3dfont.h"
+#include "render/material/material.h"
+#include "render/rsman/rsman.h"
+#include "render/target/renderopt.h"
 #include "render/items/lfitem.h"
 #include "render/rwnd/rwnd.h"
 #include "render/simpdraw/simpdraw.h"
@@ -29,9 +38,10 @@ struct ModeInfo {
   const char* name;
   int cursor_active;
   int cursor_idle;
+  int icon;
 };
 constexpr ModeInfo kModes[4] = {
-    {"平移物体", 20, 23}, {"旋转物体", 21, 24}, {"缩放物体", 22, 25}, {"镜像物体", 0, 0}};
+    {"平移物体", 20, 23, 345}, {"旋转物体", 21, 24, 346}, {"缩放物体", 22, 25, 347}, {"镜像物体", 0, 0, 411}};
 
 }  // namespace
 
@@ -54,11 +64,26 @@ CMtTransfMesh::CMtTransfMesh(CBaseWorld* world, int mode, CBaseVport* view)
   if (mode >= 0 && mode < 4) {
     m_cursor_active = gCursorMan.get(kModes[mode].cursor_active);
     m_cursor_idle = gCursorMan.get(kModes[mode].cursor_idle);
+    if (mode == MODE_MIRROR)
+      CreateToolDlg(this, [](QWidget* parent) -> CMtDlg* { return new CDlgCoordMirror(parent); },
+                    CDlgCoordMirror::IDD, kModes[mode].icon);
+    else
+      CreateToolDlg(this, [](QWidget* parent) -> CMtDlg* { return new CDlgCoordPan(parent); }, CDlgCoordPan::IDD,
+                    kModes[mode].icon);
   }
   RefreshFromSelection();
 }
 
-CMtTransfMesh::~CMtTransfMesh() = default;
+CMtTransfMesh::~CMtTransfMesh() {
+  // The panel dies with the base; a field losing the focus on the way would
+  // still report its typed text into this half-destroyed tool.
+  if (CMtDlg* dlg = get_dlg()) {
+    for (CSuperEdit* f : dlg->findChildren<CSuperEdit*>()) f->disconnect(dlg);
+    dlg->set_tool(nullptr);
+  }
+}
+
+CDlgCoordPan* CMtTransfMesh::coord_pan() const { return dynamic_cast<CDlgCoordPan*>(get_dlg()); }
 
 float CMtTransfMesh::PixelFactor(CBaseVport* view, const VEC& point) {
   if (!view) return 0.0f;
@@ -142,6 +167,33 @@ void CMtTransfMesh::DrawAxis(CBaseVport* view, int i, bool highlighted) {
   const std::uint32_t c = highlighted ? kHighlight : kAxisColor[i];
   const VEC tip = g.center + g.axis[i];
   simp_draw::draw_3d_line(m_world->core, &g.center, &tip, c, c, nullptr, true, true, kCmpAlways);
+  CRsMan* rs = m_world->device ? m_world->device->get_rs_man() : nullptr;
+  if (IMesh* head = m_world->arrow_mesh.get(); head && rs) {
+    const std::uint32_t z_enable = rs->set_rs(gfx::RS_ZENABLE, 0);
+    const std::uint32_t z_write = rs->set_rs(gfx::RS_ZWRITEENABLE, 0);
+    if (CMyComPtr<IMaterial> mtl = head->get_mtl()) {
+      const gfx::ColorValue col{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                                ((c >> 24) & 0xFF) / 255.0f};
+      gfx::Material& m = mtl->get_color();
+      m.diffuse = col;
+      m.ambient = col;
+      m.specular = gfx::ColorValue{0, 0, 0, 1};
+    }
+    // The head mesh points along +x: turn it onto the axis, then into the
+    // gizmo's frame, and put it on the tip.
+    const VEC o(0, 0, 0);
+    const float s = g.axis[i].len() * 0.005f;
+    const MAT turn = i == 0   ? MAT::get_identity()
+                     : i == 1 ? MAT::get_rotation_matrix(o, VEC(0, 0, 1), 1.5707963f)
+                              : MAT::get_rotation_matrix(o, VEC(0, 1, 0), -1.5707963f);
+    const MAT frame = MAT::get_custom_to_stand_matrix(o, g.axis[0], g.axis[1], g.axis[2]).get_inverse();
+    const MAT world = MAT::get_scaling_matrix(s, s, s) * turn * frame * MAT::get_pan_matrix(tip);
+    CRenderOption opt;
+    opt.matrix = &world;
+    head->render(opt);
+    rs->set_rs(gfx::RS_ZWRITEENABLE, z_write);
+    rs->set_rs(gfx::RS_ZENABLE, z_enable);
+  }
   if (m_world->font)
     m_world->font->render_text_in_3d(view, g.center + g.axis[i] * 1.12f, MAT::get_identity(), kAxisLabel[i], c, 0);
 }
@@ -252,7 +304,16 @@ MAT gizmo_rotation(const GizmoFrame& g, int i, float radians) {
   return m;
 }
 
-bool axis_usable(const GizmoFrame& g, int i) { return i >= 0 && i < 3 && g.axis[i].len() > 0.0f; }
+// A gizmo seen from its own centre has zero-length axes, and one of a
+// collapsed object may have non-finite ones: no delta is measured on it.
+bool axis_usable(const GizmoFrame& g, int i) {
+  if (i < 0 || i > 2) return false;
+  for (const VEC& a : g.axis) {
+    const float l = a.len();
+    if (!std::isfinite(l) || !(l > 0.0f)) return false;
+  }
+  return std::isfinite(g.center.x) && std::isfinite(g.center.y) && std::isfinite(g.center.z);
+}
 
 }  // namespace
 
@@ -279,6 +340,7 @@ void CMtTransfMesh::RestoreMatrices() {
 void CMtTransfMesh::BeginDrag(IPoint pt) {
   // The press already holds Qt's implicit grab of the view's window.
   m_drag_start = pt;
+  m_drag_axes = m_hover_axes;
   SaveMatrices();
   m_dragging = 1;
 }
@@ -299,7 +361,7 @@ MAT CMtTransfMesh::DragMatrix(const GizmoFrame& g, int bits, IPoint cur_pt, floa
   const VEC2 start(static_cast<float>(m_drag_start.x), static_cast<float>(m_drag_start.y));
   const int i = axis_index(bits);
   if (i < 0) {
-    if (m_mode_kind != MODE_SCALE) return MAT::get_identity();
+    if (m_mode_kind != MODE_SCALE || !axis_usable(g, 0)) return MAT::get_identity();
     const float s = std::pow(kScaleBase, start.y - cur.y);
     if (value) *value = s;
     return gizmo_scaling(g, VEC(s, s, s));
@@ -348,15 +410,22 @@ MAT CMtTransfMesh::DragMatrix(const GizmoFrame& g, int bits, IPoint cur_pt, floa
 }
 
 void CMtTransfMesh::DragStep(IPoint cur) {
-  const MAT m = DragMatrix(m_drag_gizmo, m_hover_axes, cur, &m_drag_value);
+  // NaN stays when the step produces no figure.
+  float value = std::numeric_limits<float>::quiet_NaN();
+  const MAT m = DragMatrix(m_drag_gizmo, m_drag_axes, cur, &value);
   ApplyDelta(m);
   NotifyMoved();
   UpdateGizmo(get_view());
+  if (!std::isnan(value)) {
+    m_drag_value = value;
+    if (CDlgCoordPan* pan = coord_pan()) pan->ShowValue(m_drag_axes, value);
+  }
 }
 
 void CMtTransfMesh::EndDrag() {
   m_dragging = 0;
   m_hover_axes = 0;
+  if (CDlgCoordPan* pan = coord_pan()) pan->ResetFields();
   UpdateGizmo(get_view());
   CBaseWorld& w = *m_world;
   for (CBaseScene* s : {static_cast<CBaseScene*>(&w.model_scene), static_cast<CBaseScene*>(&w.cam_scene),

@@ -11,6 +11,7 @@
 #include "core/math/vec.h"
 #include "outside/lfcom/camcontrol.h"
 
+class CDlgCoordPan;
 class IVisItem;
 
 // The handle as shown: the items it moves and its axes, each L long.
@@ -96,6 +97,8 @@ class CMtTransfMesh : public CCamControl {
   static float PixelFactor(CBaseVport* view, const VEC& point);
   static VEC ComputeCenter(const std::vector<IVisItem*>& items);
   void DrawAxis(CBaseVport* view, int i, bool highlighted);
+  // The tool's panel when it is the move, rotate or scale panel.
+  CDlgCoordPan* coord_pan() const;
 
   // Each saved matrix with its object and identifier, so a selection that
   // changes during an edit never moves a matrix onto another object.
@@ -116,6 +119,9 @@ class CMtTransfMesh : public CCamControl {
   GizmoFrame m_gizmo;
   GizmoFrame m_drag_gizmo;
   int m_hover_axes = 0;
+  // The axes the drag under way started on: a selection change clears the
+  // hover state, never the drag.
+  int m_drag_axes = 0;
   IPoint m_drag_start;
   QCursor m_cursor_active;
   QCursor m_cursor_idle;
