@@ -109,7 +109,7 @@ MeshPtr make_cone(float r, float length, int slices) {
     v.push_back({rim(th0), normal(th0), VEC2(0, 1)});
     v.push_back({rim(th1), normal(th1), VEC2(1, 1)});
     // Clockwise seen from outside.
-    for (int k : {0, 2, 1}) idx.push_back(static_cast<std::uint16_t>(base + k));
+    for (int k : {0, 1, 2}) idx.push_back(static_cast<std::uint16_t>(base + k));
   }
   const auto centre = static_cast<std::uint16_t>(v.size());
   v.push_back({VEC(0, 0, 0), VEC(-1, 0, 0), VEC2(0.5f, 0.5f)});
@@ -119,7 +119,7 @@ MeshPtr make_cone(float r, float length, int slices) {
                  VEC2(0.5f + 0.5f * std::cos(th), 0.5f + 0.5f * std::sin(th))});
   }
   for (int j = 0; j < slices; ++j)
-    for (int k : {0, j + 1, j + 2}) idx.push_back(static_cast<std::uint16_t>(centre + k));
+    for (int k : {0, j + 2, j + 1}) idx.push_back(static_cast<std::uint16_t>(centre + k));
   return build(v, idx);
 }
 

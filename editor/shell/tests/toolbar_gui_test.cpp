@@ -329,7 +329,6 @@ TEST_F(ToolBar, EscInAPanelEndsTheToolButNeverClearsTheSelection) {
   select_model();
   w->SetTransformTool(0);
   CSuperEdit* x = panel<CDlgCoordPan>()->field(0);
-  x->setFocus();
   ASSERT_TRUE(lftest::wait_until([&]() {
     frame->activateWindow();
     x->setFocus();
@@ -340,6 +339,21 @@ TEST_F(ToolBar, EscInAPanelEndsTheToolButNeverClearsTheSelection) {
   QTest::keyClick(x, Qt::Key_Escape);
   ASSERT_TRUE(lftest::wait_until([&]() { return tool_name() == CCamControl::s_name; }));
   EXPECT_EQ(w->selection.size(), 1);
+  EXPECT_EQ(model->get_wts(), MAT::get_identity());
+  EXPECT_EQ(w->undo_man.can_undo(), 0);
+
+  // Another tool chosen from the bar while a field holds typed text: the
+  // field loses the focus as its panel goes, and the text goes nowhere.
+  w->SetTransformTool(0);
+  x = panel<CDlgCoordPan>()->field(0);
+  ASSERT_TRUE(lftest::wait_until([&]() {
+    frame->activateWindow();
+    x->setFocus();
+    return QApplication::focusWidget() == x;
+  }, 10000));
+  QTest::keyClicks(x, "7");
+  button(1099)->click();
+  EXPECT_EQ(tool_name(), "旋转物体");
   EXPECT_EQ(model->get_wts(), MAT::get_identity());
   EXPECT_EQ(w->undo_man.can_undo(), 0);
 }

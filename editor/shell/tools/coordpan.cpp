@@ -38,6 +38,9 @@ CDlgCoordPan::CDlgCoordPan(QWidget* parent) : CMtProcDlg(parent) {
     m_field[i]->setObjectName(QStringLiteral("ctl_%1").arg(ids[i]));
     m_field[i]->setGeometry(dlu_rect(field_x[i], 5, 48, 12));
     m_field[i]->enable_ver_slider(true);
+    // A field keeps Esc for itself (it drops the typed text); the panel
+    // still ends its tool on it.
+    m_field[i]->installEventFilter(this);
   }
   m_uniform = new QCheckBox(QStringLiteral("三轴同步缩放"), this);
   m_uniform->setObjectName(QStringLiteral("ctl_%1").arg(IDC_UNIFORM));
@@ -156,6 +159,13 @@ void CDlgCoordPan::OnCancel() {
     w->update_ui(1);
     w->update_all_views();
   });
+}
+
+bool CDlgCoordPan::eventFilter(QObject* obj, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier)
+    OnCancel();
+  return CMtProcDlg::eventFilter(obj, e);
 }
 
 bool CDlgCoordPan::event(QEvent* e) {

@@ -30,6 +30,7 @@ class CDlgCoordPan : public CMtProcDlg {
  protected:
   void on_set_tool() override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* obj, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   // The panel lives as long as its tool; closing it from outside ends nothing.
   void reject() override {}
