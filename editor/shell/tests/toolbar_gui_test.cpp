@@ -329,11 +329,6 @@ TEST_F(ToolBar, EscInAPanelEndsTheToolButNeverClearsTheSelection) {
   select_model();
   w->SetTransformTool(0);
   CSuperEdit* x = panel<CDlgCoordPan>()->field(0);
-  ASSERT_TRUE(lftest::wait_until([&]() {
-    frame->activateWindow();
-    x->setFocus();
-    return QApplication::focusWidget() == x;
-  }, 10000));
   // Typed but not entered: the tool goes before the text would count.
   QTest::keyClicks(x, "7");
   QTest::keyClick(x, Qt::Key_Escape);
@@ -346,6 +341,7 @@ TEST_F(ToolBar, EscInAPanelEndsTheToolButNeverClearsTheSelection) {
   // field loses the focus as its panel goes, and the text goes nowhere.
   w->SetTransformTool(0);
   x = panel<CDlgCoordPan>()->field(0);
+  // Only this needs the focus: other programs on the display may want it.
   ASSERT_TRUE(lftest::wait_until([&]() {
     frame->activateWindow();
     x->setFocus();
