@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -338,15 +339,23 @@ TEST_F(ToolBar, EscInAPanelEndsTheToolButNeverClearsTheSelection) {
   EXPECT_EQ(w->undo_man.can_undo(), 0);
 
   // Another tool chosen from the bar while a field holds typed text: the
-  // field loses the focus as its panel goes, and the text goes nowhere.
+  // field loses the focus as its panel goes (sent here as the display would,
+  // so the test needs no real focus), and the text goes nowhere.
   w->SetTransformTool(0);
   x = panel<CDlgCoordPan>()->field(0);
-  // Only this needs the focus: other programs on the display may want it.
-  ASSERT_TRUE(lftest::wait_until([&]() {
-    frame->activateWindow();
-    x->setFocus();
-    return QApplication::focusWidget() == x;
-  }, 10000));
+  struct FocusLossOnHide : QObject {
+    QWidget* field = nullptr;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide && field) {
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(field, &out);
+        field = nullptr;
+      }
+      return false;
+    }
+  } focus_loss;
+  focus_loss.field = x;
+  panel<CDlgCoordPan>()->installEventFilter(&focus_loss);
   QTest::keyClicks(x, "7");
   button(1099)->click();
   EXPECT_EQ(tool_name(), "旋转物体");
