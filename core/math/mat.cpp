@@ -132,6 +132,17 @@ MAT MAT::get_scaling_matrix(float sx, float sy, float sz, const VEC& c) {
   return get_pan_matrix(-c) * get_scaling_matrix(sx, sy, sz) * get_pan_matrix(c);
 }
 
+MAT MAT::get_reflection_matrix(const VEC& c, const VEC& n) {
+  const float d = -n.dot(c);
+  const float v[3] = {n.x, n.y, n.z};
+  MAT r = get_identity();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r.m[i][j] -= 2.0f * v[i] * v[j];
+    r.m[3][i] = -2.0f * d * v[i];
+  }
+  return r;
+}
+
 MAT MAT::get_rotation_axis(const VEC& axis, float radians) {
   // Row i is the image of the i-th unit vector under the rotation
   // v' = v cos a + (k x v) sin a + k (k . v)(1 - cos a), k the unit axis.

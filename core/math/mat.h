@@ -58,6 +58,10 @@ struct MAT {
   static MAT get_matrix_from_quat(const QUAT& q);
   // Change of frame: a point transformed by the result yields its
   // coordinates along the normalised axes ax, ay, az measured from origin.
+  // Reflection in the plane through c with unit normal n: the upper 3x3 is
+  // I - 2nn^T and the fourth row -2d n with d = -n.c, so points of the plane
+  // stay put. n must be unit length.
+  static MAT get_reflection_matrix(const VEC& c, const VEC& n);
   static MAT get_custom_to_stand_matrix(const VEC& origin, const VEC& ax, const VEC& ay, const VEC& az);
 
   // 1 when the matrix mirrors (its upper 3x3 turns a right-handed frame into

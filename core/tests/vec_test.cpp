@@ -345,6 +345,29 @@ TEST(Mat, ChangeOfFrameAndMirrorTest) {
   EXPECT_EQ(MAT::get_rotation_axis(VEC(1, 2, 3), 2.0f).have_flip(), 0);
 }
 
+TEST(Mat, ReflectionMirrorsAcrossThePlane) {
+  std::mt19937 g(5);
+  for (int i = 0; i < 20; ++i) {
+    VEC n = random_vec(g, 1);
+    const double l = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    if (l < 1e-3) continue;
+    n = n * float(1.0 / l);
+    const VEC c = random_vec(g, 4), p = random_vec(g, 4);
+    const MAT m = MAT::get_reflection_matrix(c, n);
+    // p' = p - 2 ((p - c).n) n, worked in double.
+    const D3 dp = d3(p), dc = d3(c), dn = d3(n);
+    const double s = dot({dp[0] - dc[0], dp[1] - dc[1], dp[2] - dc[2]}, dn);
+    expect_near(p.get_vertex_transf(m), {dp[0] - 2 * s * dn[0], dp[1] - 2 * s * dn[1], dp[2] - 2 * s * dn[2]}, 1e-4,
+                "reflected point");
+    expect_near(c.get_vertex_transf(m), dc, 1e-4, "the plane's point stays");
+    EXPECT_EQ(m.have_flip(), 1);
+    // Reflecting twice gives back the point.
+    expect_near(p.get_vertex_transf(m * m), dp, 1e-4, "twice is the identity");
+  }
+  const MAT x = MAT::get_reflection_matrix(VEC(2, 0, 0), VEC(1, 0, 0));
+  EXPECT_EQ(x, MAT(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1));
+}
+
 TEST(Quat, MatrixRotatesLikeTheQuaternion) {
   std::mt19937 g(19);
   for (int i = 0; i < 50; ++i) {

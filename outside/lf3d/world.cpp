@@ -12,6 +12,8 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/font/d3dfont.h"
+#include "render/material/material.h"
+#include "outside/lfmdl/meshgen.h"
 #include "render/rwnd/mousetool.h"
 
 IInputProcessor::~IInputProcessor() = default;
@@ -89,6 +91,7 @@ CBaseWorld::~CBaseWorld() {
   // core it registered with.
   delete font;
   font = nullptr;
+  arrow_mesh = nullptr;
   delete device;
   device = nullptr;
   delete core;
@@ -123,6 +126,7 @@ void CBaseWorld::init_3d_envment(CDevice* dev) {
   if (dev != device) {
     delete font;
     font = nullptr;
+    arrow_mesh = nullptr;
     delete device;
     device = dev;
   }
@@ -133,6 +137,10 @@ void CBaseWorld::init_3d_envment(CDevice* dev) {
       delete font;
       font = nullptr;
     }
+  }
+  if (dev && dev->get_dev() && !arrow_mesh) {
+    arrow_mesh = IMesh::create_from_sys_mesh(core, meshgen::make_cone(5.0f, 20.0f, 12), nullptr);
+    if (arrow_mesh) arrow_mesh->set_mtl(IMaterial::create_empty(core).get());
   }
   for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->init_3d_envment(dev, 1);
 }
@@ -147,7 +155,9 @@ void CBaseWorld::on_sth_prop_changed(const vis_list&) {}
 void CBaseWorld::api_close_demo() {}
 void CBaseWorld::pop_obj_menu(QWidget*) {}
 void CBaseWorld::pop_view_menu(QWidget*) {}
-void CBaseWorld::on_selection_changed() {}
+void CBaseWorld::on_selection_changed() {
+  if (m_mt) m_mt->v_on_world_sel_changed();
+}
 
 
 // ---------------------------------------------------------------- project state

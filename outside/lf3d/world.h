@@ -21,6 +21,7 @@
 #include "core/unit/unit.h"
 #include "outside/lf3d/event.h"
 #include "outside/lf3d/groupitem.h"
+#include "outside/lfmdl/mesh.h"
 #include "outside/lf3d/inputproc.h"
 #include "outside/lf3d/movectrl.h"
 #include "outside/lf3d/music.h"
@@ -259,6 +260,9 @@ class CBaseWorld {
   // The 3D text font (made with the device) and the work-area settings of
   // the scene's 2D user interface.
   CD3dFont* font = nullptr;
+  // The head drawn at the tip of each transform-handle axis: a cone along
+  // +x about 20 units long, made with the device. Null before that.
+  CMyComPtr<IMesh> arrow_mesh;
   CAeraCfg ui_aera_cfg;
   // The length unit the editor shows sizes in; saved with the scene.
   CUnit unit;

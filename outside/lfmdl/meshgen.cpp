@@ -92,6 +92,37 @@ MeshPtr make_sphere(float r, int slices, int stacks) {
   return build(v, idx);
 }
 
+MeshPtr make_cone(float r, float length, int slices) {
+  if (slices < 3) slices = 3;
+  std::vector<Vertex> v;
+  std::vector<std::uint16_t> idx;
+  // The side: one tip vertex per slice, so each face gets its own normal.
+  const float slope = length > 0.0f ? r / length : 0.0f;
+  for (int j = 0; j < slices; ++j) {
+    const float th0 = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(slices);
+    const float th1 = 2.0f * kPi * static_cast<float>(j + 1) / static_cast<float>(slices);
+    const float thm = 0.5f * (th0 + th1);
+    auto rim = [r](float th) { return VEC(0.0f, std::cos(th) * r, std::sin(th) * r); };
+    auto normal = [slope](float th) { return VEC(slope, std::cos(th), std::sin(th)).get_normalize(); };
+    const auto base = static_cast<std::uint16_t>(v.size());
+    v.push_back({VEC(length, 0, 0), normal(thm), VEC2(0.5f, 0)});
+    v.push_back({rim(th0), normal(th0), VEC2(0, 1)});
+    v.push_back({rim(th1), normal(th1), VEC2(1, 1)});
+    // Clockwise seen from outside.
+    for (int k : {0, 1, 2}) idx.push_back(static_cast<std::uint16_t>(base + k));
+  }
+  const auto centre = static_cast<std::uint16_t>(v.size());
+  v.push_back({VEC(0, 0, 0), VEC(-1, 0, 0), VEC2(0.5f, 0.5f)});
+  for (int j = 0; j <= slices; ++j) {
+    const float th = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(slices);
+    v.push_back({VEC(0.0f, std::cos(th) * r, std::sin(th) * r), VEC(-1, 0, 0),
+                 VEC2(0.5f + 0.5f * std::cos(th), 0.5f + 0.5f * std::sin(th))});
+  }
+  for (int j = 0; j < slices; ++j)
+    for (int k : {0, j + 2, j + 1}) idx.push_back(static_cast<std::uint16_t>(centre + k));
+  return build(v, idx);
+}
+
 MeshPtr make_cylinder(float r, float height, int slices) {
   if (slices < 3) slices = 3;
   std::vector<Vertex> v;

@@ -16,6 +16,9 @@ MeshPtr make_box(float hx, float hy, float hz);
 MeshPtr make_sphere(float r, int slices, int stacks);
 // A cylinder along y from 0 to height with caps.
 MeshPtr make_cylinder(float r, float height, int slices);
+// A cone along +x: its base a circle of radius r in the plane x = 0, its
+// tip at (length, 0, 0); closed by the base.
+MeshPtr make_cone(float r, float length, int slices);
 // A square in the plane y = 0 from -half to +half facing up, with the
 // texture repeated `tiles` times along each side.
 MeshPtr make_plane(float half, float tiles);

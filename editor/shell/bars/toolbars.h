@@ -6,18 +6,47 @@
 #include <QIcon>
 #include <QToolBar>
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include "outside/lfcom/childdlg.h"
 
+class CButtonST;
 class QLabel;
 class QMainWindow;
 
-// The tool-button bar (template 182). Its buttons come with the tool-button
-// issue; the refresh is already called by the editor-wide refresh.
+// The tool-button bar (template 182): one row of 32 icon buttons (file,
+// undo, camera modes, transform and selection tools, pictures, run, build).
+// The editor-wide refresh keeps their checked and enabled states in step.
+// A button runs the command given to it; one without a command (its target
+// is not part of the editor yet) stays disabled.
 class CDlgToolbar : public CProcDialog {
   Q_OBJECT
  public:
   explicit CDlgToolbar(QWidget* parent = nullptr);
   void UpdateButtons(int flags);
+
+  // The button of that control id; null for another id.
+  CButtonST* GetButton(int id) const;
+  // What a click runs; an empty action disables the button for good.
+  void SetCommand(int id, std::function<void()> action);
+  // A tool toggle: a click while the tool of that name is current brings the
+  // world's default tool back, otherwise runs start. The button is checked
+  // while that tool is current and enabled unless the UI designer is shown.
+  void SetToolButton(int id, const std::string& tool_name, std::function<void()> start);
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override;
+
+ private:
+  void OnButton(int id);
+  // The recent-scene menu under the open button.
+  void OnRecentList();
+
+  std::map<int, CButtonST*> m_buttons;
+  std::map<int, std::function<void()>> m_commands;
+  std::map<int, std::string> m_tool_names;
 };
 
 // A dialog bar docked at the top of the frame with the tool-button bar in it.

@@ -36,6 +36,7 @@
 #include "editor/shell/logbar/logbar.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/texture/imagefiles.h"
+#include "editor/shell/tools/transftool.h"
 #include "editor/shell/world/inputproc.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
@@ -358,6 +359,10 @@ void CMainFrame::register_commands() {
   on(ID_PROJECT_SETUP, [this]() { OnProjectSetup(this); });
   on(ID_BATCH_RENAME, []() { BatchRenameSelection(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
+  on(ID_TRANSFORM_MOVE, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_MOVE); });
+  on(ID_TRANSFORM_ROTATE, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_ROTATE); });
+  on(ID_TRANSFORM_SCALE, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_SCALE); });
+  on(ID_TRANSFORM_MIRROR, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_MIRROR); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_TEXTURE_MANAGER, [this]() { CDlgTexFileMan(this).exec(); });
   on(ID_MATLIB, []() { ToggleMatLibPanel(); },

@@ -40,6 +40,10 @@ enum : int {
   ID_ATX_EDITOR = 32950,
   ID_SCENE_DIAGNOSIS = 32963,
   ID_BATCH_RENAME = 32952,
+  ID_TRANSFORM_MOVE = 32936,
+  ID_TRANSFORM_ROTATE = 32937,
+  ID_TRANSFORM_SCALE = 32938,
+  ID_TRANSFORM_MIRROR = 32986,
 };
 
 // Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.

@@ -138,6 +138,38 @@ ICON_BODIES = {
           f'<path d="M13.8 1.8v4.4H9.4Z" fill="{GREEN}"/>'),
     347: (f'<rect x="1.5" y="8.5" width="6" height="6" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'
           f'<path d="M6 10 13 3" stroke="{RED}" stroke-width="1.6"/><path d="M14.5 1.5v5l-5-5Z" fill="{RED}"/>'),
+    # Tool-button bar.
+    183: (f'<ellipse cx="8" cy="8.5" rx="6.5" ry="3" fill="none" stroke="{GREEN}" stroke-width="1.4"/>'
+          f'<path d="M12.5 3.5 15 6.8l-4 .6Z" fill="{GREEN}"/>' + f'<circle cx="8" cy="8.5" r="2.2" fill="{BLUE}"/>'),
+    186: f'<path d="M4.5 6.5h7L8 10.5Z" fill="{DGREY}"/>',
+    280: (f'<path d="M4 6.5h6.5a3.5 3.5 0 0 1 0 7H6" fill="none" stroke="{BLUE}" stroke-width="1.8"/>'
+          f'<path d="M1 6.5 5 3v7Z" fill="{BLUE}"/>'),
+    359: (f'<path d="M12 6.5H5.5a3.5 3.5 0 0 0 0 7H10" fill="none" stroke="{BLUE}" stroke-width="1.8"/>'
+          f'<path d="M15 6.5 11 3v7Z" fill="{BLUE}"/>'),
+    342: (f'<circle cx="9" cy="2.8" r="1.7" fill="{DGREY}"/>'
+          f'<path d="M8.5 5 7 9.5l3 2 1 3.5M7 9.5 5 14.5M8.2 6.5 11.5 8.5M8.2 6.5 5 8" fill="none" stroke="{DGREY}" '
+          f'stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>'),
+    344: (f'<rect x="1" y="1" width="14" height="14" fill="none" stroke="{GREY}" stroke-width=".8"/>'
+          f'<path d="M8 1v14M1 8h14" stroke="{GREY}" stroke-width=".8"/>'
+          f'<circle cx="6.5" cy="6.5" r="3.3" fill="{LBLUE}" stroke="{DBLUE}" stroke-width="1.2"/>'
+          f'<path d="M9 9l4.5 4.5" stroke="{DGREY}" stroke-width="2" stroke-linecap="round"/>'),
+    349: (f'<path d="M2 14 14 2" stroke="{LGREY}" stroke-width="3.4"/><path d="M2 14 14 2" stroke="{DBLUE}" stroke-width="1.4"/>'
+          f'<text x="1" y="6.5" font-size="6" font-family="sans-serif" font-weight="bold" fill="{RED}">AA</text>'),
+    351: (f'<path d="M8 1.5v13M1.5 8h13" stroke="{DGREY}" stroke-width="1.2"/>'
+          f'<path d="M8 1 10 3.5H6ZM8 15 10 12.5H6ZM1 8 3.5 6v4ZM15 8 12.5 6v4Z" fill="{DGREY}"/>'
+          f'<rect x="5.5" y="5.5" width="5" height="5" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".7"/>'),
+    352: (f'<path d="M8 1.5v13" stroke="{DGREY}" stroke-width="1.4"/>'
+          f'<path d="M8 1 11 4.5H5ZM8 15 11 11.5H5Z" fill="{DGREY}"/>'
+          f'<rect x="1.5" y="6" width="4" height="4" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".7"/>'),
+    353: (f'<path d="M8 1.5v13" stroke="{DGREY}" stroke-width="1.4"/>'
+          f'<path d="M8 1 11 4.5H5ZM8 15 11 11.5H5Z" fill="{DGREY}"/>'
+          f'<rect x="1" y="5" width="3" height="3" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".6"/>'
+          f'<rect x="1" y="8.5" width="3" height="3" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".6"/>'
+          f'<rect x="12" y="5" width="3" height="3" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".6"/>'
+          f'<rect x="12" y="8.5" width="3" height="3" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".6"/>'),
+    399: (f'<rect x="1.5" y="1.5" width="11" height="9" fill="{LBLUE}" fill-opacity=".4" stroke="{DBLUE}" '
+          f'stroke-width=".9" stroke-dasharray="2 1"/>'
+          f'<path d="M9 8l2.6 7 1-2.8 2.9-1Z" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'),
     275: disc(BLUE, f'<path d="M5.8 6a2.2 2.2 0 1 1 3 2c-.7.3-.8.8-.8 1.6" fill="none" stroke="{WHITE}" stroke-width="1.7"/><circle cx="8" cy="12.2" r="1.1" fill="{WHITE}"/>'),
     276: (f'<rect x="1.5" y="2.5" width="13" height="11" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
           f'<path d="M2 13 6 8l3 3 2-2 3.5 4Z" fill="{GREEN}"/><circle cx="11" cy="5.5" r="1.5" fill="{YELLOW}"/>'),

@@ -14,6 +14,7 @@
 #include "editor/shell/dialogs/rename.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/filecmd/filecmd.h"
+#include "editor/shell/tools/transftool.h"
 #include "editor/shell/world/inputproc.h"
 #include "outside/lfcom/menufun.h"
 #include "platform/ui/ui.h"
@@ -105,6 +106,12 @@ void CWorld::pop_view_menu(QWidget*) {
 
 void CWorld::ToggleSplitView() {
   if (world_state == WS_SCENE_EDIT && g_mainframe) g_mainframe->OnSplitView();
+}
+
+void CWorld::SetTransformTool(int mode) {
+  if (world_state == WS_UI_EDIT) return;
+  CMtTransfMesh::Start(this, mode);
+  update_ui(1);
 }
 
 // ---------------------------------------------------------------- glue

@@ -33,6 +33,10 @@ class CWorld : public CCommonWorld {
 
   // Alt+W: in world state 1 the split-view command; nothing in other states.
   void ToggleSplitView();
+  // Makes the transform tool of the mode (0 move, 1 rotate, 2 scale, 3
+  // mirror) current and refreshes the editor; nothing while the UI designer
+  // is shown.
+  void SetTransformTool(int mode);
 
   CEInputProcessor* GetInputProcessor() const { return m_input; }
   const std::string& GetOutputPath() const { return m_output_path; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outside/lf3d/world.h"
+#include "render/rwnd/mousetool.h"
 
 namespace {
 
@@ -141,6 +142,25 @@ TEST_F(Selection, GroupMembersMoveAsAsked) {
   EXPECT_EQ(g->get_obj_list(-1, 1).size(), 4u);
   g->remove_missing_members();
   EXPECT_FALSE(g->is_member(gone));
+}
+
+// The current mouse tool hears of every change, and of nothing else.
+TEST_F(Selection, EveryChangeReachesTheCurrentTool) {
+  struct CountingTool : CMouseTool {
+    explicit CountingTool(int* n) : CMouseTool("count", nullptr), heard(n) {}
+    void v_on_world_sel_changed() override { ++*heard; }
+    int* heard;
+  };
+  int heard = 0;
+  w.set_mt(new CountingTool(&heard));
+  w.selection.set_item(item(0), 1);
+  w.selection.set_item(item(0), 1);  // unchanged
+  w.selection.set_by_list({item(1), item(2)});
+  w.selection.free();
+  EXPECT_EQ(heard, 3);
+  w.clear_mt();
+  w.selection.set_item(item(3), 1);  // no tool: nobody to tell
+  EXPECT_EQ(heard, 3);
 }
 
 TEST(WorldHelpers, UnusedNamesAndFireFunctionNames) {

@@ -34,6 +34,7 @@ TEST(MeshGen, ShapesFaceOutwardWithUnitNormals) {
   } shapes[] = {{"box", meshgen::make_box(1, 2, 3), VEC(0, 0, 0)},
                 {"sphere", meshgen::make_sphere(5, 12, 8), VEC(0, 0, 0)},
                 {"cylinder", meshgen::make_cylinder(2, 4, 10), VEC(0, 2, 0)},
+                {"cone", meshgen::make_cone(5, 20, 12), VEC(5, 0, 0)},
                 {"plane", meshgen::make_plane(10, 4), VEC(0, -1, 0)}};
   for (const Shape& s : shapes) {
     SCOPED_TRACE(s.name);
@@ -53,6 +54,11 @@ TEST(MeshGen, ShapesFaceOutwardWithUnitNormals) {
   auto box = IMesh::create_from_sys_mesh(nullptr, meshgen::make_box(1, 2, 3), nullptr);
   EXPECT_EQ(box->get_box(), CBox(VEC(-1, -2, -3), VEC(1, 2, 3)));
   EXPECT_EQ(box->get_face_count(), 12);
+  // The cone points along +x from a base in x = 0.
+  auto cone = IMesh::create_from_sys_mesh(nullptr, meshgen::make_cone(5, 20, 12), nullptr);
+  EXPECT_NEAR(cone->get_box().max.x, 20.0f, 1e-5f);
+  EXPECT_NEAR(cone->get_box().min.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(cone->get_box().max.y, 5.0f, 1e-5f);
 }
 
 TEST(MeshPick, RayMeetsTheTrianglesNotTheBox) {
