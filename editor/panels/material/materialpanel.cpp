@@ -297,15 +297,15 @@ void CDlgMaterial::OnAddToMatLib() {
                                            platform::ui::Buttons::YesNo, platform::ui::Icon::Question,
                                            this) != platform::ui::Answer::Yes)
       continue;
+    // The library panel, once the material library is there, opens on its
+    // user tab with the stored entry (the image StoreEntry names) selected.
     StoreEntry(mtl, folder, name);
-    // The library panel opens on the new entry once the material library
-    // is there.
     update_ui(1);
     return;
   }
 }
 
-bool CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const std::string& name) {
+std::string CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const std::string& name) {
   // An entry stored under the name in another letter case is the one
   // replaced; its files keep their spelling.
   std::string file = find_nocase(folder, name + kMaterialExt);
@@ -321,14 +321,14 @@ bool CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const s
     fs::remove(temp, ec);
     platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Error, this);
-    return false;
+    return {};
   }
   fs::rename(temp, file, ec);
   if (ec) {
     fs::remove(temp, ec);
     platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Error, this);
-    return false;
+    return {};
   }
 
   // The preview image, only from a preview that really drew: otherwise the
@@ -346,5 +346,5 @@ bool CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const s
       fs::remove(temp_jpg, ec);
     }
   }
-  return true;
+  return jpg;
 }
