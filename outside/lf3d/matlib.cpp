@@ -126,8 +126,8 @@ int float_count(int type) {
 
 // True when every key of `dir` that the reader looks at has its type (and
 // finite floats); `where` names the first damaged key.
-bool keys_sound(CPakNode* dir, const KeySpec* spec, std::string& where) {
-  for (const KeySpec* s = spec; s->key; ++s) {
+bool keys_sound(CPakNode* dir, const KeySpec* keys, std::string& where) {
+  for (const KeySpec* s = keys; s->key; ++s) {
     CPakNode* n = dir->find(s->key);
     if (!n) continue;
     if (n->get_node_type() != s->type) {

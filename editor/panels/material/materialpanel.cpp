@@ -296,13 +296,14 @@ void CDlgMaterial::OnAddToMatLib() {
                                            platform::ui::Buttons::YesNo, platform::ui::Icon::Question,
                                            this) != platform::ui::Answer::Yes)
       continue;
-    if (StoreEntry(mtl, folder, name)) {
-      // The library opens on the new entry.
+    const std::string jpg = StoreEntry(mtl, folder, name);
+    if (!jpg.empty()) {
+      // The library opens on its user tab with the new entry selected.
       CreateMatLibPanel(1);
       g_matlib_panel->ShowTab(1);
       g_matlib_panel->RefillUserList();
       CImageListCtrl* list = g_matlib_panel->GetUserList();
-      if (const int i = list->find_from_filename(find_nocase(folder, name + kPreviewExt)); i >= 0) {
+      if (const int i = list->find_from_filename(jpg); i >= 0) {
         list->clear_selected_items();
         list->select_item(i, 1);
       }
@@ -312,7 +313,7 @@ void CDlgMaterial::OnAddToMatLib() {
   }
 }
 
-bool CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const std::string& name) {
+std::string CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const std::string& name) {
   // An entry stored under the name in another letter case is the one
   // replaced; its files keep their spelling.
   std::string file = find_nocase(folder, name + kMaterialExt);
@@ -328,14 +329,14 @@ bool CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const s
     fs::remove(temp, ec);
     platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Error, this);
-    return false;
+    return {};
   }
   fs::rename(temp, file, ec);
   if (ec) {
     fs::remove(temp, ec);
     platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Error, this);
-    return false;
+    return {};
   }
 
   // The preview image, only from a preview that really drew: otherwise the
@@ -353,5 +354,5 @@ bool CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, const s
       fs::remove(temp_jpg, ec);
     }
   }
-  return true;
+  return jpg;
 }

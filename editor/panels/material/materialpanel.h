@@ -59,9 +59,10 @@ class CDlgMaterial : public CChildDlg {
   void ShowCategoryPage(int category);
   void CreatePages();
   // Writes the current material and its preview image into the user
-  // library under `name` (an entry of that name in any case is replaced);
-  // false after a message when nothing could be stored.
-  bool StoreEntry(IMaterial* mtl, const std::string& folder, const std::string& name);
+  // library under `name` (an entry of that name in any case is replaced).
+  // The entry's preview image path; "" after a message when nothing could
+  // be stored.
+  std::string StoreEntry(IMaterial* mtl, const std::string& folder, const std::string& name);
 
   CMaterialView* m_view = nullptr;
   CPageSwitcher m_switcher;

@@ -673,6 +673,23 @@ TEST_F(MaterialPanelTest, TakenNameAsksAgainAndBadNamesStayInTheLibrary) {
   EXPECT_EQ(lftest::TempDir::read(lib / "T1.JPG"), "old picture");
 }
 
+TEST_F(MaterialPanelTest, NoUserLibraryFolderGivesAMessageAndNoFile) {
+  select({models[0].get()});
+  // An installation whose user data folder cannot be made.
+  dir.write("blocked", "a file where the folder would be");
+  const std::string old = appinfo::set_install_path((dir.path() / "blocked").string() + "/");
+  const fs::path cwd = fs::current_path();
+  fs::create_directories(dir.path() / "cwd");
+  fs::current_path(dir.path() / "cwd");
+  Prompt prompt{{"t1"}, {}};
+  prompt.install();
+  panel->OnAddToMatLib();
+  fs::current_path(cwd);
+  appinfo::set_install_path(old);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"无法创建用户材质库目录!"});
+  EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
+}
+
 TEST_F(MaterialPanelTest, FailedSaveKeepsTheOldEntry) {
   select({models[0].get()});
   const fs::path lib = dir.path() / "Userdata" / "matlib";
