@@ -80,20 +80,35 @@ IPanel::~IPanel() = default;
 void IPanel::set_tex(ITexture* t) { m_tex = t ? CMyComPtr<ITexture>(t) : lf3dtex::new_tex(m_world); }
 void IPanel::set_navi_tex(ITexture* t) { m_navi_tex = t ? CMyComPtr<ITexture>(t) : lf3dtex::new_tex(m_world); }
 
-IRect IPanel::get_screen_rect(CBaseVport* view) const {
+IRect IPanel::get_ui_aera(CBaseVport* view) {
   if (!view) return IRect();
   const IRect work = view->get_work_aera();
-  const float s = static_cast<float>(std::max(view->get_aa_scale(), 1));
-  const float w = static_cast<float>(work.width()) / s, h = static_cast<float>(work.height()) / s;
-  const float x0 = static_cast<float>(work.left) / s, y0 = static_cast<float>(work.top) / s;
-  auto r = [](float v) { return static_cast<int>(std::floor(v + 0.5f)); };
-  return IRect(r(x0 + m_frt.left * w), r(y0 + m_frt.top * h), r(x0 + m_frt.right * w), r(y0 + m_frt.bottom * h));
+  const int s = std::max(view->get_aa_scale(), 1);
+  return IRect(work.left / s, work.top / s, work.right / s, work.bottom / s);
 }
 
-VEC IPanel::screen_to_local(CBaseVport* view, const IPoint& pt) const {
-  const IRect r = get_screen_rect(view);
-  const float w = static_cast<float>(std::max(r.width(), 1)), h = static_cast<float>(std::max(r.height(), 1));
-  return VEC(static_cast<float>(pt.x - r.left) / w, static_cast<float>(pt.y - r.top) / h, 0.0f);
+IRect IPanel::get_screen_rect(CBaseVport* view) const {
+  const IRect a = get_ui_aera(view);
+  if (a.is_empty()) return IRect();
+  FRect f = m_frt;
+  f.multiply_crect(a);
+  return f.convert_to_crect();
+}
+
+int IPanel::screen_to_local(CBaseVport* view, const IPoint& pt, VEC2& out) {
+  const IRect a = get_ui_aera(view);
+  if (a.is_empty()) return 0;
+  out = VEC2(static_cast<float>(pt.x - a.left) / static_cast<float>(a.width()),
+             static_cast<float>(pt.y - a.top) / static_cast<float>(a.height()));
+  return 1;
+}
+
+int IPanel::screen_delta_to_local(CBaseVport* view, const IPoint& d, VEC2& out) {
+  const IRect a = get_ui_aera(view);
+  if (a.is_empty()) return 0;
+  out = VEC2(static_cast<float>(d.x) / static_cast<float>(a.width()),
+             static_cast<float>(d.y) / static_cast<float>(a.height()));
+  return 1;
 }
 
 CPakNode* IPanel::save_panel_to_node(CPakNode* parent, const char* name, CSaveOpt* opt) {
@@ -188,7 +203,8 @@ std::vector<IVisItem*> CUiStage::pick_panels_by_rt_in_screen(CBaseVport* view, c
   for (const auto& p : panels) {
     if (p->is_sys_panel() || !p->is_visible()) continue;
     const IRect s = p->get_screen_rect(view);
-    if (s.left <= r.right && r.left <= s.right && s.top <= r.bottom && r.top <= s.bottom) out.push_back(p);
+    if (s.is_empty()) continue;  // no work area, or a panel without size
+    if (r.left <= s.left && s.right <= r.right && r.top <= s.top && s.bottom <= r.bottom) out.push_back(p);
   }
   return out;
 }

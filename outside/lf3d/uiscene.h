@@ -42,12 +42,18 @@ class IPanel : public IVisItem {
 
   const FRect& get_frt() const { return m_frt; }
   void set_frt(const FRect& r) { m_frt = r; }
-  // The rectangle in client pixels of the view (its work area, in window
-  // pixels).
+  // The work area of the view in client pixels (the view's work area over
+  // its anti-aliasing scale); panel rectangles are fractions of it. It can
+  // be empty (an extreme ratio in a small view): then nothing converts.
+  static IRect get_ui_aera(CBaseVport* view);
+  // The rectangle in client pixels (rounded as convert_to_crect does);
+  // empty when the work area is.
   IRect get_screen_rect(CBaseVport* view) const;
-  // A client point in the panel's own coordinates: (0, 0) its top left,
-  // (1, 1) its bottom right.
-  VEC screen_to_local(CBaseVport* view, const IPoint& pt) const;
+  // A client point in work-area fractions: (0, 0) the work area's top left,
+  // (1, 1) its bottom right. 0, out untouched, when the work area is empty.
+  static int screen_to_local(CBaseVport* view, const IPoint& pt, VEC2& out);
+  // A pixel difference in work-area fractions; 0 when the work area is empty.
+  static int screen_delta_to_local(CBaseVport* view, const IPoint& d, VEC2& out);
   int is_sys_panel() const { return panel_type == PANEL_WORK || panel_type == PANEL_3DAREA; }
   std::uint32_t get_color() const { return panel_color; }
 
@@ -96,7 +102,7 @@ class CUiStage {
   void set_name(const std::string& n) { name = n; }
   IPanel* get_work_panel() const;
   IPanel* get_3d_aera_panel() const;
-  // The visible, non-system panels whose screen rectangles meet rect
+  // The visible, non-system panels whose screen rectangles lie inside rect
   // (corners in any order), in drawing order.
   std::vector<IVisItem*> pick_panels_by_rt_in_screen(CBaseVport* view, const IRect& rect) const;
   // Keeps a system panel inside (0, 0, 1, 1) and at least a pixel wide.

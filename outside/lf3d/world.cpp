@@ -106,6 +106,7 @@ void CBaseWorld::clear_world() {
   skybox_scene.clear_scene();
   env_scene.clear_scene();
   ui_scene.clear_scene();
+  ui_aera_cfg.set_default();
   collide_scene.clear_scene();
   config_scene.clear_scene();
   groups.clear();
@@ -375,7 +376,15 @@ void CBaseWorld::api_show_fps(int on) { show_fps = on ? 1 : 0; }
 
 // ---------------------------------------------------------------- state
 
-void CBaseWorld::set_world_state(int state) { world_state = state; }
+void CBaseWorld::set_world_state(int state) {
+  world_state = state;
+  // Entering or leaving the designer changes which settings divide the views.
+  for (int i = 0; i < CLayout::kViews; ++i)
+    if (CVport* v = layout.get(i)) {
+      const int scale = std::max(v->get_aa_scale(), 1);
+      v->update_aera_for_client_size(v->get_width() / scale, v->get_height() / scale);
+    }
+}
 
 int CBaseWorld::check_run_cfg(const CRunCfg& cfg, int report) {
   std::string why;
