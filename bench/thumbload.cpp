@@ -1,6 +1,7 @@
 // Thumbnails of a folder of JPEG files as the thumbnail list's loader makes
-// them (read, decode on the CPU, scale to 128 x 128) against libjpeg-turbo
-// only decoding the same files from disk. Prints "ratio:" (loader time over
+// them (read, decode on the CPU reduced in the decoder where the thumbnail
+// allows it, scale to fit 128 x 128) against libjpeg-turbo decoding the
+// same files from disk at full size. Prints "ratio:" (loader time over
 // bare decoding time).
 #include <benchmark/benchmark.h>
 
@@ -98,8 +99,8 @@ void BM_LibjpegDecode(benchmark::State& s) {
     }
 }
 
-BENCHMARK(BM_ThumbLoader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbLoader)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -72,6 +72,9 @@ CPakNode* CStartupInfo::save_to_node(CPakNode* parent, const char* name) const {
   put_text(dir, "hardware", hardware);
   put_text(dir, "password", password);
   put_int(dir, "show", show);
+  std::string list;
+  for (const std::string& line : info_list) list += line + "\n";
+  put_text(dir, "list", list);
   return dir;
 }
 
@@ -82,6 +85,14 @@ int CStartupInfo::load_from_node(CPakNode* node) {
       !get_text(node, "description", description) || !get_text(node, "hardware", hardware) ||
       !get_text(node, "password", password) || !get_int(node, "show", show))
     return 0;
+  std::string list;
+  if (!get_text(node, "list", list)) return 0;
+  for (std::size_t start = 0; start < list.size();) {
+    std::size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    info_list.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
   return 1;
 }
 
@@ -107,7 +118,7 @@ int CStartupInfo::save_startup_info_to_tpk_file(CBaseLog* log, const std::string
   return 1;
 }
 
-int CStartupInfo::load_startup_info_from_tpk_file(CBaseLog* log, const std::string& path) {
+int CStartupInfo::load_startup_info_from_tpk_file(CBaseLog* log, const std::string& path, std::string* picture_data) {
   CPakFile pak;
   if (!pak.open(path, 1)) {
     if (log) log->add_log(log_error, "Can not open file: ", path.c_str());
@@ -116,6 +127,13 @@ int CStartupInfo::load_startup_info_from_tpk_file(CBaseLog* log, const std::stri
   if (!load_from_node(pak.get_root()->find("startup_info"))) {
     if (log) log->add_log(log_error, "Not a start-up information file: ", path.c_str());
     return 0;
+  }
+  if (picture_data) {
+    picture_data->clear();
+    CPakNode* pic = pak.get_root()->find("picture_data");
+    std::vector<unsigned char> bytes;
+    if (pic && pic->get_node_type() == NODE_BUF && pic->get_buffer(&bytes))
+      picture_data->assign(bytes.begin(), bytes.end());
   }
   return 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/math/guid.h"
 #include "outside/lf3d/event.h"
@@ -47,7 +48,9 @@ class CStartupInfo {
   // picture exists, its bytes ("picture_data"); 1 on success, the reason
   // logged at level 4 otherwise. The flag is not used.
   int save_startup_info_to_tpk_file(CBaseLog* log, const std::string& path, int flag) const;
-  int load_startup_info_from_tpk_file(CBaseLog* log, const std::string& path);
+  // Reads such a file; picture_data (when given) gets the picture's bytes
+  // ("" when the file carries none).
+  int load_startup_info_from_tpk_file(CBaseLog* log, const std::string& path, std::string* picture_data = nullptr);
 
   CPakNode* save_to_node(CPakNode* parent, const char* name) const;
   int load_from_node(CPakNode* node);
@@ -59,4 +62,7 @@ class CStartupInfo {
   std::string hardware;
   std::string password;
   int show = 0;
+  // The list part: lines about the scene's contents that the window lists
+  // (CBaseWorld::get_startup_list), refreshed by the editor before a test.
+  std::vector<std::string> info_list;
 };

@@ -162,6 +162,16 @@ void CLayout::sync_some_pars_of_all_def_cameras(const CCamera& cam) {
   }
 }
 
+void CLayout::sync_some_pars_of_all_def_cameras(const ICamObj& cam) {
+  sync_some_pars_of_all_def_cameras(cam.cam);
+  for (auto& v : m_views) {
+    ICamObj* own = v->get_own_cam_obj();
+    if (own == &cam) continue;
+    own->speed = cam.speed;
+    own->auto_speed = cam.auto_speed;
+  }
+}
+
 // ---------------------------------------------------------------- CViewWnd
 
 CViewWnd::CViewWnd(CBaseWorld* world, QWidget* parent) : CRenderWindow(parent), m_world(world) {

@@ -81,6 +81,9 @@ class CLayout {
   // Copies the projection planes and field of view of cam to every view's
   // own camera (the orthographic setting and the positions stay).
   void sync_some_pars_of_all_def_cameras(const CCamera& cam);
+  // The same from a camera object, with its movement speed and automatic
+  // speed flag, so that a default camera's speed holds in every view.
+  void sync_some_pars_of_all_def_cameras(const ICamObj& cam);
 
  private:
   std::unique_ptr<CVport> m_views[kViews];

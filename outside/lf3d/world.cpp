@@ -407,6 +407,18 @@ std::string CBaseWorld::get_world_info() const {
   return text;
 }
 
+std::vector<std::string> CBaseWorld::get_startup_list() const {
+  const std::string info = get_world_info();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < info.size();) {
+    std::size_t end = info.find('\n', start);
+    if (end == std::string::npos) end = info.size();
+    lines.push_back(info.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 // ---------------------------------------------------------------- helpers
 
 std::string lf3common::get_unused_obj_name(const std::string& stem, const std::set<std::string>& names) {

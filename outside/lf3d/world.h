@@ -214,6 +214,15 @@ class CBaseWorld {
   }
   // A few lines about the scene: objects, faces, textures.
   std::string get_world_info() const;
+  // The start-up information's list part as the scene stands: the lines of
+  // get_world_info.
+  std::vector<std::string> get_startup_list() const;
+  // Shows the start-up window of a start-up information file (written by
+  // CStartupInfo::save_startup_info_to_tpk_file) as the player shows it,
+  // modally (flag 1), and returns when it is closed: 1 when the user went
+  // on, 0 when not; -1 without a window when the file cannot be read (the
+  // reason logged).
+  int api_show_about(const std::string& path, int flag, QWidget* parent = nullptr);
 
   // Called by the selection after every change.
   virtual void on_selection_changed();

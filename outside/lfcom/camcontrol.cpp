@@ -270,9 +270,9 @@ long CCamControl::v_on_mouse_move(unsigned flags, IPoint pt) {
 
 // ---------------------------------------------------------------- CMtPick
 
-CMtPick::CMtPick(CBaseWorld* world, CBaseVport* view, pick_callback cb, void* owner)
+CMtPick::CMtPick(CBaseWorld* world, CBaseVport* view, pick_callback cb, void* owner, const char* name)
     : CCamControl(world, view, 1, 0), m_cb(std::move(cb)), m_owner(owner) {
-  set_name(s_name);
+  set_name(name ? name : s_name);
 }
 
 long CMtPick::v_on_lbutton_up(unsigned flags, IPoint pt) {

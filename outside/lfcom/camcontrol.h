@@ -89,13 +89,15 @@ class CCamControl : public CMouseTool {
 
 // A mouse tool that hands the picked object to a callback: a click picks the
 // object under the point (null for none) and calls callback(owner, picked);
-// a nonzero answer ends the tool (the world's proper tool returns). Other
-// input moves the camera like CCamControl.
+// a nonzero answer ends the tool (the world's proper tool returns) once the
+// click has been handled, so the callback never deletes the running tool.
+// Other input moves the camera like CCamControl. Callers that check for
+// their own pick by the tool's name give it one.
 class CMtPick : public CCamControl {
  public:
   using pick_callback = std::function<int(void* owner, IVisItem* picked)>;
   static const char* const s_name;  // "MtPick"
-  CMtPick(CBaseWorld* world, CBaseVport* view, pick_callback cb, void* owner);
+  CMtPick(CBaseWorld* world, CBaseVport* view, pick_callback cb, void* owner, const char* name = s_name);
   long v_on_lbutton_up(unsigned flags, IPoint pt) override;
 
  private:

@@ -49,7 +49,7 @@ void CCommonWorld::api_set_mt_rotate(int mode, int second_mode) {
   set_mt(new CCamControl(this, active_view, mode, second_mode));
 }
 
-void CCommonWorld::api_set_mt_pick(std::function<int(void*, IVisItem*)> callback, void* owner) {
+void CCommonWorld::api_set_mt_pick(std::function<int(void*, IVisItem*)> callback, void* owner, const char* name) {
   if (!active_view) return;
-  set_mt(new CMtPick(this, active_view, std::move(callback), owner));
+  set_mt(new CMtPick(this, active_view, std::move(callback), owner, name));
 }

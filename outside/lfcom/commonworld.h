@@ -28,7 +28,9 @@ class CCommonWorld : public CBaseWorld {
   // mode 100 switches its view between orbiting and walking look; other
   // modes install a camera tool with them.
   void api_set_mt_rotate(int mode, int second_mode);
-  // A pick tool: each click hands the picked object (or null) to the
-  // callback, whose nonzero answer ends the tool.
-  void api_set_mt_pick(std::function<int(void* owner, IVisItem* picked)> callback, void* owner);
+  // A pick tool (named `name`, "MtPick" by default): each click hands the
+  // picked object (or null) to the callback, whose nonzero answer ends the
+  // tool after the click.
+  void api_set_mt_pick(std::function<int(void* owner, IVisItem* picked)> callback, void* owner,
+                       const char* name = nullptr);
 };

@@ -45,10 +45,29 @@ IMesh::~IMesh() = default;
 void IMesh::set_sys_mesh(const MeshPtr& mesh) {
   m_mesh = mesh;
   compute_box();
+  bind_texture_channels();
 }
 
 void IMesh::set_mtl(IMaterial* mtl) {
   m_mtl = mtl;
+  bind_texture_channels();
+}
+
+void IMesh::bind_texture_channels() {
+  // The mesh draws its diffuse texture with coordinate set 0 on stage 0 and
+  // its light map with set 1 on stage 1: a handle that does not know its
+  // channels yet learns them here, so that a save that leaves out what
+  // cannot be drawn keeps them.
+  const int sets = m_mesh ? static_cast<int>((m_mesh->get_fvf() & gfx::FVF_TEXCOUNT_MASK) >> gfx::FVF_TEXCOUNT_SHIFT) : 0;
+  if (!m_mtl) return;
+  const WHICH_TEX_OF_MATERIAL slots[] = {WTM_DIFFUSE, WTM_LIGHTMAP};
+  for (int i = 0; i < 2 && i < sets; ++i) {
+    ITexture* t = m_mtl->get_tex_from_index(slots[i]);
+    if (!t) continue;
+    if (t->get_map_channel_in_origin_data() == -1) t->set_map_channel_in_origin_data(i + 1);
+    if (t->get_tex_coord_inex_in_render() == -1) t->set_tex_coord_inex_in_render(i);
+    if (t->get_tex_stage_in_render() == -1) t->set_tex_stage_in_render(i);
+  }
 }
 
 void IMesh::get_all_textures(std::list<ITexture*>& out) const {
@@ -290,6 +309,7 @@ int IMesh::load_mesh_from_node(CPakNode* node, const CTexPathInfo* info) {
     gfx::Device* dev = m_core && m_core->device ? m_core->device->get_dev() : nullptr;
     if (!m_mtl->load_mtl_from_node(dev, mn, info)) return fail("material");
   }
+  bind_texture_channels();
   m_max.reset_default();
   if (CPakNode* md = node->find("max_data"))
     if (!m_max.load_from_node(md, m_core)) return fail("max_data");

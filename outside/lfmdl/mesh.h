@@ -87,6 +87,9 @@ class IMesh : public IVisItem {
 
  private:
   void compute_box();
+  // Gives the material's diffuse and light-map handles the coordinate sets
+  // and stages the mesh draws them with, where they have none yet.
+  void bind_texture_channels();
 
   gCore* m_core;
   MeshPtr m_mesh;

@@ -54,9 +54,14 @@ QImage to_qimage(const platform::imageio::Image& image) {
   return out;
 }
 
-QImage decode_picture(const std::string& path) {
+// A JPEG may be reduced in its decoder, as long as it still covers the
+// thumbnail it is fitted into.
+QImage decode_picture(const std::string& path, int w, int h) {
   platform::imageio::Image image;
-  if (!platform::imageio::decode_file(path, image) || image.pixels.empty()) return QImage();
+  platform::imageio::DecodeOptions options;
+  options.fit_width = std::max(0, w);
+  options.fit_height = std::max(0, h);
+  if (!platform::imageio::decode_file(path, image, options) || image.pixels.empty()) return QImage();
   return to_qimage(image);
 }
 
@@ -91,6 +96,10 @@ class CImageListModel : public QAbstractTableModel {
         return QPixmap::fromImage(item.thumb);
       case Qt::ToolTipRole:
         return ctrl_->m_path_tips ? QString::fromStdString(item.file) : QVariant();
+      case Qt::SizeHintRole:
+        // Every cell of the grid, loaded or not: the thumbnail and its caption.
+        if (ctrl_->m_mode != 0) return {};
+        return QSize(ctrl_->m_thumb_w + ctrl_->m_space_x - 2, ctrl_->m_thumb_h + (ctrl_->m_captions ? ctrl_->m_space_y : 4) - 2);
       default:
         return {};
     }
@@ -404,9 +413,9 @@ QImage CImageListCtrl::load_thumbnail(const std::string& path, int w, int h) {
     if (!atx.load_atx_from_disk(path, nullptr, 0) || atx.get_child_files().empty()) return QImage();
     const std::string& first = atx.get_child_files().front();
     if (imgfun::get_img_file_type(first) == IMG_FILE_ATX) return QImage();
-    picture = decode_picture(first);
+    picture = decode_picture(first, w, h);
   } else {
-    picture = decode_picture(path);
+    picture = decode_picture(path, w, h);
   }
   if (picture.isNull() || w <= 0 || h <= 0) return picture;
   if (picture.width() <= w && picture.height() <= h) return picture;

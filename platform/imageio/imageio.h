@@ -119,6 +119,12 @@ struct DecodeOptions {
   bool keep_compressed = false;  // DXT: fill Image::compressed
   bool decode_pixels = true;     // false (with keep_compressed) skips the BGRA decode of DXT
   std::uint64_t max_pixels = kDefaultMaxPixels;
+  // JPEG: the picture will be shown fitted into fit_width x fit_height with
+  // its aspect kept, so the decoder may reduce it (to 1/2, 1/4 or 1/8) as
+  // long as it still covers that fitted size; the image's size is then the
+  // reduced one. 0 (and every other kind) decodes at full size.
+  int fit_width = 0;
+  int fit_height = 0;
 };
 
 // The kind of data by its first bytes (TGA, which has no signature, by a

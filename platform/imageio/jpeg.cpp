@@ -5,6 +5,8 @@
 // functions are written in C style on purpose: no object with a destructor
 // lives in their frames, and everything they hand back goes through a job
 // record owned by their caller, so the jump never skips a C++ destructor.
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +43,7 @@ struct DecodeJob {
   std::FILE* file = nullptr;
   Image* image = nullptr;  // null: header only
   std::uint64_t max_pixels = 0;
+  int fit_width = 0, fit_height = 0;  // the box the picture is shown fitted into (0: full size)
   ImageInfo info;
   const char* failure = nullptr;  // our own reason, when not the library's
   char message[JMSG_LENGTH_MAX] = {};
@@ -106,6 +109,22 @@ bool run_decode(DecodeJob* job) {
     jpeg_destroy_decompress(&cinfo);
     return true;
   }
+  // The largest reduction the library does in its inverse DCT (1/8, 1/4,
+  // 1/2) that still covers the picture fitted into the caller's box.
+  if (job->fit_width > 0 && job->fit_height > 0 && cinfo.image_width > 0 && cinfo.image_height > 0) {
+    const double s = std::min(double(job->fit_width) / cinfo.image_width, double(job->fit_height) / cinfo.image_height);
+    const double need_w = std::ceil(cinfo.image_width * s), need_h = std::ceil(cinfo.image_height * s);
+    for (unsigned denom = 8; denom > 1; denom /= 2) {
+      const unsigned w = (cinfo.image_width + denom - 1) / denom, h = (cinfo.image_height + denom - 1) / denom;
+      if (w >= need_w && h >= need_h) {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denom;
+        break;
+      }
+    }
+  }
+  jpeg_calc_output_dimensions(&cinfo);
+  const JDIMENSION out_w = cinfo.output_width, out_h = cinfo.output_height;
   std::uint64_t count = std::uint64_t(cinfo.image_width) * cinfo.image_height;
   if (count > job->max_pixels) {
     job->failure = "image too large";
@@ -115,12 +134,14 @@ bool run_decode(DecodeJob* job) {
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 4 || cinfo.output_width != cinfo.image_width ||
-      cinfo.output_height != cinfo.image_height) {
+  if (cinfo.output_components != 4 || cinfo.output_width != out_w || cinfo.output_height != out_h) {
     job->failure = "unexpected output layout";
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  job->info.width = static_cast<int>(out_w);
+  job->info.height = static_cast<int>(out_h);
+  count = std::uint64_t(out_w) * out_h;
   if (!make_pixels(job->image, static_cast<std::size_t>(count))) {
     job->failure = "out of memory";
     jpeg_destroy_decompress(&cinfo);
@@ -248,6 +269,8 @@ bool read_jpeg(const std::uint8_t* data, std::size_t size, ImageInfo& info, Imag
   job.size = size;
   job.image = image;
   job.max_pixels = options.max_pixels;
+  job.fit_width = options.fit_width;
+  job.fit_height = options.fit_height;
   return finish_decode(job, run_decode(&job), info, image, error);
 }
 

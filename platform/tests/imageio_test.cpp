@@ -646,6 +646,25 @@ TEST(ImageioJpeg, GreyEncodingHasOneComponentAndDecodesGrey) {
   }
 }
 
+TEST(ImageioJpeg, ReducedDecodeStillCoversTheFittedSize) {
+  std::vector<std::uint8_t> px(std::size_t(64) * 30 * 3, 200), jpg;
+  ASSERT_TRUE(encode_jpeg(px.data(), 64, 30, 3, 90, jpg));
+  struct Case {
+    int fit_w, fit_h, w, h;
+  } cases[] = {{0, 0, 64, 30},  {8, 8, 8, 4},   {9, 100, 16, 8}, {100, 4, 16, 8},
+               {20, 8, 32, 15}, {64, 30, 64, 30}, {100, 100, 64, 30}, {0, 10, 64, 30}};
+  for (const Case& c : cases) {
+    DecodeOptions o;
+    o.fit_width = c.fit_w;
+    o.fit_height = c.fit_h;
+    Image img;
+    ASSERT_TRUE(decode(jpg.data(), jpg.size(), img, o)) << c.fit_w << "x" << c.fit_h;
+    EXPECT_EQ(img.width(), c.w) << c.fit_w << "x" << c.fit_h;
+    EXPECT_EQ(img.height(), c.h) << c.fit_w << "x" << c.fit_h;
+    EXPECT_EQ(img.pixels.size(), std::size_t(c.w) * c.h);
+  }
+}
+
 TEST(ImageioJpeg, RefusesBadArguments) {
   std::vector<std::uint8_t> out, px(12);
   EXPECT_FALSE(encode_jpeg(nullptr, 2, 2, 3, 90, out));

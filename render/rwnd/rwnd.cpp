@@ -1,7 +1,9 @@
 #include "render/rwnd/rwnd.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -43,8 +45,25 @@ class CRenderSurface : public QWindow {
   void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }  // already handled at the press
   void mouseMoveEvent(QMouseEvent* e) override { owner_->mouseMoveEvent(e); }
   void wheelEvent(QWheelEvent* e) override { owner_->wheelEvent(e); }
+  // The window system may hand keys to this native window. Its own shortcut
+  // check knows nothing of the widgets, so each key is handed on to the
+  // focus widget: the keyboard processor and the frame's accelerators see
+  // it as they see any other key.
+  void keyPressEvent(QKeyEvent* e) override { forward_key(e); }
+  void keyReleaseEvent(QKeyEvent* e) override { forward_key(e); }
 
  private:
+  void forward_key(QKeyEvent* e) {
+    // A key sent (not posted by the window system) to a widget has its
+    // shortcuts tried first, as a typed key has.
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != owner_->window()) target = owner_;
+    QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                   e->nativeModifiers(), e->text(), e->isAutoRepeat(), ushort(e->count()));
+    QCoreApplication::sendEvent(target, &copy);
+    e->setAccepted(copy.isAccepted());
+  }
+
   bool is_double_click(const QMouseEvent* e) {
     const QStyleHints* hints = QGuiApplication::styleHints();
     const QPoint p = e->position().toPoint();

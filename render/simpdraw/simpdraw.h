@@ -14,17 +14,13 @@
 #include "core/math/irect.h"
 #include "core/math/mat.h"
 #include "core/math/vec.h"
+#include "core/math/vertex.h"
 
 class gCore;
 namespace gfx {
 class Device;
 }
 
-// Position and diffuse colour (vertex format 0x42).
-struct VER_XYZ_DIF {
-  float x, y, z;
-  std::uint32_t diffuse;  // ARGB
-};
 // Pre-transformed position (pixels, depth, 1/w) and diffuse colour (0x44).
 struct VER_RHW_DIF {
   float x, y, z, rhw;

@@ -6,6 +6,7 @@
 
 #include "core/appinfo/appinfo.h"
 #include "editor/panels/image/imgeditors.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "platform/ui/ui.h"
 
 CDlgAssignImgEditor::CDlgAssignImgEditor(QWidget* parent) : QDialog(parent) {
@@ -43,7 +44,7 @@ CDlgAssignImgEditor::CDlgAssignImgEditor(QWidget* parent) : QDialog(parent) {
   grid->addLayout(row, 4, 0, 1, 2);
   resize(420, 240);
 
-  m_list = ReadImgEditorList();
+  LoadImgEditorList(m_list);
   fill_list_box();
 }
 

@@ -7,24 +7,26 @@
 #include "core/appinfo/appinfo.h"
 #include "core/ini/inifile.h"
 #include "editor/panels/image/dlgassignimgeditor.h"
+#include "editor/shell/texture/imagefiles.h"
+#include "editor/shell/texture/texturemenu.h"
 #include "platform/process/process.h"
 
 namespace {
 constexpr const char* kListName = "img_editors";
-}  // namespace
 
-std::vector<std::string> ReadImgEditorList() {
+std::vector<std::string> editor_list() {
   std::vector<std::string> list;
-  inifile::get_str_list_from_ini(appinfo::get_preset_ini(), kListName, list);
+  LoadImgEditorList(list);
   return list;
 }
+}  // namespace
 
 int SaveImgEditorList(const std::vector<std::string>& editors) {
   return inifile::save_str_list_to_ini(appinfo::get_preset_ini(), kListName, editors);
 }
 
 std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& editors) {
-  const std::size_t n = std::min<std::size_t>(editors.size(), kImgEditorMenuMax);
+  const std::size_t n = std::min<std::size_t>(editors.size(), kMaxImgEditors);
   return std::vector<std::string>(editors.begin(), editors.begin() + long(n));
 }
 
@@ -36,7 +38,7 @@ bool StartImageEditor(const std::string& editor, const std::string& image) {
 }
 
 bool RunImageEditorCommand(int command, const std::string& image) {
-  const std::vector<std::string> offered = ImgEditorMenuTexts(ReadImgEditorList());
+  const std::vector<std::string> offered = ImgEditorMenuTexts(editor_list());
   const int i = command - ID_IMG_EDITOR_FIRST;
   if (i < 0 || i >= int(offered.size())) return false;
   return StartImageEditor(offered[std::size_t(i)], image);
@@ -44,11 +46,11 @@ bool RunImageEditorCommand(int command, const std::string& image) {
 
 void PopImageEditorMenu(QWidget* button, const std::string& file) {
   std::unique_ptr<QMenu> menu = LoadImgMenuPopup(IMG_MENU_EDITORS, button);
-  menufun::update_menu_inplace(menu.get(), ID_IMG_EDITOR_FIRST, "None", ImgEditorMenuTexts(ReadImgEditorList()),
+  menufun::update_menu_inplace(menu.get(), ID_IMG_EDITOR_FIRST, "None", ImgEditorMenuTexts(editor_list()),
                                nullptr, {});
   const int cmd = menufun::pop_menu(menu.get(), button, 1);
   if (cmd == 0) return;
-  if (cmd == ID_SET_IMG_EDITOR) {
+  if (cmd == ID_IMG_EDITOR_SETUP) {
     CDlgAssignImgEditor dlg(button ? button->window() : nullptr);
     dlg.exec();
     return;

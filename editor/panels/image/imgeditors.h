@@ -10,16 +10,11 @@
 
 class QWidget;
 
-// How many editors a menu offers: the commands after the last one belong to
-// other entries of the texture menu (32852 is its image browser), so the
-// list's later entries are kept but not offered.
-constexpr int kImgEditorMenuMax = 23;
-
-// The list from the preset file (empty when the file or the list is missing).
-std::vector<std::string> ReadImgEditorList();
+// The list is read with LoadImgEditorList (editor/shell/texture/imagefiles.h).
 // Writes the whole list; 0 when it could not be written.
 int SaveImgEditorList(const std::vector<std::string>& editors);
-// The menu texts of the list: at most kImgEditorMenuMax entries.
+// The editors a menu offers: the first kMaxImgEditors of the list (the
+// commands after them belong to other entries of the texture menu).
 std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& editors);
 
 // Starts the editor program on the image (the image's path as its one
@@ -27,7 +22,8 @@ std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& edit
 // browser, the viewer and the texture menu all start editors through here.
 bool StartImageEditor(const std::string& editor, const std::string& image);
 // Runs the editor of a menu command (32829 + i) on the image; commands that
-// name no offered editor do nothing. true when an editor was started.
+// name no offered editor do nothing. true when an editor was started. The
+// texture menu's editor commands run through here too.
 bool RunImageEditorCommand(int command, const std::string& image);
 
 // The editor menu at the button: the editors, then "设置图象编辑器...",

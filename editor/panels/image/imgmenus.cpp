@@ -7,12 +7,13 @@ menufun::MenuItemDef img_list_mode_popup_def() {
 }
 
 menufun::MenuItemDef img_editor_popup_def() {
-  return {"Img Editor", 0, {{"无", ID_IMG_EDITOR_FIRST, {}}, {}, {"设置图象编辑器...", ID_SET_IMG_EDITOR, {}}}};
+  return {"Img Editor", 0, {{"无", ID_IMG_EDITOR_FIRST, {}}, {}, {"设置图象编辑器...", ID_IMG_EDITOR_SETUP, {}}}};
 }
 
 std::unique_ptr<QMenu> LoadImgMenuPopup(int sub, QWidget* parent) {
+  register_popup_menus();
   QMenu* loaded = nullptr;
-  if (menufun::load_sub_menu(QCoreApplication::instance(), IDR_IMG_MENUS, sub, nullptr, {}, parent, loaded) &&
+  if (menufun::load_sub_menu(QCoreApplication::instance(), IDR_POPUP_MENUS, sub, nullptr, {}, parent, loaded) &&
       loaded)
     return std::unique_ptr<QMenu>(loaded);
   menufun::MenuItemDef def;

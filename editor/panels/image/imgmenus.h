@@ -6,25 +6,23 @@
 
 #include <memory>
 
+#include "editor/shell/frame/popupmenus.h"
 #include "outside/lfcom/menufun.h"
 
 class QWidget;
 
 enum : int {
-  IDR_IMG_MENUS = 175,
   IMG_MENU_LIST_MODE = 4,  // "ImgListMode"
-  IMG_MENU_EDITORS = 8,    // "Img Editor"
+  IMG_MENU_EDITORS = 8,    // "Img Editor": editor i is command ID_IMG_EDITOR_FIRST + i ("无" when none)
 
-  ID_IMG_LIST_ICONS = 32872,    // "列表"
-  ID_IMG_LIST_REPORT = 32875,   // "详细资料"
-  ID_IMG_EDITOR_FIRST = 32829,  // editor i is command 32829 + i ("无" when none)
-  ID_SET_IMG_EDITOR = 32930,    // "设置图象编辑器..."
+  ID_IMG_LIST_ICONS = 32872,   // "列表"
+  ID_IMG_LIST_REPORT = 32875,  // "详细资料"
 };
 
 menufun::MenuItemDef img_list_mode_popup_def();
 menufun::MenuItemDef img_editor_popup_def();
 
-// A new menu (parent `parent`) of pop-up `sub` (4 or 8) of menu 175 as the
-// program registered it; built from the definitions above while the program
-// has not registered the resource. Null for another pop-up.
+// A new menu (parent `parent`) of pop-up `sub` (4 or 8) of menu 175; built
+// from the definitions above when the menu is not registered (a program
+// without the editor's menus). Null for another pop-up.
 std::unique_ptr<QMenu> LoadImgMenuPopup(int sub, QWidget* parent);

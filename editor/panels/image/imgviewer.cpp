@@ -12,10 +12,12 @@
 #include "core/file/filefun.h"
 #include "core/image/bitmapfun.h"
 #include "core/image/imgfun.h"
+#include "colorpick/colorpick.h"
 #include "core/wnd/wnd.h"
 #include "editor/panels/image/imgeditors.h"
 #include "editor/panels/image/texdiskprop.h"
 #include "editor/shell/app/app.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/cursorman.h"
 #include "outside/lfui/buttonst.h"
@@ -130,6 +132,11 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   connect(m_alpha, &QAbstractButton::clicked, this, [this]() { SetChannelMode(1); });
   connect(m_blend, &QAbstractButton::clicked, this, [this]() { SetChannelMode(2); });
   connect(m_edit, &QAbstractButton::clicked, this, &CDlgImgViewer::OnEditImage);
+  connect(m_edit_atx, &QAbstractButton::clicked, this, &CDlgImgViewer::OnEditAtx);
+  connect(m_color, &QAbstractButton::clicked, this, [this]() {
+    COLORREF color = g_background;
+    if (gColorPicker.pop_color_picker(this, color)) SetBackgroundColor(color);
+  });
   connect(m_img, &CImgStatic::zoom_changed, this, [this]() { RefreshControls(0); });
 }
 
@@ -215,6 +222,11 @@ void CDlgImgViewer::SetBackgroundColor(std::uint32_t color) {
 void CDlgImgViewer::OnEditImage() {
   PopImageEditorMenu(m_edit, m_file);
   m_edit->SetCheck(0, 1);
+}
+
+void CDlgImgViewer::OnEditAtx() {
+  RunAnimTexEditor(m_file);
+  m_edit_atx->SetCheck(0, 1);
 }
 
 void CDlgImgViewer::done(int r) {

@@ -22,6 +22,7 @@
 #include "editor/panels/image/imgeditors.h"
 #include "editor/panels/image/imgviewer.h"
 #include "editor/panels/image/texdiskprop.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/dragbar.h"
 #include "outside/lfui/imagelist.h"
@@ -29,6 +30,7 @@
 #include "outside/lfui/shelltree.h"
 #include "platform/imageio/imageio.h"
 #include "platform/process/process.h"
+#include "testsupport/colorpickscript.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -235,6 +237,32 @@ TEST_F(ImageViewerTest, ScaleReadOutFollowsTheZoomAndReloadsKeepTheView) {
   EXPECT_EQ(dlg.get_image_control()->is_bmp_valid(), 1);
 }
 
+TEST_F(ImageViewerTest, NewBackgroundReloadsOnlyTheBlendedPicture) {
+  // Fully transparent: blended it is the background itself.
+  QImage clear(4, 4, QImage::Format_ARGB32);
+  clear.fill(Qt::transparent);
+  const std::string png = (dir.path() / "clear.png").string();
+  ASSERT_TRUE(clear.save(QString::fromStdString(png)));
+  lftest::ColorPickScript picker;
+  CDlgImgViewer::set_background_color(0x000000FFu);  // red (0x00BBGGRR)
+  CDlgImgViewer dlg(png);
+  auto pixel = [&]() { return dlg.get_image_control()->get_bitmap().pixel(1, 1) & 0xFFFFFFu; };
+  const QRgb colour_mode = pixel();
+  picker.choose(0x0000FF00u);  // green
+  ctl<QAbstractButton>(&dlg, 3191)->click();
+  EXPECT_EQ(CDlgImgViewer::background_color(), 0x0000FF00u);
+  EXPECT_EQ(pixel(), colour_mode);  // colour mode: not reloaded
+  dlg.SetChannelMode(2);
+  EXPECT_EQ(pixel(), 0x00FF00u);
+  picker.choose(0x00FF0000u);  // blue
+  ctl<QAbstractButton>(&dlg, 3191)->click();
+  EXPECT_EQ(pixel(), 0x0000FFu);
+  picker.cancel();
+  ctl<QAbstractButton>(&dlg, 3191)->click();
+  EXPECT_EQ(CDlgImgViewer::background_color(), 0x00FF0000u);
+  CDlgImgViewer::set_background_color(0x80808080u);
+}
+
 TEST_F(ImageViewerTest, EditorButtonsByFileKind) {
   const std::string bmp = dir.write("v/a.bmp", bmp_bytes(8, 8)).string();
   const std::string atx = dir.write("v/b.atx", "[LFD_ATX_SETTING]\nver=1\nfile_count=1\nfile0=a.bmp\ntime0=10\n").string();
@@ -348,7 +376,7 @@ TEST_F(ImageEditorTest, MenuOffersTheFirstTwentyThreeEditors) {
   choose = ID_IMG_EDITOR_FIRST;
   PopImageEditorMenu(nullptr, "x.bmp");
   EXPECT_EQ(menu_texts, (std::vector<std::pair<int, std::string>>{{ID_IMG_EDITOR_FIRST, "None"},
-                                                                   {ID_SET_IMG_EDITOR, "设置图象编辑器..."}}));
+                                                                   {ID_IMG_EDITOR_SETUP, "设置图象编辑器..."}}));
   std::vector<std::string> list(23, "/nonexistent/editor");
   list.push_back(editor);  // the 24th
   inifile::save_str_list_to_ini(ini(), "img_editors", list);
@@ -356,7 +384,7 @@ TEST_F(ImageEditorTest, MenuOffersTheFirstTwentyThreeEditors) {
   PopImageEditorMenu(nullptr, "x.bmp");
   ASSERT_EQ(menu_texts.size(), 24u);
   EXPECT_EQ(menu_texts[22].first, ID_IMG_EDITOR_FIRST + 22);
-  EXPECT_EQ(menu_texts[23].first, ID_SET_IMG_EDITOR);
+  EXPECT_EQ(menu_texts[23].first, ID_IMG_EDITOR_SETUP);
   EXPECT_FALSE(RunImageEditorCommand(ID_IMG_EDITOR_FIRST + 23, "x.bmp"));
 }
 
@@ -393,7 +421,9 @@ TEST_F(ImageEditorTest, DialogAddsDeletesAndWritesOnlyOnOk) {
   dlg.show();
   ctl<QPushButton>(&dlg, 1)->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
-  EXPECT_EQ(ReadImgEditorList(), std::vector<std::string>{});
+  std::vector<std::string> stored{"<unread>"};
+  LoadImgEditorList(stored);
+  EXPECT_EQ(stored, std::vector<std::string>{});
 }
 
 TEST_F(ImageEditorTest, OkThatCannotWriteStaysOpen) {

@@ -19,6 +19,7 @@
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/commands/runcmds.h"
 #include "editor/shell/dialogs/debugdlg.h"
 #include "editor/shell/dialogs/hardaadlg.h"
 #include "editor/shell/dialogs/diagnosis.h"
@@ -32,6 +33,7 @@
 #include "editor/shell/logbar/logbar.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/texture/imagefiles.h"
+#include "editor/shell/world/inputproc.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
@@ -47,6 +49,9 @@ CMainFrame::CMainFrame()
   setObjectName(QStringLiteral("main_frame"));
   setAttribute(Qt::WA_DeleteOnClose);
   qApp->installEventFilter(this);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
+    if (st != Qt::ApplicationActive) ReleaseWalkKeys();
+  });
 }
 
 CMainFrame::~CMainFrame() {
@@ -329,6 +334,9 @@ void CMainFrame::register_commands() {
   on(ID_IMPORT_OBJECTS, [this]() { OnImportObjects(); });
   on(ID_ATX_EDITOR, []() { RunAnimTexEditor(""); });
   on(ID_SCENE_DIAGNOSIS, []() { ShowSceneDiagnosis(); });
+  on(ID_MAKE_STANDALONE_EXE, [this]() { OnMakeStandaloneExe(this); });
+  on(ID_PROJECT_SETUP, [this]() { OnProjectSetup(this); });
+  on(ID_BATCH_RENAME, []() { BatchRenameSelection(); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },
@@ -407,6 +415,9 @@ void CMainFrame::UpdateMenuItems(QMenu* menu) {
 
 bool CMainFrame::eventFilter(QObject* obj, QEvent* e) {
   const QEvent::Type t = e->type();
+  // A view losing the focus (to a widget, a pop-up, a dialog or another
+  // application) never sees the releases of the keys held in it.
+  if (t == QEvent::FocusOut && obj->isWidgetType() && is_3d_view_widget(static_cast<QWidget*>(obj))) ReleaseWalkKeys();
   if ((t == QEvent::ShortcutOverride || t == QEvent::KeyPress || t == QEvent::KeyRelease) && g_world &&
       obj == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
     auto* ke = static_cast<QKeyEvent*>(e);
@@ -435,6 +446,10 @@ bool CMainFrame::eventFilter(QObject* obj, QEvent* e) {
     if (remaped_pretranslate_msg(g_world, e)) return true;
   }
   return QMainWindow::eventFilter(obj, e);
+}
+
+void CMainFrame::ReleaseWalkKeys() {
+  if (g_world && g_world->GetInputProcessor()) g_world->GetInputProcessor()->release_all();
 }
 
 // ---------------------------------------------------------------- close

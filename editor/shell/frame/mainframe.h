@@ -136,6 +136,8 @@ class CMainFrame : public QMainWindow {
   // Keys reach the world's keyboard processor before the accelerators, but
   // only while a 3D view has the focus (lfcom's key filter decides).
   bool eventFilter(QObject* obj, QEvent* e) override;
+  // Ends walking started by keys whose releases will not reach the views.
+  void ReleaseWalkKeys();
 
  protected:
   void closeEvent(QCloseEvent* e) override;

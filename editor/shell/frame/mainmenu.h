@@ -37,6 +37,7 @@ enum : int {
   ID_INSTALL_MAX_PLUGIN = 32940,
   ID_ATX_EDITOR = 32950,
   ID_SCENE_DIAGNOSIS = 32963,
+  ID_BATCH_RENAME = 32952,
 };
 
 // Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.

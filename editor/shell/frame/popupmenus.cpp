@@ -1,5 +1,7 @@
 #include "editor/shell/frame/popupmenus.h"
 
+#include "editor/panels/image/imgmenus.h"
+
 #include <utility>
 
 namespace {
@@ -29,9 +31,17 @@ MenuItemDef img_popup() {
                        cmd("选择所有使用了该贴图的模型", ID_IMG_SELECT_USERS)});
 }
 
+// The run settings' choice of the initial camera.
+MenuItemDef sel_cam_popup() {
+  return popup("Sel Cam", {cmd("当前视图", ID_SEL_CAM_CUR_VIEW), sep(), cmd("无自定义相机", ID_SEL_CAM_FIRST)});
+}
+
 // One line per pop-up: its position and its builder.
 const std::pair<int, MenuItemDef (*)()> kPopups[] = {
     {POPUP_IMG, img_popup},
+    {POPUP_SEL_CAM, sel_cam_popup},
+    {IMG_MENU_LIST_MODE, img_list_mode_popup_def},
+    {IMG_MENU_EDITORS, img_editor_popup_def},
 };
 
 }  // namespace

@@ -8,7 +8,14 @@
 enum : int { IDR_POPUP_MENUS = 175 };
 
 // Position of each pop-up in menu 175.
-enum : int { POPUP_IMG = 2 };
+enum : int {
+  POPUP_IMG = 2,      // "Img": a texture's context menu
+  POPUP_SEL_CAM = 7,  // "Sel Cam": the initial camera of the run settings
+};
+
+// Commands of the "Sel Cam" pop-up: the current view, and the placeholder
+// that the scene's cameras replace (the cameras follow from this id on).
+enum : int { ID_SEL_CAM_CUR_VIEW = 32910, ID_SEL_CAM_FIRST = 40007 };
 
 // Commands of the texture pop-up "Img".
 enum : int {

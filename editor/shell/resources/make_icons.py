@@ -67,6 +67,27 @@ ICON_BODIES = {
     163: cube("#b7e0a8", GREEN, "#1f6b33"),
     149: (f'<rect x="1.5" y="5" width="9" height="7" rx="1" fill="{DGREY}"/>'
           f'<path d="M10.5 7.5 14.5 5v7l-4-2.5Z" fill="{DGREY}"/><circle cx="6" cy="8.5" r="2" fill="{LBLUE}"/>'),
+    # Cameras: the view's own (177), walking (237), type 2 (238), orbiting
+    # (379), animated (400); pick the view's camera (184), look through the
+    # camera (360), pick a reference object (410), rollup page header (298).
+    177: (f'<rect x="1.5" y="6" width="8" height="6" rx="1" fill="{GREY}"/>'
+          f'<path d="M9.5 8 13 6v6l-3.5-2Z" fill="{GREY}"/><rect x="11" y="1.5" width="3.5" height="3.5" fill="none" stroke="{DBLUE}" stroke-width=".8"/>'),
+    237: (f'<rect x="1.5" y="3" width="8" height="6" rx="1" fill="{DGREY}"/><path d="M9.5 5 13 3v6l-3.5-2Z" fill="{DGREY}"/>'
+          f'<path d="M3 15l2-4 2 4M10 15l2-4 2 4" fill="none" stroke="{GREEN}" stroke-width="1.3"/>'),
+    238: (f'<rect x="1.5" y="6" width="8" height="6" rx="1" fill="{DGREY}"/><path d="M9.5 8 13 6v6l-3.5-2Z" fill="{DGREY}"/>'
+          f'<path d="M2 3.5q3-2.5 6 0t6 0" fill="none" stroke="{BLUE}" stroke-width="1.3"/>'),
+    379: (f'<rect x="4" y="6" width="7" height="5" rx="1" fill="{DGREY}"/><path d="M11 7.5 13.5 6v5L11 9.5Z" fill="{DGREY}"/>'
+          f'<ellipse cx="8" cy="8.5" rx="7" ry="5.5" fill="none" stroke="{ORANGE}" stroke-width="1.1" stroke-dasharray="2.5 1.2"/>'),
+    400: (f'<rect x="1.5" y="5" width="8" height="6" rx="1" fill="{DGREY}"/><path d="M9.5 7 13 5v6l-3.5-2Z" fill="{DGREY}"/>'
+          f'<circle cx="12" cy="12.5" r="3" fill="{RED}"/><path d="M11 11v3l2.5-1.5Z" fill="{WHITE}"/>'),
+    184: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="none" stroke="{GREY}" stroke-width=".8" stroke-dasharray="2 1"/>'
+          f'<rect x="3.5" y="5.5" width="6.5" height="5" rx="1" fill="{DGREY}"/><path d="M10 7 12.5 5.5v5L10 9Z" fill="{DGREY}"/>'),
+    360: (f'<rect x="1.5" y="2.5" width="13" height="11" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<circle cx="8" cy="8" r="3" fill="{WHITE}" stroke="{DBLUE}" stroke-width=".9"/><circle cx="8" cy="8" r="1.2" fill="{DBLUE}"/>'),
+    410: (f'<path d="M2 2l5 12 1.6-4.4L13 8Z" fill="{WHITE}" stroke="{DGREY}" stroke-width=".9"/>'
+          f'<circle cx="12" cy="12" r="2.5" fill="{ORANGE}"/>'),
+    298: (f'<rect x="2" y="2" width="12" height="12" rx="2" fill="{LGREY}" stroke="{GREY}" stroke-width=".8"/>'
+          f'<path d="M5 7l3 3 3-3" fill="none" stroke="{DGREY}" stroke-width="1.6"/>'),
     374: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
           f'<path d="M4 10a2 2 0 0 1 2-2 3 3 0 0 1 5.5 1 1.6 1.6 0 0 1 .5 3H4.5A1.5 1.5 0 0 1 4 10Z" fill="{WHITE}"/>'),
     302: (f'<path d="M2 5q3-2 6 0t6 0M2 8.5q3-2 6 0t6 0M2 12q3-2 6 0t6 0" fill="none" stroke="{GREY}" stroke-width="1.6"/>'),

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -13,7 +14,11 @@
 #include <memory>
 
 #include "editor/panels/image/imgbrowser.h"
+#include "editor/panels/image/imgmenus.h"
 #include "editor/panels/image/imgviewer.h"
+#include "editor/shell/texture/imagefiles.h"
+#include "outside/lfcom/menufun.h"
+#include "outside/lfui/imagelist.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
@@ -83,6 +88,28 @@ TEST_F(ImageCmdTest, BrowserCommandOpensTheBrowserForLookingOnly) {
   EXPECT_TRUE(g_mainframe->OnCommand(ID_IMAGE_BROWSER));
   EXPECT_FALSE(ok_enabled);
   EXPECT_EQ(shown, "贴图浏览器 - " + (dir.path() / "pics").string() + "/");
+}
+
+TEST_F(ImageCmdTest, TextureMenuPicksThroughTheBrowserAtTheCurrentFile) {
+  const fs::path a = dir.path() / "pics" / "a.bmp", b = dir.path() / "pics" / "b.bmp";
+  write_bmp(a, 0xFFFF0000u);
+  write_bmp(b, 0xFF00FF00u);
+  std::vector<int> selected;
+  when_shown("dlg_144", [&](QDialog* d) {
+    selected = d->findChild<CImageListCtrl*>("ctl_1047")->get_selected_indices();
+    d->findChild<QPushButton*>("ctl_1")->click();
+  });
+  EXPECT_EQ(PickImageFile(ID_IMG_PICK_BROWSER, b.string()), b.string());
+  EXPECT_EQ(selected, std::vector<int>{1});
+
+  // Menu 175 carries the image browser's pop-ups.
+  for (int sub : {int(IMG_MENU_LIST_MODE), int(IMG_MENU_EDITORS)}) {
+    QMenu* menu = nullptr;
+    ASSERT_EQ(menufun::load_sub_menu(nullptr, IDR_POPUP_MENUS, sub, nullptr, {}, nullptr, menu), 1) << sub;
+    EXPECT_NE(menufun::find_command(menu, sub == IMG_MENU_EDITORS ? int(ID_IMG_EDITOR_SETUP) : int(ID_IMG_LIST_REPORT)),
+              nullptr);
+    delete menu;
+  }
 }
 
 TEST_F(ImageCmdTest, RefreshReloadsTheRunningViewer) {

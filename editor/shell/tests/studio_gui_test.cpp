@@ -28,9 +28,11 @@
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/dialogs/diagnosis.h"
+#include "editor/shell/dialogs/rename.h"
 #include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/splitwnd.h"
 #include "editor/shell/logbar/logbar.h"
 #include "editor/shell/recent/mrulist.h"
@@ -552,6 +554,34 @@ TEST_F(StudioTest, SinksLeaveTheCoreBeforeTheWorldIsDeleted) {
   EXPECT_EQ(dlg->GetLog().GetWorld(), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(g_mainframe, nullptr);
+}
+
+TEST_F(StudioTest, BatchRenameNamesTheSelectionAndCloseAsksToSave) {
+  BoxAnswers boxes;
+  ASSERT_TRUE(start({make_scene("rename.lfd")}));
+  CMainFrame* frame = g_mainframe;
+  CWorld* w = g_world;
+  ASSERT_EQ(w->model_scene.models.size(), 1u);
+  auto& model = w->model_scene.models[0];
+
+  EXPECT_TRUE(frame->OnCommand(ID_BATCH_RENAME));
+  EXPECT_EQ(boxes.count("没有物体被选择！"), 1);
+
+  w->selection.set_item(model.get(), 1);
+  std::vector<std::string> shown;
+  studiotest::when_modal<CDlgRename>([&shown](CDlgRename* d) {
+    shown = d->GetNewNames();
+    d->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_TEMPLATE))->setText("door_#*");
+    d->accept();
+  });
+  EXPECT_TRUE(frame->OnCommand(ID_BATCH_RENAME));
+  EXPECT_EQ(shown, std::vector<std::string>{"box01_000"});
+  EXPECT_EQ(model->get_name(), "door_0box01");
+
+  boxes.answers[kSaveQuestion] = Answer::No;
+  EXPECT_TRUE(frame->close());
+  EXPECT_EQ(boxes.count(kSaveQuestion), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

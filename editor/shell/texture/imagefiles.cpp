@@ -4,13 +4,15 @@
 #include "core/file/filefun.h"
 #include "core/filedlg/filedlg.h"
 #include "core/ini/inifile.h"
+#include "editor/panels/image/imgbrowser.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/popupmenus.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 
-std::string PickImageFile(int command, const std::string&) {
+std::string PickImageFile(int command, const std::string& current_path) {
+  if (command == ID_IMG_PICK_BROWSER) return PopImageBrowser(1, current_path.c_str());
   if (command == ID_IMG_PICK_FILE) return filedlg::pop_open_dlg_img(g_mainframe, 1);
   return {};
 }

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-// A path the user chose for the texture menu's command: 32946 asks with the
-// image open dialog (animated textures included) over the main window. Any
-// other command, and a cancelled dialog, give "".
+// A path the user chose for the texture menu's command: 32852 with the image
+// browser starting at the current file, 32946 with the image open dialog
+// (animated textures included) over the main window. Any other command, and
+// a cancelled choice, give "".
 std::string PickImageFile(int command, const std::string& current_path);
 
 // Starts the animated-texture editor "AnimTexEditor" of the installation

@@ -23,9 +23,22 @@ int CEInputProcessor::walk_dir(int vk) {
   }
 }
 
+void CEInputProcessor::release_all() {
+  m_held.clear();
+  if (g_world) CMoveCtrl::release_all(g_world);
+}
+
 int CEInputProcessor::on_key_down(int vk) {
   CWorld* w = g_world;
   if (!w) return 0;
+  const int handled = apply_key(w, vk);
+  // A key that changed the scene or a camera shows at once, not at the next
+  // mouse event; walking is drawn by the idle loop.
+  if (handled && walk_dir(vk) < 0) w->update_all_views();
+  return handled;
+}
+
+int CEInputProcessor::apply_key(CWorld* w, int vk) {
   if (is_control_down()) {
     // Ctrl+V clones; the other Ctrl keys are the accelerators'.
     return 0;
@@ -69,10 +82,7 @@ int CEInputProcessor::on_key_down(int vk) {
       return 1;
     case 188: w->api_shift_cam(1); return 1;
     case 190: w->api_shift_cam(0); return 1;
-    case 192:
-      w->update_ui(-1);
-      w->update_all_views();
-      return 1;
+    case 192: w->update_ui(-1); return 1;
     default: return 0;
   }
 }

@@ -8,6 +8,8 @@
 
 #include "outside/lfcom/inputproc.h"
 
+class CWorld;
+
 class CEInputProcessor : public CRInputProcessor {
  public:
   CEInputProcessor() : CRInputProcessor(nullptr) {}
@@ -19,7 +21,15 @@ class CEInputProcessor : public CRInputProcessor {
   // The walk direction of a key (CMoveCtrl::LfMoveDir), -1 for other keys.
   static int walk_dir(int vk);
 
+  // Ends every walk: the walk controller and the held keys. The releases of
+  // held keys no longer reach the processor once a view loses the focus or
+  // the application turns inactive, so the walk would go on by itself.
+  void release_all();
+
  private:
+  // The action of a key pressed without Control; 1 when the key is one of ours.
+  int apply_key(CWorld* w, int vk);
+
   // Walk keys held down. A held key repeats its key-down; the walk
   // controller counts presses, so only the first press of a key reaches it
   // and one release ends the walk again.

@@ -11,10 +11,12 @@
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/rename.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/world/inputproc.h"
 #include "outside/lfcom/menufun.h"
+#include "platform/ui/ui.h"
 #include "render/rwnd/mousetool.h"
 
 CWorld::CWorld() {
@@ -139,4 +141,34 @@ void RefreshViewsAndFocus() {
 void ShowPropertyTab() {
   CMainBar* bar = g_mainframe ? g_mainframe->GetMainBar() : nullptr;
   if (bar && bar->GetTabCtrl()) bar->GetTabCtrl()->ShowPage(TAB_PROP);
+}
+
+void BatchRenameSelection() {
+  if (!g_world) return;
+  if (g_world->selection.empty()) {
+    platform::ui::message_box("没有物体被选择！", "LFD-Studio", platform::ui::Buttons::Ok, platform::ui::Icon::Warning,
+                              g_mainframe);
+    return;
+  }
+  // Counted handles: the dialog runs an event loop, and nothing may free an
+  // item between the names read and the names written.
+  std::vector<CMyComPtr<IVisItem>> items;
+  std::vector<std::string> names;
+  for (IVisItem* item : g_world->selection.get_list()) {
+    items.emplace_back(item);
+    names.push_back(item->get_name());
+  }
+  CDlgRename dlg(g_mainframe);
+  dlg.SetOldNames(names);
+  if (dlg.exec() != QDialog::Accepted) return;
+  const std::vector<std::string>& renamed = dlg.GetNewNames();
+  bool changed = false;
+  for (std::size_t i = 0; i < items.size() && i < renamed.size(); ++i) {
+    if (renamed[i] == names[i]) continue;
+    items[i]->set_name(renamed[i].c_str());
+    changed = true;
+  }
+  if (changed) g_world->set_modified();
+  g_world->update_all_views();
+  g_world->update_ui(1);
 }

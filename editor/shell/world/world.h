@@ -55,3 +55,7 @@ void ShowModelPage();
 void RefreshViewsAndFocus();
 // The property tab of the command panel.
 void ShowPropertyTab();
+// Renames the selected objects, in selection order, through the batch-rename
+// dialog; an empty selection is refused with a message. A changed name marks
+// the scene changed, since it is saved with it.
+void BatchRenameSelection();

@@ -171,6 +171,7 @@ void build_scene(CBaseWorld& w, const fs::path& tex_dir = fs::path()) {
   si.description = CStartupInfo::get_def_readme_text();
   si.password = "pw";
   si.show = 1;
+  si.info_list = {"模型: 2", "", "相机: 2"};
   w.set_startup_info(si);
 }
 
@@ -296,6 +297,7 @@ void expect_same_scene(CBaseWorld& a, CBaseWorld& b) {
   EXPECT_EQ(sa.description, sb.description);
   EXPECT_EQ(sa.password, sb.password);
   EXPECT_EQ(sa.show, sb.show);
+  EXPECT_EQ(sa.info_list, sb.info_list);
 }
 
 class SceneFile : public lftest::TempEnvTest {

@@ -171,6 +171,25 @@ TEST(ViewCameras, DefaultPositionsFrameTheSceneAndCanBeUndone) {
   EXPECT_NEAR(vp->get_def_cam_obj()->speed, speed / 1.2f, 1e-4f);
 }
 
+TEST(ViewCameras, DefaultCameraSettingsReachEveryView) {
+  CBaseWorld w;
+  ICamObj& src = *w.layout.get(3)->get_own_cam_obj();
+  src.speed = 42.0f;
+  src.auto_speed = 0;
+  src.cam.set_proj_params(70.0f, 2.0f, 5000.0f);
+  const int ortho0 = w.layout.get(0)->get_camera().is_ortho_project();
+  w.layout.sync_some_pars_of_all_def_cameras(src);
+  for (int i = 0; i < CLayout::kViews; ++i) {
+    const ICamObj& c = *w.layout.get(i)->get_own_cam_obj();
+    EXPECT_EQ(c.speed, 42.0f) << i;
+    EXPECT_EQ(c.auto_speed, 0) << i;
+    EXPECT_NEAR(c.cam.get_fov_in_degree(), 70.0f, 1e-3f) << i;
+    EXPECT_EQ(c.cam.get_near_plane(), 2.0f) << i;
+    EXPECT_EQ(c.cam.get_far_plane(), 5000.0f) << i;
+  }
+  EXPECT_EQ(w.layout.get(0)->get_camera().is_ortho_project(), ortho0);
+}
+
 TEST(ViewCameras, ShiftingCyclesThroughThePlacedCameras) {
   CBaseWorld w;
   CVport* vp = perspective_view(w);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "outside/lfcom/camcontrol.h"
 #include "outside/lfcom/commonworld.h"
@@ -105,6 +106,33 @@ TEST_F(CamTool, ClickPicksAndAReleasedButtonEndsTheDrag) {
   tool.v_on_lbutton_down(MK_LBUTTON, IPoint(10, 10));
   EXPECT_EQ(tool.v_on_mouse_move(0, IPoint(80, 10)), 0);
   EXPECT_TRUE(vp->get_camera().get_eye_pos().is_coincide(VEC(0, 0, -100), 1e-4f));
+}
+
+TEST_F(CamTool, PickToolHandsOverWhatIsUnderTheClickAndOutlivesItsHandler) {
+  std::vector<IVisItem*> picks;
+  int owner = 0;
+  void* seen_owner = nullptr;
+  w.api_set_mt_pick(
+      [&](void* o, IVisItem* picked) {
+        seen_owner = o;
+        picks.push_back(picked);
+        return picked ? 1 : 0;
+      },
+      &owner, "选择旋转相机参照物");
+  CMouseTool* tool = w.get_mt();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->get_name(), "选择旋转相机参照物");
+  tool->v_on_lbutton_down(MK_LBUTTON, IPoint(10, 10));  // nothing there
+  EXPECT_EQ(tool->v_on_lbutton_up(0, IPoint(10, 10)), 2);
+  tool->v_on_lbutton_down(MK_LBUTTON, IPoint(200, 150));
+  EXPECT_EQ(tool->v_on_lbutton_up(0, IPoint(200, 150)), 2);
+  EXPECT_EQ(picks, (std::vector<IVisItem*>{nullptr, model}));
+  EXPECT_EQ(seen_owner, &owner);
+  // The answer ends the tool only after the click's handler has returned.
+  EXPECT_EQ(w.get_mt(), tool);
+
+  w.api_set_mt_pick([](void*, IVisItem*) { return 0; }, nullptr);
+  EXPECT_EQ(w.get_mt()->get_name(), "MtPick");
 }
 
 TEST_F(CamTool, WorldInstallsItsCameraToolAndTogglesWalking) {

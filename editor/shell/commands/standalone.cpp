@@ -1,0 +1,217 @@
+#include "editor/shell/commands/standalone.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <vector>
+
+#include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
+#include "core/ini/inifile.h"
+#include "core/log/log.h"
+#include "editor/shell/dialogs/makepakdlg.h"
+#include "editor/shell/filecmd/safesave.h"
+#include "outside/lf3d/world.h"
+#include "pakpassword.h"
+#include "platform/process/process.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
+#include "render/saveopt/saveopt.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void add_log(CBaseWorld* world, log_level level, const std::string& msg, const std::string& text = {}) {
+  if (world && world->core && world->core->log) world->core->log->add_log(level, msg.c_str(), text.c_str());
+}
+
+void show(const std::string& text, QWidget* parent) {
+  platform::ui::message_box(text, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, parent);
+}
+
+// Creates a fresh pack folder "<temp>~pak<number>/" of our own: a folder
+// that is there already is never taken over (it might be packed and then
+// deleted), another number is tried. "" when none could be made.
+std::string create_pack_folder() {
+  const std::string temp = appinfo::get_lfd_temp_path();
+  if (temp.empty()) return {};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string p = temp + "~pak" + std::to_string(std::rand()) + "/";
+    if (::mkdir(p.c_str(), 0700) == 0) return p;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+// The installation's libraries to pack: its regular files named "*.dll" or
+// "*.so", less those the exclusion list names exactly.
+std::vector<std::string> libraries_to_pack(const std::string& folder) {
+  std::vector<std::string> excluded;
+  inifile::get_str_list_from_ini(appinfo::get_preset_ini(), "pak_excluded_dll", excluded);
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code sec;
+    if (!fs::is_regular_file(it->symlink_status(sec)) || sec) continue;
+    const std::string name = it->path().filename().string();
+    const bool lib = (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) ||
+                     (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0);
+    if (!lib) continue;
+    bool skip = false;
+    for (const std::string& x : excluded) skip |= x == name;
+    if (!skip) out.push_back(it->path().string());
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string GetPlayerExePath() { return appinfo::get_install_path() + "LFD-Player.exe"; }
+
+std::string GetSfxModulePath(CBaseWorld* world, QWidget* parent) {
+  const std::string stub = appinfo::get_install_path() + "lfsfx.dll";
+  if (filefun::file_exist(stub)) return stub;
+  add_log(world, log_error, "sfx not found!");
+  show(world && world->core && world->core->log ? world->core->log->get_last_log_msg() : "sfx not found!", parent);
+  return {};
+}
+
+int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent) {
+  platform::ui::WaitCursor wait;
+  const std::string bin = staging + "BIN/";
+  const std::string data = staging + "DATA/";
+  filefun::ensure_path(bin);
+  filefun::ensure_path(data);
+  file_overwrite_flag flag = fo_overwrite_all;
+
+  if (!filefun::copy_file_to_a_folder(GetPlayerExePath(), bin, "", flag, 1)) {
+    show("Err Copy Player File", parent);
+    return 0;
+  }
+  for (const std::string& lib : libraries_to_pack(appinfo::get_install_path())) {
+    if (!filefun::copy_file_to_a_folder(lib, bin, "", flag, 1)) {
+      show("err copy dll", parent);
+      return 0;
+    }
+  }
+  // The player cannot run without its data: a folder that is there but
+  // cannot be copied fails the build.
+  const std::string runtime = appinfo::get_runtime_data_path();
+  if (filefun::path_exist(runtime) && !filefun::copy_folder(runtime, bin + "SysDataR/", flag)) {
+    add_log(world, log_error, "Err copy run-time data: ", runtime);
+    show("Err copy run-time data: " + runtime, parent);
+    return 0;
+  }
+
+  const std::string scene = data + "demo.lfd";
+  const std::string textures = appinfo::get_lfd_texture_path(scene);
+  if (!filefun::ensure_path(textures)) {
+    show("Err create tex path", parent);
+    return 0;
+  }
+  CSaveOpt opt;
+  opt.copy_textures = 1;
+  opt.tex_path = textures;
+  opt.convert_to_dds = 1;
+  opt.write_all = 0;
+  return SafeSaveProject(world, scene, &opt, parent);
+}
+
+int RunPacker(CBaseWorld* world, const std::string& output, const std::string& stub, const std::string& staging,
+              QWidget* parent) {
+  platform::ui::WaitCursor wait;
+  if (!filefun::file_exist(stub)) {
+    show("Error sfx file not exist!", parent);
+    return 0;
+  }
+  if (filefun::file_exist(output)) {
+    std::error_code ec;
+    fs::remove(output, ec);
+    if (filefun::file_exist(output)) {
+      show(output + ", 该文件已存在，并且无法覆盖!", parent);
+      return 0;
+    }
+  }
+  const std::string packer = appinfo::get_install_path() + "pak.dll";
+  if (!filefun::file_exist(packer)) {
+    show("Packer File Not Exist!", parent);
+    return 0;
+  }
+  // The arguments travel as a vector and the pack folder is the program's
+  // own working folder: no quoting to get wrong, and our working folder
+  // stays as it is.
+  const std::string pack = filefun::get_up_level_path(staging);
+  const std::string name = filefun::get_last_path_name(staging);
+  const auto r = platform::process::run(
+      packer, {"a", std::string("-hp") + LF_PAK_PASSWORD, "-sfx" + stub, output, name}, -1, pack);
+  if (!r.started) {
+    show("Error Invoke!", parent);
+    return 0;
+  }
+  if (r.exited && r.exit_code == 255) {
+    show("压缩过程被用户中断，打包失败!", parent);
+    return 0;
+  }
+  if (r.exited && r.exit_code == 0 && filefun::file_exist(output)) return 1;
+  // Anything else is a failure, whatever the program meant by it.
+  std::string why;
+  if (!r.exited)
+    why = "Packer ended by signal " + std::to_string(r.signal);
+  else if (r.exit_code != 0)
+    why = "Packer failed with exit code " + std::to_string(r.exit_code);
+  else
+    why = "Packer wrote no file";
+  add_log(world, log_error, why + ": ", output);
+  return 0;
+}
+
+int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* parent) {
+  if (!world) return 0;
+  if (output_path.empty() && !world->get_project_filename().empty())
+    output_path = filefun::get_rename_ext_file(world->get_project_filename(), ".exe");
+
+  int ok = 0;
+  std::string pack;
+  if (RunMakePakDialog(output_path, parent)) {
+    // The archiver runs in the pack folder: a relative output would land in
+    // it and be deleted with it.
+    if (!output_path.empty() && output_path[0] != '/') output_path = filefun::get_cur_dir() + output_path;
+    const std::string name = filefun::get_pure_filename(output_path, 0);
+    if (name.empty() || name == "." || name == ".." || (pack = create_pack_folder()).empty() ||
+        !filefun::ensure_path(pack + name + "/")) {
+      show("Can't create pak path!", parent);
+    } else {
+      const std::string staging = pack + name + "/";
+      if (StagePakFiles(world, staging, parent)) {
+        const std::string stub = GetSfxModulePath(world, parent);
+        ok = RunPacker(world, output_path, stub, staging, parent);
+      }
+    }
+  }
+  if (!pack.empty()) {
+    platform::ui::WaitCursor wait;
+    filefun::delete_file_or_dir(pack, 0);
+  }
+
+  if (!ok) {
+    add_log(world, log_error, "Failed to build EXE! ", output_path);
+    return 0;
+  }
+  add_log(world, log_info, "Build EXE Ok! ", output_path);
+  file_status st;
+  const double mb = filefun::get_file_status(output_path, st) && st.size >= 0 ? st.size / 1048576.0 : 0.0;
+  std::ostringstream size;  // numbers in messages are written in the "C" locale
+  size.imbue(std::locale::classic());
+  size << std::fixed << std::setprecision(3) << mb;
+  const auto a = platform::ui::message_box(output_path + " \n\n文件大小 = " + size.str() +
+                                               " M \n\n编译Exe文件成功! 你是否希望现在对它进行测试?",
+                                           {}, platform::ui::Buttons::YesNo, platform::ui::Icon::Question, parent);
+  if (a == platform::ui::Answer::Yes) platform::process::start_detached(output_path, {});
+  return 1;
+}

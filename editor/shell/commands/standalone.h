@@ -1,0 +1,46 @@
+// The stand-alone executable build: the open scene, the scene player and
+// what the player needs, packed by the outside archiver into one
+// self-extracting program.
+//
+// The installation folder holds the three outside programs: "LFD-Player.exe"
+// (the player, packed), "lfsfx.dll" (the self-extracting stub) and "pak.dll"
+// (the archiver, run as a program). The build stages everything in a private
+// pack folder P = <temporary folder>~pak<number>/ under the staging folder
+// S = P + N + "/" (N the output's name without folder and extension), which
+// becomes the archive's one top folder:
+//   S/BIN/   the player, the installation's libraries ("*.dll" and "*.so"
+//            regular files not named in preset.ini's "pak_excluded_dll"),
+//            and a copy of the run-time data folder as SysDataR/;
+//   S/DATA/  the scene saved as "demo.lfd" with its side files, its textures
+//            converted to DDS in demo_textures/.
+// P is removed again whatever happened.
+#pragma once
+
+#include <string>
+
+class CBaseWorld;
+class QWidget;
+
+// The whole build on the remembered output path (filled from the project's
+// name when empty; the dialog edits it). 1 when the executable was built.
+// The outcome goes to the world's log: "Build EXE Ok! <path>" at level 1, or
+// "Failed to build EXE! <path>" at level 4 (also after Cancel); on success
+// the user may start the result at once.
+int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* parent = nullptr);
+
+// Fills the staging folder S (ending with '/'); 1 on success, 0 after the
+// failure was shown.
+int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent = nullptr);
+
+// The installation folder's player.
+std::string GetPlayerExePath();
+// The installation folder's stub when it exists; otherwise "sfx not found!"
+// is logged and shown and the answer is "".
+std::string GetSfxModulePath(CBaseWorld* world, QWidget* parent = nullptr);
+
+// Runs the archiver on S (its parent P as the working folder) to write the
+// output with the stub in front; 1 when the archiver ended by itself with 0
+// and the output exists, 0 after the failure was shown (and logged when the
+// archiver failed on its own).
+int RunPacker(CBaseWorld* world, const std::string& output, const std::string& stub, const std::string& staging,
+              QWidget* parent = nullptr);

@@ -1,0 +1,466 @@
+// The stand-alone executable build: the output dialog's checks, the staging
+// and the archiver's run with a stand-in archiver in a temporary
+// installation, and the whole build with the real programs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
+#include "core/log/log.h"
+#include "editor/shell/commands/standalone.h"
+#include "editor/shell/dialogs/makepakdlg.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfmdl/meshgen.h"
+#include "pakpassword.h"
+#include "platform/gfx/device.h"
+#include "platform/process/process.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+#include "render/texture/texture.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::Answer;
+
+// Runs fn on the dialog of type T once it is the modal window.
+template <class T>
+void on_modal(std::function<void(T*)> fn) {
+  auto* timer = new QTimer();
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, fn]() {
+    if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      fn(dlg);
+    }
+  });
+  timer->start();
+}
+
+// Accepts the output dialog with the path.
+void accept_output(const std::string& path) {
+  on_modal<CDlgMakePak>([path](CDlgMakePak* dlg) {
+    dlg->GetEdit()->setText(QString::fromStdString(path));
+    dlg->accept();
+  });
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// A world on an off-screen device that opened <folder>/hall.lfd, a scene
+// of one textured cube.
+class SceneWorld {
+ public:
+  explicit SceneWorld(const fs::path& folder) {
+    const fs::path tex = folder / "bricks.png";
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(qRgb(180, 60, 40));
+    img.setPixel(3, 3, qRgb(10, 200, 10));
+    if (!img.save(QString::fromStdString(tex.string()))) return;
+    scene = (folder / "hall.lfd").string();
+    {
+      CBaseWorld maker;
+      auto mesh = IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(20.0f, 20.0f, 20.0f), nullptr);
+      ITexture* t = mesh->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+      t->enable_texture(1);
+      t->create_tex_file(tex.string().c_str(), nullptr, CTexFileCreateOpt(), 0);
+      auto m = IModel::create_empty(&maker, "cube");
+      m->set_main_mesh(mesh);
+      maker.model_scene.models.push_back(m);
+      if (maker.save_project(scene, nullptr) != 1) return;
+    }
+    auto* dev = new CDevice(w.core);
+    if (dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 200, 150) != 1) {
+      delete dev;
+      return;
+    }
+    w.init_3d_envment(dev);
+    ok = w.open_project(scene) == 1;
+  }
+
+  std::vector<std::string> log_texts() const {
+    std::vector<std::string> out;
+    for (const CLogItem* i : w.core->log->get_logs()) out.push_back(i->get_text());
+    return out;
+  }
+  bool logged(log_level level, const std::string& text) const {
+    for (const CLogItem* i : w.core->log->get_logs())
+      if (i->get_level() == level && i->get_text() == text) return true;
+    return false;
+  }
+
+  CBaseWorld w;
+  std::string scene;
+  bool ok = false;
+};
+
+// ---------------------------------------------------------------- the dialog
+
+TEST(MakePakDialog, ChecksThePathBeforeItTakesIt) {
+  lftest::TempDir dir;
+  const std::string existing = dir.write("old.exe", "x").string();
+  struct Case {
+    std::string text;
+    Answer answer;  // for the overwrite question
+    const char* message;  // "" none; the path is then taken unless No
+    bool taken;
+  };
+  const std::vector<Case> cases{
+      {"", Answer::No, "请先设置输出的文件名!", false},
+      {"/x/hall.txt", Answer::No, "输出文件必须具有 .exe 扩展名!", false},
+      {"hall.exe", Answer::No, "输出文件必须带有路径!", false},
+      {"/x/hall.EXE", Answer::No, "", true},
+      {"/x/hallexe", Answer::No, "", true},
+      {existing, Answer::No, "该文件已存在，是否覆盖？", false},
+      {existing, Answer::Yes, "该文件已存在，是否覆盖？", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(c.answer);
+    std::string path = "before";
+    CDlgMakePak dlg(&path);
+    dlg.GetEdit()->setText(QString::fromStdString(c.text));
+    dlg.accept();
+    if (*c.message) {
+      ASSERT_EQ(boxes.count(), 1u);
+      EXPECT_NE(boxes.texts()[0].find(c.message), std::string::npos) << boxes.texts()[0];
+    } else {
+      EXPECT_EQ(boxes.count(), 0u);
+    }
+    EXPECT_EQ(dlg.result() == QDialog::Accepted, c.taken);
+    EXPECT_EQ(path, c.taken ? c.text : "before");
+  }
+}
+
+TEST(MakePakDialog, ProposesTheSceneNameAndKeepsTheLastPathUntilAnotherScene) {
+  lftest::TempDir dir;
+  lftest::MessageBoxRecorder boxes;
+  CWorld w;
+  std::string proposed;
+  auto cancel_and_keep = [&proposed]() {
+    on_modal<CDlgMakePak>([&proposed](CDlgMakePak* dlg) {
+      proposed = dlg->GetEdit()->text().toStdString();
+      dlg->reject();
+    });
+  };
+
+  std::string path;
+  cancel_and_keep();
+  EXPECT_EQ(MakeStandaloneExe(&w, path, nullptr), 0);
+  EXPECT_EQ(proposed, "");
+
+  w.set_project_filename("/s/hall.lfd");
+  cancel_and_keep();
+  MakeStandaloneExe(&w, path, nullptr);
+  EXPECT_EQ(proposed, "/s/hall.exe");
+
+  path = "/y/last.exe";
+  cancel_and_keep();
+  MakeStandaloneExe(&w, path, nullptr);
+  EXPECT_EQ(proposed, "/y/last.exe");
+
+  // The world keeps the last path until a scene is opened or a new one started.
+  w.SetOutputPath("/y/last.exe");
+  w.new_project();
+  EXPECT_EQ(w.GetOutputPath(), "");
+  CBaseWorld other;
+  const std::string scene = (dir.path() / "other.lfd").string();
+  ASSERT_EQ(other.save_project(scene, nullptr), 1);
+  w.SetOutputPath("/y/last.exe");
+  ASSERT_EQ(w.open_project(scene), 1);
+  EXPECT_EQ(w.GetOutputPath(), "");
+}
+
+// ---------------------------------------------------------------- a stand-in archiver
+
+class StandaloneFake : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    inst_ = dir.path() / "inst";
+    const std::string preset = lftest::TempDir::read(filefun::get_module_path() + "SysDataE/preset.ini");
+    ASSERT_FALSE(preset.empty());
+    dir.write("inst/SysDataE/preset.ini", preset);
+    dir.write("inst/LFD-Player.exe", "#!/bin/sh\n");
+    fs::permissions(inst_ / "LFD-Player.exe", fs::perms(0755));
+    for (const char* f : {"liba.so", "liblfdstudio_core.so", "other.dll", "notes.txt", "lfsfx.dll"})
+      dir.write(std::string("inst/") + f, f);
+    dir.write("inst/SysDataR/x/y.txt", "y");
+    record_ = dir.path() / "record.txt";
+    old_inst_ = appinfo::set_install_path(inst_.string());
+    out_ = (dir.path() / "out" / "hall.exe").string();
+    fs::create_directories(dir.path() / "out");
+    scene_ = std::make_unique<SceneWorld>(dir.path());
+    ASSERT_TRUE(scene_->ok);
+  }
+  void TearDown() override { appinfo::set_install_path(old_inst_); }
+
+  // The stand-in archiver: records its arguments, its working folder and the
+  // files it was given, then does what `then` says.
+  void write_archiver(const std::string& then) {
+    dir.write("inst/pak.dll", "#!/bin/sh\n{ printf '%s\\n' \"$@\"; pwd; find . -type f | sort; } > '" +
+                                  record_.string() + "'\n" + then + "\n");
+    fs::permissions(inst_ / "pak.dll", fs::perms(0755));
+  }
+  // The pack folders left in the editor's temporary folder.
+  std::vector<std::string> pack_folders() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(appinfo::get_lfd_temp_path()))
+      if (e.path().filename().string().rfind("~pak", 0) == 0) out.push_back(e.path().string());
+    return out;
+  }
+  int build() {
+    accept_output(out_);
+    return MakeStandaloneExe(&scene_->w, path_, nullptr);
+  }
+
+  fs::path inst_, record_;
+  std::string old_inst_, out_, path_;
+  std::unique_ptr<SceneWorld> scene_;
+};
+
+TEST_F(StandaloneFake, StagesTheFolderAndHandsTheArchiverExactlyItsArguments) {
+  write_archiver("printf built > \"$4\"; exit 0");
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  ASSERT_EQ(build(), 1);
+  EXPECT_EQ(path_, out_);
+
+  const auto rec = lines_of(lftest::TempDir::read(record_));
+  ASSERT_GE(rec.size(), 6u);
+  const std::vector<std::string> args(rec.begin(), rec.begin() + 5);
+  EXPECT_EQ(args, (std::vector<std::string>{"a", std::string("-hp") + LF_PAK_PASSWORD,
+                                            "-sfx" + (inst_ / "lfsfx.dll").string(), out_, "hall"}));
+  const std::string temp = appinfo::get_lfd_temp_path();
+  EXPECT_TRUE(std::regex_match(rec[5], std::regex(std::regex_replace(temp, std::regex(R"([.^$|()\[\]{}*+?\\])"),
+                                                                     R"(\$&)") +
+                                                  "~pak[0-9]+")))
+      << rec[5];
+
+  std::set<std::string> files(rec.begin() + 6, rec.end());
+  std::set<std::string> dds;
+  for (auto it = files.begin(); it != files.end();) {
+    if (it->rfind("./hall/DATA/demo_textures/", 0) == 0 && filefun::is_file_type(*it, ".dds")) {
+      dds.insert(*it);
+      it = files.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  EXPECT_EQ(dds.size(), 1u);
+  EXPECT_EQ(files, (std::set<std::string>{"./hall/BIN/LFD-Player.exe", "./hall/BIN/liba.so", "./hall/BIN/other.dll",
+                                          "./hall/BIN/SysDataR/x/y.txt", "./hall/DATA/demo.lfd",
+                                          "./hall/DATA/demo.ini", "./hall/DATA/demo.script"}));
+  EXPECT_TRUE(pack_folders().empty());
+  // The open scene is still the saved one, unchanged.
+  EXPECT_EQ(scene_->w.get_project_filename(), scene_->scene);
+  EXPECT_EQ(scene_->w.is_project_need_save(), 0);
+}
+
+TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
+  struct Case {
+    const char* then;
+    int built;
+    const char* box;      // the first box ("" none)
+    const char* logged;   // a level-4 line before the final one ("" none)
+  };
+  const std::vector<Case> cases{
+      {"printf built > \"$4\"; exit 0", 1, " \n\n文件大小 = 0.000 M \n\n编译Exe文件成功! 你是否希望现在对它进行测试?", ""},
+      {"printf built > \"$4\"; exit 255", 0, "压缩过程被用户中断，打包失败!", ""},
+      {"exit 0", 0, "", "Packer wrote no file: "},
+      {"printf built > \"$4\"; exit 3", 0, "", "Packer failed with exit code 3: "},
+      {"kill -9 $$", 0, "", "Packer ended by signal 9: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.then);
+    fs::remove(out_);
+    write_archiver(c.then);
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::No);
+    EXPECT_EQ(build(), c.built);
+    const auto texts = boxes.texts();
+    if (*c.box) {
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0], c.built ? out_ + c.box : std::string(c.box));
+    } else {
+      EXPECT_TRUE(texts.empty());
+    }
+    if (*c.logged) {
+      EXPECT_TRUE(scene_->logged(log_error, c.logged + out_));
+    }
+    EXPECT_TRUE(scene_->logged(c.built ? log_info : log_error,
+                               (c.built ? "Build EXE Ok! " : "Failed to build EXE! ") + out_));
+    EXPECT_TRUE(pack_folders().empty());
+  }
+}
+
+TEST_F(StandaloneFake, MissingOrBrokenProgramsFailWithTheirMessages) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::vector<std::string> boxes;
+  };
+  const std::vector<Case> cases{
+      {"stub missing", [this]() { fs::remove(inst_ / "lfsfx.dll"); }, {"sfx not found!", "Error sfx file not exist!"}},
+      {"archiver missing", [this]() { fs::remove(inst_ / "pak.dll"); }, {"Packer File Not Exist!"}},
+      {"archiver not executable", [this]() { fs::permissions(inst_ / "pak.dll", fs::perms(0644)); }, {"Error Invoke!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_archiver("printf built > \"$4\"; exit 0");
+    dir.write("inst/lfsfx.dll", "stub");
+    c.prepare();
+    lftest::MessageBoxRecorder boxes;
+    EXPECT_EQ(build(), 0);
+    EXPECT_EQ(boxes.texts(), c.boxes);
+    EXPECT_FALSE(fs::exists(record_));
+    EXPECT_TRUE(scene_->logged(log_error, "Failed to build EXE! " + out_));
+    EXPECT_TRUE(pack_folders().empty());
+  }
+}
+
+TEST_F(StandaloneFake, UnusableNameOrTakenPackFolderIsHandledSafely) {
+  write_archiver("printf built > \"$4\"; exit 0");
+  for (const char* name : {"/x/.exe", "/x/...exe"}) {
+    SCOPED_TRACE(name);
+    lftest::MessageBoxRecorder boxes;
+    accept_output(dir.path().string() + name);
+    std::string path;
+    EXPECT_EQ(MakeStandaloneExe(&scene_->w, path, nullptr), 0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't create pak path!"});
+    EXPECT_FALSE(fs::exists(record_));
+  }
+
+  // A path relative to our working folder is taken from there, not from
+  // the pack folder the archiver runs in.
+  {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::No);
+    accept_output("out/rel.exe");
+    std::string path;
+    const int built = MakeStandaloneExe(&scene_->w, path, nullptr);
+    fs::current_path(cwd);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(path, (dir.path() / "out" / "rel.exe").string());
+    EXPECT_EQ(lftest::TempDir::read(dir.path() / "out" / "rel.exe"), "built");
+  }
+
+  // Every number the generator gives next is taken: those folders are left
+  // alone, the build takes a later one.
+  const std::string temp = appinfo::get_lfd_temp_path();
+  std::srand(7);
+  std::vector<std::string> taken;
+  for (int i = 0; i < 3; ++i) taken.push_back(temp + "~pak" + std::to_string(std::rand()));
+  for (const std::string& t : taken) dir.write(fs::path(t).lexically_relative(dir.path()).string() + "/keep", "k");
+  std::srand(7);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  ASSERT_EQ(build(), 1);
+  for (const std::string& t : taken) EXPECT_EQ(lftest::TempDir::read(t + "/keep"), "k");
+  EXPECT_EQ(pack_folders().size(), taken.size());
+}
+
+// ---------------------------------------------------------------- the real programs
+
+// The entries (name and permissions) of the archive behind the stub, read
+// with the password; empty when it cannot be read whole.
+std::map<std::string, int> archive_entries(const std::string& file) {
+  std::map<std::string, int> out;
+  archive* a = archive_read_new();
+  archive_read_support_format_zip_seekable(a);
+  archive_read_add_passphrase(a, LF_PAK_PASSWORD);
+  bool ok = archive_read_open_filename(a, file.c_str(), 65536) == ARCHIVE_OK;
+  archive_entry* e;
+  while (ok) {
+    const int r = archive_read_next_header(a, &e);
+    if (r == ARCHIVE_EOF) break;
+    ok = r == ARCHIVE_OK && archive_read_data_skip(a) == ARCHIVE_OK;
+    if (ok) out[archive_entry_pathname(e)] = static_cast<int>(archive_entry_perm(e));
+  }
+  archive_read_free(a);
+  if (!ok) out.clear();
+  return out;
+}
+
+TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
+  // The packed player's leak report (sanitizer builds) is not this test's concern.
+  setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+  lftest::TempDir dir;
+  SceneWorld scene(dir.path());
+  ASSERT_TRUE(scene.ok);
+  const std::string out = (dir.path() / "out" / "hall.exe").string();
+  fs::create_directories(dir.path() / "out");
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  accept_output(out);
+  std::string path;
+  ASSERT_EQ(MakeStandaloneExe(&scene.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+
+  EXPECT_EQ(lftest::TempDir::read(out).substr(0, 4), "\x7f" "ELF");
+  EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  const auto entries = archive_entries(out);
+  ASSERT_FALSE(entries.empty());
+  ASSERT_TRUE(entries.count("hall/BIN/LFD-Player.exe"));
+  EXPECT_EQ(entries.at("hall/BIN/LFD-Player.exe"), 0755);
+  EXPECT_TRUE(entries.count("hall/DATA/demo.lfd"));
+  EXPECT_TRUE(entries.count("hall/BIN/liblfcore.so"));
+  int dds = 0;
+  for (const auto& [name, perm] : entries) {
+    dds += name.rfind("hall/DATA/demo_textures/", 0) == 0 && filefun::is_file_type(name, ".dds");
+    for (const char* excluded : {"/pak.dll", "/lfsfx.dll", "/liblfdstudio_core.so"})
+      EXPECT_FALSE(filefun::is_file_type(name, excluded)) << name;
+  }
+  EXPECT_EQ(dds, 1);
+
+  // The built file unpacks itself, the player draws the scene and writes
+  // its picture, and nothing is left in the temporary folder.
+  const fs::path temp = dir.path() / "t";
+  fs::create_directories(temp);
+  const std::string shot = (dir.path() / "shot.png").string();
+  setenv("TMPDIR", temp.c_str(), 1);
+  const auto r = platform::process::run(out, {"--lf-screenshot=" + shot}, 60000);
+  setenv("TMPDIR", dir.tmp().c_str(), 1);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  const QImage img(QString::fromStdString(shot));
+  ASSERT_FALSE(img.isNull());
+  std::set<QRgb> colours;
+  for (int y = 0; y < img.height(); y += 4)
+    for (int x = 0; x < img.width(); x += 4) colours.insert(img.pixel(x, y) & 0xFFFFFF);
+  EXPECT_GT(colours.size(), 1u);
+  // (The toolkit may keep its runtime folder there; no extraction folder stays.)
+  for (const auto& e : fs::directory_iterator(temp))
+    EXPECT_NE(e.path().filename().string().rfind("lfsfx-", 0), 0u) << e.path();
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Keys typed into a 3D view: they arrive at the view's native window, go to
+// the world's keyboard processor first and on to the frame's accelerators
+// when the processor leaves them; walking ends whenever the view can no
+// longer see the releases of the keys held in it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/shell/app/app.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/splash/logo.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/model.h"
+#include "platform/process/process.h"
+#include "platform/ui/ui.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+class ViewKeysTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
+    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    opened_ = platform::process::set_open_handler([](const std::string&) { return true; });
+
+    const std::string scene = (dir.path() / "keys.lfd").string();
+    {
+      CBaseWorld w;
+      auto m = IModel::create_empty(&w, "box01");
+      m->set_box(CBox(VEC(-10.0f, 0.0f, -10.0f), VEC(10.0f, 20.0f, 10.0f)));
+      w.model_scene.models.push_back(m);
+      ASSERT_EQ(w.save_project(scene, nullptr), 1);
+    }
+    app_ = std::make_unique<CLFApp>();
+    ASSERT_TRUE(app_->InitInstance({scene}));
+    app_->GetSplash()->hide();
+    view_ = g_mainframe->GetSingleView();
+    ASSERT_NE(view_, nullptr);
+    ASSERT_TRUE(focus(view_));
+  }
+  void TearDown() override {
+    if (app_) {
+      app_->ExitInstance();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      app_.reset();
+    }
+    platform::process::set_open_handler(opened_);
+    if (had_data_home_)
+      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+
+  // Other test programs may share the display: the frame is raised and
+  // activated until the widget has the focus.
+  static bool focus(QWidget* w) {
+    return lftest::wait_until([&]() {
+      if (QApplication::focusWidget() == w) return true;
+      w->window()->raise();
+      w->window()->activateWindow();
+      w->setFocus();
+      return false;
+    }, 10000);
+  }
+  // The native window the view presents into: where the window system
+  // delivers the keys typed into the view.
+  QWindow* surface() const { return view_->get_present_window(); }
+  static bool walking() {
+    for (int k : g_world->move_keys)
+      if (k) return true;
+    return false;
+  }
+
+  lftest::MessageBoxRecorder boxes_;
+  std::unique_ptr<CLFApp> app_;
+  CChildView* view_ = nullptr;
+
+ private:
+  bool had_data_home_ = false;
+  std::string old_data_home_;
+  platform::process::OpenHandler opened_;
+};
+
+TEST_F(ViewKeysTest, KeysOnTheViewsWindowReachTheProcessorAndTheAccelerators) {
+  CWorld* w = g_world;
+  ASSERT_EQ(w->model_scene.models.size(), 1u);
+  w->selection.set_item(w->model_scene.models[0].get(), 1);
+
+  // Delete is the processor's: the selection goes once (the accelerator of
+  // the same key does not run as well).
+  QTest::keyClick(surface(), Qt::Key_Delete);
+  EXPECT_EQ(w->model_scene.models.size(), 0u);
+
+  // Walk keys typed into the native window walk.
+  QTest::keyPress(surface(), Qt::Key_W);
+  EXPECT_EQ(w->move_keys[CMoveCtrl::MOVE_FORWARD], 1);
+  QTest::keyRelease(surface(), Qt::Key_W);
+  EXPECT_FALSE(walking());
+
+  // Ctrl+N is left by the processor and reaches the frame's accelerator:
+  // it asks about the deleted box, and the new scene has no name.
+  ASSERT_FALSE(w->get_project_filename().empty());
+  boxes_.answer(platform::ui::Answer::No);
+  QTest::keyClick(surface(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"是否保存当前工程?"});
+  EXPECT_TRUE(g_world->get_project_filename().empty());
+}
+
+TEST_F(ViewKeysTest, WalkingEndsWhenTheViewCannotSeeTheRelease) {
+  CWorld* w = g_world;
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* view)> leave;
+  };
+  const Case cases[] = {
+      {"a click on the command panel",
+       [](QWidget*) {
+         auto* edit = new QLineEdit(g_mainframe->GetMainBar());
+         edit->show();
+         edit->setFocus(Qt::MouseFocusReason);
+       }},
+      {"a pop-up",
+       [](QWidget* view) {
+         auto* menu = new QMenu(view);
+         menu->addAction("x");
+         menu->popup(view->mapToGlobal(QPoint(5, 5)));
+         EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }, 5000));
+         menu->close();
+         menu->deleteLater();
+       }},
+      {"the application turning inactive",
+       [](QWidget*) { emit qApp->applicationStateChanged(Qt::ApplicationInactive); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(focus(view_));
+    QTest::keyPress(surface(), Qt::Key_W);
+    ASSERT_TRUE(walking());
+    c.leave(view_);
+    EXPECT_FALSE(walking());
+    // Back in the view, the key held before walks again at its next press.
+    ASSERT_TRUE(focus(view_));
+    QTest::keyPress(surface(), Qt::Key_W, Qt::NoModifier);
+    EXPECT_EQ(w->move_keys[CMoveCtrl::MOVE_FORWARD], 1);
+    QTest::keyRelease(surface(), Qt::Key_W);
+    EXPECT_FALSE(walking());
+  }
+}
+
+TEST_F(ViewKeysTest, TwoKeysOfOneDirectionWalkUntilBothAreReleased) {
+  CWorld* w = g_world;
+  QTest::keyPress(surface(), Qt::Key_Up);
+  QTest::keyPress(surface(), Qt::Key_W);
+  // A held key repeats its press; only the first press counts.
+  QTest::keyPress(surface(), Qt::Key_W, Qt::NoModifier);
+  EXPECT_EQ(w->move_keys[CMoveCtrl::MOVE_FORWARD], 2);
+  QTest::keyRelease(surface(), Qt::Key_W);
+  EXPECT_TRUE(walking());
+  QTest::keyRelease(surface(), Qt::Key_Up);
+  EXPECT_FALSE(walking());
+}
+
+}  // namespace

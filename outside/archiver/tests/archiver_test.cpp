@@ -1,0 +1,247 @@
+// The archiver "pak.dll": stub bytes, then an AES-256 zip of one folder,
+// written whole or not at all.
+#include <gtest/gtest.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/file/filefun.h"
+#include "platform/process/process.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kPassword[] = "k3;Rw8]Pz1=Hd6'N";
+const char kStub[] = "#!stub bytes\n";
+
+struct Read {
+  std::string name;
+  int type = 0;
+  int perm = 0;
+  std::string data;
+};
+
+// The entries of the zip that starts at `offset` in the file, read with the
+// password; ok false when the archive cannot be read whole.
+std::vector<Read> read_zip(const fs::path& file, std::size_t offset, const std::string& password, bool& ok) {
+  const std::string bytes = lftest::TempDir::read(file).substr(offset);
+  archive* a = archive_read_new();
+  archive_read_support_format_zip(a);
+  archive_read_add_passphrase(a, password.c_str());
+  std::vector<Read> out;
+  ok = archive_read_open_memory(a, bytes.data(), bytes.size()) == ARCHIVE_OK;
+  archive_entry* e;
+  while (ok) {
+    const int r = archive_read_next_header(a, &e);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) {
+      ok = false;
+      break;
+    }
+    Read item{archive_entry_pathname(e), static_cast<int>(archive_entry_filetype(e)),
+              static_cast<int>(archive_entry_perm(e)), {}};
+    char buf[4096];
+    la_ssize_t n;
+    while ((n = archive_read_data(a, buf, sizeof buf)) > 0) item.data.append(buf, static_cast<std::size_t>(n));
+    if (n < 0) ok = false;
+    out.push_back(item);
+  }
+  archive_read_free(a);
+  return out;
+}
+
+class ArchiverTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    program_ = filefun::get_module_path() + "pak.dll";
+    pack_ = dir.path() / "~pak1";
+    stub_ = dir.write("stub.dll", kStub);
+    dir.write("~pak1/hall/BIN/LFD-Player.exe", "player");
+    fs::permissions(pack_ / "hall/BIN/LFD-Player.exe", fs::perms(0755));
+    dir.write("~pak1/hall/BIN/SysDataR/x/y.txt", "y");
+    dir.write("~pak1/hall/DATA/demo.lfd", "scene");
+    fs::permissions(pack_ / "hall/DATA/demo.lfd", fs::perms(0644));
+    out_ = dir.path() / "out" / "hall.exe";
+    fs::create_directories(out_.parent_path());
+  }
+
+  platform::process::Result pack(const std::vector<std::string>& args) {
+    return platform::process::run(program_, args, 60000, pack_.string());
+  }
+  std::vector<std::string> good_args() const {
+    return {"a", std::string("-hp") + kPassword, "-sfx" + stub_.string(), out_.string(), "hall"};
+  }
+  // Nothing but `keep` lies in the output folder.
+  void expect_output_folder(const std::vector<std::string>& keep) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out_.parent_path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, keep);
+  }
+
+  std::string program_;
+  fs::path pack_, stub_, out_;
+};
+
+TEST_F(ArchiverTest, WritesStubThenEncryptedZipOfTheFolder) {
+  const auto r = pack(good_args());
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.exit_code, 0);
+  const std::string bytes = lftest::TempDir::read(out_);
+  ASSERT_EQ(bytes.rfind(kStub, 0), 0u);
+  EXPECT_EQ(fs::status(out_).permissions() & fs::perms::all, fs::perms(0755));
+  expect_output_folder({"hall.exe"});
+
+  bool ok = false;
+  const auto entries = read_zip(out_, sizeof kStub - 1, kPassword, ok);
+  ASSERT_TRUE(ok);
+  std::map<std::string, Read> by_name;
+  for (const Read& e : entries) by_name[e.name] = e;
+  const std::vector<std::string> dirs{"hall/", "hall/BIN/", "hall/BIN/SysDataR/", "hall/BIN/SysDataR/x/",
+                                      "hall/DATA/"};
+  for (const std::string& d : dirs) {
+    ASSERT_TRUE(by_name.count(d)) << d;
+    EXPECT_EQ(by_name[d].type, AE_IFDIR) << d;
+  }
+  const std::map<std::string, std::pair<std::string, int>> files{
+      {"hall/BIN/LFD-Player.exe", {"player", 0755}},
+      {"hall/BIN/SysDataR/x/y.txt", {"y", -1}},
+      {"hall/DATA/demo.lfd", {"scene", 0644}}};
+  for (const auto& [name, want] : files) {
+    ASSERT_TRUE(by_name.count(name)) << name;
+    EXPECT_EQ(by_name[name].type, AE_IFREG) << name;
+    EXPECT_EQ(by_name[name].data, want.first) << name;
+    if (want.second >= 0) {
+      EXPECT_EQ(by_name[name].perm, want.second) << name;
+    }
+  }
+  EXPECT_EQ(entries.size(), dirs.size() + files.size());
+
+  // Another password does not open the files.
+  read_zip(out_, sizeof kStub - 1, "another password", ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(ArchiverTest, ReplacesAnOldOutputWhole) {
+  dir.write("out/hall.exe", "old");
+  const auto r = pack(good_args());
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(lftest::TempDir::read(out_).rfind(kStub, 0), 0u);
+  expect_output_folder({"hall.exe"});
+}
+
+TEST_F(ArchiverTest, RefusedContentOrIoFailureLeavesNoFile) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::string>&)> prepare;
+  };
+  const std::vector<Case> cases{
+      {"a link in the folder",
+       [this](std::vector<std::string>&) {
+         fs::create_symlink("/etc/passwd", pack_ / "hall/BIN/link");
+       }},
+      {"a pipe in the folder",
+       [this](std::vector<std::string>&) {
+         ASSERT_EQ(mkfifo((pack_ / "hall/DATA/pipe").c_str(), 0600), 0);
+       }},
+      {"the folder is a link",
+       [this](std::vector<std::string>& args) {
+         fs::create_directory_symlink(pack_ / "hall", pack_ / "alias");
+         args[4] = "alias";
+       }},
+      {"a missing folder", [](std::vector<std::string>& args) { args[4] = "nothing"; }},
+      {"a missing stub",
+       [this](std::vector<std::string>& args) {
+         args[2] = "-sfx" + (dir.path() / "nostub.dll").string();
+       }},
+      {"a missing output folder",
+       [this](std::vector<std::string>& args) {
+         args[3] = (out_.parent_path() / "missing" / "hall.exe").string();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(pack_ / "hall/BIN/link");
+    fs::remove_all(pack_ / "hall/DATA/pipe");
+    fs::remove_all(pack_ / "alias");
+    auto args = good_args();
+    c.prepare(args);
+    const auto r = pack(args);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 2);
+    expect_output_folder({});
+  }
+}
+
+TEST_F(ArchiverTest, WrongArgumentsAreAUsageError) {
+  const auto good = good_args();
+  const std::vector<std::vector<std::string>> cases{
+      {},
+      {good[0], good[1], good[2], good[3]},
+      {"x", good[1], good[2], good[3], good[4]},
+      {good[0], std::string("-p") + kPassword, good[2], good[3], good[4]},
+      {good[0], good[1], "-sf" + stub_.string(), good[3], good[4]},
+      {good[0], "-hp", good[2], good[3], good[4]},
+      {good[0], good[1], good[2], good[3], ".."},
+      {good[0], good[1], good[2], good[3], "hall/BIN"},
+      {good[0], good[1], good[2], good[3], good[4], "extra"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const auto r = pack(args);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 1);
+  }
+  expect_output_folder({});
+}
+
+TEST_F(ArchiverTest, TermSignalCancelsWithCode255AndNoFile) {
+  // The stub is a pipe: the archiver waits for its bytes, which is where the
+  // signal finds it.
+  const fs::path pipe = dir.path() / "stub.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto args = good_args();
+  args[2] = "-sfx" + pipe.string();
+  std::vector<std::string> all{program_};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(pack_);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ);
+  fs::current_path(old_cwd);
+  ASSERT_EQ(spawned, 0);
+  // Opening the writing end returns once the archiver has opened the pipe,
+  // that is once it is past setting up its signal handling.
+  const int w = ::open(pipe.c_str(), O_WRONLY);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(::write(w, "#!", 2), 2);
+  // The signal is pending once kill returns; closing the pipe then lets a
+  // read that the signal did not interrupt end, so the archiver sees it.
+  kill(pid, SIGTERM);
+  ::close(w);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  expect_output_folder({});
+}
+
+}  // namespace

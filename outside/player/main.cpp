@@ -1,0 +1,180 @@
+// LFD-Player: shows a scene the way the editor draws it, in a window set up
+// by the scene's run configuration (title, size or full screen, first
+// camera), moved by lfcom's camera control. Before that it shows the scene's
+// start-up window when the scene asks for one.
+//
+//   LFD-Player.exe [scene] [--lf-screenshot=<png>] [--lf-first-frame]
+//
+// Without a scene it opens ../DATA/demo.lfd beside its own folder (the
+// layout of a stand-alone build). The options are the editor's: write a
+// picture of the window once it is drawn and end (0), or end as soon as it
+// is drawn; under either the start-up window is not shown.
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/file/filefun.h"
+#include "core/log/log.h"
+#include "outside/lf3d/camobj.h"
+#include "outside/lf3d/startupwnd.h"
+#include "outside/lf3d/vport.h"
+#include "outside/lfcom/commonworld.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/types.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+#include "render/rwnd/mousetool.h"
+#include "render/rwnd/rwnd.h"
+
+namespace {
+
+struct Options {
+  std::string scene;
+  std::string screenshot;
+  bool first_frame = false;
+};
+
+Options parse(const std::vector<std::string>& args) {
+  Options o;
+  for (const std::string& a : args) {
+    if (a.rfind("--lf-screenshot=", 0) == 0)
+      o.screenshot = a.substr(16);
+    else if (a == "--lf-first-frame")
+      o.first_frame = true;
+    else if (a.rfind("--lf-", 0) != 0 && o.scene.empty())
+      o.scene = a;
+  }
+  return o;
+}
+
+// Waits (on the event loop) until the view's window is on the screen, then
+// draws it once more and calls done(true); done(false) after a minute.
+void when_drawn(CRenderWindow* view, CBaseWorld* world, std::function<void(bool)> done) {
+  auto* timer = new QTimer(view);
+  const std::uint64_t start = platform::clock::now_ms();
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, view, [=]() {
+    QWindow* w = view->get_present_window();
+    const bool ready = w && w->isExposed() && view->get_view() && view->get_view()->is_window_valid();
+    if (!ready && platform::clock::now_ms() - start < 60000) return;
+    timer->stop();
+    timer->deleteLater();
+    if (ready) world->update_all_views();
+    done(ready);
+  });
+  timer->start();
+}
+
+// The window shows nothing but the view, so its picture is the frame the
+// view drew last, read back from the device. Grabbing it from the screen
+// instead races the display server, which may not have shown the frame yet.
+bool save_frame(CVport* vp, const std::string& path) {
+  gfx::Device* dev = vp->get_dev();
+  const gfx::Viewport& r = vp->get_rect();
+  std::vector<std::uint32_t> px;
+  if (!dev || r.width == 0 || r.height == 0 ||
+      dev->read_back_buffer(gfx::Rect{long(r.x), long(r.y), long(r.x + r.width), long(r.y + r.height)}, px) != gfx::OK)
+    return false;
+  QImage img(int(r.width), int(r.height), QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(img.scanLine(y), px.data() + std::size_t(y) * r.width, r.width * sizeof(std::uint32_t));
+  const int scale = vp->get_aa_scale() < 1 ? 1 : vp->get_aa_scale();
+  if (scale > 1) img = img.scaled(img.width() / scale, img.height() / scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return img.save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace
+
+// Under the leak checker (sanitizer builds): Qt's D-Bus integration and
+// Mesa's GL driver keep small allocations for the life of the process; they
+// are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libgallium\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libLLVM\n";
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::vector<std::string> args;
+  for (const QString& a : QCoreApplication::arguments().mid(1)) args.push_back(a.toStdString());
+  Options opt = parse(args);
+  if (opt.scene.empty())
+    opt.scene = QCoreApplication::applicationDirPath().toStdString() + "/../DATA/demo.lfd";
+
+  auto world = std::make_unique<CCommonWorld>();
+  if (!world->open_project(opt.scene)) {
+    const std::string why = world->core && world->core->log ? world->core->log->get_last_log_msg() : "";
+    platform::ui::message_box(why.empty() ? "场景文件打开失败: " + opt.scene : why, "LFD-Player",
+                              platform::ui::Buttons::Ok, platform::ui::Icon::Error);
+    return 1;
+  }
+  const CRunCfg cfg = world->run_cfg;
+
+  const bool unattended = !opt.screenshot.empty() || opt.first_frame;
+  const CStartupInfo startup = world->get_startup_info();
+  if (!unattended && startup.show && !show_startup_window(startup, {}, nullptr)) return 0;
+
+  auto* window = new CRenderWindow();
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  window->setWindowTitle(QString::fromStdString(cfg.get_wnd_title()));
+  window->resize(cfg.width, cfg.height);
+
+  auto* device = new CDevice(world->core);
+  if (!device->create_windowed_device(window, gfx::FMT_D24S8, -1, -1)) {
+    delete device;
+    delete window;
+    platform::ui::message_box("无法创建三维设备!", "LFD-Player", platform::ui::Buttons::Ok, platform::ui::Icon::Error);
+    return 1;
+  }
+  world->started = 1;
+  world->init_3d_envment(device);
+
+  CVport* vp = world->layout.get(3);
+  window->set_view(vp);
+  vp->set_wnd(window);
+  world->shown_views.push_back(vp);
+  world->set_active_view(vp);
+  if (!cfg.init_cam.is_zero())
+    if (auto* cam = dynamic_cast<ICamObj*>(world->find_obj_from_id(cfg.init_cam, -1))) world->api_switch_cam(cam);
+  world->create_proper_mt_from_active_view();
+  CBaseWorld* w = world.get();
+  window->set_mt_provider([w]() { return w->get_mt(); });
+  window->set_repaint_hook([w](int) { w->update_all_views(); });
+
+  if (cfg.full_screen)
+    window->showFullScreen();
+  else
+    window->show();
+
+  int code = 0;
+  if (unattended) {
+    when_drawn(window, w, [&](bool ok) {
+      if (ok && !opt.screenshot.empty()) ok = save_frame(vp, opt.screenshot);
+      code = ok ? 0 : 2;
+      QApplication::exit(code);
+    });
+  }
+  const int loop = app.exec();
+  if (!unattended) code = loop;
+
+  // The view forgets its window before either goes.
+  world->clear_mt();
+  vp->set_wnd(nullptr);
+  window->set_view(nullptr);
+  world->shown_views.clear();
+  delete window;
+  world.reset();
+  return code;
+}

@@ -1,0 +1,230 @@
+// lfsfx.dll: the self-extracting stub. The archiver puts its bytes in front
+// of a zip archive; the result runs as this program, which:
+//   1. opens its own file (/proc/self/exe); the seekable zip reader finds the
+//      archive behind the stub;
+//   2. extracts it, with the build's password, into a fresh private folder
+//      (mode 0700) under $TMPDIR (or /tmp), modes held to 0755 / 0644;
+//   3. refuses the whole archive when an entry is absolute, climbs out with
+//      "..", is a link or anything but a folder or regular file, when the
+//      password does not open it, when it is damaged or cut, or when it is
+//      not one top folder holding BIN/LFD-Player.exe and DATA/demo.lfd: a
+//      line on stderr, the folder removed, nothing started, exit 1;
+//   4. otherwise runs BIN/LFD-Player.exe with <top>/DATA/demo.lfd and its own
+//      arguments in BIN/, passes SIGINT and SIGTERM on to it, waits, removes
+//      the folder (never following links) and ends with the player's code.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pakpassword.h"
+
+namespace {
+
+volatile pid_t g_child = 0;
+volatile std::sig_atomic_t g_pending_signal = 0;
+
+void forward_signal(int sig) {
+  if (g_child > 0)
+    kill(g_child, sig);
+  else
+    g_pending_signal = sig;
+}
+
+struct Refused {
+  std::string why;
+};
+
+[[noreturn]] void refuse(const std::string& why) { throw Refused{why}; }
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+// Removes the folder and everything in it; links are removed, never followed.
+void remove_tree(const std::string& folder) {
+  if (!folder.empty()) nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The components of an entry's name; refuses absolute names, "." and ".."
+// components and empty names.
+std::vector<std::string> split_name(const std::string& name) {
+  if (name.empty()) refuse("an entry without a name");
+  if (name[0] == '/') refuse("an absolute entry: " + name);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part == "..") refuse("an entry climbing out: " + name);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  if (parts.empty()) refuse("an entry without a name: " + name);
+  return parts;
+}
+
+// Leaves the extraction folder (entered to extract into it), so that nothing
+// of ours stands in it when it is removed.
+void step_out() {
+  if (chdir("/") != 0) std::perror("lfsfx: chdir /");
+}
+
+bool is_regular(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Extracts the archive behind the stub into `folder`; the name of the one
+// top folder.
+std::string extract(const std::string& self, const std::string& folder) {
+  archive* in = archive_read_new();
+  archive* out = archive_write_disk_new();
+  struct Free {
+    archive* in;
+    archive* out;
+    ~Free() {
+      archive_read_free(in);
+      archive_write_free(out);
+    }
+  } free_both{in, out};
+  archive_read_support_format_zip_seekable(in);
+  archive_read_add_passphrase(in, LF_PAK_PASSWORD);
+  archive_write_disk_set_options(out, ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                          ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_PERM);
+  if (chdir(folder.c_str()) != 0) refuse("cannot enter " + folder + ": " + std::strerror(errno));
+  if (archive_read_open_filename(in, self.c_str(), 65536) != ARCHIVE_OK)
+    refuse(std::string("no archive: ") + archive_error_string(in));
+
+  std::string top;
+  for (;;) {
+    archive_entry* e = nullptr;
+    const int r = archive_read_next_header(in, &e);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) refuse(std::string("a damaged archive: ") + archive_error_string(in));
+    const char* raw = archive_entry_pathname(e);
+    const std::string name = raw ? raw : "";
+    const std::vector<std::string> parts = split_name(name);
+    if (archive_entry_hardlink(e) || archive_entry_symlink(e)) refuse("a link: " + name);
+    const mode_t type = archive_entry_filetype(e);
+    if (type != AE_IFREG && type != AE_IFDIR) refuse("neither a file nor a folder: " + name);
+    if (top.empty()) top = parts[0];
+    if (parts[0] != top) refuse("more than one top folder: " + name);
+
+    // Written relative to the extraction folder, our working folder: the
+    // secure extraction refuses absolute names.
+    std::string target = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) target += "/" + parts[i];
+    archive_entry_set_pathname(e, target.c_str());
+    archive_entry_set_perm(e, type == AE_IFDIR || (archive_entry_perm(e) & 0100) ? 0755 : 0644);
+    if (archive_write_header(out, e) != ARCHIVE_OK) refuse(name + ": " + archive_error_string(out));
+    if (type == AE_IFREG) {
+      const void* block;
+      size_t size;
+      la_int64_t offset;
+      for (;;) {
+        const int d = archive_read_data_block(in, &block, &size, &offset);
+        if (d == ARCHIVE_EOF) break;
+        if (d != ARCHIVE_OK) refuse(name + ": " + archive_error_string(in));
+        if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK)
+          refuse(name + ": " + archive_error_string(out));
+      }
+    }
+    if (archive_write_finish_entry(out) != ARCHIVE_OK) refuse(name + ": " + archive_error_string(out));
+  }
+  if (top.empty()) refuse("an empty archive");
+  const std::string root = folder + "/" + top;
+  if (!is_regular(root + "/BIN/LFD-Player.exe") || !is_regular(root + "/DATA/demo.lfd"))
+    refuse("not a packed scene: " + top + "/BIN/LFD-Player.exe or " + top + "/DATA/demo.lfd is missing");
+  return top;
+}
+
+// Runs the player and waits for it; its exit code (128 + the signal that
+// ended it).
+int run_player(const std::string& root, const std::vector<std::string>& extra) {
+  const std::string bin = root + "/BIN";
+  const std::string player = bin + "/LFD-Player.exe";
+  std::vector<std::string> args{player, root + "/DATA/demo.lfd"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    std::fprintf(stderr, "lfsfx: cannot start the player: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (chdir(bin.c_str()) == 0) execv(player.c_str(), argv.data());
+    _exit(127);
+  }
+  g_child = pid;
+  if (g_pending_signal) kill(pid, g_pending_signal);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      std::fprintf(stderr, "lfsfx: lost the player: %s\n", std::strerror(errno));
+      return 1;
+    }
+  }
+  g_child = 0;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = forward_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  umask(022);
+
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string base = tmpdir && *tmpdir ? tmpdir : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::vector<char> templ(base.begin(), base.end());
+  const char pattern[] = "/lfsfx-XXXXXX";
+  templ.insert(templ.end(), pattern, pattern + sizeof pattern);
+  if (!mkdtemp(templ.data())) {
+    std::fprintf(stderr, "lfsfx: cannot create a folder in %s: %s\n", base.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const std::string folder = templ.data();
+
+  std::string top;
+  try {
+    top = extract("/proc/self/exe", folder);
+  } catch (const Refused& r) {
+    step_out();
+    std::fprintf(stderr, "lfsfx: archive refused: %s\n", r.why.c_str());
+    remove_tree(folder);
+    return 1;
+  }
+  step_out();
+  if (g_pending_signal) {
+    remove_tree(folder);
+    return 128 + g_pending_signal;
+  }
+  const int code = run_player(folder + "/" + top, std::vector<std::string>(argv + 1, argv + argc));
+  remove_tree(folder);
+  return code;
+}

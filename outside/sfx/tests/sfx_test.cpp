@@ -1,0 +1,147 @@
+// The self-extracting stub "lfsfx.dll", run with a hand-made archive behind
+// it: a sound archive starts the packed player; everything else is refused
+// whole, with nothing started, nothing written outside and no folder left.
+#include <gtest/gtest.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/file/filefun.h"
+#include "pakpassword.h"
+#include "platform/process/process.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ZipEntry {
+  std::string name;
+  unsigned type = AE_IFREG;
+  int perm = 0644;
+  std::string data;  // a link's target for AE_IFLNK
+};
+
+// A zip of the entries, encrypted with the password.
+std::string make_zip(const std::vector<ZipEntry>& entries, const std::string& password) {
+  std::vector<char> buf(1 << 20);
+  size_t used = 0;
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_set_options(a, "zip:encryption=aes256");
+  archive_write_set_passphrase(a, password.c_str());
+  archive_write_open_memory(a, buf.data(), buf.size(), &used);
+  for (const ZipEntry& z : entries) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, z.name.c_str());
+    archive_entry_set_filetype(e, z.type);
+    archive_entry_set_perm(e, static_cast<mode_t>(z.perm));
+    if (z.type == AE_IFLNK) archive_entry_set_symlink(e, z.data.c_str());
+    archive_entry_set_size(e, z.type == AE_IFREG ? static_cast<la_int64_t>(z.data.size()) : 0);
+    archive_write_header(a, e);
+    if (z.type == AE_IFREG) archive_write_data(a, z.data.data(), z.data.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return std::string(buf.data(), used);
+}
+
+class SfxTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    stub_ = lftest::TempDir::read(filefun::get_module_path() + "lfsfx.dll");
+    ASSERT_FALSE(stub_.empty());
+    temp_ = dir.path() / "t";
+    outside_ = dir.path() / "outside";
+    marker_ = dir.path() / "marker";
+    fs::create_directories(temp_);
+    fs::create_directories(outside_);
+    setenv("TMPDIR", temp_.c_str(), 1);
+  }
+
+  // The packed player: a script that writes where it runs, the modes of what
+  // was unpacked and its arguments into the marker, then ends with 7.
+  std::string player_script() const {
+    return "#!/bin/sh\n{ pwd; stat -c %a \"$0\" ../DATA/demo.lfd ../..; printf '%s\\n' \"$@\"; } > '" +
+           marker_.string() + "'\nexit 7\n";
+  }
+  std::vector<ZipEntry> sound_entries() const {
+    return {{"hall/", AE_IFDIR, 0755, ""},
+            {"hall/BIN/", AE_IFDIR, 0755, ""},
+            {"hall/BIN/LFD-Player.exe", AE_IFREG, 0775, player_script()},
+            {"hall/DATA/", AE_IFDIR, 0700, ""},
+            {"hall/DATA/demo.lfd", AE_IFREG, 0666, "scene"}};
+  }
+
+  // Writes stub + archive as an executable file and runs it.
+  platform::process::Result run(const std::string& archive, const std::vector<std::string>& args = {}) {
+    const fs::path exe = dir.write("hall.exe", stub_ + archive);
+    fs::permissions(exe, fs::perms(0755));
+    return platform::process::run(exe.string(), args, 60000);
+  }
+
+  std::string stub_;
+  fs::path temp_, outside_, marker_;
+};
+
+TEST_F(SfxTest, SoundArchiveRunsThePlayerInItsFolderAndCleansUp) {
+  const auto r = run(make_zip(sound_entries(), LF_PAK_PASSWORD), {"--lf-first-frame", "two words"});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 7);
+  const std::string marker = lftest::TempDir::read(marker_);
+  // pwd, the modes (player, scene, the private folder), then the arguments.
+  const std::string folder = temp_.string() + "/lfsfx-";
+  ASSERT_EQ(marker.rfind(folder, 0), 0u) << marker;
+  const std::string unpacked = marker.substr(0, marker.find("/hall/BIN\n"));
+  EXPECT_EQ(marker, unpacked + "/hall/BIN\n755\n644\n700\n" + unpacked + "/hall/DATA/demo.lfd\n--lf-first-frame\ntwo words\n");
+  EXPECT_TRUE(fs::is_empty(temp_));
+}
+
+TEST_F(SfxTest, RefusesUnsafeOrForeignArchivesWhole) {
+  struct Case {
+    const char* what;
+    std::string archive;
+  };
+  auto with = [this](std::vector<ZipEntry> extra, bool first = false) {
+    auto e = sound_entries();
+    e.insert(first ? e.begin() : e.end(), extra.begin(), extra.end());
+    return make_zip(e, LF_PAK_PASSWORD);
+  };
+  const std::string sound = make_zip(sound_entries(), LF_PAK_PASSWORD);
+  const std::vector<Case> cases{
+      {"an entry climbing out", with({{"hall/../evil", AE_IFREG, 0644, "evil"}}, true)},
+      {"an absolute entry", with({{(outside_ / "abs").string(), AE_IFREG, 0644, "abs"}}, true)},
+      {"a link, then a file through it",
+       with({{"hall/BIN", AE_IFLNK, 0777, outside_.string()}, {"hall/BIN/x", AE_IFREG, 0644, "x"}}, true)},
+      {"a link at the end", with({{"hall/DATA/link", AE_IFLNK, 0777, "/etc/passwd"}})},
+      {"another password", make_zip(sound_entries(), "another password")},
+      {"a cut archive", sound.substr(0, sound.size() / 2)},
+      {"no archive at all", ""},
+      {"two top folders", with({{"other/x", AE_IFREG, 0644, "x"}})},
+      {"no player",
+       make_zip({{"hall/", AE_IFDIR, 0755, ""}, {"hall/DATA/demo.lfd", AE_IFREG, 0644, "scene"}}, LF_PAK_PASSWORD)},
+      {"no scene",
+       make_zip({{"hall/BIN/LFD-Player.exe", AE_IFREG, 0755, player_script()}}, LF_PAK_PASSWORD)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(marker_);
+    const auto r = run(c.archive);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(fs::exists(marker_));
+    EXPECT_TRUE(fs::is_empty(outside_));
+    EXPECT_FALSE(fs::exists(dir.path() / "evil"));
+    EXPECT_FALSE(fs::exists(temp_.parent_path() / "evil"));
+    EXPECT_TRUE(fs::is_empty(temp_));
+  }
+}
+
+}  // namespace
