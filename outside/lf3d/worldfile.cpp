@@ -258,7 +258,7 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
   for (auto& m : set.model_scene.models) unique(m);
   for (auto& c : set.cam_scene.cams) unique(c);
   for (CUiStage* s : set.ui_scene.get_all_stages())
-    for (auto& p : s->panels) unique(p);
+    for (IPanel* p : s->get_all_panels()) unique(p);
   if (renewed && core)
     core->log->add_log(log_warning, "场景中有重复的物体标识, 已重新生成: ", path.c_str());
   return 1;

@@ -6,6 +6,7 @@
 #include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/placeholder.h"
+#include "editor/panels/uidesign/uipage.h"
 #include "render/items/lfitem.h"
 
 std::vector<PanelPage> g_panel_pages;
@@ -22,7 +23,7 @@ CChildDlg* make_skybox_upper(QWidget* p) { return new CDlgPagePlaceholder("天�
 CChildDlg* make_fog_upper(QWidget* p) { return new CDlgFog(p); }
 CChildDlg* make_sun_upper(QWidget* p) { return new CDlgPagePlaceholder("太阳光晕", PAGE_SUN, p); }
 CChildDlg* make_collision_upper(QWidget* p) { return new CDlgPagePlaceholder("碰撞检测", PAGE_COLLISION, p); }
-CChildDlg* make_ui_upper(QWidget* p) { return new CDlgPagePlaceholder("界面编辑器", PAGE_UI_DESIGNER, p); }
+CChildDlg* make_ui_upper(QWidget* p) { return new CDlgUi(p); }
 CChildDlg* make_ui_lower(QWidget* p) { return new CDlgPagePlaceholder("面板", DLG_PANEL_PROP, p); }
 
 // Made hidden: a page appears only when its host shows it.
