@@ -116,8 +116,12 @@ void CBaseWorld::draw_ui_design(CVport* vp) {
       if (!p->is_selected()) continue;
       FRect f = p->get_frt();
       f.multiply_crect(a);
-      simp_draw::draw_rect(core, f.convert_to_crect(), p == last ? 0xFFFFFFFFu : 0xFFFFFF00u, false, false,
+      const IRect r = f.convert_to_crect();
+      // Dark under bright, so the frame shows on a white panel too; the
+      // last selected panel in yellow, the others in cyan.
+      simp_draw::draw_rect(core, IRect(r.left + 1, r.top + 1, r.right + 1, r.bottom + 1), 0xFF000000u, false, false,
                            gfx::CMP_ALWAYS);
+      simp_draw::draw_rect(core, r, p == last ? 0xFFFFFF00u : 0xFF00FFFFu, false, false, gfx::CMP_ALWAYS);
     }
   }
 }
