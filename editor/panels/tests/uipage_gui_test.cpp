@@ -31,6 +31,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/superedit.h"
+#include "testsupport/colorpickscript.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -203,6 +204,45 @@ TEST_F(UiPageTest, AWorkAeraEditMakesClosingAskToSave) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"是否保存当前工程?"});
 }
 
+TEST_F(UiPageTest, ColoursComeFromThePickerAsOpaqueArgb) {
+  ShowPanelPage(PAGE_UI_DESIGNER);
+  lftest::ColorPickScript picker;
+  picker.cancel();
+  page->StartCreation(CDlgUi::ID_PANEL_COLOR);
+  EXPECT_EQ(world->get_mt()->get_name(), CMtBtnModify::s_name) << "Cancel starts nothing";
+  picker.choose(0x00336699u);  // COLORREF: red 0x99, green 0x66, blue 0x33
+  page->StartCreation(CDlgUi::ID_PANEL_COLOR);
+  ASSERT_EQ(world->get_mt()->get_name(), CMtBtnCreate::s_name);
+  EXPECT_EQ(static_cast<CMtBtnCreate*>(world->get_mt())->color, 0xFF996633u);
+  EXPECT_EQ(static_cast<CMtBtnCreate*>(world->get_mt())->panel_type, PANEL_PICTURE);
+
+  world->ui_aera_cfg.set_auto_stretch_workaera(0);
+  page->update_ui(1);
+  world->ui_scene.clear_modify_flag();
+  picker.choose(0x00010203u);
+  page->OnOutsideColor();
+  EXPECT_EQ(world->ui_aera_cfg.get_color_outof_workaera(), 0xFF030201u);
+  EXPECT_NE(world->ui_scene.get_modify_flag(), 0);
+}
+
+TEST_F(UiPageTest, ClickingAPageMakesItActiveAndEmptiesTheSelection) {
+  IPanel* a = add("a");
+  CUiStage* first = active();
+  CUiStage* second = world->ui_scene.add_stage("second");
+  page->update_ui(4);
+  auto* stages = page->findChild<CStageList*>("ctl_3461");
+  ASSERT_TRUE(stages);
+  ASSERT_EQ(stages->get_item_count(), 2);
+  for (CUiStage* target : {second, second}) {
+    world->selection.set_item(a, 1);
+    stages->select_item(stages->find_index_from_ptr_binded(target, 1), 0);
+    page->OnPageListClick();
+    EXPECT_EQ(active(), target);
+    EXPECT_TRUE(world->selection.empty()) << "also when the page was already active";
+  }
+  EXPECT_NE(active(), first);
+}
+
 // Counts the refreshes the world gets.
 class CountingWorld : public CWorld {
  public:
@@ -215,7 +255,7 @@ class CountingWorld : public CWorld {
 
 TEST(UiSelectionRefresh, ABurstOfSelectionChangesPostsOneRefreshWithTwo) {
   auto* w = new CountingWorld();
-  IPanel* p = IPanel::create_panel(w, FRect(0, 0, 0.1f, 0.1f), 0xFFFFFFFFu, nullptr);
+  CMyComPtr<IPanel> p = IPanel::create_panel(w, FRect(0, 0, 0.1f, 0.1f), 0xFFFFFFFFu, nullptr);
   w->ui_scene.get_active_stage()->panels.push_back(p);
   w->selection.set_item(p, 1);
   w->selection.free(1);
@@ -224,6 +264,7 @@ TEST(UiSelectionRefresh, ABurstOfSelectionChangesPostsOneRefreshWithTwo) {
   ASSERT_TRUE(lftest::wait_until([w] { return !w->calls.empty(); }));
   QApplication::processEvents();
   EXPECT_EQ(w->calls, std::vector<int>{2});
+  p = nullptr;  // the page's reference goes with the world
   delete w;
 }
 

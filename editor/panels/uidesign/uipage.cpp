@@ -126,7 +126,9 @@ CDlgUi::~CDlgUi() = default;
 void CDlgUi::init_3d_envment_once(CBaseWorld* world) { CChildDlg::init_3d_envment_once(world); }
 
 void CDlgUi::on_set_active(int active) {
-  if (!m_world) return;
+  // Only a page that was shown puts the layout back when it is hidden.
+  if (!m_world || (active != 0) == m_active) return;
+  m_active = active != 0;
   CMainFrame* frame = g_mainframe;
   if (active) {
     m_layout = frame ? frame->IsSplitShown() : 0;
@@ -174,8 +176,8 @@ void CDlgUi::update_ui(int flags) {
   if (CMouseTool* mt = m_world->get_mt()) m_create_panel->SetCheck(mt->get_name() == CMtBtnCreate::s_name ? 1 : 0);
 }
 
-void CDlgUi::after_aera_change() {
-  m_world->ui_scene.add_modify_flag(8);
+void CDlgUi::after_aera_change(bool changed) {
+  if (changed) m_world->ui_scene.add_modify_flag(8);
   if (CVport* vp = m_world->get_active_view()) {
     const int s = std::max(vp->get_aa_scale(), 1);
     if (vp->get_wnd())
@@ -191,25 +193,25 @@ void CDlgUi::OnRatioEdit(CSuperEdit* edit) {
   if (!m_world) return;
   ISize& r = m_world->ui_aera_cfg.get_aspect_of_workaera_ref();
   const int v = static_cast<int>(edit->get_pos());
-  if (edit == m_ratio_w)
-    r.cx = v;
-  else if (edit == m_ratio_h)
-    r.cy = v;
-  else
-    return;
-  after_aera_change();
+  int* side = edit == m_ratio_w ? &r.cx : edit == m_ratio_h ? &r.cy : nullptr;
+  if (!side) return;
+  const bool changed = *side != v;
+  *side = v;
+  after_aera_change(changed);
 }
 
 void CDlgUi::OnFixedRatio() {
   if (!m_world) return;
+  const bool changed = m_world->ui_aera_cfg.is_auto_stretch_workaera() != 0;
   m_world->ui_aera_cfg.set_auto_stretch_workaera(0);
-  after_aera_change();
+  after_aera_change(changed);
 }
 
 void CDlgUi::OnAutoStretch() {
   if (!m_world) return;
+  const bool changed = m_world->ui_aera_cfg.is_auto_stretch_workaera() == 0;
   m_world->ui_aera_cfg.set_auto_stretch_workaera(1);
-  after_aera_change();
+  after_aera_change(changed);
 }
 
 void CDlgUi::OnOutsideColor() {

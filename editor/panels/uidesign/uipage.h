@@ -57,9 +57,9 @@ class CDlgUi : public CChildDlg {
   int GetRememberedLayout() const { return m_layout; }
 
  private:
-  // Recomputes the active view's work area, refreshes the page (1) and
-  // draws all views; the work area counts as changed.
-  void after_aera_change();
+  // Marks the scene when the work area changed, recomputes the active
+  // view's work area, refreshes the page (1) and draws all views.
+  void after_aera_change(bool changed);
 
   CStageList* m_stages = nullptr;          // 3461
   CPanelReportList* m_panels = nullptr;    // 3460
@@ -72,4 +72,5 @@ class CDlgUi : public CChildDlg {
   CSuperEdit* m_ratio_w = nullptr;         // 3285
   CSuperEdit* m_ratio_h = nullptr;         // 3286
   int m_layout = 0;
+  bool m_active = false;
 };
