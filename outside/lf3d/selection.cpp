@@ -121,7 +121,11 @@ int CSelection::remove_dead_items() {
   std::vector<IVisItem*> all;
   m_world->get_all_vis_items(all, 0, 0);
   std::unordered_set<IVisItem*> in_scene(all.begin(), all.end());
-  for (IVisItem* i : m_items)
-    if (in_scene.count(i)) alive.push_back(i);
+  for (IVisItem* i : m_items) {
+    // Panels live on the pages of the interface, not among the scene's
+    // objects: one that a page still holds stays selected.
+    const bool on_page = i->get_class_id() == LF_CLASS_PANEL && m_world->ui_scene.find_panel(i->get_id()) == i;
+    if (in_scene.count(i) || on_page) alive.push_back(i);
+  }
   return assign(alive);
 }

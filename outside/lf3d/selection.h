@@ -51,7 +51,8 @@ class CSelection {
   // Makes a selected item the last (active) one; 0 when it is not selected
   // or already last.
   int set_active_sel_item(IVisItem* item, int unused = 1);
-  // Drops the items that are no longer in a scene of the world.
+  // Drops the items that are no longer in a scene of the world (panels: on
+  // a page of its interface).
   int remove_dead_items();
 
   // Key flag bits of mouse messages.

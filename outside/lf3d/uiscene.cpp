@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
@@ -80,20 +81,35 @@ IPanel::~IPanel() = default;
 void IPanel::set_tex(ITexture* t) { m_tex = t ? CMyComPtr<ITexture>(t) : lf3dtex::new_tex(m_world); }
 void IPanel::set_navi_tex(ITexture* t) { m_navi_tex = t ? CMyComPtr<ITexture>(t) : lf3dtex::new_tex(m_world); }
 
-IRect IPanel::get_screen_rect(CBaseVport* view) const {
+IRect IPanel::get_ui_aera(CBaseVport* view) {
   if (!view) return IRect();
   const IRect work = view->get_work_aera();
-  const float s = static_cast<float>(std::max(view->get_aa_scale(), 1));
-  const float w = static_cast<float>(work.width()) / s, h = static_cast<float>(work.height()) / s;
-  const float x0 = static_cast<float>(work.left) / s, y0 = static_cast<float>(work.top) / s;
-  auto r = [](float v) { return static_cast<int>(std::floor(v + 0.5f)); };
-  return IRect(r(x0 + m_frt.left * w), r(y0 + m_frt.top * h), r(x0 + m_frt.right * w), r(y0 + m_frt.bottom * h));
+  const int s = std::max(view->get_aa_scale(), 1);
+  return IRect(work.left / s, work.top / s, work.right / s, work.bottom / s);
 }
 
-VEC IPanel::screen_to_local(CBaseVport* view, const IPoint& pt) const {
-  const IRect r = get_screen_rect(view);
-  const float w = static_cast<float>(std::max(r.width(), 1)), h = static_cast<float>(std::max(r.height(), 1));
-  return VEC(static_cast<float>(pt.x - r.left) / w, static_cast<float>(pt.y - r.top) / h, 0.0f);
+IRect IPanel::get_screen_rect(CBaseVport* view) const {
+  const IRect a = get_ui_aera(view);
+  if (a.is_empty()) return IRect();
+  FRect f = m_frt;
+  f.multiply_crect(a);
+  return f.convert_to_crect();
+}
+
+int IPanel::screen_to_local(CBaseVport* view, const IPoint& pt, VEC2& out) {
+  const IRect a = get_ui_aera(view);
+  if (a.is_empty()) return 0;
+  out = VEC2(static_cast<float>(pt.x - a.left) / static_cast<float>(a.width()),
+             static_cast<float>(pt.y - a.top) / static_cast<float>(a.height()));
+  return 1;
+}
+
+int IPanel::screen_delta_to_local(CBaseVport* view, const IPoint& d, VEC2& out) {
+  const IRect a = get_ui_aera(view);
+  if (a.is_empty()) return 0;
+  out = VEC2(static_cast<float>(d.x) / static_cast<float>(a.width()),
+             static_cast<float>(d.y) / static_cast<float>(a.height()));
+  return 1;
 }
 
 CPakNode* IPanel::save_panel_to_node(CPakNode* parent, const char* name, CSaveOpt* opt) {
@@ -160,25 +176,27 @@ int IPanel::load_panel_from_node(CPakNode* node, const CTexPathInfo* info) {
 
 // ---------------------------------------------------------------- CUiStage
 
-CUiStage::CUiStage(CBaseWorld* world, const std::string& n) : name(n), m_world(world) { reset_default_panels(); }
+CUiStage::CUiStage(CBaseWorld* world, const std::string& n) : name(n), m_world(world) { make_default_panels(); }
 CUiStage::~CUiStage() = default;
 
-IPanel* CUiStage::get_work_panel() const {
-  for (const auto& p : panels)
-    if (p->panel_type == PANEL_WORK) return p;
-  return nullptr;
-}
-
-IPanel* CUiStage::get_3d_aera_panel() const {
-  for (const auto& p : panels)
-    if (p->panel_type == PANEL_3DAREA) return p;
-  return nullptr;
-}
-
 IPanel* CUiStage::find_panel(const CGuid& id) const {
+  if (m_work && m_work->get_id() == id) return m_work;
+  if (m_3d && m_3d->get_id() == id) return m_3d;
   for (const auto& p : panels)
     if (p->get_id() == id) return p;
   return nullptr;
+}
+
+std::vector<IPanel*> CUiStage::get_all_panels() const {
+  std::vector<IPanel*> out{m_work, m_3d};
+  for (const auto& p : panels) out.push_back(p);
+  return out;
+}
+
+int CUiStage::index_of(const IPanel* panel) const {
+  for (std::size_t i = 0; i < panels.size(); ++i)
+    if (panels[i] == panel) return static_cast<int>(i);
+  return -1;
 }
 
 std::vector<IVisItem*> CUiStage::pick_panels_by_rt_in_screen(CBaseVport* view, const IRect& rect) const {
@@ -186,11 +204,22 @@ std::vector<IVisItem*> CUiStage::pick_panels_by_rt_in_screen(CBaseVport* view, c
                 std::max(rect.top, rect.bottom));
   std::vector<IVisItem*> out;
   for (const auto& p : panels) {
-    if (p->is_sys_panel() || !p->is_visible()) continue;
+    if (!p->is_visible()) continue;
     const IRect s = p->get_screen_rect(view);
-    if (s.left <= r.right && r.left <= s.right && s.top <= r.bottom && r.top <= s.bottom) out.push_back(p);
+    if (s.is_empty()) continue;  // no work area, or a panel without size
+    if (r.left <= s.left && s.right <= r.right && r.top <= s.top && s.bottom <= r.bottom) out.push_back(p);
   }
   return out;
+}
+
+IPanel* CUiStage::pick_panel_at(CBaseVport* view, const IPoint& pt) const {
+  for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+    if (!(*it)->is_visible()) continue;
+    const IRect s = (*it)->get_screen_rect(view);
+    if (s.is_empty()) continue;
+    if (s.left <= pt.x && pt.x < s.right && s.top <= pt.y && pt.y < s.bottom) return *it;
+  }
+  return nullptr;
 }
 
 void CUiStage::on_panel_size_changed(IPanel* panel) {
@@ -204,16 +233,26 @@ void CUiStage::on_panel_size_changed(IPanel* panel) {
   panel->set_frt(f);
 }
 
-void CUiStage::reset_default_panels() {
+void CUiStage::make_default_panels() {
   panels.clear();
-  auto work = IPanel::create_panel(m_world, FRect(0, 0, 1, 1), 0xFF000000u, nullptr);
-  work->panel_type = PANEL_WORK;
-  work->set_name("work");
-  auto area = IPanel::create_panel(m_world, FRect(0, 0, 1, 1), 0xFF808080u, nullptr);
-  area->panel_type = PANEL_3DAREA;
-  area->set_name("3d area");
-  panels.push_back(work);
-  panels.push_back(area);
+  m_work = IPanel::create_panel(m_world, FRect(0, 0, 1, 1), 0xFF000000u, nullptr);
+  m_work->panel_type = PANEL_WORK;
+  m_work->set_name("work");
+  m_3d = IPanel::create_panel(m_world, FRect(0, 0, 1, 1), 0xFF808080u, nullptr);
+  m_3d->panel_type = PANEL_3DAREA;
+  m_3d->set_name("3d area");
+}
+
+void CUiStage::reset_default_panels() {
+  make_default_panels();
+  if (m_world) m_world->ui_scene.add_modify_flag(4);
+}
+
+void CUiStage::swap_panels(CUiStage& other) {
+  std::swap(m_work, other.m_work);
+  std::swap(m_3d, other.m_3d);
+  panels.swap(other.panels);
+  if (m_world) m_world->ui_scene.add_modify_flag(4);
 }
 
 CPakNode* CUiStage::save_stage_to_node(CPakNode* parent, CSaveOpt* opt, const char* node_name) {
@@ -222,38 +261,68 @@ CPakNode* CUiStage::save_stage_to_node(CPakNode* parent, CSaveOpt* opt, const ch
   put_str32(dir, "LF_TYPE", kStageType);
   put_text(dir, "name", name);
   put_int(dir, "page_kind", page_kind);
+  m_work->save_panel_to_node(dir, "panel", opt);
+  m_3d->save_panel_to_node(dir, "panel", opt);
   for (const auto& p : panels) p->save_panel_to_node(dir, "panel", opt);
   return dir;
 }
 
-int CUiStage::load_stage_from_node(CPakNode* node, const CTexPathInfo* info, int) {
+int CUiStage::load_stage_from_node(CPakNode* node, const CTexPathInfo* info, int flag) {
   if (!node || node->get_node_type() != NODE_DIR) return 0;
   CPakNode* t = node->find("LF_TYPE");
   if (!t || t->get_node_type() != NODE_STR32 || !node->is_type("LF_TYPE", kStageType)) return 0;
   std::string n = name;
   int kind = 0;
   if (!get_text(node, "name", n) || !get_int(node, "page_kind", kind)) return 0;
+  CMyComPtr<IPanel> work, area;
   std::vector<CMyComPtr<IPanel>> loaded;
   for (CPakNode* c : node->get_children()) {
     if (c->get_name() != "panel") continue;
     auto p = make_com_ptr(new IPanel(m_world));
     if (!p->load_panel_from_node(c, info)) return 0;
-    loaded.push_back(p);
+    // The first panel of each system kind is the page's; a repeated one
+    // would be a second work area, so it is left out.
+    if (p->panel_type == PANEL_WORK) {
+      if (!work) work = p;
+    } else if (p->panel_type == PANEL_3DAREA) {
+      if (!area) area = p;
+    } else {
+      loaded.push_back(p);
+    }
   }
-  name = n;
-  page_kind = kind;
+  if (!flag) {
+    // A style may be taken into a page twice: every panel gets a fresh
+    // identifier, and events aimed at a panel of the style follow it.
+    std::unordered_map<CGuid, CGuid, CGuidHash> remap;
+    auto fresh = [&remap](IPanel* p) {
+      if (!p) return;
+      const CGuid g = CGuid::s_gen_new();
+      remap[p->get_id()] = g;
+      p->set_id(g);
+    };
+    fresh(work);
+    fresh(area);
+    for (auto& p : loaded) fresh(p);
+    auto follow = [&remap](IPanel* p) {
+      if (!p) return;
+      for (IBaseEvent* e : {p->event1.get(), p->event2.get(), p->enter_event.get(), p->leave_event.get()}) {
+        if (!e) continue;
+        auto it = remap.find(e->target);
+        if (it != remap.end()) e->target = it->second;
+      }
+    };
+    follow(work);
+    follow(area);
+    for (auto& p : loaded) follow(p);
+  } else {
+    name = n;
+    page_kind = kind;
+  }
+  make_default_panels();
+  if (work) m_work = work;
+  if (area) m_3d = area;
   panels.swap(loaded);
-  // A page always has its two system panels.
-  if (!get_work_panel()) {
-    auto work = IPanel::create_panel(m_world, FRect(0, 0, 1, 1), 0xFF000000u, nullptr);
-    work->panel_type = PANEL_WORK;
-    panels.insert(panels.begin(), work);
-  }
-  if (!get_3d_aera_panel()) {
-    auto area = IPanel::create_panel(m_world, FRect(0, 0, 1, 1), 0xFF808080u, nullptr);
-    area->panel_type = PANEL_3DAREA;
-    panels.insert(panels.begin() + 1, area);
-  }
+  if (!flag && m_world) m_world->ui_scene.add_modify_flag(4);
   return 1;
 }
 
@@ -269,8 +338,13 @@ std::vector<CUiStage*> CUiScene::get_all_stages() const {
 }
 
 void CUiScene::set_active_stage(CUiStage* stage) {
+  if (!stage || stage == m_active) return;
   for (const auto& s : m_stages)
-    if (s.get() == stage) m_active = stage;
+    if (s.get() == stage) {
+      m_active = stage;
+      add_modify_flag(1);
+      if (m_world) m_world->post_ui_refresh(4);
+    }
 }
 
 CUiStage* CUiScene::add_stage(const std::string& name) {
@@ -282,6 +356,12 @@ CUiStage* CUiScene::add_stage(const std::string& name) {
 IPanel* CUiScene::find_panel(const CGuid& id) const {
   for (const auto& s : m_stages)
     if (IPanel* p = s->find_panel(id)) return p;
+  return nullptr;
+}
+
+CUiStage* CUiScene::find_stage_of(const IPanel* panel) const {
+  for (const auto& s : m_stages)
+    if (s->index_of(panel) >= 0) return s.get();
   return nullptr;
 }
 
@@ -318,7 +398,7 @@ int CUiScene::load_from_node(CPakNode* node, const CTexPathInfo* info) {
   for (CPakNode* c : node->get_children()) {
     if (c->get_name() != "stage") continue;
     auto s = std::make_unique<CUiStage>(m_world);
-    if (!s->load_stage_from_node(c, info, 0)) return 0;
+    if (!s->load_stage_from_node(c, info, 1)) return 0;
     stages.push_back(std::move(s));
   }
   if (stages.empty()) stages.push_back(std::make_unique<CUiStage>(m_world, "page1"));

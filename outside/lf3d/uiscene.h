@@ -1,8 +1,8 @@
 // The scene's own 2D user interface: pages (CUiStage) of panels (IPanel).
 // A panel's rectangle is an FRect in fractions of the view's work area; its
-// picture is a texture or a colour. Two system panels stand in every page:
-// the work panel (type 1, the whole work area) and the 3D area panel (type
-// 3, where the scene is drawn).
+// picture is a texture or a colour. Two system panels stand in every page
+// beside its list of panels: the work panel (type 1, the whole work area)
+// and the 3D area panel (type 3, where the scene is drawn).
 #pragma once
 
 #include <memory>
@@ -42,12 +42,18 @@ class IPanel : public IVisItem {
 
   const FRect& get_frt() const { return m_frt; }
   void set_frt(const FRect& r) { m_frt = r; }
-  // The rectangle in client pixels of the view (its work area, in window
-  // pixels).
+  // The work area of the view in client pixels (the view's work area over
+  // its anti-aliasing scale); panel rectangles are fractions of it. It can
+  // be empty (an extreme ratio in a small view): then nothing converts.
+  static IRect get_ui_aera(CBaseVport* view);
+  // The rectangle in client pixels (rounded as convert_to_crect does);
+  // empty when the work area is.
   IRect get_screen_rect(CBaseVport* view) const;
-  // A client point in the panel's own coordinates: (0, 0) its top left,
-  // (1, 1) its bottom right.
-  VEC screen_to_local(CBaseVport* view, const IPoint& pt) const;
+  // A client point in work-area fractions: (0, 0) the work area's top left,
+  // (1, 1) its bottom right. 0, out untouched, when the work area is empty.
+  static int screen_to_local(CBaseVport* view, const IPoint& pt, VEC2& out);
+  // A pixel difference in work-area fractions; 0 when the work area is empty.
+  static int screen_delta_to_local(CBaseVport* view, const IPoint& d, VEC2& out);
   int is_sys_panel() const { return panel_type == PANEL_WORK || panel_type == PANEL_3DAREA; }
   std::uint32_t get_color() const { return panel_color; }
 
@@ -94,28 +100,51 @@ class CUiStage {
 
   const std::string& get_name() const { return name; }
   void set_name(const std::string& n) { name = n; }
-  IPanel* get_work_panel() const;
-  IPanel* get_3d_aera_panel() const;
-  // The visible, non-system panels whose screen rectangles meet rect
+  // The two system panels; never elements of `panels`.
+  IPanel* get_work_panel() const { return m_work; }
+  IPanel* get_3d_aera_panel() const { return m_3d; }
+  // The visible user panels whose screen rectangles lie inside rect
   // (corners in any order), in drawing order.
   std::vector<IVisItem*> pick_panels_by_rt_in_screen(CBaseVport* view, const IRect& rect) const;
+  // The topmost visible user panel whose screen rectangle holds the point;
+  // null when none.
+  IPanel* pick_panel_at(CBaseVport* view, const IPoint& pt) const;
   // Keeps a system panel inside (0, 0, 1, 1) and at least a pixel wide.
   void on_panel_size_changed(IPanel* panel);
-  // Only the two system panels, covering the whole work area.
+  // No user panels; fresh system panels covering the whole work area. The
+  // scene counts as changed.
   void reset_default_panels();
+  // Takes the panels (system panels and list) of another page, which gets
+  // this page's; the scene counts as changed.
+  void swap_panels(CUiStage& other);
+  // A user panel or a system panel of the page by identifier.
   IPanel* find_panel(const CGuid& id) const;
+  // The work panel, the 3D area panel, then the user panels in drawing order.
+  std::vector<IPanel*> get_all_panels() const;
+  // Position of a user panel in `panels`, -1 when it is not there.
+  int index_of(const IPanel* panel) const;
 
   // A "LfUiStage" directory: "name", "page_kind" and one "panel" node per
-  // panel.
+  // panel: the work panel, the 3D area panel, then the user panels in
+  // drawing order.
   CPakNode* save_stage_to_node(CPakNode* parent, CSaveOpt* opt, const char* node_name = "stage");
+  // flag 0 (a style taken into the page): the panels get fresh identifiers
+  // (event targets among them follow) and the page keeps its name and kind;
+  // another flag (the scene reader) keeps what is stored. 0, with the page
+  // unchanged, for a damaged node.
   int load_stage_from_node(CPakNode* node, const CTexPathInfo* info, int flag);
 
   std::string name;
   int page_kind = 0;  // 0, 1 or 2
+  // The user panels in drawing order: the last is drawn on top.
   std::vector<CMyComPtr<IPanel>> panels;
 
  private:
+  void make_default_panels();
+
   CBaseWorld* m_world;
+  CMyComPtr<IPanel> m_work;
+  CMyComPtr<IPanel> m_3d;
 };
 
 class CUiScene {
@@ -127,10 +156,14 @@ class CUiScene {
 
   std::vector<CUiStage*> get_all_stages() const;
   CUiStage* get_active_stage() const { return m_active; }
+  // A page of the scene becomes the active one; a change marks the scene
+  // and posts a refresh of the lists (4) to the editor.
   void set_active_stage(CUiStage* stage);
   // A new page (with its system panels) at the end; the first becomes active.
   CUiStage* add_stage(const std::string& name);
   IPanel* find_panel(const CGuid& id) const;
+  // The page whose user panels hold the panel; null when none does.
+  CUiStage* find_stage_of(const IPanel* panel) const;
   // One page with its system panels.
   void clear_scene();
   void swap_content(CUiScene& o);

@@ -24,6 +24,10 @@ class CVport : public CBaseVport {
   // The camera of the camera object the view looks through.
   CCamera& get_camera() override;
   void set_camera(const CCamera& cam) override;
+  // While the world designs its 2D interface (state 2) the view is divided
+  // by the interface's work-area settings, never "all same"; otherwise by
+  // its own.
+  CAeraCfg* get_aera_cfg() override;
   // Draws the world: begin_render, the world's prepare and render, end_render.
   void update_view() override;
 

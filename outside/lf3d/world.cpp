@@ -1,6 +1,8 @@
 #include "outside/lf3d/world.h"
 #include "render/atx/atxanim.h"
 
+#include <QObject>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -24,18 +26,29 @@ namespace {
 // undo; the deleted items live on in the command.
 class CDeleteCmd : public CCmd {
  public:
-  CDeleteCmd(CBaseWorld* world, std::vector<CMyComPtr<IModel>> models, std::vector<CMyComPtr<ICamObj>> cams)
-      : m_world(world), m_models(std::move(models)), m_cams(std::move(cams)) {}
+  // User panels, each with the page that holds it.
+  struct PagePanels {
+    CUiStage* page;
+    std::vector<CMyComPtr<IPanel>> panels;
+    std::vector<std::size_t> pos;
+  };
+
+  CDeleteCmd(CBaseWorld* world, std::vector<CMyComPtr<IModel>> models, std::vector<CMyComPtr<ICamObj>> cams,
+             std::vector<PagePanels> pages)
+      : m_world(world), m_models(std::move(models)), m_cams(std::move(cams)), m_pages(std::move(pages)) {}
 
   int do_cmd() override {
     m_model_pos = remove_from(m_world->model_scene.models, m_models);
     m_cam_pos = remove_from(m_world->cam_scene.cams, m_cams);
+    for (PagePanels& p : m_pages) p.pos = remove_from(p.page->panels, p.panels);
+    if (!m_pages.empty()) m_world->ui_scene.add_modify_flag(4);
     m_world->selection.remove_dead_items();
     return 1;
   }
   void undo_cmd() override {
     put_back(m_world->model_scene.models, m_models, m_model_pos);
     put_back(m_world->cam_scene.cams, m_cams, m_cam_pos);
+    for (PagePanels& p : m_pages) put_back(p.page->panels, p.panels, p.pos);
   }
 
  private:
@@ -70,12 +83,13 @@ class CDeleteCmd : public CCmd {
   CBaseWorld* m_world;
   std::vector<CMyComPtr<IModel>> m_models;
   std::vector<CMyComPtr<ICamObj>> m_cams;
+  std::vector<PagePanels> m_pages;
   std::vector<std::size_t> m_model_pos, m_cam_pos;
 };
 
 }  // namespace
 
-CBaseWorld::CBaseWorld() : core(new gCore()) {
+CBaseWorld::CBaseWorld() : core(new gCore()), m_mailbox(new QObject()) {
   // Scenes may hold animated textures: the texture layer learns to read
   // ".atx" files before the first scene loads.
   install_atx_animation();
@@ -109,6 +123,7 @@ void CBaseWorld::clear_world() {
   skybox_scene.clear_scene();
   env_scene.clear_scene();
   ui_scene.clear_scene();
+  ui_aera_cfg.set_default();
   collide_scene.clear_scene();
   config_scene.clear_scene();
   groups.clear();
@@ -157,6 +172,19 @@ void CBaseWorld::pop_obj_menu(QWidget*) {}
 void CBaseWorld::pop_view_menu(QWidget*) {}
 void CBaseWorld::on_selection_changed() {
   if (m_mt) m_mt->v_on_world_sel_changed();
+  post_ui_refresh(2);
+}
+
+void CBaseWorld::post_ui_refresh(int flags) {
+  const bool queued = m_posted_flags != 0;
+  m_posted_flags |= flags;
+  if (queued || !m_mailbox) return;
+  // The mailbox dies with the world, and a call queued on it with it.
+  platform::ui::post(m_mailbox.get(), [this]() {
+    const int f = m_posted_flags;
+    m_posted_flags = 0;
+    if (f) update_ui(f);
+  });
 }
 
 
@@ -275,6 +303,16 @@ int CBaseWorld::clone_objects(const vis_list& items) {
       copy->set_selected(0);
       cam_scene.cams.push_back(copy);
       made.push_back(copy);
+    } else if (i->get_class_id() == LF_CLASS_PANEL) {
+      auto* panel = static_cast<IPanel*>(i);
+      CUiStage* page = ui_scene.find_stage_of(panel);
+      if (!page) continue;  // a system panel, or one no page holds
+      auto copy = make_com_ptr(new IPanel(*panel));
+      copy->set_id(CGuid::s_gen_new());
+      copy->set_selected(0);
+      page->panels.push_back(copy);
+      ui_scene.add_modify_flag(4);
+      made.push_back(copy);
     }
   }
   if (made.empty()) return 0;
@@ -290,7 +328,7 @@ std::vector<IBaseEvent*> CBaseWorld::get_all_events() const {
     for (IBaseEvent* e : m->get_events())
       if (e) out.push_back(e);
   for (CUiStage* s : ui_scene.get_all_stages())
-    for (const auto& p : s->panels)
+    for (IPanel* p : s->get_all_panels())
       for (IBaseEvent* e : {p->event1.get(), p->event2.get(), p->enter_event.get(), p->leave_event.get()})
         if (e) out.push_back(e);
   if (run_cfg.startup_event) out.push_back(run_cfg.startup_event);
@@ -302,17 +340,28 @@ std::vector<IBaseEvent*> CBaseWorld::get_all_events() const {
 int CBaseWorld::api_del_sels(int record_undo) {
   std::vector<CMyComPtr<IModel>> models;
   std::vector<CMyComPtr<ICamObj>> cams;
-  for (IVisItem* i : selection.get_list()) {
-    if (i->get_class_id() == LF_CLASS_MODEL && model_scene.find_model(i->get_id()) == i)
-      models.emplace_back(static_cast<IModel*>(i));
-    else if (i->get_class_id() == LF_CLASS_CAMOBJ && cam_scene.find_cam(i->get_id()) == i)
-      cams.emplace_back(static_cast<ICamObj*>(i));
-  }
-  if (models.empty() && cams.empty()) return 0;
+  std::vector<CDeleteCmd::PagePanels> pages;
   vis_list gone;
+  for (IVisItem* i : selection.get_list()) {
+    if (i->get_class_id() == LF_CLASS_MODEL && model_scene.find_model(i->get_id()) == i) {
+      models.emplace_back(static_cast<IModel*>(i));
+    } else if (i->get_class_id() == LF_CLASS_CAMOBJ && cam_scene.find_cam(i->get_id()) == i) {
+      cams.emplace_back(static_cast<ICamObj*>(i));
+    } else if (i->get_class_id() == LF_CLASS_PANEL) {
+      // System panels are parts of their page, never deleted.
+      auto* panel = static_cast<IPanel*>(i);
+      CUiStage* page = ui_scene.find_stage_of(panel);
+      if (!page) continue;
+      auto it = std::find_if(pages.begin(), pages.end(), [page](const auto& p) { return p.page == page; });
+      if (it == pages.end()) it = pages.insert(pages.end(), CDeleteCmd::PagePanels{page, {}, {}});
+      it->panels.emplace_back(panel);
+      gone.push_back(panel);
+    }
+  }
+  if (models.empty() && cams.empty() && pages.empty()) return 0;
   for (const auto& m : models) gone.push_back(m);
   for (const auto& c : cams) gone.push_back(c);
-  auto* cmd = new CDeleteCmd(this, std::move(models), std::move(cams));
+  auto* cmd = new CDeleteCmd(this, std::move(models), std::move(cams), std::move(pages));
   if (record_undo && undo_man.is_enable()) {
     undo_man.begin_operation("删除");
     undo_man.do_command(cmd, 1);
@@ -385,7 +434,15 @@ void CBaseWorld::api_show_fps(int on) { show_fps = on ? 1 : 0; }
 
 // ---------------------------------------------------------------- state
 
-void CBaseWorld::set_world_state(int state) { world_state = state; }
+void CBaseWorld::set_world_state(int state) {
+  world_state = state;
+  // Entering or leaving the designer changes which settings divide the views.
+  for (int i = 0; i < CLayout::kViews; ++i)
+    if (CVport* v = layout.get(i)) {
+      const int scale = std::max(v->get_aa_scale(), 1);
+      v->update_aera_for_client_size(v->get_width() / scale, v->get_height() / scale);
+    }
+}
 
 int CBaseWorld::check_run_cfg(const CRunCfg& cfg, int report) {
   std::string why;

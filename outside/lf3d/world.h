@@ -34,9 +34,13 @@
 
 class gCore;
 class CD3dFont;
+namespace gfx {
+class Device;
+}
 class CDevice;
 class CMouseTool;
 class CSaveOpt;
+class QObject;
 class QWidget;
 
 // Fill modes of api_set_fillmode.
@@ -122,7 +126,9 @@ class CBaseWorld {
   IVisItem* pick_obj_by_ray(CVport* vp, const CRay& ray, float* dist);
   // Picks at the cursor and combines the object with the selection by the
   // key flags (CSelection::add_with_flag); nothing picked empties the
-  // selection unless Ctrl or Shift is held. 1 when the selection changed.
+  // selection unless Ctrl or Shift is held. While designing the interface
+  // (state 2) the pick is the topmost visible user panel of the active page.
+  // 1 when the selection changed.
   int update_sels_by_pick_in_view(CVport* vp, unsigned keyflags);
   // The same at a client point of the view.
   int update_sels_by_pick_at(CVport* vp, const IPoint& pt, unsigned keyflags);
@@ -174,16 +180,16 @@ class CBaseWorld {
   // but those whose identifiers are given (0 for none).
   CBox get_world_box_exclude(int s1, int s2, int s3, int s4) const;
   static std::vector<CGuid> convert_objs_to_guids(const vis_list& items);
-  // Copies of the models and cameras of the list, each with a new
-  // identifier, placed after the last of its kind; the selection becomes
-  // the copies. The number made.
+  // Copies of the models, cameras and user panels of the list, each with a
+  // new identifier, placed after the last of its kind (a panel's copy on top
+  // of its page); the selection becomes the copies. The number made.
   int clone_objects(const vis_list& items);
   // Every event of the scene (models, run configuration) for lookups.
   std::vector<IBaseEvent*> get_all_events() const;
 
   // ---- commands ----
-  // Deletes the selected models and cameras as one undoable operation
-  // ("删除"); 1 when anything was deleted.
+  // Deletes the selected models, cameras and user panels as one undoable
+  // operation ("删除"); 1 when anything was deleted.
   int api_del_sels(int record_undo);
   void api_sys_undo_redo(int undo);
   void api_vport_undo_redo(int undo);
@@ -225,8 +231,12 @@ class CBaseWorld {
   // reason logged).
   int api_show_about(const std::string& path, int flag, QWidget* parent = nullptr);
 
-  // Called by the selection after every change.
+  // Called by the selection after every change: posts one refresh with 2,
+  // so the property pages follow the selection.
   virtual void on_selection_changed();
+  // Queues update_ui with the flags on the user-interface thread, never
+  // from inside the caller; the flags of a burst gather into one call.
+  void post_ui_refresh(int flags);
 
   // ---- members read and written directly ----
   gCore* core = nullptr;  // created and owned by the world
@@ -270,7 +280,9 @@ class CBaseWorld {
   // Display options.
   int fill_mode = LF_FILL_SOLID;
   int show_ground = 1;
-  int display_flags = 0x6;  // bit 1 selection boxes, bit 2 helpers (grid, camera shapes)
+  // Editing aids: 1 selection boxes and frames, 2 helpers (grid, camera
+  // shapes, the 3D area's outline while designing the interface).
+  int display_flags = 0x3;
   // Debug texts in the corner of each view: frame rate, device, camera eye.
   int show_fps = 0;
   int show_dev_info = 0;
@@ -293,6 +305,14 @@ class CBaseWorld {
   void take_scene_set(SceneSet& set);
   // The models' part of render_in_view.
   void draw_models(CVport* vp);
+  // render_in_view while designing the interface (state 2).
+  void draw_ui_design(CVport* vp);
+  // One panel over the work area (viewport pixels): colour times texture,
+  // tiled, with its address mode and blending.
+  void draw_panel(gfx::Device* dev, IPanel* p, const IRect& work);
+  // The scene's part of render_in_view: sky, ground, models, cameras,
+  // selection boxes.
+  void draw_scene(CVport* vp);
   // The debug texts of render_in_view.
   void draw_debug_text(CVport* vp);
   // Empties every scene, the selection and the history.
@@ -316,6 +336,8 @@ class CBaseWorld {
   std::vector<int> m_pending_flags;
   bool m_pending_valid = false;
   CStartupInfo m_startup;
+  std::unique_ptr<QObject> m_mailbox;  // posted refreshes die with the world
+  int m_posted_flags = 0;
 };
 
 // Helpers shared with the editor.

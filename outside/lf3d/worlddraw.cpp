@@ -17,6 +17,7 @@
 #include "render/rsman/rsman.h"
 #include "render/rwnd/mousetool.h"
 #include "render/simpdraw/simpdraw.h"
+#include "render/texture/texture.h"
 
 namespace {
 
@@ -67,6 +68,117 @@ void draw_camera_shape(gCore* core, ICamObj* cam, std::uint32_t color) {
 void CBaseWorld::render_in_view(CVport* vp, int) {
   if (!vp || !device || !device->get_dev()) return;
   gfx::Device* dev = device->get_dev();
+  if (world_state == WS_UI_EDIT && ui_scene.get_active_stage())
+    draw_ui_design(vp);
+  else
+    draw_scene(vp);
+  dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
+  if (m_mt) m_mt->v_on_render_in_3d(dev);
+  draw_debug_text(vp);
+}
+
+void CBaseWorld::draw_ui_design(CVport* vp) {
+  gfx::Device* dev = device->get_dev();
+  CUiStage* page = ui_scene.get_active_stage();
+  // The bands outside the work area are cleared in the outside colour by
+  // the view itself; everything else lies inside the work area.
+  const IRect a = vp->get_work_aera();
+  if (a.is_empty()) return;
+  draw_panel(dev, page->get_work_panel(), a);
+  if (IPanel* area = page->get_3d_aera_panel()) {
+    FRect f = area->get_frt();
+    f.multiply_crect(a);
+    IRect r = f.convert_to_crect();
+    const gfx::Viewport& whole = vp->get_rect();
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, static_cast<int>(whole.width));
+    r.bottom = std::min(r.bottom, static_cast<int>(whole.height));
+    if (area->is_visible() && r.width() > 0 && r.height() > 0) {
+      gfx::Viewport saved{};
+      dev->get_viewport(saved);
+      const gfx::Viewport inner{static_cast<std::uint32_t>(r.left), static_cast<std::uint32_t>(r.top),
+                                static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height()), 0.0f,
+                                1.0f};
+      dev->set_viewport(inner);
+      dev->clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, area->get_color(), 1.0f, 0);
+      draw_scene(vp);
+      dev->set_viewport(saved);
+      dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
+    }
+    if (display_flags & 2) simp_draw::draw_rect(core, r, 0xFF606060u, false, false, gfx::CMP_ALWAYS);
+  }
+  for (const auto& p : page->panels)
+    if (p->is_visible()) draw_panel(dev, p, a);
+  if (display_flags & 1) {
+    IVisItem* last = selection.get_last(0);
+    for (IPanel* p : page->get_all_panels()) {
+      if (!p->is_selected()) continue;
+      FRect f = p->get_frt();
+      f.multiply_crect(a);
+      const IRect r = f.convert_to_crect();
+      // Dark under bright, so the frame shows on a white panel too; the
+      // last selected panel in yellow, the others in cyan.
+      simp_draw::draw_rect(core, IRect(r.left + 1, r.top + 1, r.right + 1, r.bottom + 1), 0xFF000000u, false, false,
+                           gfx::CMP_ALWAYS);
+      simp_draw::draw_rect(core, r, p == last ? 0xFFFFFF00u : 0xFF00FFFFu, false, false, gfx::CMP_ALWAYS);
+    }
+  }
+}
+
+void CBaseWorld::draw_panel(gfx::Device* dev, IPanel* p, const IRect& work) {
+  if (!p) return;
+  CRsMan* rs = device->get_rs_man();
+  FRect f = p->get_frt();
+  f.multiply_crect(work);
+  // Colour times texture; the tiling repeats the picture across the panel.
+  const std::uint32_t c = p->get_color();
+  const std::vector<VER_RHW_DIF_TEX> corners = {{f.left, f.top, 0.5f, 1.0f, c, 0.0f, 0.0f},
+                                                {f.right, f.top, 0.5f, 1.0f, c, p->tile_u, 0.0f},
+                                                {f.left, f.bottom, 0.5f, 1.0f, c, 0.0f, p->tile_v}};
+  CUiRect quad;
+  if (!quad.build_from_4corner(corners, 1, 1)) return;
+  ITexture* tex = p->get_tex();
+  gfx::D3DTexture* t = tex && tex->can_render(0) ? tex->get_current_d3tex(&m_frame_timer) : nullptr;
+  const int rs_level = rs ? rs->capture_rs() : 0;
+  const int tss_level = rs ? rs->capture_tss() : 0;
+  if (rs) {
+    rs->set_rs(gfx::RS_ZENABLE, 0);
+    rs->set_rs(gfx::RS_ZWRITEENABLE, 0);
+    rs->set_rs(gfx::RS_LIGHTING, 0);
+    rs->set_rs(gfx::RS_FOGENABLE, 0);
+    rs->set_rs(gfx::RS_CULLMODE, gfx::CULL_NONE);
+    rs->set_rs(gfx::RS_FILLMODE, gfx::FILL_SOLID);
+    rs->set_rs(gfx::RS_ALPHABLENDENABLE, 1);
+    rs->set_rs(gfx::RS_SRCBLEND, static_cast<std::uint32_t>(p->transp_enabled ? p->src_blend : 5));
+    rs->set_rs(gfx::RS_DESTBLEND, static_cast<std::uint32_t>(p->transp_enabled ? p->dst_blend : 6));
+    if (t) {
+      rs->tss_color(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+      rs->tss_alpha(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+    } else {
+      rs->tss_color(0, gfx::TOP_SELECTARG2, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+      rs->tss_alpha(0, gfx::TOP_SELECTARG2, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+    }
+    const std::uint32_t stored = static_cast<std::uint32_t>(p->uv_address);
+    const std::uint32_t address =
+        stored >= gfx::TADDRESS_WRAP && stored <= gfx::TADDRESS_MIRRORONCE ? stored : std::uint32_t{gfx::TADDRESS_WRAP};
+    rs->set_tss(0, gfx::TSS_ADDRESSU, address);
+    rs->set_tss(0, gfx::TSS_ADDRESSV, address);
+    rs->set_tss(0, gfx::TSS_TEXCOORDINDEX, 0);
+    rs->mipmap(0, TEX_FILTER_LINEAR);
+    rs->tss_color(1, gfx::TOP_DISABLE, gfx::TA_TEXTURE, gfx::TA_CURRENT);
+  }
+  dev->set_texture(0, t);
+  quad.draw_me(dev);
+  dev->set_texture(0, nullptr);
+  if (rs) {
+    rs->restore_tss(tss_level);
+    rs->restore_rs(rs_level);
+  }
+}
+
+void CBaseWorld::draw_scene(CVport* vp) {
+  gfx::Device* dev = device->get_dev();
   CRsMan* rs = device->get_rs_man();
   vp->get_camera().apply_transform(vp);
   if (ISkybox* sky = skybox_scene.get_sky_box()) sky->render(vp);
@@ -98,7 +210,7 @@ void CBaseWorld::render_in_view(CVport* vp, int) {
   dev->light_enable(0, true);
 
   const CBox scene = get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0);
-  if (show_ground && (display_flags & 4)) draw_ground(core, scene);
+  if (show_ground && (display_flags & 2)) draw_ground(core, scene);
 
   draw_models(vp);
 
@@ -108,21 +220,18 @@ void CBaseWorld::render_in_view(CVport* vp, int) {
     s->render_flares(this, vp, env_scene.sun_height, env_scene.sun_dir, 1, nullptr);
   }
 
-  if (display_flags & 4) {
+  if (display_flags & 2) {
     const ICamObj* looking_through = vp->get_def_cam_obj();
     for (const auto& c : cam_scene.cams)
       if (c->is_visible() && c != looking_through)
         draw_camera_shape(core, c, c->is_selected() ? 0xFFFFFFFFu : 0xFF3070FFu);
   }
-  if (display_flags & 2) {
+  if (display_flags & 1) {
     IVisItem* last = selection.get_last(0);
     for (IVisItem* i : selection.get_list())
-      if (i->is_visible()) i->draw_selection_box(core, vp, i == last);
+      if (i->is_visible() && i->get_class_id() != LF_CLASS_PANEL) i->draw_selection_box(core, vp, i == last);
   }
   if (rs) rs->restore_rs(level);
-  dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
-  if (m_mt) m_mt->v_on_render_in_3d(dev);
-  draw_debug_text(vp);
 }
 
 void CBaseWorld::draw_debug_text(CVport* vp) {

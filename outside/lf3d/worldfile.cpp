@@ -81,6 +81,7 @@ struct CBaseWorld::SceneSet {
   CCollideScene collide_scene;
   CConfigScene config_scene;
   CUiScene ui_scene;
+  CAeraCfg ui_aera_cfg;  // defaults when the file has none
   std::vector<CMyComPtr<IGroupItem>> groups;
   CMusicMan music_man;
   CRunCfg run_cfg;
@@ -179,6 +180,12 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
       reason = "界面节点损坏";
       return 0;
     }
+    if (CPakNode* cfg = ui->find("aera_cfg")) {
+      if (!set.ui_aera_cfg.load_aeracfg_from_node(cfg)) {
+        reason = "界面节点损坏";
+        return 0;
+      }
+    }
   }
   if (CPakNode* funcs = section(root, "functions", bad)) {
     for (CPakNode* n : funcs->get_children()) {
@@ -251,7 +258,7 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
   for (auto& m : set.model_scene.models) unique(m);
   for (auto& c : set.cam_scene.cams) unique(c);
   for (CUiStage* s : set.ui_scene.get_all_stages())
-    for (auto& p : s->panels) unique(p);
+    for (IPanel* p : s->get_all_panels()) unique(p);
   if (renewed && core)
     core->log->add_log(log_warning, "场景中有重复的物体标识, 已重新生成: ", path.c_str());
   return 1;
@@ -263,6 +270,7 @@ void CBaseWorld::take_scene_set(SceneSet& set) {
   skybox_scene.swap_content(set.skybox_scene);
   env_scene.swap_content(set.env_scene);
   ui_scene.swap_content(set.ui_scene);
+  ui_aera_cfg = set.ui_aera_cfg;
   collide_scene.swap_content(set.collide_scene);
   config_scene.swap_content(set.config_scene);
   groups.swap(set.groups);
@@ -363,7 +371,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     put_int(col, "octree_on", collide_scene.octree_on);
     put_int(col, "info_on", collide_scene.info_on);
 
-    ui_scene.save_to_node(root, "ui", opt);
+    if (CPakNode* ui = ui_scene.save_to_node(root, "ui", opt)) ui_aera_cfg.save_aeracfg_to_node(ui, "aera_cfg");
     CPakNode* funcs = root->create_dir_node("functions");
     for (const auto& f : config_scene.funcs) f->save_func_to_node(funcs, "func");
     CPakNode* groups_node = root->create_dir_node("groups");

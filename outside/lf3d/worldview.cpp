@@ -114,7 +114,12 @@ int CBaseWorld::update_sels_by_pick_in_view(CVport* vp, unsigned keyflags) {
 
 int CBaseWorld::update_sels_by_pick_at(CVport* vp, const IPoint& pt, unsigned keyflags) {
   if (!vp) return 0;
-  IVisItem* hit = pick_obj_in_view(vp, pt, nullptr);
+  IVisItem* hit = nullptr;
+  if (world_state == WS_UI_EDIT) {
+    if (CUiStage* page = ui_scene.get_active_stage()) hit = page->pick_panel_at(vp, pt);
+  } else {
+    hit = pick_obj_in_view(vp, pt, nullptr);
+  }
   if (hit) return selection.add_with_flag({hit}, keyflags, 1);
   if (keyflags & (CSelection::MK_CONTROL_FLAG | CSelection::MK_SHIFT_FLAG)) return 0;
   return selection.free(1);

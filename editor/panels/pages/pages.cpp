@@ -9,6 +9,7 @@
 #include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/placeholder.h"
+#include "editor/panels/uidesign/uipage.h"
 #include "render/items/lfitem.h"
 
 std::vector<PanelPage> g_panel_pages;
@@ -25,7 +26,7 @@ CChildDlg* make_skybox_upper(QWidget* p) { return new CDlgSkybox(p); }
 CChildDlg* make_fog_upper(QWidget* p) { return new CDlgFog(p); }
 CChildDlg* make_sun_upper(QWidget* p) { return new CDlgSunObj(p); }
 CChildDlg* make_collision_upper(QWidget* p) { return new CDlgCollision(p); }
-CChildDlg* make_ui_upper(QWidget* p) { return new CDlgPagePlaceholder("界面编辑器", PAGE_UI_DESIGNER, p); }
+CChildDlg* make_ui_upper(QWidget* p) { return new CDlgUi(p); }
 CChildDlg* make_ui_lower(QWidget* p) { return new CDlgPagePlaceholder("面板", DLG_PANEL_PROP, p); }
 
 // Made hidden: a page appears only when its host shows it.

@@ -118,6 +118,8 @@ class CMainFrame : public QMainWindow {
   // Parts.
   CChildView* GetSingleView() const { return m_view; }
   CMySplitWnd* GetSplitWnd() const { return m_split; }
+  // 1 while the four-view split is shown, 0 with the single view.
+  int IsSplitShown() const { return m_split ? 1 : 0; }
   CMainBar* GetMainBar() const { return m_main_bar; }
   CLogBar* GetLogBar() const { return m_log_bar; }
   CMtBar* GetMtBar() const { return m_mt_bar; }

@@ -36,6 +36,12 @@ MenuItemDef texture_man_popup() {
   return popup("TextureMan", {cmd("查看图片属性", ID_TEXMAN_VIEW), cmd("搜索所有使用该贴图的模型", ID_TEXMAN_SEARCH)});
 }
 
+// The kinds of panel the interface designer creates.
+MenuItemDef panel_popup() {
+  return popup("Panel", {cmd("按钮", 32987), cmd("导航图", 40004), cmd("图片", 32855), cmd("色块", 32856),
+                         cmd("开关", 32988)});
+}
+
 // The run settings' choice of the initial camera.
 MenuItemDef sel_cam_popup() {
   return popup("Sel Cam", {cmd("当前视图", ID_SEL_CAM_CUR_VIEW), sep(), cmd("无自定义相机", ID_SEL_CAM_FIRST)});
@@ -50,6 +56,7 @@ MenuItemDef sun_popup() { return popup("Sun", {cmd("应用到视图", ID_SUN_APP
 // One line per pop-up: its position and its builder.
 const std::pair<int, MenuItemDef (*)()> kPopups[] = {
     {POPUP_IMG, img_popup},
+    {POPUP_PANEL, panel_popup},
     {POPUP_SEL_CAM, sel_cam_popup},
     {POPUP_SKYBOX, skybox_popup},
     {POPUP_SUN, sun_popup},
@@ -71,4 +78,11 @@ MenuDef popup_menus_def() {
 
 void register_popup_menus() {
   if (!menufun::has_menu(IDR_POPUP_MENUS)) menufun::register_menu(IDR_POPUP_MENUS, popup_menus_def());
+  if (!menufun::has_menu(IDR_PANEL_PROP_MENU))
+    menufun::register_menu(IDR_PANEL_PROP_MENU, {popup("Panel Prop", {cmd("无\tEsc", 32828), sep(),
+                                                                      cmd("复制(&V)\tCtrl+V", 32975),
+                                                                      cmd("删除(&D)\tDelete", 32881), sep(),
+                                                                      cmd("属性(&R)...\tAlt+Enter", 32887)})});
+  if (!menufun::has_menu(IDR_UI_DESIGN_MENU))
+    menufun::register_menu(IDR_UI_DESIGN_MENU, {popup("UiDesign", {cmd("应用", 32972), cmd("删除", 32973)})});
 }

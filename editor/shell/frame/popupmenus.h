@@ -10,6 +10,7 @@ enum : int { IDR_POPUP_MENUS = 175 };
 // Position of each pop-up in menu 175.
 enum : int {
   POPUP_IMG = 2,      // "Img": a texture's context menu
+  POPUP_PANEL = 3,    // "Panel": the kinds of panel the designer creates
   POPUP_TEXTURE_MAN = 5,  // "TextureMan": the texture manager's list
   POPUP_SKYBOX = 6,   // "Skybox": a sky box preset's thumbnail
   POPUP_SEL_CAM = 7,  // "Sel Cam": the initial camera of the run settings
@@ -47,7 +48,11 @@ enum : int {
   ID_IMG_SELECT_USERS = 32990,
 };
 
+// The designer's menus: 304 "Panel Prop" (a view's context menu while the
+// interface is designed) and 305 "UiDesign" (the style library's list).
+enum : int { IDR_PANEL_PROP_MENU = 304, IDR_UI_DESIGN_MENU = 305 };
+
 // Menu 175 as registered with lfcom's menu functions.
 menufun::MenuDef popup_menus_def();
-// Registers menu 175 (once).
+// Registers menu 175 and the designer's menus (once).
 void register_popup_menus();

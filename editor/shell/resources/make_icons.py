@@ -257,6 +257,34 @@ ICON_BODIES = {
     271: (f'<path d="M1 8q7-7 14 0q-7 7-14 0Z" fill="{WHITE}" stroke="{DGREY}" stroke-width=".9"/>'
           f'<circle cx="8" cy="8" r="2.6" fill="{BLUE}"/>'),
     291: disc(BLUE, f'<rect x="7.1" y="6.5" width="1.8" height="6" fill="{WHITE}"/><circle cx="8" cy="4.3" r="1.1" fill="{WHITE}"/>'),
+    # Interface designer: create a panel; the panel list (system panel,
+    # picture, button, switch, navigation map) and the page list (page, page of kind 2).
+    196: (f'<rect x="1.5" y="3.5" width="10" height="8" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<path d="M12.5 9v6M9.5 12h6" stroke="{GREEN}" stroke-width="1.8"/>'),
+    402: f'<rect x="1.5" y="2.5" width="13" height="11" fill="{LGREY}" stroke="{DGREY}" stroke-width=".8"/>',
+    412: (f'<rect x="1.5" y="2.5" width="13" height="11" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M2.5 12.5 6.5 7l3 3.5 2-2 2.5 4Z" fill="{GREEN}"/>'),
+    413: (f'<rect x="1.5" y="4.5" width="13" height="7" rx="2" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<path d="M5 8h6" stroke="{DBLUE}" stroke-width="1.2"/>'),
+    414: (f'<rect x="1.5" y="5" width="13" height="6" rx="3" fill="{GREY}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<circle cx="11.5" cy="8" r="2.4" fill="{WHITE}" stroke="{DGREY}" stroke-width=".6"/>'),
+    415: sheet(fill=LBLUE),
+    416: sheet(fill=YELLOW),
+    417: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="#b7e0a8" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M8 3.5 10.5 11 8 9.5 5.5 11Z" fill="{RED}"/>'),
+    # Alignment strip: align left, right, top, bottom; centre across, down;
+    # distribute across, down; same width, height, both.
+    312: f'<path d="M2 1v14" stroke="{DGREY}" stroke-width="1.4"/><rect x="3" y="3" width="9" height="4" fill="{BLUE}"/><rect x="3" y="9" width="6" height="4" fill="{LBLUE}"/>',
+    313: f'<path d="M14 1v14" stroke="{DGREY}" stroke-width="1.4"/><rect x="4" y="3" width="9" height="4" fill="{BLUE}"/><rect x="7" y="9" width="6" height="4" fill="{LBLUE}"/>',
+    314: f'<path d="M1 2h14" stroke="{DGREY}" stroke-width="1.4"/><rect x="3" y="3" width="4" height="9" fill="{BLUE}"/><rect x="9" y="3" width="4" height="6" fill="{LBLUE}"/>',
+    321: f'<path d="M1 14h14" stroke="{DGREY}" stroke-width="1.4"/><rect x="3" y="4" width="4" height="9" fill="{BLUE}"/><rect x="9" y="7" width="4" height="6" fill="{LBLUE}"/>',
+    315: f'<path d="M8 1v14" stroke="{RED}" stroke-width="1" stroke-dasharray="2 1"/><rect x="3" y="5" width="10" height="6" fill="{BLUE}" fill-opacity=".8"/>',
+    316: f'<path d="M1 8h14" stroke="{RED}" stroke-width="1" stroke-dasharray="2 1"/><rect x="5" y="3" width="6" height="10" fill="{BLUE}" fill-opacity=".8"/>',
+    317: f'<rect x="1" y="5" width="3" height="6" fill="{BLUE}"/><rect x="6.5" y="5" width="3" height="6" fill="{LBLUE}"/><rect x="12" y="5" width="3" height="6" fill="{BLUE}"/>',
+    318: f'<rect x="5" y="1" width="6" height="3" fill="{BLUE}"/><rect x="5" y="6.5" width="6" height="3" fill="{LBLUE}"/><rect x="5" y="12" width="6" height="3" fill="{BLUE}"/>',
+    311: f'<rect x="2" y="3" width="12" height="4" fill="{BLUE}"/><rect x="2" y="9" width="12" height="4" fill="{LBLUE}"/>',
+    319: f'<rect x="3" y="2" width="4" height="12" fill="{BLUE}"/><rect x="9" y="2" width="4" height="12" fill="{LBLUE}"/>',
+    320: f'<rect x="2" y="2" width="5" height="5" fill="{BLUE}"/><rect x="9" y="9" width="5" height="5" fill="{LBLUE}"/><rect x="9" y="2" width="5" height="5" fill="{BLUE}"/>',
 }
 
 

@@ -7,6 +7,7 @@
 
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/uidesign/panelmodify.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
@@ -64,7 +65,13 @@ void CWorld::set_view_layout(int split) {
   if (g_mainframe) g_mainframe->SetViewLayout(split);
 }
 
-void CWorld::create_proper_mt_from_active_view() { CCommonWorld::create_proper_mt_from_active_view(); }
+void CWorld::create_proper_mt_from_active_view() {
+  if (world_state == WS_UI_EDIT) {
+    if (active_view) set_mt(new CMtBtnModify(this, active_view));
+    return;
+  }
+  CCommonWorld::create_proper_mt_from_active_view();
+}
 
 namespace {
 

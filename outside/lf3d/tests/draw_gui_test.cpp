@@ -138,4 +138,35 @@ TEST_F(WorldWindow, MouseInputGoesToTheWorldsToolAndActivatesTheView) {
   EXPECT_EQ(w.get_mt()->get_view(), vp);
 }
 
+TEST_F(WorldWindow, DesigningTheInterfaceDrawsBandsPanelsAndTheirFrames) {
+  // 1 : 1 in the 200 x 150 view: bands of 25 px left and right.
+  w.ui_aera_cfg.set_auto_stretch_workaera(0);
+  w.ui_aera_cfg.get_aspect_of_workaera_ref() = ISize(1, 1);
+  w.ui_aera_cfg.set_color_outof_workaera(0xFF0000FFu);
+  w.set_world_state(WS_UI_EDIT);
+  ASSERT_EQ(vp->get_work_aera(), IRect(25, 0, 175, 150));
+  CUiStage* page = w.ui_scene.get_active_stage();
+  page->get_3d_aera_panel()->set_frt(FRect(0.5f, 0.5f, 1.0f, 1.0f));
+  page->get_3d_aera_panel()->panel_color = 0xFF00FF00u;
+  auto red = IPanel::create_panel(&w, FRect(0.2f, 0.2f, 0.6f, 0.6f), 0xFFFF0000u, nullptr);
+  auto white = IPanel::create_panel(&w, FRect(0.4f, 0.4f, 0.8f, 0.8f), 0xFFFFFFFFu, nullptr);
+  page->panels = {red, white};
+  w.show_ground = 0;
+  w.update_all_views();
+  EXPECT_EQ(pixel(5, 75), 0x0000FFu) << "band";
+  EXPECT_EQ(pixel(40, 10), 0x000000u) << "work panel";
+  EXPECT_EQ(pixel(160, 140), 0x00FF00u) << "3D area, cleared in its colour";
+  EXPECT_EQ(pixel(65, 45), 0xFF0000u) << "panel";
+  EXPECT_EQ(pixel(100, 75), 0xFFFFFFu) << "the later panel on top";
+  // The frame of a selected panel is an editing aid of flag 1; the style
+  // preview clears flags 1 and 2 to show the page bare.
+  w.selection.set_item(white, 1);
+  w.update_all_views();
+  const IRect s = white->get_screen_rect(vp);
+  EXPECT_NE(pixel(s.left + 20, s.top), 0xFFFFFFu);
+  w.display_flags &= ~3;
+  w.update_all_views();
+  EXPECT_EQ(pixel(s.left + 20, s.top), 0xFFFFFFu);
+}
+
 }  // namespace

@@ -776,6 +776,26 @@ TEST_F(SceneFile, UnitIsKeptWithTheSceneAndOlderFilesAreInCentimetres) {
   EXPECT_EQ(boxes.count(), 0u);
 }
 
+TEST_F(SceneFile, UiWorkAeraIsKeptWithTheScene) {
+  CBaseWorld w;
+  build_scene(w);
+  w.ui_aera_cfg.set_auto_stretch_workaera(0);
+  w.ui_aera_cfg.get_aspect_of_workaera_ref() = ISize(16, 9);
+  w.ui_aera_cfg.set_color_outof_workaera(0xFF102030u);
+  const fs::path p = file("ui.lfd");
+  ASSERT_EQ(w.save_project(p.string(), nullptr), 1);
+
+  CBaseWorld b;
+  ASSERT_EQ(b.open_project(p.string()), 1);
+  EXPECT_EQ(b.ui_aera_cfg.is_auto_stretch_workaera(), 0);
+  EXPECT_EQ(b.ui_aera_cfg.get_aspect_of_workaera_ref(), ISize(16, 9));
+  EXPECT_EQ(b.ui_aera_cfg.get_color_outof_workaera(), 0xFF102030u);
+  // A new scene starts from the default work area again.
+  ASSERT_EQ(b.new_project(), 1);
+  EXPECT_EQ(b.ui_aera_cfg.is_auto_stretch_workaera(), 1);
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
 TEST_F(SceneFile, FailedSaveLeavesNoFileAndLogsTheReason) {
   CBaseWorld w;
   build_scene(w);

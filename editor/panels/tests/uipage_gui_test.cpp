@@ -1,0 +1,374 @@
+// The interface designer page in the editor: entering and leaving world
+// state 2 with the remembered layout, the panel list, the drawing order and
+// its guards, the creation button, work-area edits marking the scene, the
+// posted selection refresh, and the style library (previews, loading a
+// style twice, a damaged style).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/appinfo/appinfo.h"
+#include "core/pak/pakfile.h"
+#include "editor/panels/pages/pages.h"
+#include "editor/panels/uidesign/panelcreate.h"
+#include "editor/panels/uidesign/panelmodify.h"
+#include "editor/panels/uidesign/uilib.h"
+#include "editor/panels/uidesign/uilists.h"
+#include "editor/panels/uidesign/uipage.h"
+#include "editor/shell/app/app.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfcom/menufun.h"
+#include "outside/lfui/buttonst.h"
+#include "outside/lfui/imagelist.h"
+#include "outside/lfui/superedit.h"
+#include "testsupport/colorpickscript.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UiPageTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    frame = new CMainFrame();
+    ASSERT_TRUE(frame->LoadFrame());
+    frame->resize(1000, 700);
+    frame->show();
+    world = new CWorld();
+    // View 3 in the single view, the active view, as the program starts.
+    if (CChildView* view = frame->GetSingleView()) {
+      CVport* vp = world->layout.get(3);
+      view->set_view(vp);
+      vp->set_wnd(view);
+      world->shown_views.push_back(vp);
+      world->set_active_view(vp);
+    }
+    frame->SetWorld(world);
+    page = frame->findChild<CDlgUi*>();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->get_world(), world);
+    panels = page->findChild<CPanelReportList*>("ctl_3460");
+    ASSERT_TRUE(panels);
+  }
+  void TearDown() override {
+    menufun::set_menu_exec_handler({});
+    if (g_world) frame->CloseDown();
+    delete frame;
+  }
+  CUiStage* active() { return world->ui_scene.get_active_stage(); }
+  IPanel* add(const char* name, int type = PANEL_PICTURE) {
+    auto p = IPanel::create_panel(world, FRect(0.1f, 0.1f, 0.3f, 0.3f), 0xFFFFFFFFu, nullptr);
+    p->set_name(name);
+    p->panel_type = type;
+    active()->panels.push_back(p);
+    return p;
+  }
+  std::vector<std::string> order() const {
+    std::vector<std::string> out;
+    for (const auto& p : world->ui_scene.get_active_stage()->panels) out.push_back(p->get_name());
+    return out;
+  }
+
+  CMainFrame* frame = nullptr;
+  CWorld* world = nullptr;
+  CDlgUi* page = nullptr;
+  CPanelReportList* panels = nullptr;
+};
+
+TEST_F(UiPageTest, EnteringDesignsInOneViewAndLeavingRestoresTheLayout) {
+  for (int split : {1, 0}) {
+    frame->SetViewLayout(split);
+    ASSERT_EQ(ShowPanelPage(PAGE_UI_DESIGNER), 6);
+    EXPECT_EQ(world->get_world_state(), WS_UI_EDIT);
+    EXPECT_EQ(frame->IsSplitShown(), 0);
+    ASSERT_TRUE(world->get_mt());
+    EXPECT_EQ(world->get_mt()->get_name(), CMtBtnModify::s_name);
+    ShowPanelPage(PAGE_MODEL);
+    EXPECT_EQ(world->get_world_state(), WS_SCENE_EDIT);
+    EXPECT_EQ(frame->IsSplitShown(), split) << split;
+    EXPECT_NE(world->get_mt()->get_name(), CMtBtnModify::s_name);
+  }
+}
+
+TEST_F(UiPageTest, ThePanelListShowsThePanelsTopFirstThenTheSystemPanels) {
+  IPanel* a = add("a");
+  IPanel* b = add("b", PANEL_NAVIMAP);
+  page->update_ui(4);
+  ASSERT_EQ(panels->get_item_count(), 4);
+  const IVisItem* want[4] = {b, a, active()->get_3d_aera_panel(), active()->get_work_panel()};
+  const int images[4] = {4, 1, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(panels->get_binded_data(i)->ptr, want[i]) << i;
+    EXPECT_EQ(panels->get_binded_data(i)->image, images[i]) << i;
+  }
+  EXPECT_EQ(panels->get_binded_data(0)->captions, std::vector<std::string>{"b"});
+}
+
+TEST_F(UiPageTest, DrawingOrderCommands) {
+  struct Case {
+    const char* select;
+    int cmd;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"B", CDlgUi::ID_TOP, {"A", "C", "B"}},
+      {"A", CDlgUi::ID_UP, {"B", "A", "C"}},
+      {"C", CDlgUi::ID_BOTTOM, {"C", "A", "B"}},
+      {"A", CDlgUi::ID_DOWN, {"A", "B", "C"}},
+      {"C", CDlgUi::ID_UP, {"A", "B", "C"}},
+  };
+  for (const Case& c : cases) {
+    active()->panels.clear();
+    IPanel* p[3] = {add("A"), add("B"), add("C")};
+    world->selection.set_by_list({p[0], p[1], p[2]}, 1);
+    world->selection.set_item(p[c.select[0] - 'A'], 0);
+    page->OnOrder(c.cmd);
+    EXPECT_EQ(order(), c.after) << c.select << " " << c.cmd;
+    // Whether or not the order changed, the panel is selected alone.
+    EXPECT_EQ(world->selection.get_list(), std::vector<IVisItem*>{p[c.select[0] - 'A']});
+  }
+}
+
+TEST_F(UiPageTest, DrawingOrderLeavesSystemPanelsAndOtherPagesAlone) {
+  IPanel* a = add("A");
+  add("B");
+  CUiStage* second = world->ui_scene.add_stage("second");
+  auto stranger = IPanel::create_panel(world, FRect(0, 0, 0.1f, 0.1f), 0xFFFFFFFFu, nullptr);
+  stranger->set_name("S");
+  second->panels.push_back(stranger);
+  for (int cmd : {CDlgUi::ID_UP, CDlgUi::ID_DOWN, CDlgUi::ID_TOP, CDlgUi::ID_BOTTOM}) {
+    for (IVisItem* pick : {static_cast<IVisItem*>(active()->get_work_panel()), static_cast<IVisItem*>(stranger.get())}) {
+      world->selection.set_by_list({a, pick}, 1);
+      world->ui_scene.clear_modify_flag();
+      page->OnOrder(cmd);
+      EXPECT_EQ(order(), (std::vector<std::string>{"A", "B"})) << cmd;
+      EXPECT_EQ(second->panels.size(), 1u);
+      EXPECT_EQ(world->selection.size(), 2) << "nothing happens, not even a refresh";
+      EXPECT_EQ(world->ui_scene.get_modify_flag(), 0);
+    }
+  }
+}
+
+TEST_F(UiPageTest, TheCreateButtonStartsAndCancelsTheCreation) {
+  ShowPanelPage(PAGE_UI_DESIGNER);
+  auto* button = page->findChild<CButtonST*>("ctl_1128");
+  ASSERT_TRUE(button);
+  int offered = 0;
+  menufun::set_menu_exec_handler([&offered](QMenu* menu, const QPoint&) {
+    ++offered;
+    return menufun::find_command(menu, CDlgUi::ID_PANEL_BUTTON) ? CDlgUi::ID_PANEL_BUTTON : 0;
+  });
+  button->click();
+  EXPECT_EQ(offered, 1);
+  ASSERT_TRUE(world->get_mt());
+  EXPECT_EQ(world->get_mt()->get_name(), CMtBtnCreate::s_name);
+  EXPECT_EQ(static_cast<CMtBtnCreate*>(world->get_mt())->panel_type, PANEL_BUTTON);
+  EXPECT_TRUE(button->isChecked());
+  // Pressing it again goes back to the modify tool without a menu.
+  button->click();
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(world->get_mt()->get_name(), CMtBtnModify::s_name);
+  EXPECT_FALSE(button->isChecked());
+  // A dismissed menu leaves the button unchecked.
+  menufun::set_menu_exec_handler([](QMenu*, const QPoint&) { return 0; });
+  button->click();
+  EXPECT_EQ(world->get_mt()->get_name(), CMtBtnModify::s_name);
+  EXPECT_FALSE(button->isChecked());
+}
+
+TEST_F(UiPageTest, AWorkAeraEditMakesClosingAskToSave) {
+  ShowPanelPage(PAGE_UI_DESIGNER);
+  auto* width = page->findChild<CSuperEdit*>("ctl_3285");
+  auto* fixed = page->findChild<QWidget*>("ctl_3292");
+  ASSERT_TRUE(width && fixed);
+  QTest::mouseClick(fixed, Qt::LeftButton);
+  EXPECT_EQ(world->ui_aera_cfg.is_auto_stretch_workaera(), 0);
+  width->setFocus();
+  width->setText("16");
+  QTest::keyClick(width, Qt::Key_Return);
+  EXPECT_EQ(world->ui_aera_cfg.get_aspect_of_workaera_ref().cx, 16);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(platform::ui::Answer::No);
+  frame->close();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"是否保存当前工程?"});
+}
+
+TEST_F(UiPageTest, ColoursComeFromThePickerAsOpaqueArgb) {
+  ShowPanelPage(PAGE_UI_DESIGNER);
+  lftest::ColorPickScript picker;
+  picker.cancel();
+  page->StartCreation(CDlgUi::ID_PANEL_COLOR);
+  EXPECT_EQ(world->get_mt()->get_name(), CMtBtnModify::s_name) << "Cancel starts nothing";
+  picker.choose(0x00336699u);  // COLORREF: red 0x99, green 0x66, blue 0x33
+  page->StartCreation(CDlgUi::ID_PANEL_COLOR);
+  ASSERT_EQ(world->get_mt()->get_name(), CMtBtnCreate::s_name);
+  EXPECT_EQ(static_cast<CMtBtnCreate*>(world->get_mt())->color, 0xFF996633u);
+  EXPECT_EQ(static_cast<CMtBtnCreate*>(world->get_mt())->panel_type, PANEL_PICTURE);
+
+  world->ui_aera_cfg.set_auto_stretch_workaera(0);
+  page->update_ui(1);
+  world->ui_scene.clear_modify_flag();
+  picker.choose(0x00010203u);
+  page->OnOutsideColor();
+  EXPECT_EQ(world->ui_aera_cfg.get_color_outof_workaera(), 0xFF030201u);
+  EXPECT_NE(world->ui_scene.get_modify_flag(), 0);
+}
+
+TEST_F(UiPageTest, ClickingAPageMakesItActiveAndEmptiesTheSelection) {
+  IPanel* a = add("a");
+  CUiStage* first = active();
+  CUiStage* second = world->ui_scene.add_stage("second");
+  page->update_ui(4);
+  auto* stages = page->findChild<CStageList*>("ctl_3461");
+  ASSERT_TRUE(stages);
+  ASSERT_EQ(stages->get_item_count(), 2);
+  for (CUiStage* target : {second, second}) {
+    world->selection.set_item(a, 1);
+    stages->select_item(stages->find_index_from_ptr_binded(target, 1), 0);
+    page->OnPageListClick();
+    EXPECT_EQ(active(), target);
+    EXPECT_TRUE(world->selection.empty()) << "also when the page was already active";
+  }
+  EXPECT_NE(active(), first);
+}
+
+// Counts the refreshes the world gets.
+class CountingWorld : public CWorld {
+ public:
+  void update_ui(int flags) override {
+    calls.push_back(flags);
+    CWorld::update_ui(flags);
+  }
+  std::vector<int> calls;
+};
+
+TEST(UiSelectionRefresh, ABurstOfSelectionChangesPostsOneRefreshWithTwo) {
+  auto* w = new CountingWorld();
+  CMyComPtr<IPanel> p = IPanel::create_panel(w, FRect(0, 0, 0.1f, 0.1f), 0xFFFFFFFFu, nullptr);
+  w->ui_scene.get_active_stage()->panels.push_back(p);
+  w->selection.set_item(p, 1);
+  w->selection.free(1);
+  w->selection.set_item(p, 1);
+  EXPECT_TRUE(w->calls.empty()) << "never from inside the selection";
+  ASSERT_TRUE(lftest::wait_until([w] { return !w->calls.empty(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(w->calls, std::vector<int>{2});
+  p = nullptr;  // the page's reference goes with the world
+  delete w;
+}
+
+// ---------------------------------------------------------------- styles
+
+class UiLibTest : public UiPageTest {
+ protected:
+  void SetUp() override {
+    UiPageTest::SetUp();
+    // A library of its own, never the build's installation folder.
+    old_install = appinfo::set_install_path(dir.path().string() + "/");
+    folder = appinfo::get_edit_time_ui_path();
+    fs::create_directories(folder);
+  }
+  // Writes the active page as a style file (as the library stores it).
+  std::string write_style(const std::string& name) {
+    const std::string file = folder + name + ".ui";
+    CPakFile pak;
+    EXPECT_TRUE(pak.create(file));
+    active()->save_stage_to_node(pak.get_root(), nullptr);
+    EXPECT_TRUE(pak.close_file());
+    fs::create_directories(folder + name + "_textures");
+    return file;
+  }
+  void select_style(CDlgUiLib& dlg, const std::string& file) {
+    dlg.FillStyleList();
+    const int n = dlg.GetList()->get_item_count();
+    for (int i = 0; i < n; ++i)
+      if (dlg.GetStyleFile(i) == file) dlg.GetList()->select_item(i, 1);
+  }
+  void TearDown() override {
+    UiPageTest::TearDown();
+    appinfo::set_install_path(old_install);
+  }
+  std::string folder, old_install;
+};
+
+TEST(UiLibPreview, PreviewSizeKeepsTheViewsShape) {
+  struct Case {
+    int w, h;
+    bool made;
+    ISize size;
+  };
+  const Case cases[] = {{800, 600, true, {128, 96}},  {1000, 333, true, {128, 42}}, {333, 1000, true, {42, 128}},
+                        {600, 800, true, {96, 128}},  {500, 500, true, {128, 128}}, {1000, 1, true, {128, 1}},
+                        {0, 600, false, {}},          {800, 0, false, {}}};
+  for (const Case& c : cases) {
+    ISize s;
+    EXPECT_EQ(CDlgUiLib::PreviewSize(c.w, c.h, s), c.made) << c.w << " x " << c.h;
+    if (c.made) {
+      EXPECT_EQ(s, c.size) << c.w << " x " << c.h;
+    }
+  }
+}
+
+TEST_F(UiLibTest, AStyleLoadedTwiceGivesDistinctIdentifiers) {
+  add("A");
+  add("B", PANEL_BUTTON);
+  const std::string file = write_style("Style00");
+  CDlgUiLib dlg(world);
+  select_style(dlg, file);
+  lftest::MessageBoxRecorder boxes;
+  std::set<CGuid> ids;
+  for (int round = 0; round < 2; ++round) {
+    boxes.answer(platform::ui::Answer::Yes);
+    dlg.LoadStyle();
+    ASSERT_EQ(order(), (std::vector<std::string>{"A", "B"}));
+    for (IPanel* p : active()->get_all_panels()) ids.insert(p->get_id());
+  }
+  EXPECT_EQ(ids.size(), 8u);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>(2, "注意，这将清除你现有的界面设计！是否继续？")));
+  EXPECT_TRUE(world->selection.empty());
+}
+
+TEST_F(UiLibTest, ADamagedStyleLeavesThePage) {
+  add("keep");
+  const std::string rootless = folder + "Style01.ui";
+  {
+    CPakFile pak;
+    ASSERT_TRUE(pak.create(rootless));  // a root without the page, as a failed save leaves it
+    ASSERT_TRUE(pak.close_file());
+  }
+  fs::create_directories(folder + "Style01_textures");
+  CDlgUiLib dlg(world);
+  select_style(dlg, rootless);
+  ASSERT_EQ(dlg.GetStyleFile(dlg.GetList()->get_first_sel_index()), rootless);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(platform::ui::Answer::Yes);
+  dlg.LoadStyle();
+  EXPECT_EQ(order(), std::vector<std::string>{"keep"});
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  EXPECT_EQ(boxes.texts()[1], rootless + ", ui文件有错误!");
+}
+
+TEST_F(UiLibTest, RestoringTheDefaultStyleActsAtOnce) {
+  IPanel* a = add("A");
+  world->selection.set_item(a, 1);
+  CDlgUiLib dlg(world);
+  lftest::MessageBoxRecorder boxes;
+  dlg.RestoreDefaultStyle();
+  EXPECT_TRUE(active()->panels.empty());
+  EXPECT_TRUE(world->selection.empty());
+  EXPECT_EQ(boxes.count(), 0u);
+  EXPECT_NE(world->is_project_need_save(), 0);
+}
+
+}  // namespace
