@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "render/coloradj/coloradj.h"
+#include "core/coloradj/coloradj.h"
 
 class CViewColCurve : public QWidget {
   Q_OBJECT

@@ -11,7 +11,7 @@
 #include <list>
 #include <vector>
 
-#include "render/coloradj/coloradj.h"
+#include "core/coloradj/coloradj.h"
 
 class CBaseWorld;
 class CTexFile;
