@@ -33,6 +33,11 @@ class CWorld : public CCommonWorld {
 
   // Alt+W: in world state 1 the split-view command; nothing in other states.
   void ToggleSplitView();
+  // Runs the scene in the preview window (after the run configuration's
+  // check; a refused configuration changes nothing) with the main frame
+  // minimised; afterwards the views, the world state and the keyboard
+  // processor are as before.
+  void RunPreview();
 
   CEInputProcessor* GetInputProcessor() const { return m_input; }
   const std::string& GetOutputPath() const { return m_output_path; }
