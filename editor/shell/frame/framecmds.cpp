@@ -171,6 +171,7 @@ void CMainFrame::register_world_commands() {
   // Script, run and help.
   on(40010, [this]() { CDlgCmdTest::do_modal("", g_world, this); }, needs_world);
   on(32935, []() { g_world->RunPreview(); }, needs_world);
+  on(32960, [this]() { g_world->api_exp_avi_frames(this); }, needs_world);
   on(32941, []() { OnHelp(); });
 
 }

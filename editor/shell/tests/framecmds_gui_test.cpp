@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -27,7 +28,9 @@
 #include "outside/lfcom/menufun.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
+#include "platform/imageio/imageio.h"
 #include "platform/process/process.h"
+#include "platform/tests/testvideo.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/material/material.h"
@@ -374,6 +377,48 @@ TEST_F(FrameCmdsTest, HelpOpensTheFileAsOnePathOrLogsItsAbsence) {
   ASSERT_TRUE(frame->OnCommand(32941));
   appinfo::set_install_path(old);
   EXPECT_EQ(opened, std::vector<std::string>{install.string() + "/help/lfd-help.chm"});
+}
+
+TEST_F(FrameCmdsTest, VideoPicturesBecomeOneJpegEachInOrder) {
+  const fs::path video = dir.path() / "clip one.avi";
+  ASSERT_EQ(testvideo::write(video, testvideo::Kind::MjpegAvi, 6, 64, 48), "");
+  const fs::path out = dir.path() / "frames";
+  fs::create_directories(out);
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({video.string()});
+  dialogs.accept({out.string()});
+  ASSERT_TRUE(frame->OnCommand(32960));
+  EXPECT_TRUE(boxes.texts().empty());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names, (std::vector<std::string>{"clip one_0000.jpg", "clip one_0001.jpg", "clip one_0002.jpg",
+                                             "clip one_0003.jpg", "clip one_0004.jpg", "clip one_0005.jpg"}));
+  // Each of the video's size, and in the video's order (the top half's red
+  // grows from picture to picture).
+  int last_red = -1;
+  for (const std::string& n : names) {
+    platform::imageio::Image img;
+    ASSERT_TRUE(platform::imageio::decode_file((out / n).string(), img)) << n;
+    EXPECT_EQ(img.width(), 64);
+    EXPECT_EQ(img.height(), 48);
+    const int red = static_cast<int>((img.pixels[static_cast<std::size_t>(4 * 64 + 32)] >> 16) & 0xFF);
+    EXPECT_GT(red, last_red) << n;
+    last_red = red;
+  }
+}
+
+TEST_F(FrameCmdsTest, AnUndecodableVideoWritesNothing) {
+  const fs::path video = dir.write("broken.avi", std::string(4096, 'x'));
+  const fs::path out = dir.path() / "frames";
+  fs::create_directories(out);
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({video.string()});
+  dialogs.accept({out.string()});
+  ASSERT_TRUE(frame->OnCommand(32960));
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_NE(boxes.texts()[0].find(video.string()), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 }  // namespace
