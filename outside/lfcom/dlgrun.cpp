@@ -106,7 +106,8 @@ int CDlgRun::run_me() {
   const int state = w->get_world_state();
   IInputProcessor* proc = w->get_input_processor();
   {
-    CRunWnd wnd(w, QApplication::activeWindow());
+    // A window of its own: the editor's frame is minimised meanwhile.
+    CRunWnd wnd(w, nullptr);
     w->shown_views = {wnd.GetVport()};
     w->set_active_view(wnd.GetVport());
     w->set_world_state(WS_RUN);

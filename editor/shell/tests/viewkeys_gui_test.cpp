@@ -207,6 +207,7 @@ TEST_F(ViewKeysTest, KeysOfTheViewChangeTheViewAndTheMenuShowsIt) {
   ASSERT_NE(positions, nullptr);
 
   // T looks from the top; only "顶视图" is ticked.
+  ASSERT_TRUE(focus(view_));
   QTest::keyClick(surface(), Qt::Key_T);
   const auto states = opened_states(positions);
   ASSERT_EQ(states.size(), 9u);
@@ -219,9 +220,11 @@ TEST_F(ViewKeysTest, KeysOfTheViewChangeTheViewAndTheMenuShowsIt) {
   ICamObj* cam = w->get_active_view()->get_def_cam_obj();
   const float fov = cam->cam.get_fov();
   const float speed = cam->speed;
+  ASSERT_TRUE(focus(view_));
   QTest::keyClick(surface(), Qt::Key_Plus, Qt::ShiftModifier);
   EXPECT_NEAR(cam->cam.get_fov(), fov * 1.05f, 1e-5f);
   EXPECT_EQ(cam->speed, speed);
+  ASSERT_TRUE(focus(view_));
   QTest::keyClick(surface(), Qt::Key_Plus);
   EXPECT_NEAR(cam->speed, speed * 1.2f, 1e-3f);
   EXPECT_NEAR(cam->cam.get_fov(), fov * 1.05f, 1e-5f);
@@ -230,12 +233,14 @@ TEST_F(ViewKeysTest, KeysOfTheViewChangeTheViewAndTheMenuShowsIt) {
 TEST_F(ViewKeysTest, AltWSplitsOnlyWhileTheSceneIsEdited) {
   CWorld* w = g_world;
   w->set_world_state(WS_UI_EDIT);
+  ASSERT_TRUE(focus(view_));
   QTest::keyClick(surface(), Qt::Key_W, Qt::AltModifier);
   EXPECT_NE(g_mainframe->GetSingleView(), nullptr);
   EXPECT_EQ(g_mainframe->GetSplitWnd(), nullptr);
   EXPECT_FALSE(walking());
 
   w->set_world_state(WS_SCENE_EDIT);
+  ASSERT_TRUE(focus(view_));
   QTest::keyClick(surface(), Qt::Key_W, Qt::AltModifier);
   EXPECT_EQ(g_mainframe->GetSingleView(), nullptr);
   EXPECT_NE(g_mainframe->GetSplitWnd(), nullptr);
