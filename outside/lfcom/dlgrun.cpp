@@ -83,6 +83,10 @@ CRunWnd::~CRunWnd() {
 
 void CRunWnd::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  // A window of its own: it comes to the front with the keyboard, whatever
+  // window had it before.
+  raise();
+  activateWindow();
   m_view->setFocus(Qt::ActiveWindowFocusReason);
 }
 
