@@ -66,6 +66,9 @@ class ICamObj : public IVisItem {
   // 0 to 3; other values are refused (0).
   int set_cam_type(CDevice* dev, int type);
   int is_ani_cam() const { return m_ani; }
+  // Whether the camera follows an animation (read from scene files; set
+  // here for scenes a program builds).
+  void set_ani_cam(int on) { m_ani = on ? 1 : 0; }
   int get_cam_position() const { return m_position; }
   void set_cam_position(int p) { m_position = p; }
   int should_use_q3_rotate() const { return m_type == CAM_WALK || q3_rotate; }

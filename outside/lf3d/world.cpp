@@ -398,9 +398,22 @@ void CBaseWorld::api_set_fillmode(int mode) {
 
 void CBaseWorld::api_switch_ground() { show_ground = !show_ground; }
 
-void CBaseWorld::api_switch_gravity(int how) { gravity_on = how == 2 ? !gravity_on : (how ? 1 : 0); }
+namespace {
+// 2 toggles, other values set on (nonzero) or off.
+void switch_flag(int& flag, int how) { flag = how == 2 ? !flag : (how ? 1 : 0); }
+}  // namespace
 
-void CBaseWorld::api_switch_collide(int how) { collide_on = how == 2 ? !collide_on : (how ? 1 : 0); }
+// Gravity and collision are settings of the camera the active view looks
+// through; without a view the world's own flags take them.
+void CBaseWorld::api_switch_gravity(int how) {
+  CMyComPtr<ICamObj> cam = active_view ? active_view->get_def_cam_obj() : CMyComPtr<ICamObj>();
+  switch_flag(cam ? cam->gravity : gravity_on, how);
+}
+
+void CBaseWorld::api_switch_collide(int how) {
+  CMyComPtr<ICamObj> cam = active_view ? active_view->get_def_cam_obj() : CMyComPtr<ICamObj>();
+  switch_flag(cam ? cam->collision : collide_on, how);
+}
 
 int CBaseWorld::api_sel_objs(int how) {
   vis_list all, wanted;

@@ -287,6 +287,8 @@ class CBaseWorld {
   int show_fps = 0;
   int show_dev_info = 0;
   int show_cam_coord = 0;
+  // Gravity and collision while no view is active (a view's camera object
+  // holds its own).
   int gravity_on = 0;
   int collide_on = 0;
 

@@ -3,6 +3,18 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/log/status.h"
+#include "platform/imageio/imageio.h"
+#include "platform/media/player.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
+#include "core/filedlg/filedlg.h"
 #include "outside/lfcom/camcontrol.h"
 #include "outside/lfcom/menufun.h"
 
@@ -52,4 +64,83 @@ void CCommonWorld::api_set_mt_rotate(int mode, int second_mode) {
 void CCommonWorld::api_set_mt_pick(std::function<int(void*, IVisItem*)> callback, void* owner, const char* name) {
   if (!active_view) return;
   set_mt(new CMtPick(this, active_view, std::move(callback), owner, name));
+}
+
+int CCommonWorld::api_exp_avi_frames(QWidget* parent) {
+  using namespace platform::ui;
+  FileDialogRequest ask_video;
+  ask_video.mode = FileDialogMode::Open;
+  ask_video.title = "选择视频文件";
+  ask_video.filters = {{"AVI 视频 (*.avi)", {"*.avi"}}, {"所有文件 (*.*)", {"*"}}};
+  ask_video.parent = parent;
+  const FileDialogResult video = file_dialog(ask_video);
+  if (!video.accepted || video.paths.empty()) return 0;
+  FileDialogRequest ask_folder;
+  ask_folder.mode = FileDialogMode::Folder;
+  ask_folder.title = "选择输出文件夹";
+  ask_folder.parent = parent;
+  const FileDialogResult folder = file_dialog(ask_folder);
+  if (!folder.accepted || folder.paths.empty()) return 0;
+
+  platform::media::Player player;
+  const std::string refused = player.open(video.paths[0]);
+  if (!refused.empty()) {
+    message_box("无法读取视频文件 " + video.paths[0] + ":\n" + refused, "LFD-Studio", Buttons::Ok, Icon::Warning,
+                parent);
+    return 0;
+  }
+  // Only the file's own name (without folders) goes into the pictures' names.
+  const std::string stem = std::filesystem::path(video.paths[0]).stem().string();
+  std::string out_dir = folder.paths[0];
+  if (!out_dir.empty() && out_dir.back() != '/') out_dir += '/';
+
+  const int expected = std::max(1, static_cast<int>(player.duration() * player.frame_rate() + 0.5));
+  CProgressBar progress(core ? core->status : nullptr, expected, "导出AVI序列帧");
+  file_overwrite_flag overwrite = fo_ask;
+  int written = 0;
+  std::string failed;
+  std::vector<std::uint8_t> rgb, jpeg;
+  const std::string read_error = player.read_all_frames([&](const platform::media::Frame& f) {
+    if (!failed.empty()) return;
+    char number[16];
+    std::snprintf(number, sizeof number, "_%04lld", static_cast<long long>(f.number));
+    const std::string target = out_dir + stem + number + ".jpg";
+    progress.set_pos(static_cast<int>(std::min<std::int64_t>(f.number + 1, expected)));
+    if (std::filesystem::exists(target)) {
+      if (overwrite == fo_skip_all) return;
+      if (overwrite == fo_ask) {
+        const fo_dlg_btn answer = pop_file_overwrite_dlg(video.paths[0].c_str(), target.c_str(), nullptr);
+        if (answer == fo_btn_no) return;
+        if (answer == fo_btn_no_all) {
+          overwrite = fo_skip_all;
+          return;
+        }
+        if (answer == fo_btn_yes_all) overwrite = fo_overwrite_all;
+      }
+    }
+    rgb.resize(static_cast<std::size_t>(f.width) * f.height * 3);
+    for (int y = 0; y < f.height; ++y) {
+      const std::uint8_t* src = f.pixels + static_cast<std::size_t>(y) * f.stride;
+      std::uint8_t* dst = rgb.data() + static_cast<std::size_t>(y) * f.width * 3;
+      for (int x = 0; x < f.width; ++x) {
+        dst[3 * x] = src[4 * x + 2];
+        dst[3 * x + 1] = src[4 * x + 1];
+        dst[3 * x + 2] = src[4 * x];
+      }
+    }
+    std::string why;
+    if (!platform::imageio::encode_jpeg(rgb.data(), f.width, f.height, 3, 90, jpeg, &why) ||
+        !platform::imageio::write_file_replacing(target, jpeg.data(), jpeg.size(), &why)) {
+      failed = "无法写入文件 " + target + ":\n" + why;
+      return;
+    }
+    ++written;
+  });
+  progress.end();
+  if (!failed.empty()) {
+    message_box(failed, "LFD-Studio", Buttons::Ok, Icon::Warning, parent);
+  } else if (!read_error.empty() && core && core->log) {
+    core->log->add_log(log_warning, "视频读取中断: ", read_error.c_str());
+  }
+  return written;
 }

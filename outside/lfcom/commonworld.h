@@ -28,6 +28,13 @@ class CCommonWorld : public CBaseWorld {
   // mode 100 switches its view between orbiting and walking look; other
   // modes install a camera tool with them.
   void api_set_mt_rotate(int mode, int second_mode);
+  // Writes every picture of a video file the user chooses ("*.avi", then
+  // all files) into a folder the user chooses, in order, as
+  // "<video name>_0000.jpg" upward, with progress on the core's status
+  // sink. Existing files go through the overwrite question; a file the
+  // player refuses is explained in a box and nothing is written. The
+  // number of pictures written.
+  int api_exp_avi_frames(QWidget* parent = nullptr);
   // A pick tool (named `name`, "MtPick" by default): each click hands the
   // picked object (or null) to the callback, whose nonzero answer ends the
   // tool after the click.

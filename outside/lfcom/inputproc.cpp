@@ -14,6 +14,43 @@ int CRInputProcessor::on_key_down(int) { return 0; }
 int CRInputProcessor::on_key_up(int) { return 0; }
 int CRInputProcessor::on_sys_key_down(int) { return 0; }
 
+namespace {
+
+// The modifiers of the key message being handed to a processor: a key is
+// taken with the modifiers it was typed with, not with those held by the
+// time it is handled (nor with none, for a key sent by a program).
+const QKeyEvent* g_current_key = nullptr;
+
+struct CurrentKey {
+  explicit CurrentKey(const QKeyEvent* e) : prev(g_current_key) { g_current_key = e; }
+  ~CurrentKey() { g_current_key = prev; }
+  const QKeyEvent* prev;
+};
+
+Qt::KeyboardModifiers current_modifiers() {
+  return g_current_key ? g_current_key->modifiers() : QGuiApplication::queryKeyboardModifiers();
+}
+
+}  // namespace
+
+int walk_dir_of_key(int vk) {
+  switch (vk) {
+    case 38:
+    case 'W': return CMoveCtrl::MOVE_FORWARD;
+    case 40:
+    case 'S': return CMoveCtrl::MOVE_BACKWARD;
+    case 'A': return CMoveCtrl::MOVE_LEFT;
+    case 'D': return CMoveCtrl::MOVE_RIGHT;
+    case 37: return CMoveCtrl::TURN_LEFT;
+    case 39: return CMoveCtrl::TURN_RIGHT;
+    case 36:
+    case 'Q': return CMoveCtrl::MOVE_UP;
+    case 35:
+    case 'E': return CMoveCtrl::MOVE_DOWN;
+    default: return -1;
+  }
+}
+
 int vk_from_key_event(const QKeyEvent* e) {
   if (!e) return 0;
   const int k = e->key();
@@ -86,6 +123,7 @@ int remaped_pretranslate_msg(CBaseWorld* world, QEvent* msg) {
   auto* ke = static_cast<QKeyEvent*>(msg);
   const int vk = vk_from_key_event(ke);
   if (!vk) return 0;
+  const CurrentKey current(ke);
   if (msg->type() == QEvent::KeyRelease) {
     if (ke->isAutoRepeat()) return 1;  // the key is still held
     return proc->on_key_up(vk);
@@ -94,5 +132,5 @@ int remaped_pretranslate_msg(CBaseWorld* world, QEvent* msg) {
   return proc->on_key_down(vk);
 }
 
-int is_control_down() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) ? 1 : 0; }
-int is_shift_down() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) ? 1 : 0; }
+int is_control_down() { return (current_modifiers() & Qt::ControlModifier) ? 1 : 0; }
+int is_shift_down() { return (current_modifiers() & Qt::ShiftModifier) ? 1 : 0; }

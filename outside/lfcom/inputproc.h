@@ -39,6 +39,10 @@ class CRInputProcessor : public IInputProcessor {
   QWidget* m_embedded;
 };
 
+// The walk direction (CMoveCtrl::LfMoveDir) of a walk key: Up and W forward,
+// Down and S backward, A and D sideways, Left and Right turn, Home and Q up,
+// End and E down; -1 for other keys.
+int walk_dir_of_key(int vk);
 // The virtual-key code of a Qt key event; 0 for keys without one.
 int vk_from_key_event(const QKeyEvent* e);
 // Whether a widget is a 3D view (or lies inside one): the render windows of
@@ -50,6 +54,7 @@ bool is_3d_view_widget(const QWidget* w);
 // the key (the message is then consumed). Auto-repeated releases are not
 // passed on, so a held walk key keeps walking.
 int remaped_pretranslate_msg(CBaseWorld* world, QEvent* msg);
-// Whether Control / Shift is held now.
+// Whether Control / Shift is held: with the key being handed to a
+// processor, as that key was typed; otherwise now.
 int is_control_down();
 int is_shift_down();

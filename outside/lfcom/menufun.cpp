@@ -68,6 +68,11 @@ QMenu* build_popup(int menu_id, int sub_index, QWidget* parent) {
 // The first command of the list an entry was put in with, so that a later
 // update replaces exactly that list.
 const char kRunKey[] = "lf_menu_run";
+// The camera an entry of a camera list stands for: its kind and its index
+// among the cameras of that kind.
+const char kCamKindKey[] = "lf_cam_kind";
+const char kCamIndexKey[] = "lf_cam_index";
+const char kCamPlaceholder[] = "无";
 
 QAction* make_entry(QMenu* menu, const std::string& text, int id, int first_id, const std::vector<int>* checked,
                     const std::vector<int>& disabled) {
@@ -191,13 +196,31 @@ void fill_cam_list_menu(CBaseWorld* world, QMenu* menu, int first_id, int kind) 
     if (!c) break;
     texts.push_back(c->get_name());
   }
-  if (texts.empty()) return;
   QAction* placeholder = find_command(menu, first_id);
   if (!placeholder) return;
   QMenu* owner = menu;
   for (QObject* o : placeholder->associatedObjects())
     if (auto* m = qobject_cast<QMenu*>(o)) owner = m;
-  update_menu_inplace(owner, first_id, std::string(), texts, nullptr, {});
+  // A scene without cameras of the kind gets the placeholder back, so that
+  // the cameras of the scene before it are not offered any more.
+  update_menu_inplace(owner, first_id, kCamPlaceholder, texts, nullptr, {});
+  if (texts.empty()) return;
+  // The two lists' commands overlap; each entry says which camera it stands for.
+  for (QAction* a : owner->actions()) {
+    if (!a->property(kRunKey).isValid() || a->property(kRunKey).toInt() != first_id) continue;
+    a->setProperty(kCamKindKey, kind);
+    a->setProperty(kCamIndexKey, get_command(a) - first_id);
+  }
+}
+
+bool get_cam_entry(const QAction* a, int* kind, int* index) {
+  if (!a) return false;
+  const QVariant k = a->property(kCamKindKey);
+  const QVariant i = a->property(kCamIndexKey);
+  if (!k.isValid() || !i.isValid()) return false;
+  if (kind) *kind = k.toInt();
+  if (index) *index = i.toInt();
+  return true;
 }
 
 }  // namespace menufun

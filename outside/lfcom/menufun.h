@@ -77,7 +77,12 @@ void append_to_last(QMenu* menu, int first_id, const std::string& placeholder, c
 // menu in place of its entry of command first_id (the placeholder, or the
 // list a former call put there), as commands first_id + i, i being the
 // camera's index among those of its kind (CCamScene::find_cam_from_index).
-// A menu without that entry, or an empty list, leaves the menu as it is.
+// Each entry also carries its kind and index (get_cam_entry), since the
+// commands of the fixed and the animated list overlap each other and other
+// commands. An empty list puts the disabled placeholder "无" back. A menu
+// without that entry is left as it is.
 void fill_cam_list_menu(CBaseWorld* world, QMenu* menu, int first_id, int kind);
+// Whether the action is an entry of a camera list; its kind and index then.
+bool get_cam_entry(const QAction* a, int* kind, int* index);
 
 }  // namespace menufun

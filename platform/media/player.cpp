@@ -636,6 +636,45 @@ void Player::seek(double seconds) {
 
 void Player::seek_to_start() { seek(0.0); }
 
+std::string Player::read_all_frames(const FrameSink& sink) {
+  Impl& d = *impl_;
+  if (!d.fmt) return "no video is open";
+  if (d.running) return "the video is playing";
+  // Just opened, the first picture waits in the decoder's output;
+  // otherwise the reading starts over.
+  if ((d.number > 0 || !d.frame_ready || d.skip_before >= 0) && !d.seek_to(0.0))
+    return "the video cannot be read from its start";
+  d.skip_before = -1.0;
+  std::string error;
+  for (;;) {
+    const Step step = d.next_frame(&error);
+    if (step == Step::Fault) break;
+    if (step == Step::End) break;
+    if (!d.prepare_converter()) {
+      av_frame_unref(d.frame);
+      d.frame_ready = false;
+      continue;
+    }
+    const double t = d.frame_time();
+    std::uint8_t* dst[4] = {d.bgra, nullptr, nullptr, nullptr};
+    int dst_stride[4] = {d.bgra_stride, 0, 0, 0};
+    sws_scale(d.sws, d.frame->data, d.frame->linesize, 0, d.frame->height, dst, dst_stride);
+    Frame f;
+    f.pixels = d.bgra;
+    f.width = d.bgra_w;
+    f.height = d.bgra_h;
+    f.stride = d.bgra_stride;
+    f.time = t;
+    f.number = d.number++;
+    if (sink) sink(f);
+    av_frame_unref(d.frame);
+    d.frame_ready = false;
+  }
+  // The next play() begins with the first picture.
+  if (!d.seek_to(0.0) && error.empty()) error = "the video cannot go back to its start";
+  return error;
+}
+
 bool Player::is_playing() const { return impl_->running; }
 
 std::uint64_t Player::waiting_until_ms() const { return impl_->waiting_until; }

@@ -102,6 +102,12 @@ class Player {
   // without looping, after stop() and after a fault).
   bool is_playing() const;
 
+  // Reads the open file from its start to its end on the calling thread,
+  // handing every picture to `sink` in order at once (not at its time),
+  // and leaves the next play() at the start again. Not while playing.
+  // "" when the end was reached, else why reading stopped.
+  std::string read_all_frames(const FrameSink& sink);
+
   // The clock time (platform::clock milliseconds) the streaming thread is
   // waiting for to deliver its next frame; 0 while it is not waiting.
   std::uint64_t waiting_until_ms() const;

@@ -50,6 +50,16 @@ class CRenderSurface : public QWindow {
   // focus widget: the keyboard processor and the frame's accelerators see
   // it as they see any other key.
   void keyPressEvent(QKeyEvent* e) override { forward_key(e); }
+  // The window's own shortcut check would run an accelerator before the
+  // keyboard processor had a say: every key is claimed here and goes on to
+  // the focus widget, whose check asks the processor first.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    return QWindow::event(e);
+  }
   void keyReleaseEvent(QKeyEvent* e) override { forward_key(e); }
 
  private:

@@ -200,8 +200,9 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
     if (frame()) frame()->ShowGroupEditor(1);
     m_buttons[IDC_GROUPS]->SetCheck(0, 1);
   });
+  SetCommand(IDC_RUN, []() { g_world->RunPreview(); });
   // Waiting for their targets elsewhere in the editor, so still disabled:
-  // IDC_SHOT, IDC_SOFT_AA, IDC_MEASURE, IDC_RUN, IDC_REGION and IDC_COPY.
+  // IDC_SHOT, IDC_SOFT_AA, IDC_MEASURE, IDC_REGION and IDC_COPY.
   // Each gets its SetCommand or SetToolButton line here.
 }
 

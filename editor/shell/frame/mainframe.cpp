@@ -55,6 +55,7 @@ CMainFrame::CMainFrame()
   qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
     if (st != Qt::ApplicationActive) ReleaseWalkKeys();
+    OnActivateApp(st == Qt::ApplicationActive);
   });
 }
 
@@ -78,6 +79,7 @@ bool CMainFrame::LoadFrame() {
   setMenuBar(build_main_menu_bar(this, false));
   HookMenus(menuBar());
   register_commands();
+  register_world_commands();
   install_accelerators();
   return true;
 }
@@ -166,9 +168,14 @@ QMenuBar* CMainFrame::BuildMainMenu() {
 
 void CMainFrame::HookMenus(QMenuBar* bar) {
   if (!bar) return;
-  for (QMenu* m : bar->findChildren<QMenu*>()) HookPopup(m);
-  // Commands of every pop-up of the bar arrive here once.
+  for (QMenu* m : bar->findChildren<QMenu*>()) {
+    HookPopup(m);
+    HookCameraMenu(m);
+  }
+  // Commands of every pop-up of the bar arrive here once; the entries of
+  // the camera lists are their lists'.
   connect(bar, &QMenuBar::triggered, this, [this](QAction* a) {
+    if (menufun::get_cam_entry(a, nullptr, nullptr)) return;
     const int id = menufun::get_command(a);
     if (id > 0 && !a->menu()) OnCommand(id);
   });
@@ -424,7 +431,7 @@ bool CMainFrame::OnCommand(int id) {
 void CMainFrame::UpdateMenuItems(QMenu* menu) {
   if (!menu) return;
   for (QAction* a : menu->actions()) {
-    if (a->menu() || a->isSeparator()) continue;
+    if (a->menu() || a->isSeparator() || menufun::get_cam_entry(a, nullptr, nullptr)) continue;
     const int id = menufun::get_command(a);
     if (id <= 0) continue;
     a->setEnabled(IsCommandEnabled(id));
@@ -446,6 +453,9 @@ bool CMainFrame::eventFilter(QObject* obj, QEvent* e) {
   // A view losing the focus (to a widget, a pop-up, a dialog or another
   // application) never sees the releases of the keys held in it.
   if (t == QEvent::FocusOut && obj->isWidgetType() && is_3d_view_widget(static_cast<QWidget*>(obj))) ReleaseWalkKeys();
+  // A modal dialog blocks the frame as it shows, before the window system
+  // moves the focus.
+  if (t == QEvent::WindowBlocked && obj == this) ReleaseWalkKeys();
   if ((t == QEvent::ShortcutOverride || t == QEvent::KeyPress || t == QEvent::KeyRelease) && g_world &&
       obj == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
     auto* ke = static_cast<QKeyEvent*>(e);

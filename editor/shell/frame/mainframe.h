@@ -146,6 +146,16 @@ class CMainFrame : public QMainWindow {
   // Ends walking started by keys whose releases will not reach the views.
   void ReleaseWalkKeys();
 
+  // The application turned active (or not): texture files that other
+  // programs changed meanwhile are listed in a box and reloaded. Ignored
+  // while such a box is open.
+  void OnActivateApp(bool active);
+  // "显示/隐藏地面": the ground shown or hidden.
+  void OnSwitchGround();
+  // Opens the help file with the desktop's viewer; a missing file is only
+  // logged.
+  static void OnHelp();
+
  protected:
   void closeEvent(QCloseEvent* e) override;
 
@@ -153,6 +163,11 @@ class CMainFrame : public QMainWindow {
   bool OnCreate();
   void OnClose(QCloseEvent* e);
   void register_commands();
+  // The commands on the world (framecmds.cpp).
+  void register_world_commands();
+  // Fills a camera-list sub-menu whenever it opens and switches the active
+  // view to the camera of a chosen entry.
+  void HookCameraMenu(QMenu* menu);
   void install_accelerators();
   void bind_views_to_world();
 
@@ -182,4 +197,5 @@ class CMainFrame : public QMainWindow {
   // press event that follows is swallowed.
   int m_swallow_key = 0;
   bool m_closing = false;
+  bool m_checking_textures = false;  // a changed-texture box is open
 };

@@ -205,8 +205,8 @@ TEST_F(ToolBar, RefreshFollowsWorldStateLayoutAndUndo) {
 
 TEST_F(ToolBar, ButtonsWithoutTheirTargetStayDisabled) {
   w->update_ui(1);
-  for (int id : {1101, 1102, 1103, 1104, 1114, 1117}) EXPECT_FALSE(enabled(id)) << id;
-  for (int id : {1089, 1142, 1090, 1110, 1111, 1113, 1115, 1143, 1144}) EXPECT_TRUE(enabled(id)) << id;
+  for (int id : {1101, 1102, 1103, 1114, 1117}) EXPECT_FALSE(enabled(id)) << id;
+  for (int id : {1089, 1142, 1090, 1104, 1110, 1111, 1113, 1115, 1143, 1144}) EXPECT_TRUE(enabled(id)) << id;
   EXPECT_EQ(button(1098)->toolTip().toStdString(), "平移物体");
   EXPECT_TRUE(button(1108)->isHidden());
 }
@@ -217,6 +217,14 @@ TEST_F(ToolBar, GroupButtonShowsTheGroupEditorAndStaysUnchecked) {
   ASSERT_NE(frame->GetGroupEditor(), nullptr);
   EXPECT_TRUE(frame->GetGroupEditor()->isVisible());
   EXPECT_FALSE(checked(1115));
+}
+
+TEST_F(ToolBar, RunButtonChecksTheRunConfigurationFirst) {
+  w->run_cfg.width = 5;
+  frame->showNormal();
+  button(1104)->click();
+  EXPECT_EQ(boxes, std::vector<std::string>{"运行窗口太小: 5 x 600!"});
+  EXPECT_FALSE(frame->isMinimized());
 }
 
 TEST_F(ToolBar, RecentMenuAsksToSaveAndACancelLeavesNothingChecked) {

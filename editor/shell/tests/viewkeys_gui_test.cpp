@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +23,10 @@
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/splash/logo.h"
+#include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
+#include "outside/lfcom/menufun.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "testsupport/testsupport.h"
@@ -142,6 +146,12 @@ TEST_F(ViewKeysTest, WalkingEndsWhenTheViewCannotSeeTheRelease) {
          menu->close();
          menu->deleteLater();
        }},
+      {"a modal dialog",
+       [](QWidget*) {
+         QDialog dlg(g_mainframe);
+         studiotest::when_modal<QDialog>([](QDialog* d) { d->reject(); });
+         dlg.exec();
+       }},
       {"the application turning inactive",
        [](QWidget*) { emit qApp->applicationStateChanged(Qt::ApplicationInactive); }},
   };
@@ -171,6 +181,69 @@ TEST_F(ViewKeysTest, TwoKeysOfOneDirectionWalkUntilBothAreReleased) {
   QTest::keyRelease(surface(), Qt::Key_W);
   EXPECT_TRUE(walking());
   QTest::keyRelease(surface(), Qt::Key_Up);
+  EXPECT_FALSE(walking());
+}
+
+// The states of a pop-up's items as its opening leaves them.
+std::map<int, std::pair<bool, bool>> opened_states(QMenu* menu) {
+  menu->popup(QPoint(0, 0));
+  EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }, 5000));
+  std::map<int, std::pair<bool, bool>> states;
+  for (QAction* a : menu->actions())
+    if (const int id = menufun::get_command(a)) states[id] = {a->isEnabled(), a->isChecked()};
+  menu->close();
+  return states;
+}
+
+QMenu* sub_menu(QMenu* menu, const char* title) {
+  for (QAction* a : menu->actions())
+    if (a->menu() && a->text() == QString::fromUtf8(title)) return a->menu();
+  return nullptr;
+}
+
+TEST_F(ViewKeysTest, KeysOfTheViewChangeTheViewAndTheMenuShowsIt) {
+  CWorld* w = g_world;
+  QMenu* positions = sub_menu(g_mainframe->GetMainMenuPopup(4), "默认相机 ( 旋转 )");
+  ASSERT_NE(positions, nullptr);
+
+  // T looks from the top; only "顶视图" is ticked.
+  ASSERT_TRUE(focus(view_));
+  QTest::keyClick(surface(), Qt::Key_T);
+  const auto states = opened_states(positions);
+  ASSERT_EQ(states.size(), 9u);
+  for (const auto& [id, st] : states) EXPECT_EQ(st.second, id == 32816) << id;
+
+  // Shift with plus widens the view by 1.05 and leaves the speed alone
+  // (the key comes with the modifiers it was typed with).
+  ASSERT_TRUE(focus(view_));
+  QTest::keyClick(surface(), Qt::Key_P);  // perspective, so the field of view counts
+  ICamObj* cam = w->get_active_view()->get_def_cam_obj();
+  const float fov = cam->cam.get_fov();
+  const float speed = cam->speed;
+  ASSERT_TRUE(focus(view_));
+  QTest::keyClick(surface(), Qt::Key_Plus, Qt::ShiftModifier);
+  EXPECT_NEAR(cam->cam.get_fov(), fov * 1.05f, 1e-5f);
+  EXPECT_EQ(cam->speed, speed);
+  ASSERT_TRUE(focus(view_));
+  QTest::keyClick(surface(), Qt::Key_Plus);
+  EXPECT_NEAR(cam->speed, speed * 1.2f, 1e-3f);
+  EXPECT_NEAR(cam->cam.get_fov(), fov * 1.05f, 1e-5f);
+}
+
+TEST_F(ViewKeysTest, AltWSplitsOnlyWhileTheSceneIsEdited) {
+  CWorld* w = g_world;
+  w->set_world_state(WS_UI_EDIT);
+  ASSERT_TRUE(focus(view_));
+  QTest::keyClick(surface(), Qt::Key_W, Qt::AltModifier);
+  EXPECT_NE(g_mainframe->GetSingleView(), nullptr);
+  EXPECT_EQ(g_mainframe->GetSplitWnd(), nullptr);
+  EXPECT_FALSE(walking());
+
+  w->set_world_state(WS_SCENE_EDIT);
+  ASSERT_TRUE(focus(view_));
+  QTest::keyClick(surface(), Qt::Key_W, Qt::AltModifier);
+  EXPECT_EQ(g_mainframe->GetSingleView(), nullptr);
+  EXPECT_NE(g_mainframe->GetSplitWnd(), nullptr);
   EXPECT_FALSE(walking());
 }
 

@@ -5,23 +5,7 @@
 #include "editor/shell/app/app.h"
 #include "editor/shell/world/world.h"
 
-int CEInputProcessor::walk_dir(int vk) {
-  switch (vk) {
-    case 38:
-    case 'W': return CMoveCtrl::MOVE_FORWARD;
-    case 40:
-    case 'S': return CMoveCtrl::MOVE_BACKWARD;
-    case 'A': return CMoveCtrl::MOVE_LEFT;
-    case 'D': return CMoveCtrl::MOVE_RIGHT;
-    case 37: return CMoveCtrl::TURN_LEFT;
-    case 39: return CMoveCtrl::TURN_RIGHT;
-    case 36:
-    case 'Q': return CMoveCtrl::MOVE_UP;
-    case 35:
-    case 'E': return CMoveCtrl::MOVE_DOWN;
-    default: return -1;
-  }
-}
+int CEInputProcessor::walk_dir(int vk) { return walk_dir_of_key(vk); }
 
 void CEInputProcessor::release_all() {
   m_held.clear();

@@ -17,6 +17,7 @@
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/tools/transftool.h"
 #include "editor/shell/world/inputproc.h"
+#include "outside/lfcom/dlgrun.h"
 #include "outside/lfcom/menufun.h"
 #include "platform/ui/ui.h"
 #include "render/rwnd/mousetool.h"
@@ -119,6 +120,28 @@ void CWorld::SetTransformTool(int mode) {
   if (world_state == WS_UI_EDIT) return;
   CMtTransfMesh::Start(this, mode);
   update_ui(1);
+}
+
+void CWorld::RunPreview() {
+  if (!check_run_cfg(run_cfg, 1)) return;
+  if (g_mainframe) g_mainframe->showMinimized();
+  const std::vector<CVport*> shown = shown_views;
+  CVport* active = get_active_view();
+  IInputProcessor* proc = get_input_processor();
+  const int state = get_world_state();
+  {
+    CDlgRun run(CWorldCreatePar(0, this, 1, 1, "", -1, "", 0));
+    run.run_me();
+  }
+  shown_views = shown;
+  set_active_view(active);
+  set_world_state(state);
+  set_input_processor(proc);
+  set_app_active(1);
+  if (g_mainframe) g_mainframe->showNormal();
+  create_proper_mt_from_active_view();
+  update_ui(-1);
+  update_all_views();
 }
 
 // ---------------------------------------------------------------- glue

@@ -38,6 +38,12 @@ class CWorld : public CCommonWorld {
   // is shown.
   void SetTransformTool(int mode);
 
+  // Runs the scene in the preview window (after the run configuration's
+  // check; a refused configuration changes nothing) with the main frame
+  // minimised; afterwards the views, the world state and the keyboard
+  // processor are as before.
+  void RunPreview();
+
   CEInputProcessor* GetInputProcessor() const { return m_input; }
   const std::string& GetOutputPath() const { return m_output_path; }
   void SetOutputPath(const std::string& path) { m_output_path = path; }

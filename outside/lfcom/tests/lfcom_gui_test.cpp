@@ -114,10 +114,22 @@ TEST(MenuFun, UpdateInPlaceReplacesOnlyItsOwnEntries) {
   cams.addAction("animated")->setData(40005);
   cams.addAction("fixed")->setData(40006);
   menufun::fill_cam_list_menu(&w, &cams, 40006, 2);
-  menufun::fill_cam_list_menu(&w, &cams, 40005, 1);  // no animated camera: unchanged
-  EXPECT_EQ(entries(&cams), (E{{"animated", 40005}, {"C0", 40006}, {"C1", 40007}, {"C2", 40008}}));
+  menufun::fill_cam_list_menu(&w, &cams, 40005, 1);  // no animated camera: the placeholder
+  EXPECT_EQ(entries(&cams), (E{{"无", 40005}, {"C0", 40006}, {"C1", 40007}, {"C2", 40008}}));
+  EXPECT_FALSE(menufun::find_command(&cams, 40005)->isEnabled());
   menufun::fill_cam_list_menu(&w, &cams, 40006, 2);
   EXPECT_EQ(entries(&cams).size(), 4u);
+  // Each entry names its camera by kind and index; the placeholder names none.
+  int kind = -1, index = -1;
+  EXPECT_FALSE(menufun::get_cam_entry(menufun::find_command(&cams, 40005), &kind, &index));
+  ASSERT_TRUE(menufun::get_cam_entry(menufun::find_command(&cams, 40008), &kind, &index));
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(index, 2);
+  // Once the scene has no cameras the old entries go and the placeholder is back.
+  w.cam_scene.cams.clear();
+  menufun::fill_cam_list_menu(&w, &cams, 40006, 2);
+  EXPECT_EQ(entries(&cams), (E{{"无", 40005}, {"无", 40006}}));
+  EXPECT_FALSE(menufun::find_command(&cams, 40006)->isEnabled());
   // A menu without the placeholder is left alone.
   QMenu other;
   other.addAction("x")->setData(7);
