@@ -147,7 +147,9 @@ void CBaseWorld::on_sth_prop_changed(const vis_list&) {}
 void CBaseWorld::api_close_demo() {}
 void CBaseWorld::pop_obj_menu(QWidget*) {}
 void CBaseWorld::pop_view_menu(QWidget*) {}
-void CBaseWorld::on_selection_changed() {}
+void CBaseWorld::on_selection_changed() {
+  if (m_mt) m_mt->v_on_world_sel_changed();
+}
 
 
 // ---------------------------------------------------------------- project state

@@ -23,6 +23,7 @@
 #include "editor/shell/dialogs/debugdlg.h"
 #include "editor/shell/dialogs/hardaadlg.h"
 #include "editor/shell/dialogs/diagnosis.h"
+#include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/popupmenus.h"
@@ -69,6 +70,7 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::LoadFrame() {
   register_main_menu();
   register_popup_menus();
+  install_tool_menu_loader();
   setWindowTitle(QString::fromUtf8(kEditorTitleWord));
   if (!OnCreate()) return false;
   setMenuBar(build_main_menu_bar(this, false));
@@ -337,6 +339,10 @@ void CMainFrame::register_commands() {
   on(ID_MAKE_STANDALONE_EXE, [this]() { OnMakeStandaloneExe(this); });
   on(ID_PROJECT_SETUP, [this]() { OnProjectSetup(this); });
   on(ID_BATCH_RENAME, []() { BatchRenameSelection(); });
+  on(ID_EXPORT_IMAGE, []() { ShowExportImgDlg(); });
+  on(ID_MEASURE_TOOL, []() {
+    if (g_world) g_world->StartMeasureTool();
+  });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },

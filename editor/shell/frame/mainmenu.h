@@ -38,6 +38,10 @@ enum : int {
   ID_ATX_EDITOR = 32950,
   ID_SCENE_DIAGNOSIS = 32963,
   ID_BATCH_RENAME = 32952,
+  ID_EXPORT_IMAGE = 32794,
+  ID_MEASURE_TOOL = 32919,
+  ID_SOUND_LIBRARY = 32953,
+  ID_CLONE_SELECTION = 32975,
 };
 
 // Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.

@@ -1,6 +1,10 @@
 #include "editor/shell/frame/popupmenus.h"
 
 #include "editor/panels/image/imgmenus.h"
+#include "editor/shell/tools/measure.h"
+#include "render/rwnd/mousetool.h"
+
+#include <QMenu>
 
 #include <utility>
 
@@ -31,6 +35,11 @@ MenuItemDef img_popup() {
                        cmd("选择所有使用了该贴图的模型", ID_IMG_SELECT_USERS)});
 }
 
+// The measure tool's menu on a size label.
+MenuItemDef measure_popup() {
+  return popup("Measure", {cmd("修改选择物体的尺寸", ID_MEASURE_RESIZE), cmd("标定世界尺寸", ID_MEASURE_CALIBRATE)});
+}
+
 // The run settings' choice of the initial camera.
 MenuItemDef sel_cam_popup() {
   return popup("Sel Cam", {cmd("当前视图", ID_SEL_CAM_CUR_VIEW), sep(), cmd("无自定义相机", ID_SEL_CAM_FIRST)});
@@ -38,6 +47,7 @@ MenuItemDef sel_cam_popup() {
 
 // One line per pop-up: its position and its builder.
 const std::pair<int, MenuItemDef (*)()> kPopups[] = {
+    {POPUP_MEASURE, measure_popup},
     {POPUP_IMG, img_popup},
     {POPUP_SEL_CAM, sel_cam_popup},
     {IMG_MENU_LIST_MODE, img_list_mode_popup_def},
@@ -57,4 +67,14 @@ MenuDef popup_menus_def() {
 
 void register_popup_menus() {
   if (!menufun::has_menu(IDR_POPUP_MENUS)) menufun::register_menu(IDR_POPUP_MENUS, popup_menus_def());
+}
+
+void install_tool_menu_loader() {
+  CMouseTool::set_menu_loader([](int menu_id, int sub_index) -> QMenu* {
+    QMenu* menu = nullptr;
+    if (!menufun::load_sub_menu(nullptr, menu_id, sub_index, nullptr, {}, nullptr, menu) || !menu) return nullptr;
+    // Closing it deletes it later, once the tool has read the chosen command.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+  });
 }

@@ -9,6 +9,7 @@ enum : int { IDR_POPUP_MENUS = 175 };
 
 // Position of each pop-up in menu 175.
 enum : int {
+  POPUP_MEASURE = 0,  // the measure tool's label menu
   POPUP_IMG = 2,      // "Img": a texture's context menu
   POPUP_SEL_CAM = 7,  // "Sel Cam": the initial camera of the run settings
 };
@@ -36,3 +37,6 @@ enum : int {
 menufun::MenuDef popup_menus_def();
 // Registers menu 175 (once).
 void register_popup_menus();
+// Lets the mouse tools pop up pop-ups of the editor's menus (menufun's
+// resources); a menu deletes itself once closed.
+void install_tool_menu_loader();

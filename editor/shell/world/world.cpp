@@ -14,6 +14,8 @@
 #include "editor/shell/dialogs/rename.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/recent/mrulist.h"
+#include "editor/shell/tools/measure.h"
+#include "editor/shell/tools/select.h"
 #include "editor/shell/world/inputproc.h"
 #include "outside/lfcom/menufun.h"
 #include "platform/ui/ui.h"
@@ -101,6 +103,21 @@ void CWorld::pop_view_menu(QWidget*) {
     track_popup(menu, owner);
     delete menu;
   }
+}
+
+void CWorld::StartMeasureTool() {
+  if (world_state == WS_UI_EDIT) return;
+  clear_mt();
+  set_mt(new CMtMeasure(this, get_active_view()));
+  update_all_views();
+  update_ui(1);
+}
+
+void CWorld::StartSelectTool() {
+  clear_mt();
+  set_mt(new CMtSelect(this, get_active_view()));
+  update_all_views();
+  update_ui(1);
 }
 
 void CWorld::ToggleSplitView() {

@@ -33,6 +33,11 @@ class CWorld : public CCommonWorld {
 
   // Alt+W: in world state 1 the split-view command; nothing in other states.
   void ToggleSplitView();
+  // The measure tool for the active view; nothing while the scene's user
+  // interface is edited (world state 2).
+  void StartMeasureTool();
+  // The region selection tool for the active view, in either world state.
+  void StartSelectTool();
 
   CEInputProcessor* GetInputProcessor() const { return m_input; }
   const std::string& GetOutputPath() const { return m_output_path; }
