@@ -94,5 +94,7 @@ int remaped_pretranslate_msg(CBaseWorld* world, QEvent* msg) {
   return proc->on_key_down(vk);
 }
 
-int is_control_down() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) ? 1 : 0; }
-int is_shift_down() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) ? 1 : 0; }
+// The keys as of the input event being handled (what a key handler asks
+// about), not as they are this instant.
+int is_control_down() { return (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) ? 1 : 0; }
+int is_shift_down() { return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) ? 1 : 0; }

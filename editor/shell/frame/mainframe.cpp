@@ -22,6 +22,7 @@
 #include "editor/shell/commands/runcmds.h"
 #include "editor/shell/dialogs/debugdlg.h"
 #include "editor/shell/dialogs/hardaadlg.h"
+#include "editor/shell/dialogs/tapelib.h"
 #include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/frame/childview.h"
@@ -343,6 +344,10 @@ void CMainFrame::register_commands() {
   on(ID_MEASURE_TOOL, []() {
     if (g_world) g_world->StartMeasureTool();
   });
+  on(ID_SOUND_LIBRARY, []() { PopSoundLibrary(CGuid(), 0); });
+  on(ID_CLONE_SELECTION, []() {
+    if (g_world) g_world->CloneSelection();
+  }, [](CCmdUI& ui) { ui.Enable(g_world && !g_world->selection.empty()); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_IMAGE_BROWSER, []() { PopImageBrowser(0, nullptr); });
   on(ID_VIEW_LOGBAR, [this]() { OnToggleLogBar(); },

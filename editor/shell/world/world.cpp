@@ -11,6 +11,7 @@
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/copydlg.h"
 #include "editor/shell/dialogs/rename.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/recent/mrulist.h"
@@ -120,6 +121,15 @@ void CWorld::StartSelectTool() {
   update_ui(1);
 }
 
+void CWorld::CloneSelection() {
+  if (!PopCopyObjectsDlg()) return;
+  if (selection.empty()) return;
+  const vis_list items(selection.get_list().begin(), selection.get_list().end());
+  clone_objects(items);
+  update_ui(-1);
+  update_all_views();
+}
+
 void CWorld::ToggleSplitView() {
   if (world_state == WS_SCENE_EDIT && g_mainframe) g_mainframe->OnSplitView();
 }
@@ -158,6 +168,34 @@ void RefreshViewsAndFocus() {
 void ShowPropertyTab() {
   CMainBar* bar = g_mainframe ? g_mainframe->GetMainBar() : nullptr;
   if (bar && bar->GetTabCtrl()) bar->GetTabCtrl()->ShowPage(TAB_PROP);
+}
+
+void ToggleMeasureTool() {
+  if (!g_world) return;
+  CMouseTool* mt = g_world->get_mt();
+  if (mt && mt->get_name() == CMtMeasure::s_name)
+    g_world->api_reset_mt();
+  else
+    g_world->StartMeasureTool();
+}
+
+void ToggleSelectTool() {
+  if (!g_world) return;
+  CMouseTool* mt = g_world->get_mt();
+  if (mt && mt->get_name() == CMtSelect::s_name)
+    g_world->api_reset_mt();
+  else
+    g_world->StartSelectTool();
+}
+
+void CloneSelectionOrWarn() {
+  if (!g_world) return;
+  if (g_world->selection.empty()) {
+    platform::ui::message_box("请先选中要复制的物体!", "LFD-Studio", platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Warning, g_mainframe);
+    return;
+  }
+  g_world->CloneSelection();
 }
 
 void BatchRenameSelection() {
