@@ -7,6 +7,9 @@
 #include "platform/registry/registry.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -90,13 +93,24 @@ static std::filesystem::path make_unique_dir() {
   return std::filesystem::path(buf.data());
 }
 
+namespace {
+
+// XDG_DATA_HOME before each living TempDir (they nest), so the user's data
+// folder of the machine is never written by a test.
+std::vector<std::optional<std::string>> g_saved_data_home;
+
+}  // namespace
+
 TempDir::TempDir() : root_(make_unique_dir()) {
   if (const char* c = std::getenv("XDG_CONFIG_HOME")) { had_config_ = true; old_config_ = c; }
   if (const char* t = std::getenv("TMPDIR")) { had_tmp_ = true; old_tmp_ = t; }
+  const char* d = std::getenv("XDG_DATA_HOME");
+  g_saved_data_home.push_back(d ? std::optional<std::string>(d) : std::nullopt);
   std::filesystem::create_directories(config());
   std::filesystem::create_directories(tmp());
   setenv("XDG_CONFIG_HOME", config().c_str(), 1);
   setenv("TMPDIR", tmp().c_str(), 1);
+  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   old_machine_store_ = platform::registry::set_machine_store(machine_store().string());
 }
 
@@ -104,6 +118,11 @@ TempDir::~TempDir() {
   platform::registry::set_machine_store(old_machine_store_);
   if (had_config_) setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
   if (had_tmp_) setenv("TMPDIR", old_tmp_.c_str(), 1); else unsetenv("TMPDIR");
+  if (!g_saved_data_home.empty()) {
+    const std::optional<std::string> old = g_saved_data_home.back();
+    g_saved_data_home.pop_back();
+    if (old) setenv("XDG_DATA_HOME", old->c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  }
   std::error_code ec;
   // Tests may leave read-only folders behind; make them writable first.
   for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);

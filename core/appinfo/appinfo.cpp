@@ -1,6 +1,11 @@
 #include "core/appinfo/appinfo.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -36,7 +41,54 @@ std::string cut_utf8(const std::string& s, std::size_t max) {
   return s.substr(0, n);
 }
 
+// An existing folder is read-only when the file system refuses us or no
+// write permission is set on it: root passes every access check, yet an
+// installed tree made read-only is not to be changed by the editor either.
+bool folder_read_only(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(folder.c_str(), W_OK) != 0;
+}
+
+std::string data_home() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return with_slash(xdg) + "lumenfield/";
+  const char* home = std::getenv("HOME");
+  return with_slash(home && home[0] == '/' ? std::string(home) : std::string("/tmp")) + ".local/share/lumenfield/";
+}
+
+std::mutex g_seed_mutex;
+
+// The writable copy of a file or folder of the installation (relative path
+// `rel`, a folder ending in '/'). Outside the installation it is seeded from
+// the installation's copy when it does not exist yet; symbolic links are
+// copied as links, never followed.
+std::string writable(const std::string& rel) {
+  const std::string install = appinfo::get_install_path();
+  const std::string root = appinfo::get_writable_data_path();
+  if (root == install) return install + rel;
+  const std::string target = root + rel;
+  std::lock_guard<std::mutex> lock(g_seed_mutex);
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  std::string bare = target;
+  if (!bare.empty() && bare.back() == '/') bare.pop_back();
+  if (!fs::exists(fs::symlink_status(bare, ec))) {
+    std::string source = install + rel;
+    if (!source.empty() && source.back() == '/') source.pop_back();
+    fs::create_directories(fs::path(bare).parent_path(), ec);
+    if (fs::exists(fs::symlink_status(source, ec)))
+      fs::copy(source, bare, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  }
+  return target;
+}
+
 }  // namespace
+
+std::string appinfo::get_writable_data_path() {
+  const std::string install = get_install_path();
+  return folder_read_only(install) ? data_home() : install;
+}
 
 std::string appinfo::get_install_path() {
   {
@@ -54,19 +106,19 @@ std::string appinfo::set_install_path(const std::string& folder) {
 }
 
 std::string appinfo::get_edit_time_path() { return get_install_path() + "SysDataE/"; }
-std::string appinfo::get_preset_ini() { return get_install_path() + "SysDataE/preset.ini"; }
+std::string appinfo::get_preset_ini() { return writable("SysDataE/preset.ini"); }
 std::string appinfo::get_edit_time_model_path() { return get_install_path() + "SysDataE/models/"; }
-std::string appinfo::get_edit_time_matlib_path() { return get_install_path() + "SysDataE/matlib/"; }
-std::string appinfo::get_edit_time_skybox_path() { return get_install_path() + "SysDataE/skybox/"; }
-std::string appinfo::get_edit_time_ui_path() { return get_install_path() + "SysDataE/uidesign/"; }
-std::string appinfo::get_edit_time_sun_path() { return get_install_path() + "SysDataE/sun/"; }
+std::string appinfo::get_edit_time_matlib_path() { return writable("SysDataE/matlib/"); }
+std::string appinfo::get_edit_time_skybox_path() { return writable("SysDataE/skybox/"); }
+std::string appinfo::get_edit_time_ui_path() { return writable("SysDataE/uidesign/"); }
+std::string appinfo::get_edit_time_sun_path() { return writable("SysDataE/sun/"); }
 std::string appinfo::get_icon_path() { return get_install_path() + "SysDataE/Icons/"; }
 std::string appinfo::get_runtime_data_path() { return get_install_path() + "SysDataR/"; }
 std::string appinfo::get_help_path() { return get_install_path() + "help/"; }
 std::string appinfo::get_sweeper_program() { return get_install_path() + "sweeper"; }
 
 std::string appinfo::get_user_data_path() {
-  std::string p = get_install_path() + "Userdata/";
+  std::string p = writable("Userdata/");
   return filefun::ensure_path(p) ? p : std::string();
 }
 

@@ -16,17 +16,26 @@ class appinfo {
   // Returns the previous setting.
   static std::string set_install_path(const std::string& folder);
 
+  // Where the editor writes its libraries and settings: the installation
+  // folder while it may be written; else (an installed copy its user cannot
+  // write, or a folder without any write permission) the user's data folder
+  // $XDG_DATA_HOME/lumenfield/ (~/.local/share/lumenfield/). In that case
+  // each writable file or folder below is copied there from the installation
+  // on first use, and the installation's copies are only read.
+  static std::string get_writable_data_path();
+
   static std::string get_edit_time_path();         // "SysDataE/"
-  static std::string get_preset_ini();             // "SysDataE/preset.ini" (a file)
+  static std::string get_preset_ini();             // "SysDataE/preset.ini" (a file; writable)
   static std::string get_edit_time_model_path();   // "SysDataE/models/"
-  static std::string get_edit_time_matlib_path();  // "SysDataE/matlib/"
-  static std::string get_edit_time_skybox_path();  // "SysDataE/skybox/"
-  static std::string get_edit_time_ui_path();      // "SysDataE/uidesign/"
-  static std::string get_edit_time_sun_path();     // "SysDataE/sun/"
+  static std::string get_edit_time_matlib_path();  // "SysDataE/matlib/" (writable)
+  static std::string get_edit_time_skybox_path();  // "SysDataE/skybox/" (writable)
+  static std::string get_edit_time_ui_path();      // "SysDataE/uidesign/" (writable)
+  static std::string get_edit_time_sun_path();     // "SysDataE/sun/" (writable)
   static std::string get_icon_path();              // "SysDataE/Icons/"
   static std::string get_runtime_data_path();      // "SysDataR/"
   static std::string get_help_path();              // "help/"
-  // "Userdata/", created when missing; "" when it can be neither found nor made.
+  // "Userdata/" (writable), created when missing; "" when it can be neither
+  // found nor made.
   static std::string get_user_data_path();
   // get_user_data_path() + "matlib/", created when missing; "" on failure.
   static std::string get_user_matlib_path();

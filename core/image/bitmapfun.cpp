@@ -15,7 +15,6 @@
 #include "core/image/dibitmap.h"
 #include "core/image/stretch.h"
 #include "core/wnd/wnd.h"
-#include "render/atx/atxfile.h"
 #include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
 
@@ -37,6 +36,8 @@ QImage to_qimage(const platform::imageio::Image& image) {
   return out;
 }
 
+bitmapfun::AtxFirstFrameReader g_atx_reader = nullptr;
+
 // "ATX动画贴图" in white on black at the top-left corner (12-pixel 宋体).
 void draw_atx_caption(QImage& image) {
   if (image.isNull()) return;
@@ -53,6 +54,8 @@ void draw_atx_caption(QImage& image) {
 }
 
 }  // namespace
+
+void bitmapfun::set_atx_first_frame_reader(AtxFirstFrameReader reader) { g_atx_reader = reader; }
 
 QImage bitmapfun::load_any_file_to_ipic(const std::string& path) {
   std::vector<std::uint8_t> bytes;
@@ -161,9 +164,8 @@ int bitmapfun::load_any_file_to_bitmap(const std::string& path, QImage& out, int
       // frame that is itself an animated texture is not followed, so files
       // naming each other cannot recurse without end. No message boxes: the
       // image browsers load previews on a worker thread.
-      CAtxFile atx;
-      if (!atx.load_atx_from_disk(path, nullptr, 0)) return 0;
-      const std::string& first = atx.get_child_files().front();
+      std::string first;
+      if (!g_atx_reader || !g_atx_reader(path, first)) return 0;
       if (imgfun::get_img_file_type(first) == IMG_FILE_ATX) return 0;
       const int result = load_any_file_to_bitmap(first, out, w, h, keep_aspect, channel, background);
       if (result && qGuiApp) draw_atx_caption(out);

@@ -37,4 +37,11 @@ class bitmapfun {
   // see the source for the rules of each kind). 1 on success.
   static int load_any_file_to_bitmap(const std::string& path, QImage& out, int w, int h, int keep_aspect,
                                      IMG_CHANNEL channel, std::uint32_t background);
+
+  // Animated texture files are read by the render layer, which installs the
+  // reader when the library loads: it gives the file of an animation's first
+  // frame and answers false when the animation cannot be read. Without one an
+  // animated texture has no preview.
+  using AtxFirstFrameReader = bool (*)(const std::string& atx_path, std::string& first_frame);
+  static void set_atx_first_frame_reader(AtxFirstFrameReader reader);
 };

@@ -5,7 +5,7 @@
 #include "core/image/stretch.h"
 #include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
-#include "render/coloradj/coloradj.h"
+#include "core/coloradj/coloradj.h"
 
 namespace {
 

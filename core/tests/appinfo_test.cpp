@@ -85,6 +85,39 @@ TEST_F(AppInfo, UserDataFoldersThatCannotBeMadeAreEmpty) {
   EXPECT_EQ(appinfo::get_user_matlib_path(), "");
 }
 
+// An installed copy its user may not write: what the editor writes goes to
+// the user's data folder, seeded from the installation, which stays as it was.
+TEST_F(AppInfo, ReadOnlyInstallationWritesIntoTheDataHome) {
+  dir.write("inst/SysDataE/preset.ini", "[editors]\r\n");
+  dir.write("inst/SysDataE/skybox/sea.skybox", "box");
+  dir.write("inst/SysDataE/models/cube.lfd", "cube");
+  fs::create_symlink("/etc/passwd", dir.path() / "inst" / "SysDataE" / "skybox" / "link");
+  const fs::path inst = dir.path() / "inst";
+  const fs::path home = dir.path() / "data";  // XDG_DATA_HOME of the test
+  InstallAt at(s(inst));
+  EXPECT_EQ(appinfo::get_writable_data_path(), s(inst) + "/") << "a writable installation is used as it is";
+
+  fs::permissions(inst, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string data = s(home / "lumenfield") + "/";
+  EXPECT_EQ(appinfo::get_writable_data_path(), data);
+  EXPECT_EQ(appinfo::get_edit_time_skybox_path(), data + "SysDataE/skybox/");
+  EXPECT_EQ(dir.read(home / "lumenfield/SysDataE/skybox/sea.skybox"), "box") << "seeded from the installation";
+  EXPECT_TRUE(fs::is_symlink(home / "lumenfield" / "SysDataE" / "skybox" / "link")) << "links are not followed";
+  EXPECT_EQ(appinfo::get_preset_ini(), data + "SysDataE/preset.ini");
+  EXPECT_EQ(dir.read(home / "lumenfield/SysDataE/preset.ini"), "[editors]\r\n");
+  EXPECT_EQ(appinfo::get_user_matlib_path(), data + "Userdata/matlib/");
+  EXPECT_TRUE(fs::is_directory(home / "lumenfield" / "Userdata" / "matlib"));
+  EXPECT_EQ(appinfo::get_edit_time_model_path(), s(inst) + "/SysDataE/models/") << "what is only read stays";
+
+  // A later change in the data home is kept: seeding happens once.
+  dir.write("data/lumenfield/SysDataE/skybox/sea.skybox", "mine");
+  appinfo::get_edit_time_skybox_path();
+  EXPECT_EQ(dir.read(home / "lumenfield/SysDataE/skybox/sea.skybox"), "mine");
+  EXPECT_FALSE(fs::exists(inst / "Userdata")) << "the installation is only read";
+  fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
+}
+
 TEST_F(AppInfo, WorkingFolderIsPrivate) {
   const std::string work = appinfo::get_lfd_temp_path();
   ASSERT_FALSE(work.empty());

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/imageio/imageio.h"
-#include "render/coloradj/coloradj.h"
+#include "core/coloradj/coloradj.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "outside/lf3d/world.h"
+#include "render/octree/octree.h"
+#include "render/rawmesh/rawmesh.h"
 
 CBaseScene::~CBaseScene() = default;
 
@@ -82,9 +84,38 @@ void CEnvScene::calc_auto_fog_near_far(float& near_dist, float& far_dist) const 
 
 // ---------------------------------------------------------------- collision
 
+CCollideScene::CCollideScene(CBaseWorld* world) : CBaseScene(world, SCENE_COLLIDE) {}
+
+CCollideScene::~CCollideScene() = default;
+
 void CCollideScene::clear_scene() {
   vertices.clear();
   faces.clear();
+  m_octree.reset();
+}
+
+void CCollideScene::rebuild_collide_scene_and_octree(int build_octree) {
+  CRawMesh all;
+  if (world) {
+    for (const auto& m : world->model_scene.models) {
+      const int type = m->get_col_substt_type();
+      if (type != COL_SUBSTT_ON && !(type == COL_SUBSTT_VISIBLE && m->is_visible())) continue;
+      CMyComPtr<IMesh> mesh = m->get_colli_mesh();
+      // An empty mesh has no system mesh: nothing of it collides.
+      if (!mesh || !mesh->get_sys_mesh()) continue;
+      CRawMesh one;
+      one.fill_with_mesh(mesh->get_sys_mesh(), 0);
+      one.transf_vb(mesh->get_wts() * m->get_wts());
+      all.append_raw_mesh(one);
+    }
+  }
+  vertices = all.positions;
+  faces = all.faces;
+  m_octree.reset();
+  if (build_octree && octree_on && !faces.empty()) {
+    auto tree = std::make_unique<COctree>();
+    if (tree->build_from_vbib(all, 16, 8, 1, 1.0f, nullptr)) m_octree = std::move(tree);
+  }
 }
 
 void CCollideScene::swap_content(CCollideScene& o) {
@@ -92,6 +123,7 @@ void CCollideScene::swap_content(CCollideScene& o) {
   faces.swap(o.faces);
   std::swap(octree_on, o.octree_on);
   std::swap(info_on, o.info_on);
+  std::swap(m_octree, o.m_octree);
 }
 
 // ---------------------------------------------------------------- configuration

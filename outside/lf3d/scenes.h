@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "render/items/mycom.h"
 
 class CBaseWorld;
+class COctree;
 
 // Scene identifiers (bit values, so that several can be named at once).
 enum LF_SCENE_ID : int {
@@ -128,9 +130,19 @@ class CEnvScene : public CBaseScene {
 
 class CCollideScene : public CBaseScene {
  public:
-  explicit CCollideScene(CBaseWorld* world) : CBaseScene(world, SCENE_COLLIDE) {}
+  explicit CCollideScene(CBaseWorld* world);
+  ~CCollideScene() override;
   void clear_scene() override;
   void swap_content(CCollideScene& o);
+
+  // Gathers the collision geometry of the models into one mesh in world
+  // space: models of type COL_SUBSTT_ON always, COL_SUBSTT_VISIBLE while
+  // they are visible; dynamic colliders move and stay out. With build_octree
+  // non-zero and the octree flag on, the octree is built over it (else
+  // dropped). The counts are those of vertices and faces afterwards.
+  void rebuild_collide_scene_and_octree(int build_octree);
+  // The octree of the last rebuild, null when none was built.
+  const COctree* get_octree() const { return m_octree.get(); }
 
   int get_vertex_count() const { return static_cast<int>(vertices.size()); }
   int get_face_count() const { return static_cast<int>(faces.size()); }
@@ -139,6 +151,9 @@ class CCollideScene : public CBaseScene {
   std::vector<CFace> faces;
   int octree_on = 1;
   int info_on = 0;
+
+ private:
+  std::unique_ptr<COctree> m_octree;
 };
 
 class CConfigScene : public CBaseScene {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/appinfo/appinfo.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/world.h"
@@ -12,6 +13,8 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/rsman/rsman.h"
+#include "render/simpdraw/simpdraw.h"
+#include "render/vport/vport.h"
 
 using namespace lf3dio;
 
@@ -50,10 +53,9 @@ const char* ISkybox::get_face_name(int face) {
 CMyComPtr<ISkybox> ISkybox::create_empty(CBaseWorld* world) { return make_com_ptr(new ISkybox(world)); }
 
 std::string ISkybox::get_preview_img_file(const std::string& preset) {
-  const std::size_t dot = preset.find_last_of('.');
-  const std::size_t slash = preset.find_last_of('/');
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? preset.substr(0, dot) : preset;
-  return stem + ".jpg";
+  // The preview lies in the preset's texture folder, where the library
+  // finds its preset again.
+  return appinfo::get_lfd_texture_path(preset) + "preview.jpg";
 }
 
 ISkybox::ISkybox(CBaseWorld* world) : m_world(world) {
@@ -226,4 +228,106 @@ int ISunObj::load_sun_from_node(CBaseWorld* world, CPakNode* node, const CTexPat
     m_flares.push_back(f);
   }
   return 1;
+}
+
+// ---------------------------------------------------------------- sun drawing
+
+bool ISunObj::get_sun_screen_pos(CBaseVport* vp, float height, float dir, VEC& out) {
+  if (!vp) return false;
+  CCamera& cam = vp->get_camera();
+  const float h = height * 0.017453292f, d = dir * 0.017453292f;
+  const VEC way(std::cos(h) * std::sin(d), std::sin(h), std::cos(h) * std::cos(d));
+  const VEC pos = cam.get_eye_pos() + way * (cam.get_far_plane() * 0.5f);
+  return vp->proj_3dpos_to_screen(pos, out, MAT::get_identity()) != 0;
+}
+
+IRect ISunObj::flare_rect(CBaseVport* vp, const VEC& sun_pos, float position, float size) {
+  const float aa = static_cast<float>(vp->get_aa_scale());
+  const IRect& area = vp->get_3d_aera();
+  const float cx = (area.left + area.right) * 0.5f, cy = (area.top + area.bottom) * 0.5f;
+  const float sx = sun_pos.x * aa, sy = sun_pos.y * aa;
+  const float x = sx + (cx - sx) * position, y = sy + (cy - sy) * position;
+  const float half = size / 100.0f * static_cast<float>(area.bottom - area.top) * 0.5f;
+  return IRect(static_cast<int>(std::lround(x - half)), static_cast<int>(std::lround(y - half)),
+               static_cast<int>(std::lround(x + half)), static_cast<int>(std::lround(y + half)));
+}
+
+namespace {
+
+// A textured square in back-buffer pixels, its texture modulated by the colour.
+void draw_flare_quad(gfx::Device* dev, ITexture* tex, const IRect& r, std::uint32_t color) {
+  gfx::BaseTexture* t = tex && tex->can_render(0) ? tex->get_current_d3tex(nullptr) : nullptr;
+  if (!t) return;
+  const float l = static_cast<float>(r.left), tp = static_cast<float>(r.top), rt = static_cast<float>(r.right),
+              b = static_cast<float>(r.bottom);
+  const VER_RHW_DIF_TEX v[4] = {{l, tp, 0.0f, 1.0f, color, 0.0f, 0.0f},
+                                {rt, tp, 0.0f, 1.0f, color, 1.0f, 0.0f},
+                                {rt, b, 0.0f, 1.0f, color, 1.0f, 1.0f},
+                                {l, b, 0.0f, 1.0f, color, 0.0f, 1.0f}};
+  static const std::uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+  dev->set_texture(0, t);
+  dev->set_fvf(gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE | gfx::FVF_TEX1);
+  dev->draw_indexed_primitive_up(gfx::PT_TRIANGLELIST, 0, 4, 2, idx, gfx::FMT_INDEX16, v, sizeof(VER_RHW_DIF_TEX));
+  dev->set_texture(0, nullptr);
+}
+
+// Additive, unlit, without depth: flares shine over the scene.
+void set_flare_states(CRsMan* rs) {
+  rs->set_rs(gfx::RS_ZENABLE, 0);
+  rs->set_rs(gfx::RS_ZWRITEENABLE, 0);
+  rs->set_rs(gfx::RS_LIGHTING, 0);
+  rs->set_rs(gfx::RS_FOGENABLE, 0);
+  rs->set_rs(gfx::RS_CULLMODE, gfx::CULL_NONE);
+  rs->set_rs(gfx::RS_FILLMODE, gfx::FILL_SOLID);
+  rs->set_rs(gfx::RS_ALPHABLENDENABLE, 1);
+  rs->set_rs(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
+  rs->set_rs(gfx::RS_DESTBLEND, gfx::BLEND_ONE);
+  rs->tss_color(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+  rs->tss_alpha(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+  rs->set_tss(0, gfx::TSS_ADDRESSU, gfx::TADDRESS_CLAMP);
+  rs->set_tss(0, gfx::TSS_ADDRESSV, gfx::TADDRESS_CLAMP);
+  rs->mipmap(0, TEX_FILTER_LINEAR);
+  rs->tss_color(1, gfx::TOP_DISABLE, gfx::TA_TEXTURE, gfx::TA_CURRENT);
+}
+
+}  // namespace
+
+void ISunObj::render_sun(CBaseWorld* world, CBaseVport* vp, float height, float dir) {
+  CBaseWorld* w = world ? world : m_world;
+  if (!vp || !w || !w->device || !w->device->get_dev() || !m_sun.tex) return;
+  VEC pos;
+  if (!get_sun_screen_pos(vp, height, dir, pos)) return;
+  CRsMan* rs = w->device->get_rs_man();
+  const int rs_level = rs ? rs->capture_rs() : 0, tss_level = rs ? rs->capture_tss() : 0;
+  if (rs) set_flare_states(rs);
+  draw_flare_quad(w->device->get_dev(), m_sun.tex, flare_rect(vp, pos, 0.0f, m_sun.size), m_sun.color);
+  if (rs) {
+    rs->restore_tss(tss_level);
+    rs->restore_rs(rs_level);
+  }
+}
+
+void ISunObj::render_flares(CBaseWorld* world, CBaseVport* vp, float height, float dir, int flags,
+                            const CFlare* selected) {
+  CBaseWorld* w = world ? world : m_world;
+  if (!vp || !w || !w->device || !w->device->get_dev()) return;
+  VEC pos;
+  if (!get_sun_screen_pos(vp, height, dir, pos)) return;
+  if (flags & 1) {
+    const float aa = static_cast<float>(vp->get_aa_scale());
+    const IRect& area = vp->get_3d_aera();
+    if (pos.x * aa < area.left || pos.x * aa >= area.right || pos.y * aa < area.top || pos.y * aa >= area.bottom)
+      return;
+  }
+  CRsMan* rs = w->device->get_rs_man();
+  const int rs_level = rs ? rs->capture_rs() : 0, tss_level = rs ? rs->capture_tss() : 0;
+  if (rs) set_flare_states(rs);
+  for (const CFlare& f : m_flares) draw_flare_quad(w->device->get_dev(), f.tex, flare_rect(vp, pos, f.position, f.size), f.color);
+  if (rs) {
+    rs->restore_tss(tss_level);
+    rs->restore_rs(rs_level);
+  }
+  if (selected)
+    for (const CFlare& f : m_flares)
+      if (&f == selected) simp_draw::draw_rect(w->core, flare_rect(vp, pos, f.position, f.size), 0xFFFFFFFFu, false, false, gfx::CMP_ALWAYS);
 }

@@ -6,11 +6,13 @@
 #include <list>
 #include <string>
 
+#include "core/math/irect.h"
 #include "core/math/vec.h"
 #include "render/items/lfitem.h"
 #include "render/items/mycom.h"
 #include "render/texture/texture.h"
 
+class CBaseVport;
 class CBaseWorld;
 class CDevice;
 class CPakNode;
@@ -25,7 +27,8 @@ class ISkybox : public IVisItem {
   static const char* get_face_name(int face);
   // A sky box with six empty, enabled texture handles.
   static CMyComPtr<ISkybox> create_empty(CBaseWorld* world);
-  // The preview picture of a sky box preset: its file with ".jpg".
+  // The preview picture of a sky box preset: "preview.jpg" in the preset's
+  // texture folder ("<preset stem>_textures/").
   static std::string get_preview_img_file(const std::string& preset);
 
   // Null for another face.
@@ -56,7 +59,7 @@ class ISkybox : public IVisItem {
 struct CFlare {
   CMyComPtr<ITexture> tex;
   std::uint32_t color = 0xFFFFFFFFu;  // ARGB
-  float size = 0.1f;                  // part of the view's height
+  float size = 10.0f;                 // percent of the height of the view's 3D area
   float position = 0.0f;
   float extra = 0.0f;
 };
@@ -78,6 +81,24 @@ class ISunObj : public IVisItem {
   // and its texture node "tex".
   CPakNode* save_sun_to_node(CPakNode* parent, const char* name, CSaveOpt* opt);
   int load_sun_from_node(CBaseWorld* world, CPakNode* node, const CTexPathInfo* info);
+
+  // Where the sun stands for a view: height degrees above the horizon and
+  // dir degrees about the vertical axis (0 looks along +z, positive turns
+  // towards +x), at half the far distance from the view's eye. out gets the
+  // point in client pixels of the view's window; false when it lies behind
+  // the eye.
+  static bool get_sun_screen_pos(CBaseVport* vp, float height, float dir, VEC& out);
+  // Draws the sun's disc there, in its colour, additively over what is
+  // drawn; nothing without a texture or behind the eye.
+  void render_sun(CBaseWorld* world, CBaseVport* vp, float height, float dir);
+  // Draws the flares along the line from the sun's point through the centre
+  // of the view's 3D area. flags bit 1: only while the sun's point lies in
+  // the 3D area (the scene's views); 0 draws them wherever it lies (the
+  // preview). The selected flare, when given, gets a white frame.
+  void render_flares(CBaseWorld* world, CBaseVport* vp, float height, float dir, int flags, const CFlare* selected);
+  // The rectangle, in back-buffer pixels, a flare at that position and size
+  // covers for a sun point (client pixels) in the view.
+  static IRect flare_rect(CBaseVport* vp, const VEC& sun_pos, float position, float size);
 
  protected:
   explicit ISunObj(CBaseWorld* world);

@@ -102,6 +102,12 @@ void CBaseWorld::render_in_view(CVport* vp, int) {
 
   draw_models(vp);
 
+  // The sun and its flares over the scene, where its height and direction put it.
+  if (ISunObj* s = env_scene.get_sun_obj()) {
+    s->render_sun(this, vp, env_scene.sun_height, env_scene.sun_dir);
+    s->render_flares(this, vp, env_scene.sun_height, env_scene.sun_dir, 1, nullptr);
+  }
+
   if (display_flags & 4) {
     const ICamObj* looking_through = vp->get_def_cam_obj();
     for (const auto& c : cam_scene.cams)

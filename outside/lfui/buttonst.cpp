@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <qdrawutil.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "outside/lfui/iconfun.h"
+#include "platform/imageio/imageio.h"
 
 CButtonST::CButtonST(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
 
@@ -53,6 +55,35 @@ void CButtonST::SetColor(int which, lfui::colorref color, int repaint) {
 
 void CButtonST::SetTooltipText(const std::string& text, int activate) {
   setToolTip(activate ? QString::fromStdString(text) : QString());
+}
+
+int CButtonST::set_bitmap_from_file(const std::string& file, CDevice*, int width, int height, int, int,
+                                    lfui::colorref background) {
+  bitmap_ = QImage();
+  platform::imageio::Image img;
+  platform::imageio::DecodeOptions opt;
+  opt.fit_width = width;
+  opt.fit_height = height;
+  if (width <= 0 || height <= 0 || file.empty() || !platform::imageio::decode_file(file, img, opt) ||
+      img.pixels.empty()) {
+    icon_only_ = false;
+    SetIcon(QIcon(), QIcon());
+    return 0;
+  }
+  const QImage src(reinterpret_cast<const uchar*>(img.pixels.data()), img.width(), img.height(),
+                   img.width() * 4, QImage::Format_ARGB32);
+  QImage out(width, height, QImage::Format_ARGB32);
+  out.fill(lfui::to_qcolor(background));
+  const QImage scaled = src.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QPainter p(&out);
+  p.drawImage((width - scaled.width()) / 2, (height - scaled.height()) / 2, scaled);
+  p.end();
+  bitmap_ = out;
+  icon_only_ = true;
+  setIconSize(QSize(width, height));
+  const QIcon icon(QPixmap::fromImage(out));
+  SetIcon(icon, icon);
+  return 1;
 }
 
 void CButtonST::set_align_left(bool left) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <string>
 
@@ -50,6 +51,16 @@ class CButtonST : public QPushButton {
   void SetColor(int which, lfui::colorref color, int repaint = 1);
   void SetTooltipText(const std::string& text, int activate = 1);
 
+  // Shows the picture of an image file instead of the caption, scaled to
+  // fit width x height with its aspect kept, centred on the background
+  // colour. The device and the two flags are kept for callers; the file is
+  // decoded on the CPU. 1 when the picture is shown; an empty or unreadable
+  // file clears it (0).
+  int set_bitmap_from_file(const std::string& file, class CDevice* device, int width, int height, int flag1,
+                           int flag2, lfui::colorref background);
+  // The picture set_bitmap_from_file shows (null when none).
+  const QImage& get_bitmap() const { return bitmap_; }
+
   // Caption and icon from the left edge instead of centred.
   void set_align_left(bool left);
 
@@ -68,6 +79,7 @@ class CButtonST : public QPushButton {
   QIcon current_icon(bool hover) const;
 
   QIcon icon_in_, icon_out_;
+  QImage bitmap_;
   QColor colors_[COLOR_COUNT];
   bool icon_only_ = false, align_left_ = false, hover_ = false;
 };

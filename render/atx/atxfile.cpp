@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/file/filefun.h"
+#include "core/image/bitmapfun.h"
 #include "platform/codepage/codepage.h"
 #include "platform/imageio/imageio.h"
 #include "platform/ini/ini.h"
@@ -302,3 +303,17 @@ std::string CAtxFile::get_atx_filename_from_preview_img(const std::string& img) 
 int CAtxFile::is_atx_preview_img_file(const std::string& name) {
   return fold(filefun::get_pure_filename(name, 1)).find(".atx.", 1) != std::string::npos ? 1 : 0;
 }
+
+namespace {
+
+// The picture previews of core/image show an animation by its first frame.
+bool read_first_frame(const std::string& atx_path, std::string& first_frame) {
+  CAtxFile atx;
+  if (!atx.load_atx_from_disk(atx_path, nullptr, 0) || atx.get_child_files().empty()) return false;
+  first_frame = atx.get_child_files().front();
+  return true;
+}
+
+const bool g_atx_reader_installed = (bitmapfun::set_atx_first_frame_reader(&read_first_frame), true);
+
+}  // namespace

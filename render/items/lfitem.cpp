@@ -1,6 +1,6 @@
 #include "render/items/lfitem.h"
 
-#include "core/boxdraw/boxdraw.h"
+#include "render/boxdraw/boxdraw.h"
 #include "core/pak/pakfile.h"
 #include "platform/gfx/types.h"
 

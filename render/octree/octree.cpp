@@ -11,7 +11,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "core/boxdraw/boxdraw.h"
+#include "render/boxdraw/boxdraw.h"
 #include "core/log/status.h"
 #include "core/wnd/wnd.h"
 #include "platform/gfx/types.h"

@@ -6,7 +6,7 @@
 
 #include "core/math/irect.h"
 #include "platform/gfx/types.h"
-#include "render/coloradj/coloradj.h"
+#include "core/coloradj/coloradj.h"
 
 class CPakNode;
 

@@ -46,8 +46,9 @@ CDlgBrower::CDlgBrower(QWidget* parent) : CChildDlg(parent) {
   m_group = make_button(1084, "编组", 403, "显示物体编组");
   m_import = make_button(1083, "导入", 339, "从lfd文件中导入物体");
   m_export = make_button(1085, "导出", 409, "导出选择物体到指定lfd文件");
-  // The group editor comes with its own page; until then the button stays off.
-  m_group->setEnabled(false);
+  connect(m_group, &QAbstractButton::clicked, this, []() {
+    if (g_mainframe) g_mainframe->ShowGroupEditor();
+  });
   connect(m_import, &QAbstractButton::clicked, this, []() {
     if (g_mainframe) g_mainframe->OnImportObjects();
   });

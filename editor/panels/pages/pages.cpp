@@ -2,7 +2,10 @@
 
 #include "editor/panels/camera/campanel.h"
 #include "editor/panels/camera/camprop.h"
+#include "editor/panels/environment/collision.h"
 #include "editor/panels/environment/fog.h"
+#include "editor/panels/environment/skyboxpage.h"
+#include "editor/panels/environment/sunpage.h"
 #include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/placeholder.h"
@@ -18,10 +21,10 @@ CChildDlg* make_model_upper(QWidget* p) { return new CDlgBrower(p); }
 CChildDlg* make_model_lower(QWidget* p) { return new CDlgModelProp(p); }
 CChildDlg* make_camera_upper(QWidget* p) { return new CDlgCamera(p); }
 CChildDlg* make_camera_lower(QWidget* p) { return new CDlgCamProp(p); }
-CChildDlg* make_skybox_upper(QWidget* p) { return new CDlgPagePlaceholder("天空盒", PAGE_SKYBOX, p); }
+CChildDlg* make_skybox_upper(QWidget* p) { return new CDlgSkybox(p); }
 CChildDlg* make_fog_upper(QWidget* p) { return new CDlgFog(p); }
-CChildDlg* make_sun_upper(QWidget* p) { return new CDlgPagePlaceholder("太阳光晕", PAGE_SUN, p); }
-CChildDlg* make_collision_upper(QWidget* p) { return new CDlgPagePlaceholder("碰撞检测", PAGE_COLLISION, p); }
+CChildDlg* make_sun_upper(QWidget* p) { return new CDlgSunObj(p); }
+CChildDlg* make_collision_upper(QWidget* p) { return new CDlgCollision(p); }
 CChildDlg* make_ui_upper(QWidget* p) { return new CDlgPagePlaceholder("界面编辑器", PAGE_UI_DESIGNER, p); }
 CChildDlg* make_ui_lower(QWidget* p) { return new CDlgPagePlaceholder("面板", DLG_PANEL_PROP, p); }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/log/status.h"
+#include "editor/panels/group/groupeditor.h"
 #include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelmisc.h"
 #include "editor/panels/model/modelprop.h"
@@ -256,7 +257,11 @@ TEST_F(ModelPagesTest, BrowserButtonsAndListPlace) {
   auto* import = brower->findChild<CButtonST*>("ctl_1083");
   auto* export_ = brower->findChild<CButtonST*>("ctl_1085");
   ASSERT_TRUE(group && import && export_);
-  EXPECT_FALSE(group->isEnabled());
+  // The group button shows the group editor.
+  EXPECT_TRUE(group->isEnabled());
+  click(group);
+  ASSERT_TRUE(frame->GetGroupEditor());
+  EXPECT_TRUE(frame->GetGroupEditor()->isVisible());
   EXPECT_EQ(import->toolTip().toStdString(), "从lfd文件中导入物体");
   EXPECT_EQ(export_->toolTip().toStdString(), "导出选择物体到指定lfd文件");
   EXPECT_EQ(brower->GetList()->image_list().size(), 2);

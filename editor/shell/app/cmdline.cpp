@@ -32,7 +32,11 @@ void CMyCmdLineInfo::ParseParam(const std::string& param, bool flag, bool) {
     return;
   }
   if (param.empty()) return;
-  if (open_scene) open_scene(filefun::convert_to_long_file_name(param));
+  // A relative path names a file in the folder the editor was started in;
+  // the scene is remembered (recent list, title) by its full path.
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(param, ec).lexically_normal();
+  if (open_scene) open_scene(filefun::convert_to_long_file_name(ec ? param : full.string()));
 }
 
 bool CMyCmdLineInfo::IsFlag(const std::string& arg) {

@@ -13,6 +13,7 @@
 #include "core/appinfo/appinfo.h"
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/creator.h"
+#include "editor/panels/group/groupeditor.h"
 #include "editor/panels/image/imgbrowser.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
@@ -284,7 +285,24 @@ void CMainFrame::OnSplitView() {
 
 std::string CMainFrame::MakeTitle(const std::string& project_file) { return CFileCommands::make_title(project_file); }
 
-void CMainFrame::UpdateTitle(int flags) { m_file_cmds->UpdateTitle(flags); }
+void CMainFrame::UpdateTitle(int flags) {
+  m_file_cmds->UpdateTitle(flags);
+  if (m_group_editor) m_group_editor->RefreshGroupTree(flags);
+}
+
+void CMainFrame::ShowGroupEditor(int show) {
+  if (!m_group_editor) {
+    if (!show) return;
+    m_group_editor = new CDlgGroupEditor(this);
+    m_group_editor->set_world(g_world);
+    m_group_editor->move(geometry().center() - m_group_editor->rect().center());
+  }
+  m_group_editor->setVisible(show != 0);
+  if (show) {
+    m_group_editor->raise();
+    m_group_editor->activateWindow();
+  }
+}
 
 int CMainFrame::AskSaveProject() { return m_file_cmds->AskSaveProject(); }
 
@@ -468,6 +486,9 @@ void CMainFrame::ReleaseWalkKeys() {
 void CMainFrame::closeEvent(QCloseEvent* e) { OnClose(e); }
 
 void CMainFrame::CloseDown() {
+  // Its items hold groups of the scene: it goes before the scene is emptied.
+  delete m_group_editor;
+  m_group_editor = nullptr;
   if (CWorld* w = g_world) {
     w->new_project();
     DestroyPanelPages();

@@ -16,6 +16,7 @@
 
 class CChildView;
 class CDlgDebugInfo;
+class CDlgGroupEditor;
 class CDialogBarExt;
 class CExtStatusControlBar;
 class CFileCommands;
@@ -126,6 +127,10 @@ class CMainFrame : public QMainWindow {
   CFlickBtn* GetLogButton() const { return m_log_button; }
   // The debug window, made by the first "调试窗口" command (null before).
   CDlgDebugInfo* GetDebugInfoDlg() const { return m_debug_info; }
+  // The group editor window: made and centred on the frame by its first
+  // showing, then shown (1) or hidden (0) and focused.
+  void ShowGroupEditor(int show = 1);
+  CDlgGroupEditor* GetGroupEditor() const { return m_group_editor; }
   // A pop-up of the main menu by position (0 "文件(&F)" ... 10 "帮助(&H)").
   QMenu* GetMainMenuPopup(int index) const;
   // The view area that holds the single view or the split window.
@@ -164,6 +169,7 @@ class CMainFrame : public QMainWindow {
   QLabel* m_status_icon = nullptr;
   CTextProgressCtrl* m_progress = nullptr;
   CDlgDebugInfo* m_debug_info = nullptr;  // a child: it goes with the frame
+  CDlgGroupEditor* m_group_editor = nullptr;  // destroyed before the scene is emptied
   QIcon m_icon;
   QWidget* m_view_area = nullptr;
   std::map<int, std::pair<Handler, Updater>> m_commands;

@@ -45,11 +45,19 @@ MenuItemDef sel_cam_popup() {
   return popup("Sel Cam", {cmd("当前视图", ID_SEL_CAM_CUR_VIEW), sep(), cmd("无自定义相机", ID_SEL_CAM_FIRST)});
 }
 
+// The sky box and sun libraries' thumbnail menus.
+MenuItemDef skybox_popup() {
+  return popup("Skybox", {cmd("应用到视图", ID_SKYBOX_APPLY), cmd("修改...", ID_SKYBOX_EDIT), sep(), cmd("删除", ID_SKYBOX_DELETE)});
+}
+MenuItemDef sun_popup() { return popup("Sun", {cmd("应用到视图", ID_SUN_APPLY), sep(), cmd("删除", ID_SUN_DELETE)}); }
+
 // One line per pop-up: its position and its builder.
 const std::pair<int, MenuItemDef (*)()> kPopups[] = {
     {POPUP_MEASURE, measure_popup},
     {POPUP_IMG, img_popup},
     {POPUP_SEL_CAM, sel_cam_popup},
+    {POPUP_SKYBOX, skybox_popup},
+    {POPUP_SUN, sun_popup},
     {IMG_MENU_LIST_MODE, img_list_mode_popup_def},
     {IMG_MENU_EDITORS, img_editor_popup_def},
 };

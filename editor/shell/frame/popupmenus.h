@@ -11,7 +11,18 @@ enum : int { IDR_POPUP_MENUS = 175 };
 enum : int {
   POPUP_MEASURE = 0,  // the measure tool's label menu
   POPUP_IMG = 2,      // "Img": a texture's context menu
+  POPUP_SKYBOX = 6,   // "Skybox": a sky box preset's thumbnail
   POPUP_SEL_CAM = 7,  // "Sel Cam": the initial camera of the run settings
+  POPUP_SUN = 9,      // "Sun": a sun preset's thumbnail
+};
+
+// Commands of the "Skybox" and "Sun" pop-ups.
+enum : int {
+  ID_SKYBOX_APPLY = 32878,
+  ID_SKYBOX_EDIT = 32879,
+  ID_SKYBOX_DELETE = 32880,
+  ID_SUN_APPLY = 32956,
+  ID_SUN_DELETE = 32957,
 };
 
 // Commands of the "Sel Cam" pop-up: the current view, and the placeholder

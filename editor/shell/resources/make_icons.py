@@ -170,6 +170,30 @@ ICON_BODIES = {
           f'<rect x="6" y="8.5" width="4" height="4" fill="{ORANGE}"/>'),
     409: (f'<path d="M2 9v5h12V9" fill="none" stroke="{DGREY}" stroke-width="1.4"/>'
           f'<path d="M8 10V1.8M4.8 5 8 1.7 11.2 5" fill="none" stroke="{BLUE}" stroke-width="1.8"/>'),
+    # Group editor: the tree's group, model, camera and panel; the buttons
+    # new, delete, add, remove, select, up, down, to the top, to the bottom.
+    357: (f'<path d="M1.5 4h4l1.5 1.5h7.5v8h-13Z" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".8"/>'
+          f'<rect x="4" y="8" width="3" height="3" fill="{GREEN}"/><rect x="8.5" y="8" width="3" height="3" fill="{BLUE}"/>'),
+    387: cube("#b7e0a8", GREEN, "#1f6b33"),
+    389: (f'<rect x="1.5" y="5" width="9" height="7" rx="1" fill="{DGREY}"/><path d="M10.5 7.5 14.5 5v7l-4-2.5Z" fill="{DGREY}"/>'),
+    401: (f'<rect x="1.5" y="2.5" width="13" height="11" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<rect x="3.5" y="5" width="5" height="2" fill="{WHITE}"/><rect x="3.5" y="9" width="9" height="2" fill="{WHITE}"/>'),
+    378: (f'<path d="M1.5 4h4l1.5 1.5h7.5v8h-13Z" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".8"/>'
+          f'<path d="M8 7.5v5M5.5 10h5" stroke="{GREEN}" stroke-width="1.8"/>'),
+    375: (f'<path d="M1.5 4h4l1.5 1.5h7.5v8h-13Z" fill="{YELLOW}" stroke="{ORANGE}" stroke-width=".8"/>'
+          f'<path d="M5.8 7.8l4.4 4.4M10.2 7.8l-4.4 4.4" stroke="{RED}" stroke-width="1.8"/>'),
+    358: cube() + f'<path d="M12.5 9v6M9.5 12h6" stroke="{GREEN}" stroke-width="2"/>',
+    377: cube() + f'<path d="M9.5 12h6" stroke="{RED}" stroke-width="2"/>',
+    350: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="none" stroke="{BLUE}" stroke-width=".8" stroke-dasharray="2 1"/>'
+          f'<path d="M5 4l4 10 1.3-3.7L14 9Z" fill="{WHITE}" stroke="{DGREY}" stroke-width=".9"/>'),
+    424: f'<path d="M8 3v10M4 7l4-4 4 4" fill="none" stroke="{BLUE}" stroke-width="2"/>',
+    425: f'<path d="M8 13V3M4 9l4 4 4-4" fill="none" stroke="{BLUE}" stroke-width="2"/>',
+    426: f'<path d="M3 2.5h10M8 5v9M4 9l4-4 4 4" fill="none" stroke="{BLUE}" stroke-width="2"/>',
+    427: f'<path d="M3 13.5h10M8 11V2M4 7l4 4 4-4" fill="none" stroke="{BLUE}" stroke-width="2"/>',
+    # Collision page: show the collision scene; sky box editor: the hint.
+    271: (f'<path d="M1 8q7-7 14 0q-7 7-14 0Z" fill="{WHITE}" stroke="{DGREY}" stroke-width=".9"/>'
+          f'<circle cx="8" cy="8" r="2.6" fill="{BLUE}"/>'),
+    291: disc(BLUE, f'<rect x="7.1" y="6.5" width="1.8" height="6" fill="{WHITE}"/><circle cx="8" cy="4.3" r="1.1" fill="{WHITE}"/>'),
 }
 
 

@@ -2,6 +2,7 @@
 // project's name, and which are ignored.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,15 @@ TEST_F(CmdLineTest, ArgumentsActInOrder) {
     for (const auto& s : c.args) label += "[" + s + "] ";
     EXPECT_EQ(run(c.args), c.expected) << label;
   }
+}
+
+TEST_F(CmdLineTest, RelativePathsAreTakenFromTheStartingFolder) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path() / "scenes");
+  const auto acts = run({"a.lfd", "./b b.lfd"});
+  std::filesystem::current_path(old);
+  EXPECT_EQ(acts, (std::vector<std::string>{"open:" + filefun::convert_to_long_file_name(a),
+                                            "open:" + filefun::convert_to_long_file_name(b)}));
 }
 
 TEST_F(CmdLineTest, AbsolutePathsAreNeverFlags) {

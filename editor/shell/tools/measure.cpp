@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <set>
 
-#include "core/boxdraw/boxdraw.h"
+#include "render/boxdraw/boxdraw.h"
 #include "editor/shell/dialogs/sizedlg.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/cursorman.h"

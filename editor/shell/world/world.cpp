@@ -14,7 +14,7 @@
 #include "editor/shell/dialogs/copydlg.h"
 #include "editor/shell/dialogs/rename.h"
 #include "editor/shell/frame/mainframe.h"
-#include "editor/shell/recent/mrulist.h"
+#include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/tools/measure.h"
 #include "editor/shell/tools/select.h"
 #include "editor/shell/world/inputproc.h"
@@ -137,14 +137,9 @@ void CWorld::ToggleSplitView() {
 // ---------------------------------------------------------------- glue
 
 int OpenSceneFile(const std::string& path) {
-  if (!g_world) return 0;
-  if (g_mainframe) g_mainframe->repaint();
-  if (!g_world->open_project(path)) return 0;
-  RefreshViewsAndFocus();
-  AddToMruList(path);
-  SaveMruList();
-  UpdateMruMenu();
-  return 1;
+  // One way to open a scene, whoever asks: the frame's file commands.
+  CFileCommands* files = g_mainframe ? g_mainframe->GetFileCommands() : nullptr;
+  return g_world && files ? files->OpenSceneFile(path) : 0;
 }
 
 int ShowPanelPage(int key) {

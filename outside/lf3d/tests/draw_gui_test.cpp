@@ -1,5 +1,6 @@
 // The world in a window on the device: drawing through a view (background,
 // ground grid) and mouse input reaching the world's tool through the window.
+#include <QImage>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -16,6 +17,8 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/rwnd/mousetool.h"
+#include "render/texture/texopt.h"
+#include "render/texture/texture.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -97,6 +100,35 @@ struct Probe : CMouseTool {
     return 1;
   }
 };
+
+TEST_F(WorldWindow, TheScenesSunIsDrawnWhereItStands) {
+  QImage white(8, 8, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  const std::string file = (dir.path() / "sun.png").string();
+  ASSERT_TRUE(white.save(QString::fromStdString(file)));
+  w.show_ground = 0;
+  w.update_all_views();
+  const std::uint32_t background = pixel(100, 75);
+
+  // Straight down: in the middle of the top view.
+  CMyComPtr<ISunObj> sun = ISunObj::create_empty(&w);
+  const CTexPathInfo none;
+  sun->get_bg_sun().tex->create_tex_file(file.c_str(), &none, CTexFileCreateOpt(), 0);
+  sun->get_bg_sun().color = 0xFFFF0000u;
+  sun->get_bg_sun().size = 40.0f;
+  w.env_scene.set_sun_obj(sun);
+  w.env_scene.sun_height = -90.0f;
+  w.update_all_views();
+  const std::uint32_t lit = pixel(100, 75);
+  EXPECT_NE(lit, background);
+  EXPECT_EQ((lit >> 16) & 0xFF, 0xFFu);
+  EXPECT_EQ(pixel(5, 5), background);  // outside the disc
+
+  // Above the eye of a view looking down: behind it, not drawn.
+  w.env_scene.sun_height = 90.0f;
+  w.update_all_views();
+  EXPECT_EQ(pixel(100, 75), background);
+}
 
 TEST_F(WorldWindow, MouseInputGoesToTheWorldsToolAndActivatesTheView) {
   std::vector<std::string> seen;

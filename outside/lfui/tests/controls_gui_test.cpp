@@ -49,6 +49,29 @@ TEST(ButtonST, IconOnlyButtonKeepsItsCaptionAsTooltip) {
   QDir::setSearchPaths("lficons", {});
 }
 
+TEST(ButtonST, PictureFromAFileFitsTheSizeOnTheBackground) {
+  lftest::TempDir dir;
+  QImage wide(200, 100, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  const std::string file = (dir.path() / "wide.png").string();
+  ASSERT_TRUE(wide.save(QString::fromStdString(file)));
+
+  CButtonST b("face");
+  ASSERT_EQ(b.set_bitmap_from_file(file, nullptr, 60, 60, 0, 0, lfui::rgb(255, 255, 255)), 1);
+  const QImage& shown = b.get_bitmap();
+  ASSERT_EQ(shown.size(), QSize(60, 60));
+  EXPECT_EQ(shown.pixelColor(30, 5), QColor(Qt::white));   // margin above the 60 x 30 band
+  EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::red));
+  EXPECT_EQ(shown.pixelColor(30, 55), QColor(Qt::white));  // margin below
+  EXPECT_EQ(b.iconSize(), QSize(60, 60));
+
+  // An unreadable file clears the picture.
+  const std::string junk = dir.write("junk.png", "no picture").string();
+  EXPECT_EQ(b.set_bitmap_from_file(junk, nullptr, 60, 60, 0, 0, lfui::rgb(255, 255, 255)), 0);
+  EXPECT_TRUE(b.get_bitmap().isNull());
+  EXPECT_EQ(b.set_bitmap_from_file("", nullptr, 60, 60, 0, 0, lfui::rgb(255, 255, 255)), 0);
+}
+
 TEST(IntCombo, ValuesFollowTheirEntries) {
   CIntCombo combo;
   combo.add_value("Wrap", 1);

@@ -1,4 +1,4 @@
-#include "core/boxdraw/boxdraw.h"
+#include "render/boxdraw/boxdraw.h"
 
 #include <QCursor>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "render/coloradj/coloradj.h"
+#include "core/coloradj/coloradj.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Box line shapes and the picking ray, checked against the shapes and
 // geometry written out here.
-#include "core/boxdraw/boxdraw.h"
+#include "render/boxdraw/boxdraw.h"
 
 #include "render/vport/vport.h"
 

@@ -1,6 +1,6 @@
 // Box drawing on a real device (pixels probed), selection boxes of scene
 // items, and the picking ray through the cursor taken in the view's window.
-#include "core/boxdraw/boxdraw.h"
+#include "render/boxdraw/boxdraw.h"
 
 #include <QApplication>
 #include <QCursor>
