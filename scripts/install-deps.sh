@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libqt6svg6 libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
   libjpeg62-turbo-dev libpng-dev libasio-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libswresample-dev libasound2-dev
   libmeshoptimizer-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils

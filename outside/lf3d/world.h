@@ -28,6 +28,7 @@
 #include "outside/lf3d/runcfg.h"
 #include "outside/lf3d/scenes.h"
 #include "outside/lf3d/selection.h"
+#include "outside/lf3d/tapeplayer.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/undoman.h"
 #include "outside/lf3d/vport.h"
@@ -251,6 +252,7 @@ class CBaseWorld {
   CUiScene ui_scene{this};
   std::vector<CMyComPtr<IGroupItem>> groups;
   CMusicMan music_man{this};
+  CTapePlayerMan tape_player_man;
   CRunCfg run_cfg;
 
   CLayout layout{this};

@@ -28,7 +28,9 @@ struct CurrentKey {
 };
 
 Qt::KeyboardModifiers current_modifiers() {
-  return g_current_key ? g_current_key->modifiers() : QGuiApplication::queryKeyboardModifiers();
+  // Outside a key handler: as of the input event being handled (a mouse
+  // handler asks about Ctrl or Shift), not as the keys are this instant.
+  return g_current_key ? g_current_key->modifiers() : QGuiApplication::keyboardModifiers();
 }
 
 }  // namespace

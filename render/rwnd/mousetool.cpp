@@ -95,7 +95,9 @@ int CMouseTool::is_mouse_in_view(int whole_window) const {
 }
 
 int CMouseTool::is_alt_down() {
-  return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) ? 1 : 0;
+  // The keys as of the event being handled, not as they are this instant:
+  // a tool asks while it handles a mouse event.
+  return (QGuiApplication::keyboardModifiers() & Qt::AltModifier) ? 1 : 0;
 }
 
 CMouseTool::MenuLoader CMouseTool::set_menu_loader(MenuLoader loader) {

@@ -86,7 +86,7 @@ class CMouseTool {
   static int is_shift_down(unsigned flags) { return (flags & MK_SHIFT) ? 1 : 0; }
   static int is_control_down(unsigned flags) { return (flags & MK_CONTROL) ? 1 : 0; }
   static int is_mbut_down(unsigned flags) { return (flags & MK_MBUTTON) ? 1 : 0; }
-  // 1 while an Alt key is held (the keyboard state, not the event's).
+  // 1 while Alt is held (not AltGr) as of the input event being handled.
   static int is_alt_down();
 
   // Menus that tools pop up are made by whoever owns the menu resources (the

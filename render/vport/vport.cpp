@@ -1,13 +1,22 @@
 #include "render/vport/vport.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QWindow>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/fvf.h"
+#include "platform/gfx/texture.h"
 #include "render/camera/matconv.h"
 #include "render/device/device.h"
+#include "render/rsman/rsman.h"
+#include "render/rwnd/mousetool.h"
 #include "render/rwnd/rwnd.h"
+#include "render/simpdraw/simpdraw.h"
 
 CBaseVport::CBaseVport() {
   m_vport = gfx::Viewport{0, 0, 0, 0, 0.0f, 1.0f};
@@ -70,11 +79,122 @@ bool CBaseVport::begin_render() {
   return true;
 }
 
+namespace {
+
+int draw_tool_overlay(CBaseVport* view);
+
+}  // namespace
+
 void CBaseVport::end_render() {
   if (!is_window_valid()) return;
-  if (gfx::Device* dev = get_dev()) dev->end_scene();
+  if (gfx::Device* dev = get_dev()) {
+    // The tool's 2D drawing goes over the picture before it is shown.
+    draw_tool_overlay(this);
+    dev->end_scene();
+  }
   present_backbuffer();
 }
+
+namespace {
+
+// The bytes of a picture nothing was drawn into: a longer one holds drawing.
+int empty_picture_size() {
+  static const int size = [] {
+    QPicture empty;
+    { QPainter p(&empty); }
+    return int(empty.size());
+  }();
+  return size;
+}
+
+// Hands the window's current mouse tool a painter on a transparent image of
+// the window's client size (v_on_render_in_dc) and blends what it drew over
+// the view's rectangle. A tool that draws nothing costs no image and no
+// texture. 1 when something was blended.
+int draw_tool_overlay(CBaseVport* view) {
+  CRenderWindow* wnd = view->get_wnd();
+  CMouseTool* mt = wnd ? wnd->get_mt() : nullptr;
+  gfx::Device* dev = view->get_dev();
+  CRsMan* rs = view->get_device() ? view->get_device()->get_rs_man() : nullptr;
+  if (!mt || !dev || !rs) return 0;
+  const gfx::Viewport& rect_vp = view->get_rect();
+  const ISize client = view->get_client_size();
+  if (client.cx <= 0 || client.cy <= 0) return 0;
+  // The tool draws into a recording first: only drawing makes an image.
+  QPicture picture;
+  {
+    QPainter p(&picture);
+    const IRect rect = wnd->get_client_rect();
+    mt->v_on_render_in_dc(&p, &rect);
+  }
+  if (int(picture.size()) <= empty_picture_size()) return 0;
+  QImage img(client.cx, client.cy, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    picture.play(&p);
+  }
+  img = img.convertToFormat(QImage::Format_ARGB32);
+
+  gfx::Texture* tex = nullptr;
+  if (gfx::failed(gfx::Texture::create(dev, std::uint32_t(client.cx), std::uint32_t(client.cy), 1, 0,
+                                       gfx::FMT_A8R8G8B8, gfx::POOL_MANAGED, &tex)))
+    return 0;
+  gfx::LockedRect lr;
+  if (gfx::failed(tex->lock_rect(0, lr, nullptr, 0))) {
+    tex->Release();
+    return 0;
+  }
+  for (int y = 0; y < client.cy; ++y)
+    std::memcpy(static_cast<std::uint8_t*>(lr.bits) + std::ptrdiff_t(y) * lr.pitch, img.constScanLine(y),
+                std::size_t(client.cx) * 4);
+  tex->unlock_rect(0);
+
+  const int rs_level = rs->capture_rs();
+  const int tss_level = rs->capture_tss();
+  gfx::BaseTexture* old_tex = dev->get_texture(0);
+  const std::uint32_t old_fvf = dev->get_fvf();
+  gfx::Viewport old_vp;
+  dev->get_viewport(old_vp);
+  dev->set_viewport(rect_vp);
+  rs->set_rs(gfx::RS_ZENABLE, 0);
+  rs->set_rs(gfx::RS_ZWRITEENABLE, 0);
+  rs->set_rs(gfx::RS_ALPHABLENDENABLE, 1);
+  rs->set_rs(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
+  rs->set_rs(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
+  rs->set_rs(gfx::RS_ALPHATESTENABLE, 0);
+  rs->set_rs(gfx::RS_FILLMODE, gfx::FILL_SOLID);
+  rs->set_rs(gfx::RS_CULLMODE, gfx::CULL_NONE);
+  rs->set_rs(gfx::RS_LIGHTING, 0);
+  rs->set_rs(gfx::RS_FOGENABLE, 0);
+  rs->set_rs(gfx::RS_STENCILENABLE, 0);
+  rs->tss_color(0, gfx::TOP_SELECTARG1, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+  rs->tss_alpha(0, gfx::TOP_SELECTARG1, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+  rs->mipmap(0, TEX_FILTER_POINT);
+  rs->set_tss(0, gfx::TSS_TEXCOORDINDEX, 0);
+  rs->set_tss(0, gfx::TSS_TEXTURETRANSFORMFLAGS, gfx::TTFF_DISABLE);
+  rs->set_tss(1, gfx::TSS_COLOROP, gfx::TOP_DISABLE);
+  rs->set_tss(1, gfx::TSS_ALPHAOP, gfx::TOP_DISABLE);
+  dev->set_texture(0, tex);
+  dev->set_fvf(gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE | gfx::FVF_TEX1);
+  // Pixel edges, not centres: the image covers the rectangle texel for texel
+  // (scaled up with the view's sampling).
+  const float w = float(rect_vp.width) - 0.5f, h = float(rect_vp.height) - 0.5f;
+  const VER_RHW_DIF_TEX quad[4] = {{-0.5f, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+                                   {w, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+                                   {-0.5f, h, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
+                                   {w, h, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f}};
+  dev->draw_primitive_up(gfx::PT_TRIANGLESTRIP, 2, quad, sizeof(VER_RHW_DIF_TEX));
+  dev->set_texture(0, old_tex);
+  if (old_fvf) dev->set_fvf(old_fvf);
+  dev->set_viewport(old_vp);
+  rs->restore_tss(tss_level);
+  rs->restore_rs(rs_level);
+  tex->Release();
+  return 1;
+}
+
+}  // namespace
 
 void CBaseVport::present_backbuffer() {
   if (!is_window_valid()) return;

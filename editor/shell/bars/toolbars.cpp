@@ -10,6 +10,9 @@
 #include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/dialogs/exportimg.h"
+#include "editor/shell/tools/measure.h"
+#include "editor/shell/tools/select.h"
 #include "editor/shell/tools/transftool.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/camobj.h"
@@ -201,9 +204,12 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
     m_buttons[IDC_GROUPS]->SetCheck(0, 1);
   });
   SetCommand(IDC_RUN, []() { g_world->RunPreview(); });
-  // Waiting for their targets elsewhere in the editor, so still disabled:
-  // IDC_SHOT, IDC_SOFT_AA, IDC_MEASURE, IDC_REGION and IDC_COPY.
-  // Each gets its SetCommand or SetToolButton line here.
+  SetCommand(IDC_SHOT, []() { ToggleExportImgDlg(); });
+  SetToolButton(IDC_MEASURE, CMtMeasure::s_name, []() { g_world->StartMeasureTool(); });
+  SetToolButton(IDC_REGION, CMtSelect::s_name, []() { g_world->StartSelectTool(); });
+  SetCommand(IDC_COPY, []() { CloneSelectionOrWarn(); });
+  // IDC_SOFT_AA (the view drawn in blocks and filtered down) is not built:
+  // the button stays disabled.
 }
 
 CButtonST* CDlgToolbar::GetButton(int id) const {

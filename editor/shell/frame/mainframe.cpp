@@ -25,7 +25,9 @@
 #include "editor/shell/commands/runcmds.h"
 #include "editor/shell/dialogs/debugdlg.h"
 #include "editor/shell/dialogs/hardaadlg.h"
+#include "editor/shell/dialogs/tapelib.h"
 #include "editor/shell/dialogs/diagnosis.h"
+#include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/popupmenus.h"
@@ -74,6 +76,7 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::LoadFrame() {
   register_main_menu();
   register_popup_menus();
+  install_tool_menu_loader();
   setWindowTitle(QString::fromUtf8(kEditorTitleWord));
   if (!OnCreate()) return false;
   setMenuBar(build_main_menu_bar(this, false));
@@ -365,6 +368,14 @@ void CMainFrame::register_commands() {
   on(ID_MAKE_STANDALONE_EXE, [this]() { OnMakeStandaloneExe(this); });
   on(ID_PROJECT_SETUP, [this]() { OnProjectSetup(this); });
   on(ID_BATCH_RENAME, []() { BatchRenameSelection(); });
+  on(ID_EXPORT_IMAGE, []() { ShowExportImgDlg(); });
+  on(ID_MEASURE_TOOL, []() {
+    if (g_world) g_world->StartMeasureTool();
+  });
+  on(ID_SOUND_LIBRARY, []() { PopSoundLibrary(CGuid(), 0); });
+  on(ID_CLONE_SELECTION, []() {
+    if (g_world) g_world->CloneSelection();
+  }, [](CCmdUI& ui) { ui.Enable(g_world && !g_world->selection.empty()); });
   on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
   on(ID_TRANSFORM_MOVE, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_MOVE); });
   on(ID_TRANSFORM_ROTATE, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_ROTATE); });

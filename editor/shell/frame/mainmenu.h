@@ -44,6 +44,10 @@ enum : int {
   ID_TRANSFORM_ROTATE = 32937,
   ID_TRANSFORM_SCALE = 32938,
   ID_TRANSFORM_MIRROR = 32986,
+  ID_EXPORT_IMAGE = 32794,
+  ID_MEASURE_TOOL = 32919,
+  ID_SOUND_LIBRARY = 32953,
+  ID_CLONE_SELECTION = 32975,
 };
 
 // Menu 128: the eleven pop-ups, as registered with lfcom's menu functions.

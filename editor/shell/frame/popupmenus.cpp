@@ -1,6 +1,10 @@
 #include "editor/shell/frame/popupmenus.h"
 
 #include "editor/panels/image/imgmenus.h"
+#include "editor/shell/tools/measure.h"
+#include "render/rwnd/mousetool.h"
+
+#include <QMenu>
 
 #include <utility>
 
@@ -42,6 +46,11 @@ MenuItemDef panel_popup() {
                          cmd("开关", 32988)});
 }
 
+// The measure tool's menu on a size label.
+MenuItemDef measure_popup() {
+  return popup("Measure", {cmd("修改选择物体的尺寸", ID_MEASURE_RESIZE), cmd("标定世界尺寸", ID_MEASURE_CALIBRATE)});
+}
+
 // The run settings' choice of the initial camera.
 MenuItemDef sel_cam_popup() {
   return popup("Sel Cam", {cmd("当前视图", ID_SEL_CAM_CUR_VIEW), sep(), cmd("无自定义相机", ID_SEL_CAM_FIRST)});
@@ -55,6 +64,7 @@ MenuItemDef sun_popup() { return popup("Sun", {cmd("应用到视图", ID_SUN_APP
 
 // One line per pop-up: its position and its builder.
 const std::pair<int, MenuItemDef (*)()> kPopups[] = {
+    {POPUP_MEASURE, measure_popup},
     {POPUP_IMG, img_popup},
     {POPUP_PANEL, panel_popup},
     {POPUP_SEL_CAM, sel_cam_popup},
@@ -85,4 +95,14 @@ void register_popup_menus() {
                                                                       cmd("属性(&R)...\tAlt+Enter", 32887)})});
   if (!menufun::has_menu(IDR_UI_DESIGN_MENU))
     menufun::register_menu(IDR_UI_DESIGN_MENU, {popup("UiDesign", {cmd("应用", 32972), cmd("删除", 32973)})});
+}
+
+void install_tool_menu_loader() {
+  CMouseTool::set_menu_loader([](int menu_id, int sub_index) -> QMenu* {
+    QMenu* menu = nullptr;
+    if (!menufun::load_sub_menu(nullptr, menu_id, sub_index, nullptr, {}, nullptr, menu) || !menu) return nullptr;
+    // Closing it deletes it later, once the tool has read the chosen command.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+  });
 }

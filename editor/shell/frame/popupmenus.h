@@ -9,6 +9,7 @@ enum : int { IDR_POPUP_MENUS = 175 };
 
 // Position of each pop-up in menu 175.
 enum : int {
+  POPUP_MEASURE = 0,  // the measure tool's label menu
   POPUP_IMG = 2,      // "Img": a texture's context menu
   POPUP_PANEL = 3,    // "Panel": the kinds of panel the designer creates
   POPUP_TEXTURE_MAN = 5,  // "TextureMan": the texture manager's list
@@ -56,3 +57,6 @@ enum : int { IDR_PANEL_PROP_MENU = 304, IDR_UI_DESIGN_MENU = 305 };
 menufun::MenuDef popup_menus_def();
 // Registers menu 175 and the designer's menus (once).
 void register_popup_menus();
+// Lets the mouse tools pop up pop-ups of the editor's menus (menufun's
+// resources); a menu deletes itself once closed.
+void install_tool_menu_loader();

@@ -97,9 +97,9 @@ TEST_F(TextureMenu, LayoutFollowsTheTable) {
   // No editors listed: the placeholder stays, greyed.
   EXPECT_EQ(entries(editors(m.get())),
             (std::vector<Entry>{{"None", 32829, false}, {"-", 0, true}, {"设置...", 32930, true}}));
-  // The other positions of menu 175 are not there yet.
+  // Positions of menu 175 that no pop-up fills load nothing.
   QMenu* none = nullptr;
-  EXPECT_EQ(menufun::load_sub_menu(nullptr, IDR_POPUP_MENUS, 0, nullptr, {}, nullptr, none), 0);
+  EXPECT_EQ(menufun::load_sub_menu(nullptr, IDR_POPUP_MENUS, 1, nullptr, {}, nullptr, none), 0);
 }
 
 TEST_F(TextureMenu, EntriesFollowTheTexturesFile) {

@@ -19,6 +19,8 @@
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/tools/coordmirror.h"
+#include "editor/shell/tools/measure.h"
+#include "editor/shell/tools/select.h"
 #include "editor/shell/tools/coordpan.h"
 #include "editor/shell/tools/transftool.h"
 #include "editor/shell/world/world.h"
@@ -205,8 +207,9 @@ TEST_F(ToolBar, RefreshFollowsWorldStateLayoutAndUndo) {
 
 TEST_F(ToolBar, ButtonsWithoutTheirTargetStayDisabled) {
   w->update_ui(1);
-  for (int id : {1101, 1102, 1103, 1114, 1117}) EXPECT_FALSE(enabled(id)) << id;
-  for (int id : {1089, 1142, 1090, 1104, 1110, 1111, 1113, 1115, 1143, 1144}) EXPECT_TRUE(enabled(id)) << id;
+  EXPECT_FALSE(enabled(1102));
+  for (int id : {1089, 1142, 1090, 1101, 1103, 1104, 1110, 1111, 1113, 1114, 1115, 1117, 1143, 1144})
+    EXPECT_TRUE(enabled(id)) << id;
   EXPECT_EQ(button(1098)->toolTip().toStdString(), "平移物体");
   EXPECT_TRUE(button(1108)->isHidden());
 }
@@ -217,6 +220,29 @@ TEST_F(ToolBar, GroupButtonShowsTheGroupEditorAndStaysUnchecked) {
   ASSERT_NE(frame->GetGroupEditor(), nullptr);
   EXPECT_TRUE(frame->GetGroupEditor()->isVisible());
   EXPECT_FALSE(checked(1115));
+}
+
+TEST_F(ToolBar, MeasureAndRegionButtonsStartTheirToolAndASecondClickEndsIt) {
+  struct Case {
+    int id;
+    std::string tool;
+  };
+  for (const Case& c : {Case{1103, CMtMeasure::s_name}, Case{1114, CMtSelect::s_name}}) {
+    button(c.id)->click();
+    EXPECT_EQ(tool_name(), c.tool) << c.id;
+    w->update_ui(1);
+    EXPECT_TRUE(checked(c.id)) << c.id;
+    button(c.id)->click();
+    EXPECT_NE(tool_name(), c.tool) << c.id;
+    w->update_ui(1);
+    EXPECT_FALSE(checked(c.id)) << c.id;
+  }
+}
+
+TEST_F(ToolBar, CopyButtonWithNothingSelectedSaysSo) {
+  ASSERT_TRUE(w->selection.empty());
+  button(1117)->click();
+  EXPECT_EQ(boxes, std::vector<std::string>{"请先选中要复制的物体!"});
 }
 
 TEST_F(ToolBar, RunButtonChecksTheRunConfigurationFirst) {

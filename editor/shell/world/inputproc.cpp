@@ -25,7 +25,9 @@ int CEInputProcessor::on_key_down(int vk) {
 int CEInputProcessor::apply_key(CWorld* w, int vk) {
   if (is_control_down()) {
     // Ctrl+V clones; the other Ctrl keys are the accelerators'.
-    return 0;
+    if (vk != 'V') return 0;
+    w->CloneSelection();
+    return 1;
   }
   const int dir = walk_dir(vk);
   if (dir >= 0) {

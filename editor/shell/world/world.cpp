@@ -12,10 +12,13 @@
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/copydlg.h"
 #include "editor/shell/dialogs/rename.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/tools/transftool.h"
+#include "editor/shell/tools/measure.h"
+#include "editor/shell/tools/select.h"
 #include "editor/shell/world/inputproc.h"
 #include "outside/lfcom/dlgrun.h"
 #include "outside/lfcom/menufun.h"
@@ -112,6 +115,30 @@ void CWorld::pop_view_menu(QWidget*) {
   }
 }
 
+void CWorld::StartMeasureTool() {
+  if (world_state == WS_UI_EDIT) return;
+  clear_mt();
+  set_mt(new CMtMeasure(this, get_active_view()));
+  update_all_views();
+  update_ui(1);
+}
+
+void CWorld::StartSelectTool() {
+  clear_mt();
+  set_mt(new CMtSelect(this, get_active_view()));
+  update_all_views();
+  update_ui(1);
+}
+
+void CWorld::CloneSelection() {
+  if (!PopCopyObjectsDlg()) return;
+  if (selection.empty()) return;
+  const vis_list items(selection.get_list().begin(), selection.get_list().end());
+  clone_objects(items);
+  update_ui(-1);
+  update_all_views();
+}
+
 void CWorld::ToggleSplitView() {
   if (world_state == WS_SCENE_EDIT && g_mainframe) g_mainframe->OnSplitView();
 }
@@ -173,6 +200,34 @@ void RefreshViewsAndFocus() {
 void ShowPropertyTab() {
   CMainBar* bar = g_mainframe ? g_mainframe->GetMainBar() : nullptr;
   if (bar && bar->GetTabCtrl()) bar->GetTabCtrl()->ShowPage(TAB_PROP);
+}
+
+void ToggleMeasureTool() {
+  if (!g_world) return;
+  CMouseTool* mt = g_world->get_mt();
+  if (mt && mt->get_name() == CMtMeasure::s_name)
+    g_world->api_reset_mt();
+  else
+    g_world->StartMeasureTool();
+}
+
+void ToggleSelectTool() {
+  if (!g_world) return;
+  CMouseTool* mt = g_world->get_mt();
+  if (mt && mt->get_name() == CMtSelect::s_name)
+    g_world->api_reset_mt();
+  else
+    g_world->StartSelectTool();
+}
+
+void CloneSelectionOrWarn() {
+  if (!g_world) return;
+  if (g_world->selection.empty()) {
+    platform::ui::message_box("请先选中要复制的物体!", "LFD-Studio", platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Warning, g_mainframe);
+    return;
+  }
+  g_world->CloneSelection();
 }
 
 void BatchRenameSelection() {

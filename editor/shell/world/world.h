@@ -44,6 +44,15 @@ class CWorld : public CCommonWorld {
   // processor are as before.
   void RunPreview();
 
+  // The measure tool for the active view; nothing while the scene's user
+  // interface is edited (world state 2).
+  void StartMeasureTool();
+  // The region selection tool for the active view, in either world state.
+  void StartSelectTool();
+  // Asks with the copy dialog, then copies the selected objects (the copies
+  // become the selection). Nothing after Cancel or with nothing selected.
+  void CloneSelection();
+
   CEInputProcessor* GetInputProcessor() const { return m_input; }
   const std::string& GetOutputPath() const { return m_output_path; }
   void SetOutputPath(const std::string& path) { m_output_path = path; }
@@ -65,6 +74,12 @@ void ShowModelPage();
 void RefreshViewsAndFocus();
 // The property tab of the command panel.
 void ShowPropertyTab();
+// The tool-button actions: the measure and the region selection tool on or
+// off (the view's own tool when they are current), and copying that says
+// so when nothing is selected.
+void ToggleMeasureTool();
+void ToggleSelectTool();
+void CloneSelectionOrWarn();
 // Renames the selected objects, in selection order, through the batch-rename
 // dialog; an empty selection is refused with a message. A changed name marks
 // the scene changed, since it is saved with it.

@@ -1,11 +1,14 @@
 // The world in a window on the device: drawing through a view (background,
 // ground grid) and mouse input reaching the world's tool through the window.
 #include <QImage>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -167,6 +170,48 @@ TEST_F(WorldWindow, DesigningTheInterfaceDrawsBandsPanelsAndTheirFrames) {
   w.display_flags &= ~3;
   w.update_all_views();
   EXPECT_EQ(pixel(s.left + 20, s.top), 0xFFFFFFu);
+}
+
+// Draws in 2D over the picture what the test asks for.
+struct Painter : CMouseTool {
+  std::function<void(QPainter*)> paint;
+  explicit Painter(std::function<void(QPainter*)> p) : CMouseTool("Painter", nullptr), paint(std::move(p)) {}
+  void v_on_render_in_dc(QPainter* dc, const IRect*) override {
+    if (paint) paint(dc);
+  }
+};
+
+TEST_F(WorldWindow, ToolsDrawIn2DOverThePictureBeforeItIsShown) {
+  w.show_ground = 0;
+  w.update_all_views();
+  ASSERT_EQ(pixel(30, 30), 0x808080u);
+  // A tool that draws nothing leaves the picture as it was.
+  w.set_mt(new Painter(nullptr));
+  w.update_all_views();
+  EXPECT_EQ(pixel(30, 30), 0x808080u);
+
+  w.set_mt(new Painter([](QPainter* dc) {
+    dc->fillRect(QRect(20, 20, 20, 10), QColor(255, 0, 0));
+    dc->fillRect(QRect(100, 100, 10, 10), QColor(0, 0, 255, 128));
+  }));
+  w.update_all_views();
+  EXPECT_EQ(pixel(25, 25), 0xFF0000u);
+  EXPECT_EQ(pixel(39, 29), 0xFF0000u);
+  EXPECT_EQ(pixel(40, 25), 0x808080u);
+  EXPECT_EQ(pixel(25, 30), 0x808080u);
+  // Half-transparent blue over the grey background.
+  const std::uint32_t mix = pixel(105, 105);
+  EXPECT_NEAR(int((mix >> 16) & 0xFF), 0x40, 2);
+  EXPECT_NEAR(int(mix & 0xFF), 0xC0, 2);
+  // The window shows the blended picture, not the picture alone.
+  ASSERT_TRUE(lftest::wait_until([&] {
+    QScreen* s = wnd->window()->screen();
+    const QImage img = s ? s->grabWindow(wnd->get_present_window()->winId()).toImage() : QImage();
+    return !img.isNull() && (img.pixel(25, 25) & 0xFFFFFF) == 0xFF0000u;
+  }));
+  w.clear_mt();
+  w.update_all_views();
+  EXPECT_EQ(pixel(25, 25), 0x808080u);
 }
 
 }  // namespace

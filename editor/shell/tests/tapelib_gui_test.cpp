@@ -1,0 +1,217 @@
+// The sound list and the copy dialog: sizes and folders of the scene's sound
+// files, choosing, playing one sound at a time through a replaced output,
+// the device's error, and the copy dialog's list in selection order.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "editor/shell/dialogs/copydlg.h"
+#include "editor/shell/dialogs/tapelib.h"
+#include "outside/lf3d/model.h"
+#include "outside/lf3d/world.h"
+#include "platform/audio/audio.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+// A mono 16-bit PCM WAV file of exactly `bytes` bytes.
+std::string write_wav(const std::filesystem::path& path, std::uint32_t bytes) {
+  const std::uint32_t data = bytes - 44;
+  std::vector<std::uint8_t> b;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+  };
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + data);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(8000);
+  u32(16000);
+  u16(2);
+  u16(16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  u32(data);
+  b.resize(bytes, 0);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  return path.string();
+}
+
+// An output whose writes wait until the player interrupts them; it notes
+// which output (by number) opened, wrote and closed.
+struct Outputs {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> events;
+  int made = 0;
+  std::string refuse;
+};
+
+class HeldOutput : public platform::audio::Output {
+ public:
+  HeldOutput(Outputs* o, int n) : o_(o), n_(std::to_string(n)) {}
+  std::string open(int, int) override {
+    note("open " + n_);
+    return o_->refuse;
+  }
+  bool write(const std::int16_t*, std::size_t) override {
+    std::unique_lock<std::mutex> lock(o_->m);
+    if (!wrote_) o_->events.push_back("write " + n_);
+    wrote_ = true;
+    o_->cv.wait(lock, [&] { return interrupted_; });
+    return true;
+  }
+  void interrupt() override {
+    std::lock_guard<std::mutex> lock(o_->m);
+    interrupted_ = true;
+    o_->cv.notify_all();
+  }
+  void close(bool) override { note("close " + n_); }
+
+ private:
+  void note(const std::string& e) {
+    std::lock_guard<std::mutex> lock(o_->m);
+    o_->events.push_back(e);
+  }
+  Outputs* o_;
+  std::string n_;
+  bool wrote_ = false;
+  bool interrupted_ = false;
+};
+
+template <class W>
+W* ctl(QWidget* dlg, int id) {
+  W* w = dlg->findChild<W*>(QStringLiteral("ctl_%1").arg(id));
+  EXPECT_NE(w, nullptr) << "no control " << id;
+  return w;
+}
+
+class TapeLib : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    previous = platform::audio::set_output_factory(
+        [this] { return std::make_unique<HeldOutput>(&outputs, ++outputs.made); });
+    big = write_wav(dir.path() / "snd" / "big.wav", 1500000);
+    small = write_wav(dir.path() / "small.wav", 8044);
+    w.music_man.add_music(IMusic::create_music(big));
+    w.music_man.add_music(IMusic::create_music((dir.path() / "gone.mp3").string()));
+    w.music_man.add_music(IMusic::create_music(small));
+  }
+  void TearDown() override {
+    w.tape_player_man.remove_all_players();
+    platform::audio::set_output_factory(previous);
+  }
+  std::vector<std::string> events() {
+    std::lock_guard<std::mutex> lock(outputs.m);
+    return outputs.events;
+  }
+  bool has(const std::string& e) {
+    for (const auto& x : events())
+      if (x == e) return true;
+    return false;
+  }
+
+  lftest::MessageBoxRecorder boxes;
+  Outputs outputs;
+  platform::audio::OutputFactory previous;
+  CBaseWorld w;
+  std::string big, small;
+};
+
+TEST_F(TapeLib, ListsNameSizeAndFolderOfEverySound) {
+  CDlgTapeLib dlg(&w, nullptr, 1);
+  dlg.show();
+  CMusicListCtrl* list = dlg.GetList();
+  ASSERT_EQ(list->get_item_count(), 3);
+  const std::string snd = (dir.path() / "snd").string() + "/", top = dir.path().string() + "/";
+  const std::vector<std::vector<std::string>> want = {
+      {"big.wav", "1.500 M", "", snd}, {"gone.mp3", "0.000 M", "", top}, {"small.wav", "0.008 M", "", top}};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list->get_binded_data(i)->captions, want[std::size_t(i)]) << i;
+  EXPECT_TRUE(ctl<QPushButton>(&dlg, 1)->isEnabled());
+
+  // OK without a row says to pick one; with one it chooses it.
+  ctl<QPushButton>(&dlg, 1)->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"请选择一个声音文件!"});
+  list->select_item(2, 1);
+  ctl<QPushButton>(&dlg, 1)->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.GetChosen(), w.music_man.get_musics()[2].get());
+}
+
+TEST_F(TapeLib, WithoutChoiceOkIsOffAndAnEmptyListSaysToAddSounds) {
+  CDlgTapeLib viewer(&w, w.music_man.get_musics()[1].get(), 0);
+  viewer.show();
+  EXPECT_FALSE(ctl<QPushButton>(&viewer, 1)->isEnabled());
+  EXPECT_EQ(viewer.GetList()->get_selected_indices(), std::vector<int>{1});  // the initial music
+  emit viewer.GetList()->item_double_clicked(viewer.GetList(), 1);
+  EXPECT_TRUE(viewer.isVisible());
+
+  CBaseWorld empty;
+  CDlgTapeLib dlg(&empty, nullptr, 1);
+  dlg.show();
+  ctl<QPushButton>(&dlg, 1)->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"请先添加声音文件，并且选择其中一个!"});
+  EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(TapeLib, ASecondSoundStopsTheFirstAndEscStopsAll) {
+  CDlgTapeLib dlg(&w, nullptr, 0);
+  dlg.show();
+  dlg.GetList()->select_item(0, 1);
+  ctl<QPushButton>(&dlg, CDlgTapeLib::IDC_PLAY)->click();
+  ASSERT_TRUE(lftest::wait_until([&] { return has("write 1"); }));
+  dlg.GetList()->select_item(2, 1);
+  ctl<QPushButton>(&dlg, CDlgTapeLib::IDC_PLAY)->click();
+  ASSERT_TRUE(lftest::wait_until([&] { return has("write 2"); }));
+  // The first was closed before the second opened.
+  const auto e = events();
+  EXPECT_EQ(std::vector<std::string>(e.begin(), e.begin() + 4),
+            (std::vector<std::string>{"open 1", "write 1", "close 1", "open 2"}));
+  EXPECT_EQ(w.tape_player_man.get_players().size(), 1u);
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(events().back(), "close 2");
+  EXPECT_TRUE(w.tape_player_man.get_players().empty());
+  // A missing file or a missing device: the reason in a box, nothing plays.
+  outputs.refuse = "no sound device: none here";
+  CDlgTapeLib again(&w, nullptr, 0);
+  again.show();
+  again.GetList()->select_item(0, 1);
+  ctl<QPushButton>(&again, CDlgTapeLib::IDC_PLAY)->click();
+  again.GetList()->select_item(1, 1);
+  ctl<QPushButton>(&again, CDlgTapeLib::IDC_PLAY)->click();
+  const auto texts = boxes.texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "no sound device: none here");
+  EXPECT_NE(texts[1].find("gone.mp3"), std::string::npos);
+  EXPECT_TRUE(w.tape_player_man.get_players().empty());
+}
+
+TEST_F(TapeLib, CopyDialogListsTheSelectionInItsOrder) {
+  auto a = IModel::create_empty(&w, "alpha");
+  auto b = IModel::create_empty(&w, "beta");
+  auto c = IModel::create_empty(&w, "gamma");
+  for (auto* m : {a.get(), b.get(), c.get()}) w.model_scene.models.push_back(m);
+  w.selection.set_by_list({c.get(), a.get(), b.get()});
+  CDlgCopy dlg(&w);
+  std::vector<std::string> names;
+  for (int i = 0; i < dlg.GetList()->count(); ++i) names.push_back(dlg.GetList()->item(i)->text().toStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{"gamma", "alpha", "beta"}));
+}
+
+}  // namespace

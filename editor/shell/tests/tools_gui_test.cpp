@@ -1,0 +1,214 @@
+// The editor tools in the running editor: commands, keys and the glue that
+// start them, the copy through Ctrl+V and its button, the sound list from
+// the menu, and the measure tool's label menu leading to the size dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/shell/app/app.h"
+#include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/copydlg.h"
+#include "editor/shell/dialogs/exportimg.h"
+#include "editor/shell/dialogs/sizedlg.h"
+#include "editor/shell/dialogs/tapelib.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/splash/logo.h"
+#include "editor/shell/tests/studiotest.h"
+#include "editor/shell/tools/measure.h"
+#include "editor/shell/tools/select.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/model.h"
+#include "outside/lfcom/menufun.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
+#include "outside/lfui/superedit.h"
+#include "platform/process/process.h"
+#include "platform/ui/ui.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+class ToolsTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
+    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    opened_ = platform::process::set_open_handler([](const std::string&) { return true; });
+    app_ = std::make_unique<CLFApp>();
+    ASSERT_TRUE(app_->InitInstance({}));
+    app_->GetSplash()->hide();
+    view_ = g_mainframe->GetSingleView();
+    ASSERT_NE(view_, nullptr);
+    auto m = IModel::create_empty(g_world, "box01");
+    m->set_main_mesh(IMesh::create_from_sys_mesh(g_world->core, meshgen::make_box(10, 10, 10), nullptr));
+    g_world->model_scene.models.push_back(m);
+    g_world->api_best_view_sels(nullptr);
+  }
+  void TearDown() override {
+    if (app_) {
+      app_->ExitInstance();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      app_.reset();
+    }
+    platform::process::set_open_handler(opened_);
+    if (had_data_home_)
+      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+  static bool focus(QWidget* w) {
+    return lftest::wait_until([&]() {
+      if (QApplication::focusWidget() == w) return true;
+      w->window()->raise();
+      w->window()->activateWindow();
+      w->setFocus();
+      return false;
+    }, 10000);
+  }
+  static std::string tool_name() { return g_world->get_mt() ? g_world->get_mt()->get_name() : ""; }
+  QWindow* surface() const { return view_->get_present_window(); }
+
+  lftest::MessageBoxRecorder boxes_;
+  std::unique_ptr<CLFApp> app_;
+  CChildView* view_ = nullptr;
+
+ private:
+  bool had_data_home_ = false;
+  std::string old_data_home_;
+  platform::process::OpenHandler opened_;
+};
+
+TEST_F(ToolsTest, CommandsKeysAndButtonsStartTheTools) {
+  const std::string idle = tool_name();
+  ASSERT_TRUE(g_mainframe->OnCommand(ID_MEASURE_TOOL));
+  EXPECT_EQ(tool_name(), "MtMeasure");
+  ToggleMeasureTool();
+  EXPECT_EQ(tool_name(), idle);
+
+  ToggleSelectTool();
+  EXPECT_EQ(tool_name(), "Selector");
+  // Its panel sits in the mouse-tool bar, which shows while it is current.
+  ASSERT_NE(g_world->get_mt()->get_dlg(), nullptr);
+  EXPECT_TRUE(g_mainframe->GetMtBar()->isVisible());
+  ToggleSelectTool();
+  EXPECT_EQ(tool_name(), idle);
+
+  // While the scene's user interface is edited the measure tool is refused,
+  // the region selection is not.
+  g_world->set_world_state(WS_UI_EDIT);
+  const std::string ui_tool = tool_name();
+  g_world->StartMeasureTool();
+  EXPECT_EQ(tool_name(), ui_tool);
+  g_world->StartSelectTool();
+  EXPECT_EQ(tool_name(), "Selector");
+  g_world->set_world_state(WS_SCENE_EDIT);
+
+  // Ctrl+P shows the screenshot window; the button toggles it.
+  ASSERT_TRUE(focus(view_));
+  QTest::keyClick(surface(), Qt::Key_P, Qt::ControlModifier);
+  ASSERT_NE(g_export_img_dlg.data(), nullptr);
+  EXPECT_TRUE(g_export_img_dlg->isVisible());
+  ToggleExportImgDlg();
+  EXPECT_FALSE(g_export_img_dlg->isVisible());
+}
+
+TEST_F(ToolsTest, CtrlVAndTheButtonCopyAfterTheCopyDialog) {
+  CWorld* w = g_world;
+  EXPECT_FALSE(g_mainframe->IsCommandEnabled(ID_CLONE_SELECTION));
+  CloneSelectionOrWarn();
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"请先选中要复制的物体!"});
+  ASSERT_EQ(w->model_scene.models.size(), 1u);
+
+  w->selection.set_item(w->model_scene.models[0].get(), 1);
+  EXPECT_TRUE(g_mainframe->IsCommandEnabled(ID_CLONE_SELECTION));
+  std::vector<std::string> listed;
+  studiotest::when_modal<CDlgCopy>([&](CDlgCopy* d) {
+    for (int i = 0; i < d->GetList()->count(); ++i) listed.push_back(d->GetList()->item(i)->text().toStdString());
+    d->accept();
+  });
+  ASSERT_TRUE(focus(view_));
+  QTest::keyClick(surface(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(listed, std::vector<std::string>{"box01"});
+  EXPECT_EQ(w->model_scene.models.size(), 2u);
+  EXPECT_TRUE(w->is_project_need_save());
+
+  // The button copies the copy; Cancel in the dialog copies nothing.
+  studiotest::when_modal<CDlgCopy>([](CDlgCopy* d) { d->reject(); });
+  CloneSelectionOrWarn();
+  EXPECT_EQ(w->model_scene.models.size(), 2u);
+  studiotest::when_modal<CDlgCopy>([](CDlgCopy* d) { d->accept(); });
+  CloneSelectionOrWarn();
+  EXPECT_EQ(w->model_scene.models.size(), 3u);
+  EXPECT_EQ(boxes_.count(), 1u);
+}
+
+TEST_F(ToolsTest, SoundListFromTheMenuOnlyShows) {
+  bool ok_enabled = true;
+  studiotest::when_modal<CDlgTapeLib>([&](CDlgTapeLib* d) {
+    ok_enabled = d->findChild<QPushButton*>(QStringLiteral("ctl_1"))->isEnabled();
+    d->reject();
+  });
+  ASSERT_TRUE(g_mainframe->OnCommand(ID_SOUND_LIBRARY));
+  EXPECT_FALSE(ok_enabled);
+}
+
+TEST_F(ToolsTest, ALabelsMenuOpensTheSizeDialogAndTheChangeIsApplied) {
+  CWorld* w = g_world;
+  IVisItem* box = w->model_scene.models[0].get();
+  w->selection.set_item(box, 1);
+  w->StartMeasureTool();
+  auto* tool = dynamic_cast<CMtMeasure*>(w->get_mt());
+  ASSERT_NE(tool, nullptr);
+  ASSERT_EQ(tool->get_view(), view_->get_view());
+  VEC sizes, labels[3];
+  tool->MeasureItem(box, box->get_box(), sizes, labels);
+  ASSERT_NE(labels[0].x, -1.0f);
+  const IPoint at(int(labels[0].x), int(labels[0].y));
+  tool->v_on_mouse_move(0, at);
+  ASSERT_EQ(tool->GetHoverItem(), box);
+
+  // The menu: pop-up 0 of menu 175, through the tool's menu loader.
+  std::vector<int> offered;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [&, timer]() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    timer->stop();
+    timer->deleteLater();
+    for (QAction* a : menu->actions()) offered.push_back(menufun::get_command(a));
+    menu->setActiveAction(menufun::find_command(menu, ID_MEASURE_RESIZE));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  timer->start(10);
+  std::string caption;
+  studiotest::when_modal<CDlgMeasure>([&](CDlgMeasure* d) {
+    caption = d->windowTitle().toStdString();
+    auto* length = d->findChild<CSuperEdit*>(QStringLiteral("ctl_3138"));
+    length->set_pos(40.0f);
+    emit length->value_entered(length);
+    d->findChild<QPushButton*>(QStringLiteral("ctl_1"))->click();
+  });
+  EXPECT_EQ(tool->v_on_lbutton_down(MK_LBUTTON, at), 2);
+  EXPECT_EQ(offered, (std::vector<int>{ID_MEASURE_RESIZE, ID_MEASURE_CALIBRATE}));
+  EXPECT_EQ(caption, "请输入物体尺寸值");
+  // Linked: 20 became 40 on every axis.
+  EXPECT_TRUE(measure_sizes(box->get_box(), box->get_wts()).is_coincide(VEC(40, 40, 40), 1e-3f));
+  EXPECT_EQ(tool->GetHoverItem(), nullptr);
+  EXPECT_TRUE(w->is_project_need_save());
+}
+
+}  // namespace

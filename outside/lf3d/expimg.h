@@ -1,0 +1,31 @@
+// Screenshots larger than a view: the view's picture rendered at a multiple
+// of its size with extra anti-aliasing, written to an image file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CBaseWorld;
+class CVport;
+
+namespace expimg {
+
+// The kind of file a path asks for by its extension (case does not matter):
+// ".jpg"/".jpeg" JPEG, ".bmp" BMP, ".png" PNG; -1 for anything else.
+enum { IMG_JPEG = 0, IMG_BMP = 1, IMG_PNG = 2 };
+int image_kind_of(const std::string& path);
+
+// Writes width x height pixels 0xAARRGGBB (rows top first) to the path in
+// the kind its extension names; an old file is replaced only once the new
+// one is complete. 1 on success, 0 otherwise (and for an unknown kind).
+int write_image(const std::string& path, const std::uint32_t* pixels, int width, int height);
+
+// Renders the view at (width x size) x (height x size) pixels of its
+// viewport, each pixel the average of aa x aa samples, and writes it to the
+// path (write_image). The view, its camera and the device are left as they
+// were. 1 when the image was written; 0 for a bad argument, an unknown
+// extension, a size the device cannot render or a write that failed.
+int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa);
+
+}  // namespace expimg

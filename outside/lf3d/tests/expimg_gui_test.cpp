@@ -1,0 +1,126 @@
+// Screenshots of a view larger than the view: the size of the written
+// picture, the file kind by extension, the averaging of the samples and a
+// view left as it was.
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "outside/lf3d/expimg.h"
+#include "outside/lf3d/world.h"
+#include "platform/gfx/device.h"
+#include "platform/imageio/imageio.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace io = platform::imageio;
+
+class ExpImg : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    auto* dev = new CDevice(w.core);
+    ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 400, 300), 1);
+    w.init_3d_envment(dev);
+    wnd = std::make_unique<CViewWnd>(&w);
+    wnd->resize(200, 150);
+    vp = w.layout.get(0);  // from the top: the grid's axes cross in the middle
+    wnd->set_view(vp);
+    vp->set_wnd(wnd.get());
+    wnd->show();
+    ASSERT_TRUE(lftest::wait_until([&] { return wnd->get_present_window()->isExposed(); }));
+    vp->update_aera_calculations();
+    w.shown_views = {vp};
+    w.set_active_view(vp);
+  }
+  void TearDown() override {
+    vp->set_wnd(nullptr);
+    wnd.reset();
+  }
+  std::string path(const char* name) const { return (dir.path() / name).string(); }
+
+  CBaseWorld w;
+  std::unique_ptr<CViewWnd> wnd;
+  CVport* vp = nullptr;
+  lftest::MessageBoxRecorder boxes;
+};
+
+TEST_F(ExpImg, WritesTheKindItsExtensionNamesAtTheViewSizeTimesTheFactor) {
+  struct Case {
+    const char* name;
+    int size, aa;
+    io::FileFormat kind;
+  } cases[] = {
+      {"a.png", 1, 1, io::FileFormat::Png},  {"b.jpg", 2, 1, io::FileFormat::Jpeg},
+      {"c.JPEG", 1, 2, io::FileFormat::Jpeg}, {"d.bmp", 3, 2, io::FileFormat::Bmp},
+      {"e.Png", 2, 3, io::FileFormat::Png},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(expimg::exp_img(&w, path(c.name).c_str(), vp, c.size, c.aa), 1);
+    io::ImageInfo info;
+    ASSERT_TRUE(io::read_info_file(path(c.name), info));
+    EXPECT_EQ(info.file_format, c.kind);
+    EXPECT_EQ(info.width, 200 * c.size);
+    EXPECT_EQ(info.height, 150 * c.size);
+  }
+  // Another extension, a bad factor or a folder that does not exist: nothing written.
+  EXPECT_EQ(expimg::exp_img(&w, path("f.gif").c_str(), vp, 1, 1), 0);
+  EXPECT_EQ(expimg::exp_img(&w, path("noext").c_str(), vp, 1, 1), 0);
+  EXPECT_EQ(expimg::exp_img(&w, path("g.png").c_str(), vp, 0, 1), 0);
+  EXPECT_EQ(expimg::exp_img(&w, path("h.png").c_str(), vp, 1, 0), 0);
+  EXPECT_EQ(expimg::exp_img(&w, path("none/i.png").c_str(), vp, 1, 1), 0);
+  for (const char* n : {"f.gif", "noext", "g.png", "h.png"}) EXPECT_FALSE(std::filesystem::exists(path(n))) << n;
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(ExpImg, TheBlocksMakeOnePictureAndTheViewStaysAsItWas) {
+  w.update_all_views();
+  std::vector<std::uint32_t> shown;
+  ASSERT_EQ(w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 200, 150}, shown), gfx::OK);
+  const CCamera before = vp->get_camera();
+
+  // At the view's own size the picture is what the view shows.
+  ASSERT_EQ(expimg::exp_img(&w, path("one.png").c_str(), vp, 1, 1), 1);
+  io::Image one;
+  ASSERT_TRUE(io::decode_file(path("one.png"), one));
+  ASSERT_EQ(one.pixels.size(), shown.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) differ += (one.pixels[i] & 0xFFFFFF) != (shown[i] & 0xFFFFFF);
+  EXPECT_EQ(differ, 0);
+
+  // Twice the size in 2 x 2 blocks, each sampled 2 x 2: the axes still cross
+  // in the middle of the whole picture and the corners keep the background.
+  ASSERT_EQ(expimg::exp_img(&w, path("two.png").c_str(), vp, 2, 2), 1);
+  io::Image two;
+  ASSERT_TRUE(io::decode_file(path("two.png"), two));
+  ASSERT_EQ(two.width(), 400);
+  auto px = [&](int x, int y) { return two.pixels[std::size_t(y) * 400 + std::size_t(x)] & 0xFFFFFF; };
+  bool dark_centre = false;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const std::uint32_t p = px(200 + dx, 150 + dy);
+      dark_centre |= ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+    }
+  EXPECT_TRUE(dark_centre);
+
+  EXPECT_EQ(vp->get_aa_scale(), 1);
+  EXPECT_EQ(vp->get_width(), 200);
+  EXPECT_EQ(vp->get_height(), 150);
+  EXPECT_EQ(vp->get_camera().get_ss_info().enabled, 0);
+  EXPECT_TRUE(vp->get_camera().is_equal(before));
+  EXPECT_EQ(w.device->get_dev()->get_render_target(), nullptr);
+  gfx::Viewport v;
+  w.device->get_dev()->get_viewport(v);
+  w.update_all_views();
+  std::vector<std::uint32_t> again;
+  ASSERT_EQ(w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 200, 150}, again), gfx::OK);
+  EXPECT_EQ(again, shown);
+}
+
+}  // namespace

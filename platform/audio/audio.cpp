@@ -1,0 +1,228 @@
+#include "platform/audio/audio.h"
+
+extern "C" {
+#include <alsa/asoundlib.h>
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <mutex>
+#include <vector>
+
+namespace platform::audio {
+
+namespace {
+
+std::string av_error_text(int code) {
+  char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+  av_strerror(code, buf, sizeof buf);
+  return buf;
+}
+
+// The sound device through ALSA, 16-bit interleaved.
+class AlsaOutput : public Output {
+ public:
+  ~AlsaOutput() override { close(false); }
+  std::string open(int rate, int channels) override {
+    int r = snd_pcm_open(&m_pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (r < 0) {
+      m_pcm = nullptr;
+      return std::string("no sound device: ") + snd_strerror(r);
+    }
+    // Half a second of buffer keeps a stop quick and the sound unbroken.
+    r = snd_pcm_set_params(m_pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(channels),
+                           unsigned(rate), 1, 500000);
+    if (r < 0) {
+      close(false);
+      return std::string("the sound device refuses the format: ") + snd_strerror(r);
+    }
+    m_channels = channels;
+    return "";
+  }
+  bool write(const std::int16_t* samples, std::size_t frames) override {
+    while (frames > 0 && m_pcm) {
+      snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, samples, frames);
+      if (n < 0) n = snd_pcm_recover(m_pcm, int(n), 1);
+      if (n < 0) return false;
+      frames -= std::size_t(n);
+      samples += std::size_t(n) * std::size_t(m_channels);
+    }
+    return m_pcm != nullptr;
+  }
+  void close(bool drain) override {
+    if (!m_pcm) return;
+    if (drain)
+      snd_pcm_drain(m_pcm);
+    else
+      snd_pcm_drop(m_pcm);
+    snd_pcm_close(m_pcm);
+    m_pcm = nullptr;
+  }
+
+ private:
+  snd_pcm_t* m_pcm = nullptr;
+  int m_channels = 1;
+};
+
+std::mutex g_factory_mutex;
+OutputFactory g_factory;
+
+}  // namespace
+
+OutputFactory set_output_factory(OutputFactory factory) {
+  std::lock_guard<std::mutex> lock(g_factory_mutex);
+  OutputFactory old = std::move(g_factory);
+  g_factory = std::move(factory);
+  return old;
+}
+
+std::unique_ptr<Output> make_output() {
+  OutputFactory f;
+  {
+    std::lock_guard<std::mutex> lock(g_factory_mutex);
+    f = g_factory;
+  }
+  if (f) return f();
+  return std::make_unique<AlsaOutput>();
+}
+
+// ---------------------------------------------------------------- player
+
+struct Player::Impl {
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* codec = nullptr;
+  SwrContext* swr = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  int stream = -1;
+  int rate = 0;
+  int channels = 0;
+  bool loop = false;
+  std::unique_ptr<Output> out;
+
+  ~Impl() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&swr);
+    avcodec_free_context(&codec);
+    avformat_close_input(&fmt);
+  }
+
+  // Converts a decoded frame and writes it; false when the output failed.
+  bool play_frame(const std::atomic<bool>& stop) {
+    const int max_out = swr_get_out_samples(swr, frame->nb_samples);
+    if (max_out <= 0) return true;
+    std::vector<std::int16_t> buf(std::size_t(max_out) * std::size_t(channels));
+    std::uint8_t* dst = reinterpret_cast<std::uint8_t*>(buf.data());
+    const int got = swr_convert(swr, &dst, max_out, const_cast<const std::uint8_t**>(frame->extended_data),
+                                frame->nb_samples);
+    if (got <= 0) return true;
+    // Written in pieces of about a twentieth of a second, so that a stop is
+    // seen between them.
+    const std::size_t piece = std::size_t(rate / 20 > 0 ? rate / 20 : 1);
+    for (std::size_t at = 0; at < std::size_t(got) && !stop; at += piece) {
+      const std::size_t n = std::min(piece, std::size_t(got) - at);
+      if (!out->write(buf.data() + at * std::size_t(channels), n)) return false;
+    }
+    return true;
+  }
+};
+
+std::unique_ptr<Player> Player::start(const std::string& path, bool loop, std::string& error) {
+  error.clear();
+  auto d = std::make_unique<Impl>();
+  d->loop = loop;
+  if (path.empty()) {
+    error = "no sound file given";
+    return nullptr;
+  }
+  auto fail = [&](const std::string& why) -> std::unique_ptr<Player> {
+    error = path + ": " + why;
+    return nullptr;
+  };
+  // Only local files: a name is never taken as a URL.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int r = avformat_open_input(&d->fmt, ("file:" + path).c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (r < 0) return fail("cannot open the sound file: " + av_error_text(r));
+  r = avformat_find_stream_info(d->fmt, nullptr);
+  if (r < 0) return fail("cannot read the sound file: " + av_error_text(r));
+  d->stream = av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (d->stream < 0) return fail("the file holds no sound");
+  const AVCodecParameters* par = d->fmt->streams[d->stream]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (!codec) return fail(std::string("no decoder for sound format ") + avcodec_get_name(par->codec_id));
+  d->codec = avcodec_alloc_context3(codec);
+  if (!d->codec || avcodec_parameters_to_context(d->codec, par) < 0 || avcodec_open2(d->codec, codec, nullptr) < 0)
+    return fail("cannot decode the sound file");
+  d->rate = d->codec->sample_rate;
+  d->channels = d->codec->ch_layout.nb_channels;
+  if (d->rate <= 0 || d->rate > 384000 || d->channels <= 0 || d->channels > 8)
+    return fail("the sound file's format is not usable");
+  // Two channels at most for the device: more are mixed down.
+  AVChannelLayout out_layout;
+  av_channel_layout_default(&out_layout, d->channels > 2 ? 2 : d->channels);
+  d->channels = out_layout.nb_channels;
+  r = swr_alloc_set_opts2(&d->swr, &out_layout, AV_SAMPLE_FMT_S16, d->rate, &d->codec->ch_layout,
+                          d->codec->sample_fmt, d->rate, 0, nullptr);
+  av_channel_layout_uninit(&out_layout);
+  if (r < 0 || swr_init(d->swr) < 0) return fail("cannot convert the sound file's samples");
+  d->packet = av_packet_alloc();
+  d->frame = av_frame_alloc();
+  if (!d->packet || !d->frame) return fail("out of memory");
+
+  d->out = make_output();
+  if (!d->out) {
+    error = "no sound device";
+    return nullptr;
+  }
+  const std::string why = d->out->open(d->rate, d->channels);
+  if (!why.empty()) {
+    error = why;
+    return nullptr;
+  }
+  std::unique_ptr<Player> p(new Player(std::move(d)));
+  p->m_thread = std::thread([raw = p.get()] { raw->run(); });
+  return p;
+}
+
+Player::Player(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+Player::~Player() { stop(); }
+
+void Player::stop() {
+  m_stop = true;
+  if (m_thread.joinable()) {
+    if (m_impl && m_impl->out) m_impl->out->interrupt();
+    m_thread.join();
+  }
+  m_done = true;
+}
+
+void Player::run() {
+  Impl& d = *m_impl;
+  bool ok = true;
+  while (ok && !m_stop) {
+    const int r = av_read_frame(d.fmt, d.packet);
+    if (r < 0) {
+      // The end of the file: what the decoder holds comes out first.
+      avcodec_send_packet(d.codec, nullptr);
+      while (ok && !m_stop && avcodec_receive_frame(d.codec, d.frame) == 0) ok = d.play_frame(m_stop);
+      if (!d.loop || m_stop || !ok) break;
+      avcodec_flush_buffers(d.codec);
+      if (av_seek_frame(d.fmt, d.stream, 0, AVSEEK_FLAG_BACKWARD) < 0) break;
+      continue;
+    }
+    if (d.packet->stream_index == d.stream && avcodec_send_packet(d.codec, d.packet) == 0)
+      while (ok && !m_stop && avcodec_receive_frame(d.codec, d.frame) == 0) ok = d.play_frame(m_stop);
+    av_packet_unref(d.packet);
+  }
+  d.out->close(!m_stop && ok);
+  m_done = true;
+}
+
+}  // namespace platform::audio

@@ -1,0 +1,167 @@
+// Sound playback through a replaced output: a file decodes to the device's
+// frames, a loop starts over, a stop interrupts a blocking write and joins,
+// and files that cannot be decoded or a device that cannot be opened are
+// refused with a reason before any thread starts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace audio = platform::audio;
+
+// A 16-bit PCM WAV file of `frames` frames, mono, 8000 Hz.
+std::string write_wav(const std::filesystem::path& path, std::uint32_t frames) {
+  std::vector<std::uint8_t> b;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+  };
+  const std::uint32_t data = frames * 2;
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + data);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(8000);
+  u32(16000);
+  u16(2);
+  u16(16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  u32(data);
+  for (std::uint32_t i = 0; i < frames; ++i) u16(std::uint16_t((i % 40) * 500));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  return path.string();
+}
+
+// Records what the player does with it. With `block`, a write waits until
+// the player interrupts it.
+struct Log {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> events;
+  std::size_t frames = 0;
+  bool block = false;
+  std::string refuse;  // open answers this
+
+  bool wait_for(const std::function<bool()>& pred) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(20), pred);
+  }
+  bool has(const std::string& e) {
+    for (const auto& x : events)
+      if (x == e) return true;
+    return false;
+  }
+};
+
+class FakeOutput : public audio::Output {
+ public:
+  explicit FakeOutput(Log* log) : log_(log) {}
+  std::string open(int rate, int channels) override {
+    std::lock_guard<std::mutex> lock(log_->m);
+    log_->events.push_back("open " + std::to_string(rate) + " " + std::to_string(channels));
+    return log_->refuse;
+  }
+  bool write(const std::int16_t*, std::size_t frames) override {
+    std::unique_lock<std::mutex> lock(log_->m);
+    log_->frames += frames;
+    if (log_->events.back() != "write") log_->events.push_back("write");
+    log_->cv.notify_all();
+    if (log_->block) log_->cv.wait(lock, [&] { return interrupted_; });
+    return true;
+  }
+  void interrupt() override {
+    std::lock_guard<std::mutex> lock(log_->m);
+    interrupted_ = true;
+    log_->cv.notify_all();
+  }
+  void close(bool drain) override {
+    std::lock_guard<std::mutex> lock(log_->m);
+    log_->events.push_back(drain ? "close drain" : "close drop");
+    log_->cv.notify_all();
+  }
+
+ private:
+  Log* log_;
+  bool interrupted_ = false;
+};
+
+class Audio : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    previous = audio::set_output_factory([this] { return std::make_unique<FakeOutput>(&log); });
+  }
+  void TearDown() override { audio::set_output_factory(previous); }
+  Log log;
+  audio::OutputFactory previous;
+};
+
+TEST_F(Audio, AFilePlaysOutThroughTheOutput) {
+  const std::string wav = write_wav(dir.path() / "a.wav", 4000);
+  std::string err;
+  auto p = audio::Player::start(wav, false, err);
+  ASSERT_NE(p, nullptr) << err;
+  EXPECT_TRUE(err.empty());
+  ASSERT_TRUE(log.wait_for([&] { return log.has("close drain"); }));
+  p->stop();
+  EXPECT_FALSE(p->is_playing());
+  EXPECT_EQ(log.frames, 4000u);
+  EXPECT_EQ(log.events.front(), "open 8000 1");
+}
+
+TEST_F(Audio, ALoopStartsOverUntilStopped) {
+  const std::string wav = write_wav(dir.path() / "loop.wav", 1000);
+  std::string err;
+  auto p = audio::Player::start(wav, true, err);
+  ASSERT_NE(p, nullptr) << err;
+  ASSERT_TRUE(log.wait_for([&] { return log.frames > 3000; }));
+  EXPECT_TRUE(p->is_playing());
+  p->stop();
+  EXPECT_FALSE(p->is_playing());
+  EXPECT_EQ(log.events.back(), "close drop");
+}
+
+TEST_F(Audio, StopInterruptsABlockingWriteAndJoins) {
+  log.block = true;
+  const std::string wav = write_wav(dir.path() / "b.wav", 8000);
+  std::string err;
+  auto p = audio::Player::start(wav, false, err);
+  ASSERT_NE(p, nullptr) << err;
+  ASSERT_TRUE(log.wait_for([&] { return log.has("write"); }));
+  EXPECT_TRUE(p->is_playing());
+  p.reset();  // destruction stops and joins
+  EXPECT_EQ(log.events.back(), "close drop");
+  EXPECT_LT(log.frames, 8000u);
+}
+
+TEST_F(Audio, UnusableFilesAndAMissingDeviceAreRefusedWithAReason) {
+  const std::string junk = dir.write("junk.wav", std::string(4096, 'x')).string();
+  const std::string wav = write_wav(dir.path() / "ok.wav", 100);
+  for (const std::string& path : {junk, (dir.path() / "missing.wav").string(), std::string()}) {
+    std::string err;
+    EXPECT_EQ(audio::Player::start(path, false, err), nullptr) << path;
+    EXPECT_FALSE(err.empty()) << path;
+  }
+  EXPECT_TRUE(log.events.empty());  // nothing reached the device
+  log.refuse = "no sound device: test";
+  std::string err;
+  EXPECT_EQ(audio::Player::start(wav, false, err), nullptr);
+  EXPECT_EQ(err, "no sound device: test");
+}
+
+}  // namespace
