@@ -253,8 +253,11 @@ void CMainFrame::SetViewLayout(int split) {
     if (m_split) return;
     unbind_shown();
     if (m_view) {
+      // The layout may change from inside a key or mouse handler of the
+      // view going away (Alt+W typed into it): it goes once that returns.
       m_view->set_view(nullptr);
-      delete m_view;
+      m_view->hide();
+      m_view->deleteLater();
       m_view = nullptr;
     }
     CreateSplitViews(1);
@@ -271,7 +274,8 @@ void CMainFrame::SetViewLayout(int split) {
     unbind_shown();
     if (m_split) {
       for (CChildView* pane : m_split->GetPanes()) pane->set_view(nullptr);
-      delete m_split;
+      m_split->hide();
+      m_split->deleteLater();
       m_split = nullptr;
     }
     CreateSplitViews(0);
