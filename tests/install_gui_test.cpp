@@ -4,6 +4,7 @@
 // writes in the user's data folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -52,6 +53,9 @@ TEST_F(InstallTest, ReadOnlyInstallationStartsFromAnyFolderAndWritesIntoTheDataH
   const fs::path elsewhere = dir.path() / "elsewhere";
   fs::create_directories(elsewhere);
   const fs::path shot = dir.path() / "shot.png";
+  // In sanitizer builds the editor's leak report (the toolkit's D-Bus
+  // connection) is not this test's concern; its tests in-process check it.
+  setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
   const auto ran = platform::process::run((prefix / "bin" / "lfd-studio").string(),
                                           {(lib / "demo.lfd").string(), "--lf-screenshot=" + shot.string()}, 120000,
                                           elsewhere.string());

@@ -129,6 +129,9 @@ class MaterialPanelTest : public lftest::TempEnvTest {
     menufun::set_menu_exec_handler(nullptr);
     set_str_input_handler(nullptr);
     CDlgColorAdj::set_exec_handler(nullptr);
+    // The test's own handles go before the world they belong to.
+    models.clear();
+    cameras.clear();
     if (g_world) {
       g_world->selection.free(1);
       if (world->core && world->core->status == &status) world->core->status = &world->core->def_status;
@@ -253,6 +256,8 @@ TEST_F(MaterialPanelTest, EveryKindOfEditMakesTheSceneNeedSaving) {
   // And closing asks.
   lftest::MessageBoxRecorder close_boxes;
   close_boxes.answer(platform::ui::Answer::No);
+  models.clear();  // the test's handles go before the world they belong to
+  cameras.clear();
   frame->close();
   EXPECT_EQ(close_boxes.texts(), std::vector<std::string>{"是否保存当前工程?"});
   EXPECT_EQ(g_world, nullptr);
