@@ -1,30 +1,7 @@
 #include "editor/panels/environment/collisionlist.h"
 
-#include <QImage>
-#include <QPixmap>
-
+#include "editor/panels/model/listimages.h"
 #include "outside/lf3d/model.h"
-
-namespace {
-
-// Bitmap 135 cut into 16-pixel images, magenta transparent: an eye, then
-// an empty image.
-QList<QIcon> eye_images() {
-  QList<QIcon> icons;
-  QImage strip(QStringLiteral(":/bitmaps/135.svg"));
-  if (strip.isNull()) return icons;
-  strip = strip.convertToFormat(QImage::Format_ARGB32);
-  for (int x = 0; x + 16 <= strip.width(); x += 16) {
-    QImage img = strip.copy(x, 0, 16, strip.height());
-    for (int y = 0; y < img.height(); ++y)
-      for (int i = 0; i < img.width(); ++i)
-        if ((img.pixel(i, y) & 0xFFFFFF) == 0xFF00FF) img.setPixel(i, y, 0);
-    icons.push_back(QIcon(QPixmap::fromImage(img)));
-  }
-  return icons;
-}
-
-}  // namespace
 
 CColReportList::CColReportList(QWidget* parent) : CModelReportList(parent) {}
 
@@ -39,7 +16,7 @@ int CColReportList::collision_face_count(const IModel* model) {
 }
 
 void CColReportList::init_list() {
-  set_image_list(eye_images(), QSize(16, 16));
+  set_image_list(ModelListImages(), QSize(16, 16));
   set_use_match_info(0);
   insert_column("名称", 0, 80, CDT_TEXT);
   insert_column("碰撞类型", 0, 80, CDT_TEXT);

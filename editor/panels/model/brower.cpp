@@ -6,29 +6,13 @@
 
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/panels/model/listimages.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfui/buttonst.h"
 
 namespace {
-
-// Bitmap 135: the list's images side by side, 16 pixels wide each, magenta
-// where they are transparent.
-QList<QIcon> model_list_images() {
-  QList<QIcon> icons;
-  QImage strip(QStringLiteral(":/bitmaps/135.svg"));
-  if (strip.isNull()) return icons;
-  strip = strip.convertToFormat(QImage::Format_ARGB32);
-  for (int x = 0; x + 16 <= strip.width(); x += 16) {
-    QImage img = strip.copy(x, 0, 16, strip.height());
-    for (int y = 0; y < img.height(); ++y)
-      for (int i = 0; i < img.width(); ++i)
-        if ((img.pixel(i, y) & 0xFFFFFF) == 0xFF00FF) img.setPixel(i, y, 0);
-    icons.push_back(QIcon(QPixmap::fromImage(img)));
-  }
-  return icons;
-}
 
 constexpr int kButtonTop = 4, kButtonHeight = 24, kListTop = kButtonTop + kButtonHeight + 4;
 
@@ -58,7 +42,7 @@ CDlgBrower::CDlgBrower(QWidget* parent) : CChildDlg(parent) {
 
   m_list = new CModelReportList(this);
   m_list->setObjectName(QStringLiteral("ctl_3251"));
-  m_list->set_image_list(model_list_images(), QSize(16, 16));
+  m_list->set_image_list(ModelListImages(), QSize(16, 16));
   // The selection stays visible while the list has no focus.
   m_list->setStyleSheet(QStringLiteral("QTreeView::item:selected:!active { background: palette(highlight); "
                                        "color: palette(highlighted-text); }"));
