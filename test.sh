@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. GUI and GL tests run
-# under a virtual display. Exits non-zero on any failure.
+# Installs what is missing, builds, and runs every test. Each GUI and GL test
+# runs on a virtual display of its own. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT="$(pwd)"
@@ -12,5 +12,5 @@ cd "$BUILD_DIR"
 jobs="$(nproc)"
 status=0
 ctest -L unit -j"$jobs" --output-on-failure --timeout 600 || status=1
-"$ROOT/scripts/with-xvfb.sh" ctest -L gui -j"$jobs" --output-on-failure --timeout 600 || status=1
+ctest -L gui -j"$jobs" --output-on-failure --timeout 600 || status=1
 exit $status

@@ -13,7 +13,7 @@ function(lf_glob_sources out)
 endfunction()
 
 # One test program per test source. Files named *_gui_test.cpp get the label
-# "gui" (they need a display and run under xvfb-run); the others get "unit".
+# "gui" (each run gets a private virtual display); the others get "unit".
 # Every test source below <dir>/**/tests/ is found.
 function(lf_add_module_tests dir)
   if(NOT LF_BUILD_TESTS)
@@ -40,6 +40,10 @@ function(lf_add_test_program src prefix)
   if(name MATCHES "_gui_test$")
     set(label gui)
     target_link_libraries(${target} PRIVATE lftest_gui_main)
+    # Each GUI test runs on a virtual display of its own: tests that run side
+    # by side would otherwise take the keyboard focus from one another.
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh)
   else()
     set(label unit)
     target_link_libraries(${target} PRIVATE lftest_main)

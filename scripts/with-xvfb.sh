@@ -8,10 +8,10 @@ trap 'rm -rf "$fifo_dir"' EXIT
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$fifo_dir"' EXIT
-for _ in $(seq 1 100); do
+for _ in $(seq 1 1000); do
   if [ -s "$fifo_dir/display" ]; then break; fi
   if ! kill -0 $xvfb_pid 2>/dev/null; then cat "$fifo_dir/xvfb.log" >&2; exit 1; fi
-  sleep 0.1
+  sleep 0.01
 done
 if [ ! -s "$fifo_dir/display" ]; then echo "Xvfb did not start" >&2; exit 1; fi
 export DISPLAY=":$(head -n1 "$fifo_dir/display")"
