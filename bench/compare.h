@@ -1,0 +1,114 @@
+// Times a system against its baseline alternately in one process and prints
+// the median ratio with its spread. Alternating rounds expose both sides to the
+// same machine state (caches, frequency, other load), so a disturbance shifts
+// one round's ratio instead of one side's whole figure.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lfbench {
+
+struct Comparison {
+  double system_ms = 0;    // median time of one call of the system
+  double baseline_ms = 0;  // median time of one call of the baseline
+  double ratio = 0;        // median of the rounds' ratios
+  double ratio_low = 0;    // lowest and highest round ratio
+  double ratio_high = 0;
+  int rounds = 0;
+  int calls_per_round = 0;
+};
+
+namespace detail {
+
+inline double now_ms() {
+  using clock = std::chrono::steady_clock;
+  return std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
+}
+
+inline double time_calls(const std::function<void()>& fn, int calls) {
+  const double start = now_ms();
+  for (int i = 0; i < calls; ++i) fn();
+  return (now_ms() - start) / calls;
+}
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace detail
+
+// Calls system and baseline in turn for `rounds` rounds after one warm-up
+// call each. Short calls are batched so that every timed stretch lasts at
+// least min_round_ms; both sides get the same batch size.
+inline Comparison compare(const std::function<void()>& system, const std::function<void()>& baseline,
+                          int rounds = 15, double min_round_ms = 20.0) {
+  const double first = std::min(detail::time_calls(system, 1), detail::time_calls(baseline, 1));
+  int calls = 1;
+  if (first > 0 && first < min_round_ms) calls = static_cast<int>(min_round_ms / first) + 1;
+  std::vector<double> sys, base, ratios;
+  for (int r = 0; r < rounds; ++r) {
+    // Which side runs first alternates too, so neither always inherits the
+    // other's cache state.
+    double s, b;
+    if (r % 2 == 0) {
+      s = detail::time_calls(system, calls);
+      b = detail::time_calls(baseline, calls);
+    } else {
+      b = detail::time_calls(baseline, calls);
+      s = detail::time_calls(system, calls);
+    }
+    sys.push_back(s);
+    base.push_back(b);
+    ratios.push_back(b > 0 ? s / b : 0);
+  }
+  Comparison c;
+  c.system_ms = detail::median(sys);
+  c.baseline_ms = detail::median(base);
+  c.ratio = detail::median(ratios);
+  c.ratio_low = *std::min_element(ratios.begin(), ratios.end());
+  c.ratio_high = *std::max_element(ratios.begin(), ratios.end());
+  c.rounds = rounds;
+  c.calls_per_round = calls;
+  return c;
+}
+
+// One line per comparison, "ratio:" first so scripts can pick it up.
+inline void print(const std::string& name, const Comparison& c) {
+  std::printf("%s ratio: %.2f (rounds %d x %d calls, round ratios %.2f..%.2f; system %.3f ms, baseline %.3f ms)\n",
+              name.c_str(), c.ratio, c.rounds, c.calls_per_round, c.ratio_low, c.ratio_high, c.system_ms,
+              c.baseline_ms);
+  std::fflush(stdout);
+}
+
+// The raw-read baseline: the whole file with pread into one reused buffer.
+// Returns the number of bytes read, or -1 when the file cannot be read.
+inline long long pread_whole(const std::string& path, std::vector<char>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (buffer.size() < static_cast<std::size_t>(size)) buffer.resize(static_cast<std::size_t>(size));
+  long long done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, buffer.data() + done, static_cast<std::size_t>(size - done), done);
+    if (n <= 0) break;
+    done += n;
+  }
+  ::close(fd);
+  return done == size ? done : -1;
+}
+
+}  // namespace lfbench
