@@ -3,6 +3,10 @@
 # number itself (-displayfd), so several runs on one machine never collide;
 # -noreset keeps it from refusing connections while it resets between clients.
 set -euo pipefail
+# Listing a test program's tests draws nothing: no server needed for that.
+for arg in "$@"; do
+  if [ "$arg" = "--gtest_list_tests" ]; then QT_QPA_PLATFORM=offscreen exec "$@"; fi
+done
 fifo_dir="$(mktemp -d)"
 trap 'rm -rf "$fifo_dir"' EXIT
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
