@@ -98,9 +98,8 @@ int write_image(const std::string& path, const std::uint32_t* pixels, int width,
   return platform::imageio::write_file_replacing(path, bytes.data(), bytes.size()) ? 1 : 0;
 }
 
-int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa) {
-  if (!world || !path || !*path || !view || size < 1 || aa < 1) return 0;
-  if (image_kind_of(path) < 0) return 0;
+int render_in_blocks(CBaseWorld* world, CVport* view, int size, int aa, const BlockSink& take) {
+  if (!world || !view || size < 1 || aa < 1 || !take) return 0;
   gfx::Device* dev = view->get_dev();
   if (!dev || dev->is_lost()) return 0;
   const int w = view->get_width(), h = view->get_height();
@@ -109,8 +108,6 @@ int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa)
   const std::int64_t bw = std::int64_t(w) * aa, bh = std::int64_t(h) * aa;
   const gfx::Caps& caps = dev->caps();
   if (bw > std::int64_t(caps.max_texture_width) || bh > std::int64_t(caps.max_texture_height)) return 0;
-  const std::int64_t out_w = std::int64_t(w) * size, out_h = std::int64_t(h) * size;
-  if (out_w * out_h > std::int64_t(platform::imageio::kDefaultMaxPixels)) return 0;
 
   ViewState state(view, dev);
   if (gfx::failed(gfx::Texture::create(dev, std::uint32_t(bw), std::uint32_t(bh), 1, gfx::USAGE_RENDERTARGET,
@@ -122,8 +119,8 @@ int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa)
   view->update_aera_for_client_size(w, h);
   SSBlockInfo& ss = view->get_camera().get_ss_info();
 
-  std::vector<std::uint32_t> out(std::size_t(out_w) * std::size_t(out_h));
   std::vector<std::uint32_t> block;
+  std::vector<std::uint32_t> filtered(std::size_t(w) * std::size_t(h));
   const int samples = aa * aa;
   for (int row = 0; row < size; ++row) {
     for (int col = 0; col < size; ++col) {
@@ -139,10 +136,8 @@ int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa)
       world->render_in_view(view, 0);
       dev->end_scene();
       if (gfx::failed(state.own_target->read_back(gfx::Rect{0, 0, long(bw), long(bh)}, block))) return 0;
-      const std::size_t x0 = std::size_t(col) * std::size_t(w);
-      const std::size_t y0 = std::size_t(size - 1 - row) * std::size_t(h);
       for (int y = 0; y < h; ++y) {
-        std::uint32_t* dst = &out[(y0 + std::size_t(y)) * std::size_t(out_w) + x0];
+        std::uint32_t* dst = &filtered[std::size_t(y) * std::size_t(w)];
         for (int x = 0; x < w; ++x) {
           unsigned r = 0, g = 0, b = 0;
           for (int sy = 0; sy < aa; ++sy) {
@@ -157,8 +152,29 @@ int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa)
           dst[x] = 0xFF000000u | (((r + half) / samples) << 16) | (((g + half) / samples) << 8) | ((b + half) / samples);
         }
       }
+      take(col, size - 1 - row, filtered.data(), w, h);
     }
   }
+  return 1;
+}
+
+int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa) {
+  if (!world || !path || !*path || !view || size < 1 || aa < 1) return 0;
+  if (image_kind_of(path) < 0) return 0;
+  const int w = view->get_width(), h = view->get_height();
+  if (w <= 0 || h <= 0) return 0;
+  const std::int64_t out_w = std::int64_t(w) * size, out_h = std::int64_t(h) * size;
+  if (out_w * out_h > std::int64_t(platform::imageio::kDefaultMaxPixels)) return 0;
+
+  std::vector<std::uint32_t> out(std::size_t(out_w) * std::size_t(out_h));
+  const int drawn = render_in_blocks(world, view, size, aa, [&](int col, int row, const std::uint32_t* px, int bw, int bh) {
+    const std::size_t x0 = std::size_t(col) * std::size_t(bw);
+    const std::size_t y0 = std::size_t(row) * std::size_t(bh);
+    for (int y = 0; y < bh; ++y)
+      std::copy(px + std::size_t(y) * std::size_t(bw), px + std::size_t(y + 1) * std::size_t(bw),
+                &out[(y0 + std::size_t(y)) * std::size_t(out_w) + x0]);
+  });
+  if (!drawn) return 0;
   return write_image(path, out.data(), int(out_w), int(out_h));
 }
 

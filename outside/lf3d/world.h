@@ -32,6 +32,7 @@
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/undoman.h"
 #include "outside/lf3d/vport.h"
+#include "render/surface/surfacefun.h"
 
 class gCore;
 class CD3dFont;
@@ -108,6 +109,14 @@ class CBaseWorld {
   void update_all_views();
   void update_active_view();
   void update_single_view(CVport* vp);
+  // Software anti-aliasing: the view's picture drawn at n times its size as
+  // n x n blocks (the camera's block mode, each block the view's size),
+  // filtered down to the view's size (each pixel the average of n x n) and
+  // shown in the view until its next frame. Returns that picture as a
+  // surface in system memory (X8R8G8B8), which the caller lets go; null,
+  // with the view untouched, for n below 1, a view without a size, or no
+  // usable device. n = 1 is the plain picture.
+  SurfacePtr do_aa(CVport* vp, int n);
 
   // ---- mouse tool ----
   CMouseTool* get_mt() const { return m_mt; }

@@ -71,6 +71,7 @@ bool CBaseVport::begin_render() {
   if (!is_window_valid()) return false;
   gfx::Device* dev = get_dev();
   if (!dev) return false;
+  m_showing_picture = false;
   dev->set_viewport(m_vport);
   dev->begin_scene();
   erase_bg_outof_work_aera();
@@ -82,6 +83,11 @@ bool CBaseVport::begin_render() {
 namespace {
 
 int draw_tool_overlay(CBaseVport* view);
+// Draws the picture (width x height pixels 0xAARRGGBB, rows `pitch` bytes
+// apart, top first) over the view's whole rectangle, scaled to it, without
+// depth; blended by its alpha or copied. 1 when drawn.
+int draw_picture_over_view(CBaseVport* view, const std::uint8_t* argb, int pitch, int width, int height,
+                           bool blend);
 
 }  // namespace
 
@@ -114,10 +120,7 @@ int empty_picture_size() {
 int draw_tool_overlay(CBaseVport* view) {
   CRenderWindow* wnd = view->get_wnd();
   CMouseTool* mt = wnd ? wnd->get_mt() : nullptr;
-  gfx::Device* dev = view->get_dev();
-  CRsMan* rs = view->get_device() ? view->get_device()->get_rs_man() : nullptr;
-  if (!mt || !dev || !rs) return 0;
-  const gfx::Viewport& rect_vp = view->get_rect();
+  if (!mt || !view->get_dev() || !view->get_device() || !view->get_device()->get_rs_man()) return 0;
   const ISize client = view->get_client_size();
   if (client.cx <= 0 || client.cy <= 0) return 0;
   // The tool draws into a recording first: only drawing makes an image.
@@ -135,19 +138,27 @@ int draw_tool_overlay(CBaseVport* view) {
     picture.play(&p);
   }
   img = img.convertToFormat(QImage::Format_ARGB32);
+  return draw_picture_over_view(view, img.constBits(), int(img.bytesPerLine()), client.cx, client.cy, true);
+}
 
+int draw_picture_over_view(CBaseVport* view, const std::uint8_t* argb, int pitch, int width, int height,
+                           bool blend) {
+  gfx::Device* dev = view->get_dev();
+  CRsMan* rs = view->get_device() ? view->get_device()->get_rs_man() : nullptr;
+  if (!dev || !rs || !argb || width <= 0 || height <= 0) return 0;
+  const gfx::Viewport& rect_vp = view->get_rect();
   gfx::Texture* tex = nullptr;
-  if (gfx::failed(gfx::Texture::create(dev, std::uint32_t(client.cx), std::uint32_t(client.cy), 1, 0,
-                                       gfx::FMT_A8R8G8B8, gfx::POOL_MANAGED, &tex)))
+  if (gfx::failed(gfx::Texture::create(dev, std::uint32_t(width), std::uint32_t(height), 1, 0, gfx::FMT_A8R8G8B8,
+                                       gfx::POOL_MANAGED, &tex)))
     return 0;
   gfx::LockedRect lr;
   if (gfx::failed(tex->lock_rect(0, lr, nullptr, 0))) {
     tex->Release();
     return 0;
   }
-  for (int y = 0; y < client.cy; ++y)
-    std::memcpy(static_cast<std::uint8_t*>(lr.bits) + std::ptrdiff_t(y) * lr.pitch, img.constScanLine(y),
-                std::size_t(client.cx) * 4);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(static_cast<std::uint8_t*>(lr.bits) + std::ptrdiff_t(y) * lr.pitch, argb + std::ptrdiff_t(y) * pitch,
+                std::size_t(width) * 4);
   tex->unlock_rect(0);
 
   const int rs_level = rs->capture_rs();
@@ -159,7 +170,7 @@ int draw_tool_overlay(CBaseVport* view) {
   dev->set_viewport(rect_vp);
   rs->set_rs(gfx::RS_ZENABLE, 0);
   rs->set_rs(gfx::RS_ZWRITEENABLE, 0);
-  rs->set_rs(gfx::RS_ALPHABLENDENABLE, 1);
+  rs->set_rs(gfx::RS_ALPHABLENDENABLE, blend ? 1 : 0);
   rs->set_rs(gfx::RS_SRCBLEND, gfx::BLEND_SRCALPHA);
   rs->set_rs(gfx::RS_DESTBLEND, gfx::BLEND_INVSRCALPHA);
   rs->set_rs(gfx::RS_ALPHATESTENABLE, 0);
@@ -195,6 +206,21 @@ int draw_tool_overlay(CBaseVport* view) {
 }
 
 }  // namespace
+
+int CBaseVport::show_picture(const std::uint32_t* argb, int width, int height) {
+  if (!argb || width <= 0 || height <= 0 || !is_window_valid()) return 0;
+  gfx::Device* dev = get_dev();
+  if (!dev || dev->is_lost() || m_vport.width == 0 || m_vport.height == 0) return 0;
+  dev->set_viewport(m_vport);
+  dev->begin_scene();
+  const int drawn = draw_picture_over_view(this, reinterpret_cast<const std::uint8_t*>(argb), width * 4, width,
+                                           height, false);
+  dev->end_scene();
+  if (!drawn) return 0;
+  present_backbuffer();
+  m_showing_picture = true;
+  return 1;
+}
 
 void CBaseVport::present_backbuffer() {
   if (!is_window_valid()) return;

@@ -13,6 +13,7 @@
 // area as it appears in the window (the 3D area divided by the aa scale).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/math/irect.h"
@@ -90,6 +91,14 @@ class CBaseVport {
   void end_render();
   // The presentation alone.
   void present_backbuffer();
+  // Shows a picture of its own in the window instead of the world: width x
+  // height pixels 0xAARRGGBB, rows top first, drawn over the view's
+  // rectangle of the back buffer (scaled to it) and presented. It stays
+  // until the view's next frame (begin_render). 1 when shown; 0 without a
+  // valid window or device, or for an empty picture.
+  int show_picture(const std::uint32_t* argb, int width, int height);
+  // A picture of show_picture is in the window and no frame followed it.
+  bool is_showing_picture() const { return m_showing_picture; }
 
   // Projects pos through world, the camera's view and projection into
   // client pixels of the window; out.z is the depth between the near and the
@@ -125,6 +134,7 @@ class CBaseVport {
   IRect m_outside[2];
   IRect m_border[4];
   CAeraCfg m_aera_cfg;
+  bool m_showing_picture = false;
 
  private:
   friend class CRenderWindow;

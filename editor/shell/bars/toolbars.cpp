@@ -130,6 +130,21 @@ constexpr CameraButton kCameraButtons[] = {
 
 bool split_shown() { return g_mainframe && g_mainframe->GetSplitWnd() != nullptr; }
 
+// Each shown view gets its picture drawn three times as large in blocks and
+// filtered down; the picture stays in the view until it is drawn again, so
+// the surface copies are not kept.
+void OnSoftAntiAlias() {
+  CWorld* w = g_world;
+  if (!split_shown()) {
+    if (CVport* vp = w->get_active_view()) w->do_aa(vp, 3).release();
+    return;
+  }
+  // A copy: nothing here changes the list, but the views are the frame's.
+  const std::vector<CVport*> views = w->shown_views;
+  for (CVport* vp : views)
+    if (vp) w->do_aa(vp, 3).release();
+}
+
 }  // namespace
 
 CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
@@ -208,8 +223,7 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
   SetToolButton(IDC_MEASURE, CMtMeasure::s_name, []() { g_world->StartMeasureTool(); });
   SetToolButton(IDC_REGION, CMtSelect::s_name, []() { g_world->StartSelectTool(); });
   SetCommand(IDC_COPY, []() { CloneSelectionOrWarn(); });
-  // IDC_SOFT_AA (the view drawn in blocks and filtered down) is not built:
-  // the button stays disabled.
+  SetCommand(IDC_SOFT_AA, []() { OnSoftAntiAlias(); });
 }
 
 CButtonST* CDlgToolbar::GetButton(int id) const {

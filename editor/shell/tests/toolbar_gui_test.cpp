@@ -205,13 +205,51 @@ TEST_F(ToolBar, RefreshFollowsWorldStateLayoutAndUndo) {
   w->set_active_view(active);
 }
 
-TEST_F(ToolBar, ButtonsWithoutTheirTargetStayDisabled) {
+TEST_F(ToolBar, PushButtonsAreEnabled) {
   w->update_ui(1);
-  EXPECT_FALSE(enabled(1102));
-  for (int id : {1089, 1142, 1090, 1101, 1103, 1104, 1110, 1111, 1113, 1114, 1115, 1117, 1143, 1144})
+  for (int id : {1089, 1142, 1090, 1101, 1102, 1103, 1104, 1110, 1111, 1113, 1114, 1115, 1117, 1143, 1144})
     EXPECT_TRUE(enabled(id)) << id;
   EXPECT_EQ(button(1098)->toolTip().toStdString(), "平移物体");
   EXPECT_TRUE(button(1108)->isHidden());
+}
+
+TEST_F(ToolBar, SoftAntiAliasShowsTheFilteredPictureInTheActiveViewOrEveryShownView) {
+  auto has_size = [this]() {
+    for (CVport* vp : w->shown_views)
+      if (vp->get_width() <= 0 || vp->get_height() <= 0) return false;
+    return !w->shown_views.empty();
+  };
+  auto showing = [this]() {
+    std::vector<bool> out;
+    for (int i = 0; i < CLayout::kViews; ++i) out.push_back(w->layout.get(i)->is_showing_picture());
+    return out;
+  };
+  const int unsaved = w->is_project_need_save();
+  CVport* active = w->get_active_view();
+  ASSERT_NE(active, nullptr);
+  ASSERT_TRUE(lftest::wait_until(has_size));
+
+  // One view: only the active one gets the picture.
+  button(1102)->click();
+  std::vector<bool> expected;
+  for (int i = 0; i < CLayout::kViews; ++i) expected.push_back(w->layout.get(i) == active);
+  EXPECT_EQ(showing(), expected);
+  w->update_all_views();
+  EXPECT_EQ(showing(), std::vector<bool>(CLayout::kViews, false));
+
+  // Four views: every one of them.
+  frame->OnSplitView();
+  ASSERT_EQ(w->shown_views.size(), std::size_t(CLayout::kViews));
+  ASSERT_TRUE(lftest::wait_until(has_size));
+  button(1102)->click();
+  EXPECT_EQ(showing(), std::vector<bool>(CLayout::kViews, true));
+  EXPECT_EQ(w->get_active_view(), active);
+  w->update_all_views();
+  EXPECT_EQ(showing(), std::vector<bool>(CLayout::kViews, false));
+
+  // Nothing a save writes changed.
+  EXPECT_EQ(w->is_project_need_save(), unsaved);
+  EXPECT_TRUE(enabled(1102));
 }
 
 TEST_F(ToolBar, GroupButtonShowsTheGroupEditorAndStaysUnchecked) {
