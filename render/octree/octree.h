@@ -111,6 +111,7 @@ class COctNode {
   // it); children that got nothing are dropped. False, leaving this node a
   // leaf, when it may not split or no child is left.
   bool Split(int min_faces, int max_depth);
+  static CBox leaf_bounds(const COctNode& leaf, const CRawMesh& mesh, float grow);
 
  private:
   std::vector<COctNode*> m_children;
@@ -122,6 +123,8 @@ class COctNode {
   COctTreeData* m_data = nullptr;
   std::uint32_t m_flat = 0;  // this node's index in the flat form
   float m_grow = 0.0f;       // margin against rounding in the box tests
+  CBox m_tight;              // the part of the box the ray queries look into
+  std::uint32_t m_ray_ref = 0;  // this node's reference in the ray queries' form
   std::unique_ptr<COctTreeData> m_own_data;  // the root's
 };
 
