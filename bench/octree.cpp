@@ -35,6 +35,10 @@ namespace {
 constexpr int kMinFaces = 16;
 constexpr int kMaxDepth = 12;
 constexpr int kRays = 4096;
+// Many short rounds: a disturbance from the rest of the machine then spoils
+// few rounds, and the median ignores them.
+constexpr int kRounds = 31;
+constexpr double kRoundMs = 10.0;
 
 // Results are added up here so that no query can be optimised away.
 volatile std::size_t g_sink = 0;
@@ -214,7 +218,8 @@ void run_size(int n, double& worst) {
                                                       float d;
                                                       for (const CRay& r : rays) h += embree_nearest(scene, r, 0, d);
                                                       g_sink = g_sink + h;
-                                                    });
+                                                    },
+                                                    kRounds, kRoundMs);
   lfbench::print(name + " octree nearest / Embree", near);
   worst = std::max(worst, near.ratio);
 

@@ -699,6 +699,16 @@ static inline std::uint32_t child_ref(const COctTreeData& d, std::uint32_t ref, 
   return d.groups[(ref >> 1) + (k >> 2)].ref[k & 3u];
 }
 
+// Starts fetching what a walk reads first of the node ref: its box groups
+// or its leaf's first triangles.
+static inline void prefetch_node(const COctTreeData& d, std::uint32_t ref) {
+  const char* p = is_leaf_ref(ref) ? reinterpret_cast<const char*>(d.blocks.data() + (ref & ~kLeafBit))
+                                   : reinterpret_cast<const char*>(d.groups.data() + (ref >> 1));
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+  __builtin_prefetch(p + 128);
+}
+
 bool COctNode::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OCTREE_INT_ITEM>& hits) const {
   if (!m_data) return false;
   COctTreeData& d = *m_data;
@@ -790,7 +800,9 @@ bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_
             kids[j] = kids[j - 1];
             --j;
           }
-          kids[j] = {child_ref(d, ref, k), tn};
+          const std::uint32_t kid = child_ref(d, ref, k);
+          prefetch_node(d, kid);
+          kids[j] = {kid, tn};
         }
         for (int j = 0; j < nk - 1; ++j) stack[sp++] = kids[j];
         ref = kids[nk - 1].ref;
