@@ -1,24 +1,27 @@
 // The collision octree on closed bumpy surfaces of about 10k, 100k and 1M
-// triangles: build time and ray queries per second, against testing every
-// triangle (brute force) and against Embree's single-ray query
-// (rtcIntersect1, nearest hit) on the same triangles and rays. Embree is
-// built single-threaded so the build times compare like with like.
+// triangles against Embree's single-ray query (rtcIntersect1, nearest hit) on
+// the same triangles and rays. Embree runs single-threaded so that build
+// times compare like with like.
 //
-// Prints per size the ratios octree nearest-hit time / Embree time, octree
-// all-hits time / Embree all-hits time (rtcIntersect1 again from just beyond
-// each hit), brute force / octree, octree build / Embree build, and finally
-// "ratio:" for the largest mesh's nearest-hit query against Embree (lower is
-// better; 1 means as fast as Embree).
-#include <benchmark/benchmark.h>
-
+// Everything a query needs (meshes, rays, trees, Embree scenes) is made
+// before any timing. Each comparison then times one batch of all rays through
+// the octree and through Embree alternately (lfbench::compare) and prints the
+// median ratio with the spread of the rounds: nearest hit, every hit (Embree
+// asked again from just beyond each hit) and the build. Before timing, the
+// two must agree on every ray's nearest hit; disagreements are printed.
+// Without Embree the baseline is testing every triangle on a few rays.
+//
+// The last line, "ratio:", is the worst nearest-hit ratio over the sizes
+// (lower is better; 1 means as fast as Embree).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/compare.h"
 #include "render/octree/octree.h"
 #include "render/rawmesh/rawmesh.h"
 
@@ -32,6 +35,13 @@ namespace {
 constexpr int kMinFaces = 16;
 constexpr int kMaxDepth = 12;
 constexpr int kRays = 4096;
+// Many short rounds: a disturbance from the rest of the machine then spoils
+// few rounds, and the median ignores them.
+constexpr int kRounds = 31;
+constexpr double kRoundMs = 10.0;
+
+// Results are added up here so that no query can be optimised away.
+volatile std::size_t g_sink = 0;
 
 // A sphere of radius about 10 with bumps, tessellated into about n faces.
 CRawMesh make_surface(int n) {
@@ -73,108 +83,33 @@ std::vector<CRay> make_rays(int count) {
   return rays;
 }
 
-struct Fixture {
-  CRawMesh mesh;
-  std::vector<CRay> rays;
-  std::unique_ptr<COctree> tree;
-#ifdef LF_HAVE_EMBREE
-  RTCDevice device = nullptr;
-  RTCScene scene = nullptr;
-#endif
-};
-
-std::map<int, std::unique_ptr<Fixture>> g_fixtures;
-
-Fixture& fixture(int n) {
-  auto& f = g_fixtures[n];
-  if (!f) {
-    f = std::make_unique<Fixture>();
-    f->mesh = make_surface(n);
-    f->rays = make_rays(kRays);
-  }
-  return *f;
-}
-
-COctree& tree(Fixture& f) {
-  if (!f.tree) {
-    f.tree = std::make_unique<COctree>();
-    f.tree->build_from_vbib(f.mesh, kMinFaces, kMaxDepth, 0, 1.0f, nullptr);
-  }
-  return *f.tree;
-}
-
-// ---------------------------------------------------------------- octree
-
-void BM_OctreeBuild(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    COctree t;
-    t.build_from_vbib(f.mesh, kMinFaces, kMaxDepth, 0, 1.0f, nullptr);
-    benchmark::DoNotOptimize(t.get_root());
-  }
-  state.counters["faces"] = static_cast<double>(f.mesh.faces.size());
-}
-
-void BM_OctreeNearest(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  COctree& t = tree(f);
-  std::vector<CRayForBox> rays(f.rays.begin(), f.rays.end());
-  std::size_t i = 0, hits = 0;
-  for (auto _ : state) {
+std::size_t octree_nearest(const COctree& t, const std::vector<CRayForBox>& rays) {
+  std::size_t hits = 0;
+  for (const CRayForBox& r : rays) {
     OCTREE_INT_ITEM h;
-    hits += t.RayTestNearest(rays[i], 0.0f, 1e30f, h);
-    if (++i == rays.size()) i = 0;
+    hits += t.RayTestNearest(r, 0.0f, 1e30f, h);
   }
-  benchmark::DoNotOptimize(hits);
-  state.SetItemsProcessed(state.iterations());
+  return hits;
 }
 
-void BM_OctreeAllHits(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  COctree& t = tree(f);
-  std::vector<CRayForBox> rays(f.rays.begin(), f.rays.end());
-  std::vector<OCTREE_INT_ITEM> hits;
-  hits.reserve(64);
-  std::size_t i = 0, total = 0;
-  for (auto _ : state) {
+std::size_t octree_all_hits(const COctree& t, const std::vector<CRayForBox>& rays, std::vector<OCTREE_INT_ITEM>& hits) {
+  std::size_t total = 0;
+  for (const CRayForBox& r : rays) {
     hits.clear();
-    t.RayTest(rays[i], 0.0f, 1e30f, hits);
+    t.RayTest(r, 0.0f, 1e30f, hits);
     total += hits.size();
-    if (++i == rays.size()) i = 0;
   }
-  benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(state.iterations());
+  return total;
 }
-
-// Every triangle, keeping the nearest hit.
-void BM_BruteForceNearest(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  const CRawMesh& m = f.mesh;
-  std::size_t i = 0, hits = 0;
-  for (auto _ : state) {
-    const CRay& r = f.rays[i];
-    float best = 1e30f;
-    bool found = false;
-    for (const CFace& fc : m.faces) {
-      float u, v, d;
-      if (intersect_tri(m.positions[fc.idx[0]], m.positions[fc.idx[1]], m.positions[fc.idx[2]], r.origin,
-                        r.direction, &u, &v, &d) &&
-          d < best) {
-        best = d;
-        found = true;
-      }
-    }
-    hits += found;
-    if (++i == f.rays.size()) i = 0;
-  }
-  benchmark::DoNotOptimize(hits);
-  state.SetItemsProcessed(state.iterations());
-}
-
-// ---------------------------------------------------------------- Embree
 
 #ifdef LF_HAVE_EMBREE
-RTCScene embree_scene(RTCDevice dev, const CRawMesh& m) {
+RTCDevice embree_device() {
+  static RTCDevice dev = rtcNewDevice("threads=1");
+  return dev;
+}
+
+RTCScene embree_scene(const CRawMesh& m) {
+  RTCDevice dev = embree_device();
   RTCScene scene = rtcNewScene(dev);
   RTCGeometry geom = rtcNewGeometry(dev, RTC_GEOMETRY_TYPE_TRIANGLE);
   auto* vb = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
@@ -195,20 +130,8 @@ RTCScene embree_scene(RTCDevice dev, const CRawMesh& m) {
   return scene;
 }
 
-RTCDevice embree_device() {
-  static RTCDevice dev = rtcNewDevice("threads=1");
-  return dev;
-}
-
-void BM_EmbreeBuild(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    RTCScene s = embree_scene(embree_device(), f.mesh);
-    rtcReleaseScene(s);
-  }
-}
-
-bool embree_nearest(RTCScene scene, const CRay& r, float& dist, unsigned& face) {
+// The nearest hit beyond `from`.
+bool embree_nearest(RTCScene scene, const CRay& r, float from, float& dist) {
   RTCIntersectContext ctx;
   rtcInitIntersectContext(&ctx);
   RTCRayHit rh;
@@ -218,7 +141,7 @@ bool embree_nearest(RTCScene scene, const CRay& r, float& dist, unsigned& face) 
   rh.ray.dir_x = r.direction.x;
   rh.ray.dir_y = r.direction.y;
   rh.ray.dir_z = r.direction.z;
-  rh.ray.tnear = 0.0f;
+  rh.ray.tnear = from;
   rh.ray.tfar = 1e30f;
   rh.ray.mask = 0xFFFFFFFFu;
   rh.ray.flags = 0;
@@ -228,162 +151,119 @@ bool embree_nearest(RTCScene scene, const CRay& r, float& dist, unsigned& face) 
   rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
   rtcIntersect1(scene, &ctx, &rh);
   dist = rh.ray.tfar;
-  face = rh.hit.primID;
   return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
 }
 
 // Every hit along the ray: the nearest, then again from just beyond it.
 int embree_all_hits(RTCScene scene, const CRay& r) {
   int n = 0;
-  float from = 0.0f;
-  for (;;) {
-    RTCIntersectContext ctx;
-    rtcInitIntersectContext(&ctx);
-    RTCRayHit rh;
-    rh.ray.org_x = r.origin.x;
-    rh.ray.org_y = r.origin.y;
-    rh.ray.org_z = r.origin.z;
-    rh.ray.dir_x = r.direction.x;
-    rh.ray.dir_y = r.direction.y;
-    rh.ray.dir_z = r.direction.z;
-    rh.ray.tnear = from;
-    rh.ray.tfar = 1e30f;
-    rh.ray.mask = 0xFFFFFFFFu;
-    rh.ray.flags = 0;
-    rh.ray.time = 0;
-    rh.ray.id = 0;
-    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-    rtcIntersect1(scene, &ctx, &rh);
-    if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return n;
+  float from = 0.0f, d;
+  while (embree_nearest(scene, r, from, d)) {
     ++n;
-    from = std::nextafter(rh.ray.tfar, 1e30f);
+    from = std::nextafter(d, 1e30f);
   }
+  return n;
 }
-
-void BM_EmbreeAllHits(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  if (!f.scene) f.scene = embree_scene(embree_device(), f.mesh);
-  std::size_t i = 0, total = 0;
-  for (auto _ : state) {
-    total += static_cast<std::size_t>(embree_all_hits(f.scene, f.rays[i]));
-    if (++i == f.rays.size()) i = 0;
-  }
-  benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(state.iterations());
-}
-
-void BM_EmbreeNearest(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<int>(state.range(0)));
-  if (!f.scene) f.scene = embree_scene(embree_device(), f.mesh);
-  std::size_t i = 0, hits = 0;
-  for (auto _ : state) {
-    float d;
-    unsigned face;
-    hits += embree_nearest(f.scene, f.rays[i], d, face);
-    if (++i == f.rays.size()) i = 0;
-  }
-  benchmark::DoNotOptimize(hits);
-  state.SetItemsProcessed(state.iterations());
-}
-#endif
-
-const int kSizes[] = {10000, 100000, 1000000};
-
-void sizes(benchmark::internal::Benchmark* b) {
-  for (int n : kSizes) b->Arg(n);
-}
-
-BENCHMARK(BM_OctreeBuild)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_OctreeNearest)->Apply(sizes)->Unit(benchmark::kNanosecond)->MinTime(0.5);
-BENCHMARK(BM_OctreeAllHits)->Apply(sizes)->Unit(benchmark::kNanosecond)->MinTime(0.5);
-BENCHMARK(BM_BruteForceNearest)->Apply(sizes)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-#ifdef LF_HAVE_EMBREE
-BENCHMARK(BM_EmbreeBuild)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_EmbreeNearest)->Apply(sizes)->Unit(benchmark::kNanosecond)->MinTime(0.5);
-BENCHMARK(BM_EmbreeAllHits)->Apply(sizes)->Unit(benchmark::kNanosecond)->MinTime(0.5);
-#endif
-
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;  // "BM_x/n" -> real time per iteration in ns
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      double t = r.GetAdjustedRealTime();
-      switch (r.time_unit) {
-        case benchmark::kMillisecond: t *= 1e6; break;
-        case benchmark::kMicrosecond: t *= 1e3; break;
-        case benchmark::kSecond: t *= 1e9; break;
-        default: break;
-      }
-      ns[r.benchmark_name()] = t;
+#else
+// Every triangle, keeping the nearest hit.
+bool brute_nearest(const CRawMesh& m, const CRay& r) {
+  float best = 1e30f;
+  bool found = false;
+  for (const CFace& fc : m.faces) {
+    float u, v, d;
+    if (intersect_tri(m.positions[fc.idx[0]], m.positions[fc.idx[1]], m.positions[fc.idx[2]], r.origin, r.direction,
+                      &u, &v, &d) &&
+        d < best) {
+      best = d;
+      found = true;
     }
-    ConsoleReporter::ReportRuns(runs);
   }
-  double get(const std::string& name, int n) const {
-    auto it = ns.find(name + "/" + std::to_string(n));
-    if (it == ns.end()) it = ns.find(name + "/" + std::to_string(n) + "/min_time:0.500");
-    return it == ns.end() ? 0.0 : it->second;
+  return found;
+}
+#endif
+
+void run_size(int n, double& worst) {
+  const CRawMesh mesh = make_surface(n);
+  const std::vector<CRay> rays = make_rays(kRays);
+  const std::vector<CRayForBox> box_rays(rays.begin(), rays.end());
+  COctree tree;
+  tree.build_from_vbib(mesh, kMinFaces, kMaxDepth, 0, 1.0f, nullptr);
+  const int faces = static_cast<int>(mesh.faces.size());
+  OCTREE_DESC desc;
+  tree.get_root()->GetDesc(&desc);
+  std::printf("%d faces: octree %d nodes, depth %d, %.2f leaf entries per face\n", faces, desc.node_count,
+              desc.max_depth, double(desc.total_leaf_faces) / double(faces));
+  const std::string name = std::to_string(faces) + " faces";
+  std::vector<OCTREE_INT_ITEM> hits;
+  hits.reserve(64);
+
+#ifdef LF_HAVE_EMBREE
+  RTCScene scene = embree_scene(mesh);
+  // The two must agree on what the rays hit.
+  int agree = 0, found = 0;
+  for (const CRay& r : rays) {
+    OCTREE_INT_ITEM h;
+    const bool a = tree.RayTestNearest(CRayForBox(r), 0, 1e30f, h);
+    float d;
+    const bool b = embree_nearest(scene, r, 0.0f, d);
+    found += a;
+    agree += (a == b) && (!a || std::fabs(h.dist - d) <= 1e-4f * std::max(1.0f, d));
   }
-};
+  std::printf("  agreement with Embree: %d of %d rays (%d hits)%s\n", agree, kRays, found,
+              agree == kRays ? "" : "  DISAGREEMENT");
+
+  const lfbench::Comparison near = lfbench::compare([&] { g_sink = g_sink + octree_nearest(tree, box_rays); },
+                                                    [&] {
+                                                      std::size_t h = 0;
+                                                      float d;
+                                                      for (const CRay& r : rays) h += embree_nearest(scene, r, 0, d);
+                                                      g_sink = g_sink + h;
+                                                    },
+                                                    kRounds, kRoundMs);
+  lfbench::print(name + " octree nearest / Embree", near);
+  worst = std::max(worst, near.ratio);
+
+  lfbench::print(name + " octree all hits / Embree repeated nearest",
+                 lfbench::compare([&] { g_sink = g_sink + octree_all_hits(tree, box_rays, hits); },
+                                  [&] {
+                                    std::size_t h = 0;
+                                    for (const CRay& r : rays) h += static_cast<std::size_t>(embree_all_hits(scene, r));
+                                    g_sink = g_sink + h;
+                                  }));
+
+  lfbench::print(name + " octree build / Embree build", lfbench::compare(
+                                                            [&] {
+                                                              COctree t;
+                                                              t.build_from_vbib(mesh, kMinFaces, kMaxDepth, 0, 1.0f,
+                                                                                nullptr);
+                                                              g_sink = g_sink + (t.get_root() != nullptr);
+                                                            },
+                                                            [&] { rtcReleaseScene(embree_scene(mesh)); }, 7));
+  rtcReleaseScene(scene);
+#else
+  // Testing every triangle is slow: a few rays, the same on both sides.
+  const std::vector<CRay> few(rays.begin(), rays.begin() + 64);
+  const std::vector<CRayForBox> few_box(few.begin(), few.end());
+  const lfbench::Comparison near = lfbench::compare([&] { g_sink = g_sink + octree_nearest(tree, few_box); },
+                                                    [&] {
+                                                      std::size_t h = 0;
+                                                      for (const CRay& r : few) h += brute_nearest(mesh, r);
+                                                      g_sink = g_sink + h;
+                                                    });
+  lfbench::print(name + " octree nearest / every triangle", near);
+  worst = std::max(worst, near.ratio);
+#endif
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Recorder rec;
-  benchmark::RunSpecifiedBenchmarks(&rec);
-
-  double last_ratio = 0;
-  for (int n : kSizes) {
-    const double near = rec.get("BM_OctreeNearest", n), all = rec.get("BM_OctreeAllHits", n);
-    const double brute = rec.get("BM_BruteForceNearest", n), build = rec.get("BM_OctreeBuild", n);
-    if (near <= 0) continue;
-    Fixture& f = fixture(n);
-    OCTREE_DESC desc;
-    tree(f).get_root()->GetDesc(&desc);
-    std::printf("%d faces: octree %d nodes, depth %d, %.2f leaf entries per face; build %.1f ms; "
-                "%.2f M nearest / %.2f M all-hit queries per second\n",
-                static_cast<int>(f.mesh.faces.size()), desc.node_count, desc.max_depth,
-                double(desc.total_leaf_faces) / double(f.mesh.faces.size()), build / 1e6, 1e3 / near, 1e3 / all);
-    if (brute > 0) std::printf("  brute force / octree nearest: %.0f\n", brute / near);
+int main() {
+  double worst = 0;
+  for (int n : {10000, 100000, 1000000}) run_size(n, worst);
 #ifdef LF_HAVE_EMBREE
-    const double emb = rec.get("BM_EmbreeNearest", n), emb_build = rec.get("BM_EmbreeBuild", n);
-    const double emb_all = rec.get("BM_EmbreeAllHits", n);
-    if (emb > 0) {
-      // The two must agree on what the rays hit.
-      if (!f.scene) f.scene = embree_scene(embree_device(), f.mesh);
-      int agree = 0, hits = 0;
-      for (const CRay& r : f.rays) {
-        OCTREE_INT_ITEM h;
-        const bool a = tree(f).RayTestNearest(CRayForBox(r), 0, 1e30f, h);
-        float d;
-        unsigned face;
-        const bool b = embree_nearest(f.scene, r, d, face);
-        hits += a;
-        agree += (a == b) && (!a || std::fabs(h.dist - d) <= 1e-4f * std::max(1.0f, d));
-      }
-      std::printf("  agreement with Embree: %d of %d rays (%d hits)\n", agree, static_cast<int>(f.rays.size()), hits);
-      std::printf("  octree nearest / Embree: %.2f\n", near / emb);
-      if (emb_all > 0) std::printf("  octree all hits / Embree all hits (repeated nearest): %.2f\n", all / emb_all);
-      if (emb_build > 0) std::printf("  octree build / Embree build: %.2f\n", build / emb_build);
-      last_ratio = near / emb;
-    }
+  std::printf("ratio: %.2f  (worst octree nearest-hit time / Embree rtcIntersect1 time over the sizes)\n", worst);
 #else
-    last_ratio = brute / near;
+  std::printf("ratio: %.2f  (worst octree nearest-hit time / every-triangle time over the sizes)\n", worst);
 #endif
-  }
-#ifdef LF_HAVE_EMBREE
-  std::printf("ratio: %.2f  (octree nearest-hit query time / Embree rtcIntersect1 time, largest mesh)\n", last_ratio);
-#else
-  std::printf("ratio: %.2f  (brute force / octree nearest-hit query time, largest mesh)\n", last_ratio);
-#endif
-  for (auto& [n, f] : g_fixtures) {
-#ifdef LF_HAVE_EMBREE
-    if (f->scene) rtcReleaseScene(f->scene);
-#endif
-    (void)n;
-  }
-  benchmark::Shutdown();
   return 0;
 }

@@ -26,21 +26,35 @@ constexpr std::uint32_t kLeafBit = 0x80000000u;
 // first so that a walk down the tree stays in nearby memory:
 // - the node list: an inner node is its child mask (bit i: octant i has a
 //   child) followed by one reference per child, in octant order;
-// - the leaf lists: a leaf is its face count followed by its entries (faces
-//   in one list, triangle leaf_slots in the other, at the same places).
-// A reference is the offset of an inner node in the node list, or kLeafBit |
-// the offset of a leaf in the leaf lists.
+// - a leaf is its face count and the offset of its faces in the face list.
+// A reference is the offset of a node in the node list, with kLeafBit set
+// for a leaf.
 //
 // Child boxes are not stored: a child is an octant of its parent, so a walk
 // derives the ray's parameters at the child's planes from the parent's. All
 // boxes are taken grown by a small margin so that rounding never loses a
 // hit on a face two boxes share.
+//
+// The ray queries walk a form of their own (COctTreeData::groups and
+// blocks): boxes shrunk to what the cells hold, and each leaf's triangles
+// copied next to one another, so that a walk reads memory in few places.
 
 // A triangle as its first vertex and two edges, for the intersection test.
 struct FlatTri {
   float p0[3];
   float e1[3];
   float e2[3];
+};
+
+// Four triangles of one leaf in that form, by coordinate, and their faces.
+// A leaf's blocks follow one another; the last has kLastBlock set in
+// face[0], and a short last block repeats its last triangle.
+constexpr std::uint32_t kLastBlock = 0x80000000u;
+struct alignas(16) TriBlock {
+  float p0[3][4];
+  float e1[3][4];
+  float e2[3][4];
+  std::uint32_t face[4];
 };
 
 // A query ray with finite reciprocals (a zero direction component gets a
@@ -188,29 +202,23 @@ inline bool hit_tri(const FlatTri& t, const QueryRay& r, float& u, float& v, flo
                            static_cast<int>(dist >= 0.0f));
 }
 
+
+// hit_tri for the four triangles of a block, limited to [t0, t1]; the
+// answer as for hit_tri4.
+inline unsigned hit_block(const TriBlock& b, const QueryRay& r, float t0, float t1, float* u, float* v,
+                          float* dist) {
 #if defined(__SSE2__)
-// The same test for four triangles at once, with the same operations in the
-// same order (so the same results to the bit), limited to [t0, t1]: bit k of
-// the answer for triangle k, with its u, v and distance in lane k.
-inline unsigned hit_tri4(const FlatTri* const* t, const QueryRay& r, float t0, float t1, float* u, float* v,
-                         float* dist) {
-  __m128 a0 = _mm_loadu_ps(&t[0]->p0[0]), a1 = _mm_loadu_ps(&t[1]->p0[0]);
-  __m128 a2 = _mm_loadu_ps(&t[2]->p0[0]), a3 = _mm_loadu_ps(&t[3]->p0[0]);
-  _MM_TRANSPOSE4_PS(a0, a1, a2, a3);  // p0 x, y, z, e1 x
-  __m128 b0 = _mm_loadu_ps(&t[0]->e1[1]), b1 = _mm_loadu_ps(&t[1]->e1[1]);
-  __m128 b2 = _mm_loadu_ps(&t[2]->e1[1]), b3 = _mm_loadu_ps(&t[3]->e1[1]);
-  _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // e1 y, z, e2 x, y
-  const __m128 e2z = _mm_set_ps(t[3]->e2[2], t[2]->e2[2], t[1]->e2[2], t[0]->e2[2]);
-  const __m128 e1x = a3, e1y = b0, e1z = b1, e2x = b2, e2y = b3;
+  const __m128 e1x = _mm_load_ps(b.e1[0]), e1y = _mm_load_ps(b.e1[1]), e1z = _mm_load_ps(b.e1[2]);
+  const __m128 e2x = _mm_load_ps(b.e2[0]), e2y = _mm_load_ps(b.e2[1]), e2z = _mm_load_ps(b.e2[2]);
   const __m128 dx = _mm_set1_ps(r.d[0]), dy = _mm_set1_ps(r.d[1]), dz = _mm_set1_ps(r.d[2]);
   const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
   const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
   const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, e2y), _mm_mul_ps(dy, e2x));
   const __m128 det = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1x, px), _mm_mul_ps(e1y, py)), _mm_mul_ps(e1z, pz));
   const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), det);
-  const __m128 sx = _mm_sub_ps(_mm_set1_ps(r.o[0]), a0);
-  const __m128 sy = _mm_sub_ps(_mm_set1_ps(r.o[1]), a1);
-  const __m128 sz = _mm_sub_ps(_mm_set1_ps(r.o[2]), a2);
+  const __m128 sx = _mm_sub_ps(_mm_set1_ps(r.o[0]), _mm_load_ps(b.p0[0]));
+  const __m128 sy = _mm_sub_ps(_mm_set1_ps(r.o[1]), _mm_load_ps(b.p0[1]));
+  const __m128 sz = _mm_sub_ps(_mm_set1_ps(r.o[2]), _mm_load_ps(b.p0[2]));
   const __m128 qx = _mm_sub_ps(_mm_mul_ps(sy, e1z), _mm_mul_ps(sz, e1y));
   const __m128 qy = _mm_sub_ps(_mm_mul_ps(sz, e1x), _mm_mul_ps(sx, e1z));
   const __m128 qz = _mm_sub_ps(_mm_mul_ps(sx, e1y), _mm_mul_ps(sy, e1x));
@@ -232,8 +240,17 @@ inline unsigned hit_tri4(const FlatTri* const* t, const QueryRay& r, float t0, f
   _mm_storeu_ps(v, vv);
   _mm_storeu_ps(dist, vd);
   return static_cast<unsigned>(_mm_movemask_ps(ok));
-}
+#else
+  unsigned hits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const FlatTri t{{b.p0[0][k], b.p0[1][k], b.p0[2][k]},
+                    {b.e1[0][k], b.e1[1][k], b.e1[2][k]},
+                    {b.e2[0][k], b.e2[1][k], b.e2[2][k]}};
+    if (hit_tri(t, r, u[k], v[k], dist[k]) && dist[k] >= t0 && dist[k] <= t1) hits |= 1u << k;
+  }
+  return hits;
 #endif
+}
 
 inline bool boxes_touch(const CBox& a, const CBox& b) {
   return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
@@ -249,11 +266,9 @@ struct COctTreeData {
   float grow = 0.0f;
   std::vector<std::uint32_t> nodes;
   std::vector<std::uint32_t> leaf_faces;
-  // Triangle data of every face some leaf holds, in the order the leaves
-  // first name them, and the face of each.
-  std::vector<FlatTri> tris;
-  std::vector<std::uint32_t> tri_face;
-  // Visit stamps: a triangle whose stamp equals the query's was tested.
+  // Every leaf's triangles, leaf after leaf, depth first.
+  std::vector<TriBlock> blocks;
+  // Visit stamps per face: a face whose stamp equals the query's was hit.
   std::vector<std::uint32_t> stamps;
   std::uint32_t stamp = 0;
   // Scratch stacks sized for the deepest walk (8 entries per level).
@@ -268,6 +283,23 @@ struct COctTreeData {
   };
   std::vector<RayEntry> ray_stack;
   std::vector<BoxEntry> box_stack;
+
+  // The ray queries' own form of the inner nodes: each child's box shrunk to
+  // the triangles it holds (as far as they lie in its cell), four children
+  // to a group, so that one slab test covers four of them and rays skip the
+  // empty parts of cells. An inner node is one or two groups; its reference
+  // is (first group << 1) | (groups - 1). Leaves keep their references into
+  // the node list.
+  struct alignas(16) BoxGroup {
+    float b[2][3][4];      // [low, high][axis][child]; an unused child is empty
+    std::uint32_t ref[4];  // the children's references
+  };
+  std::vector<BoxGroup> groups;
+  struct NearEntry {
+    std::uint32_t ref;
+    float enter;
+  };
+  std::vector<NearEntry> near_stack;
 
   std::uint32_t next_stamp() {
     if (++stamp == 0) {  // wrapped: forget every old stamp
@@ -388,6 +420,30 @@ bool COctNode::Split(int min_faces, int max_depth) {
   return true;
 }
 
+// The part of a leaf's cell its triangles can be met in: their bounds, grown
+// by the margin against rounding, cut to the grown cell. A coordinate that
+// is not a number leaves the cell's bound; a leaf whose triangles have no
+// finite vertex gets an empty box.
+CBox COctNode::leaf_bounds(const COctNode& leaf, const CRawMesh& mesh, float grow) {
+  VEC lo(HUGE_VALF, HUGE_VALF, HUGE_VALF), hi(-HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
+  for (std::uint32_t f : leaf.m_build_faces)
+    for (int k = 0; k < 3; ++k) {
+      const VEC& p = mesh.positions[mesh.faces[f].idx[k]];
+      for (int a = 0; a < 3; ++a) {
+        if (p[a] < lo[a]) lo[a] = p[a];
+        if (p[a] > hi[a]) hi[a] = p[a];
+      }
+    }
+  CBox b;
+  for (int a = 0; a < 3; ++a) {
+    const float cell_lo = leaf.m_box.min[a] - grow, cell_hi = leaf.m_box.max[a] + grow;
+    const float l = lo[a] - grow, h = hi[a] + grow;
+    b.min[a] = l > cell_lo ? l : (lo[a] == HUGE_VALF ? HUGE_VALF : cell_lo);
+    b.max[a] = h < cell_hi ? h : (hi[a] == -HUGE_VALF ? -HUGE_VALF : cell_hi);
+  }
+  return b;
+}
+
 COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_depth, float y_scale,
                                 CBaseStatus* status) {
   CMyWaitCursor wait;
@@ -428,7 +484,7 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
   data->grow = root->m_grow;
   std::vector<COctNode*> order, todo{root};
   int deepest = 0;
-  std::size_t words = 0, leaf_total = 0;
+  std::size_t words = 0, leaf_total = 0, block_total = 0;
   while (!todo.empty()) {
     COctNode* n = todo.back();
     todo.pop_back();
@@ -437,7 +493,8 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
     order.push_back(n);
     if (n->m_children.empty()) {
       n->m_flat = kLeafBit | static_cast<std::uint32_t>(words);
-      words += 2 + n->m_build_faces.size();
+      words += 2;
+      block_total += (n->m_build_faces.size() + 3) / 4;
       leaf_total += n->m_build_faces.size();
     } else {
       n->m_flat = static_cast<std::uint32_t>(words);
@@ -447,11 +504,8 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
   }
   data->nodes.resize(words);
   data->leaf_faces.reserve(leaf_total);
-  // Triangles are stored in the order the leaves first name them, so that
-  // the triangles of one leaf mostly sit side by side.
-  constexpr std::uint32_t kUnplaced = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> slot(face_count, kUnplaced);
-  data->tri_face.reserve(face_count);
+  data->blocks.reserve(block_total);
+  const VEC* pos = mesh->positions.data();
   for (COctNode* n : order) {
     std::uint32_t* w = data->nodes.data() + (n->m_flat & ~kLeafBit);
     if (!n->m_children.empty()) {
@@ -463,33 +517,82 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
       w[0] = mask;
       continue;
     }
+    n->m_tight = leaf_bounds(*n, *mesh, data->grow);
+    n->m_ray_ref = kLeafBit | static_cast<std::uint32_t>(data->blocks.size());
     const auto cnt = static_cast<std::uint32_t>(n->m_build_faces.size());
     w[0] = cnt;
     w[1] = static_cast<std::uint32_t>(data->leaf_faces.size());
-    for (std::uint32_t k = 0; k < cnt; ++k) {
-      const std::uint32_t face = n->m_build_faces[k];
-      if (slot[face] == kUnplaced) {
-        slot[face] = static_cast<std::uint32_t>(data->tri_face.size());
-        data->tri_face.push_back(face);
+    data->leaf_faces.insert(data->leaf_faces.end(), n->m_build_faces.begin(), n->m_build_faces.end());
+    for (std::uint32_t k = 0; k < cnt; k += 4) {
+      TriBlock b;
+      for (std::uint32_t j = 0; j < 4; ++j) {
+        const std::uint32_t face = n->m_build_faces[std::min(k + j, cnt - 1)];
+        const CFace& fc = mesh->faces[face];
+        const VEC &p0 = pos[fc.idx[0]], &p1 = pos[fc.idx[1]], &p2 = pos[fc.idx[2]];
+        for (int a = 0; a < 3; ++a) {
+          b.p0[a][j] = p0[a];
+          b.e1[a][j] = p1[a] - p0[a];
+          b.e2[a][j] = p2[a] - p0[a];
+        }
+        b.face[j] = face;
       }
-      data->leaf_faces.push_back(face);
-      w[2 + k] = slot[face];
+      if (k + 4 >= cnt) b.face[0] |= kLastBlock;
+      data->blocks.push_back(b);
     }
     std::vector<std::uint32_t>().swap(n->m_build_faces);
   }
-  const VEC* pos = mesh->positions.data();
-  data->tris.resize(data->tri_face.size());
-  for (std::size_t i = 0; i < data->tri_face.size(); ++i) {
-    const CFace& fc = mesh->faces[data->tri_face[i]];
-    const VEC &p0 = pos[fc.idx[0]], &p1 = pos[fc.idx[1]], &p2 = pos[fc.idx[2]];
-    data->tris[i] = FlatTri{{p0.x, p0.y, p0.z},
-                            {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z},
-                            {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z}};
+  data->stamps.assign(face_count, 0u);
+
+  // The box groups: an inner node's box holds its children's (children come
+  // after their parent in the order, so walk it backwards), then the groups
+  // in depth-first order, so that a walk down the tree moves forward.
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    COctNode* n = *it;
+    if (n->m_children.empty()) continue;
+    CBox b = n->m_children[0]->m_tight;
+    for (const COctNode* k : n->m_children) {
+      b.min = VEC(std::min(b.min.x, k->m_tight.min.x), std::min(b.min.y, k->m_tight.min.y),
+                  std::min(b.min.z, k->m_tight.min.z));
+      b.max = VEC(std::max(b.max.x, k->m_tight.max.x), std::max(b.max.y, k->m_tight.max.y),
+                  std::max(b.max.z, k->m_tight.max.z));
+    }
+    n->m_tight = b;
   }
-  data->stamps.assign(data->tris.size(), 0u);
+  std::size_t group_count = 0;
+  for (COctNode* n : order) {
+    if (n->m_children.empty()) continue;
+    const std::size_t ng = (n->m_children.size() + 3) / 4;
+    n->m_ray_ref = static_cast<std::uint32_t>(group_count << 1 | (ng - 1));
+    group_count += ng;
+  }
+  data->groups.resize(group_count);
+  for (COctNode* n : order) {
+    if (n->m_children.empty()) continue;
+    COctTreeData::BoxGroup* g = &data->groups[n->m_ray_ref >> 1];
+    const std::size_t ng = (n->m_ray_ref & 1) + 1;
+    for (std::size_t lane = 0; lane < 4 * ng; ++lane) {
+      COctTreeData::BoxGroup& grp = g[lane / 4];
+      const std::size_t l = lane % 4;
+      if (lane < n->m_children.size()) {
+        const COctNode* k = n->m_children[lane];
+        for (int a = 0; a < 3; ++a) {
+          grp.b[0][a][l] = k->m_tight.min[a];
+          grp.b[1][a][l] = k->m_tight.max[a];
+        }
+        grp.ref[l] = k->m_ray_ref;
+      } else {
+        for (int a = 0; a < 3; ++a) {
+          grp.b[0][a][l] = HUGE_VALF;
+          grp.b[1][a][l] = -HUGE_VALF;
+        }
+        grp.ref[l] = 0;
+      }
+    }
+  }
   // A walk pushes at most 8 children per level above the current node.
   data->ray_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
   data->box_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
+  data->near_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
   root->m_own_data = std::move(data);
   return root;
 }
@@ -536,48 +639,111 @@ void COctNode::GetPossibleIntersectedTriangles(const CRayForBox& ray, float t0, 
   });
 }
 
+// Where the ray enters box within [t0, t1]; false when it misses. Like the
+// group test below, with the same allowance for rounding.
+static bool box_enter(const CBox& box, const QueryRay& r, float t0, float t1, float& enter) {
+  float tn = t0, tf = t1;
+  for (int a = 0; a < 3; ++a) {
+    const bool down = (r.flip >> a) & 1u;
+    tn = std::max(tn, ((down ? box.max[a] : box.min[a]) - r.o[a]) * r.inv[a]);
+    tf = std::min(tf, ((down ? box.min[a] : box.max[a]) - r.o[a]) * r.inv[a]);
+  }
+  enter = tn;
+  return tn <= tf + 1e-6f * (std::fabs(tn) + std::fabs(tf));
+}
+
+// The children of one box group the ray meets within [t0, t1] (bit k for
+// child k) and where it enters each.
+static inline unsigned group_hits(const COctTreeData::BoxGroup& g, const QueryRay& r, float t0, float t1,
+                                  float* enter) {
+#if defined(__SSE2__)
+  __m128 tn = _mm_set1_ps(t0), tf = _mm_set1_ps(t1);
+  for (int a = 0; a < 3; ++a) {
+    const unsigned down = (r.flip >> a) & 1u;
+    const __m128 o = _mm_set1_ps(r.o[a]), inv = _mm_set1_ps(r.inv[a]);
+    tn = _mm_max_ps(tn, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(g.b[down][a]), o), inv));
+    tf = _mm_min_ps(tf, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(g.b[down ^ 1u][a]), o), inv));
+  }
+  _mm_storeu_ps(enter, tn);
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 slack =
+      _mm_mul_ps(_mm_set1_ps(1e-6f), _mm_add_ps(_mm_and_ps(tn, abs_mask), _mm_and_ps(tf, abs_mask)));
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(tn, _mm_add_ps(tf, slack))));
+#else
+  unsigned hits = 0;
+  for (int k = 0; k < 4; ++k) {
+    float tn = t0, tf = t1;
+    for (int a = 0; a < 3; ++a) {
+      const unsigned down = (r.flip >> a) & 1u;
+      tn = std::max(tn, (g.b[down][a][k] - r.o[a]) * r.inv[a]);
+      tf = std::min(tf, (g.b[down ^ 1u][a][k] - r.o[a]) * r.inv[a]);
+    }
+    enter[k] = tn;
+    if (tn <= tf + 1e-6f * (std::fabs(tn) + std::fabs(tf))) hits |= 1u << k;
+  }
+  return hits;
+#endif
+}
+
+// The children of the inner node ref the ray meets within [t0, t1], as for
+// group_hits (bits 4 to 7 for a second group).
+static inline unsigned node_hits(const COctTreeData& d, std::uint32_t ref, const QueryRay& r, float t0, float t1,
+                                 float* enter) {
+  const COctTreeData::BoxGroup* g = d.groups.data() + (ref >> 1);
+  unsigned hits = group_hits(g[0], r, t0, t1, enter);
+  if (ref & 1u) hits |= group_hits(g[1], r, t0, t1, enter + 4) << 4;
+  return hits;
+}
+
+static inline std::uint32_t child_ref(const COctTreeData& d, std::uint32_t ref, unsigned k) {
+  return d.groups[(ref >> 1) + (k >> 2)].ref[k & 3u];
+}
+
+// Starts fetching what a walk reads first of the node ref: its box groups
+// or its leaf's first triangles.
+static inline void prefetch_node(const COctTreeData& d, std::uint32_t ref) {
+  const char* p = is_leaf_ref(ref) ? reinterpret_cast<const char*>(d.blocks.data() + (ref & ~kLeafBit))
+                                   : reinterpret_cast<const char*>(d.groups.data() + (ref >> 1));
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+  __builtin_prefetch(p + 128);
+}
+
 bool COctNode::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OCTREE_INT_ITEM>& hits) const {
   if (!m_data) return false;
   COctTreeData& d = *m_data;
   const QueryRay r(ray.get_origin(), ray.get_dir(), d.grow);
+  float enter;
+  if (!box_enter(m_tight, r, t0, t1, enter)) return false;
   const std::uint32_t stamp = d.next_stamp();
   std::uint32_t* stamps = d.stamps.data();
-  const FlatTri* tris = d.tris.data();
   bool candidates = false;
-  walk_ray(d, m_flat, m_box, r, t0, t1, [&](std::uint32_t at) {
-    const std::uint32_t* l = d.nodes.data() + at;
-    candidates |= l[0] != 0;
-#if defined(__SSE2__)
-    // The triangles not tested yet in this query, four at a time.
-    std::uint32_t s4[4];
-    unsigned n4 = 0;
-    auto flush = [&] {
-      const FlatTri* t4[4];
-      for (unsigned j = 0; j < 4; ++j) t4[j] = &tris[s4[j < n4 ? j : n4 - 1]];
+  COctTreeData::NearEntry* stack = d.near_stack.data();
+  int sp = 0;
+  stack[sp++] = {m_ray_ref, enter};
+  float ent[8];
+  while (sp) {
+    const std::uint32_t ref = stack[--sp].ref;
+    if (!is_leaf_ref(ref)) {
+      for (unsigned m = node_hits(d, ref, r, t0, t1, ent); m; m &= m - 1)
+        stack[sp++] = {child_ref(d, ref, static_cast<unsigned>(__builtin_ctz(m))), 0.0f};
+      continue;
+    }
+    // A face hit in an earlier leaf (or twice in one block) is not listed
+    // again.
+    candidates = true;
+    const TriBlock* b = d.blocks.data() + (ref & ~kLeafBit);
+    do {
       float u4[4], v4[4], d4[4];
-      for (unsigned m = hit_tri4(t4, r, t0, t1, u4, v4, d4) & ((1u << n4) - 1); m; m &= m - 1) {
+      for (unsigned m = hit_block(*b, r, t0, t1, u4, v4, d4); m; m &= m - 1) {
         const auto j = static_cast<unsigned>(__builtin_ctz(m));
-        hits.push_back({d.tri_face[s4[j]], d4[j], u4[j], v4[j]});
+        const std::uint32_t face = b->face[j] & ~kLastBlock;
+        if (stamps[face] == stamp) continue;
+        stamps[face] = stamp;
+        hits.push_back({face, d4[j], u4[j], v4[j]});
       }
-      n4 = 0;
-    };
-    for (const std::uint32_t *t = l + 2, *e = t + l[0]; t != e; ++t) {
-      if (stamps[*t] == stamp) continue;
-      stamps[*t] = stamp;
-      s4[n4++] = *t;
-      if (n4 == 4) flush();
-    }
-    if (n4) flush();
-#else
-    for (const std::uint32_t *t = l + 2, *e = t + l[0]; t != e; ++t) {
-      const std::uint32_t tri = *t;
-      if (stamps[tri] == stamp) continue;
-      stamps[tri] = stamp;
-      float u, v, dist;
-      if (hit_tri(tris[tri], r, u, v, dist) && dist >= t0 && dist <= t1) hits.push_back({d.tri_face[tri], dist, u, v});
-    }
-#endif
-  });
+    } while (!(b++->face[0] & kLastBlock));
+  }
   return candidates && !hits.empty();
 }
 
@@ -585,101 +751,74 @@ bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_
   if (!m_data) return false;
   COctTreeData& d = *m_data;
   const QueryRay r(ray.get_origin(), ray.get_dir(), d.grow);
-  const Planes p0 = planes_of(m_box, d.grow, r);
   float enter;
-  if (!inside(p0, t0, t1, enter)) return false;
-  const FlatTri* tris = d.tris.data();
-  const std::uint32_t* nodes = d.nodes.data();
-  COctTreeData::RayEntry* stack = d.ray_stack.data();
+  if (!box_enter(m_tight, r, t0, t1, enter)) return false;
+  COctTreeData::NearEntry* stack = d.near_stack.data();
   int sp = 0;
-  OctantPlanes o;
   float best = t1;
   bool found = false;
-  std::uint32_t best_tri = 0;
+  std::uint32_t best_face = 0;
   float best_u = 0, best_v = 0;
+  float ent[8];
   // Front to back: at each node the nearest child the ray meets is walked at
   // once and the others wait on the stack, farthest first. A triangle met
   // again in another leaf gives the same answer again, so this walk needs
   // no visit stamps.
-  COctTreeData::RayEntry e{m_flat, enter, p0};
+  std::uint32_t ref = m_ray_ref;
   for (;;) {
-    if (is_leaf_ref(e.ref)) {
-      const std::uint32_t* l = nodes + (e.ref & ~kLeafBit);
-      const std::uint32_t n = l[0];
-      const std::uint32_t* leaf_slots = l + 2;
-      // Ask for all of the leaf's triangles at once rather than one by one.
-      for (std::uint32_t k = 0; k < n; ++k) __builtin_prefetch(&tris[leaf_slots[k]]);
+    if (is_leaf_ref(ref)) {
       // A hit counts when it is no farther than the nearest so far; equal
       // distances keep the lower face, so the answer does not depend on the
       // walk.
-      auto take = [&](std::uint32_t slot, float u, float v, float dist) {
-        if (!(dist >= t0 && dist <= best)) return;
-        if (!found || dist < best || d.tri_face[slot] < d.tri_face[best_tri]) {
-          best_tri = slot;
-          best_u = u;
-          best_v = v;
-        }
-        best = dist;
-        found = true;
-      };
-#if defined(__SSE2__)
-      for (std::uint32_t k = 0; k < n; k += 4) {
-        // A short last group repeats its last triangle.
-        std::uint32_t s4[4];
-        const FlatTri* t4[4];
-        for (std::uint32_t j = 0; j < 4; ++j) {
-          s4[j] = leaf_slots[k + j < n ? k + j : n - 1];
-          t4[j] = &tris[s4[j]];
-        }
+      const TriBlock* b = d.blocks.data() + (ref & ~kLeafBit);
+      do {
         float u4[4], v4[4], d4[4];
-        for (unsigned m = hit_tri4(t4, r, t0, best, u4, v4, d4); m; m &= m - 1) {
+        for (unsigned m = hit_block(*b, r, t0, best, u4, v4, d4); m; m &= m - 1) {
           const auto j = static_cast<unsigned>(__builtin_ctz(m));
-          take(s4[j], u4[j], v4[j], d4[j]);
+          const std::uint32_t face = b->face[j] & ~kLastBlock;
+          if (!(d4[j] <= best)) continue;  // nearer one earlier in this block
+          if (!found || d4[j] < best || face < best_face) {
+            best_face = face;
+            best_u = u4[j];
+            best_v = v4[j];
+          }
+          best = d4[j];
+          found = true;
         }
-      }
-#else
-      for (std::uint32_t k = 0; k < n; ++k) {
-        float u, v, dist;
-        if (hit_tri(tris[leaf_slots[k]], r, u, v, dist)) take(leaf_slots[k], u, v, dist);
-      }
-#endif
+      } while (!(b++->face[0] & kLastBlock));
     } else {
-      const std::uint32_t* w = nodes + e.ref;
-      const std::uint32_t mask = w[0];
-      // The children met, farthest first.
-      std::pair<float, unsigned> kids[8];
-      int nk = 0;
-      for (std::uint32_t m = octant_hits(e.planes, r, t0, best, o) & mask; m; m &= m - 1) {
-        const auto i = static_cast<unsigned>(__builtin_ctz(m));
-        const float tn = o.enter[i];
-        int j = nk++;
-        while (j > 0 && kids[j - 1].first < tn) {
-          kids[j] = kids[j - 1];
-          --j;
+      unsigned m = node_hits(d, ref, r, t0, best, ent);
+      if (m) {
+        // The children met, farthest first.
+        COctTreeData::NearEntry kids[8];
+        int nk = 0;
+        for (; m; m &= m - 1) {
+          const auto k = static_cast<unsigned>(__builtin_ctz(m));
+          const float tn = ent[k];
+          int j = nk++;
+          while (j > 0 && kids[j - 1].enter < tn) {
+            kids[j] = kids[j - 1];
+            --j;
+          }
+          const std::uint32_t kid = child_ref(d, ref, k);
+          prefetch_node(d, kid);
+          kids[j] = {kid, tn};
         }
-        kids[j] = {tn, i};
-      }
-      if (nk > 0) {
-        for (int j = 0; j < nk - 1; ++j) {
-          const unsigned i = kids[j].second;
-          const std::uint32_t ref = w[1 + __builtin_popcount(mask & ((1u << i) - 1))];
-          // Walked later: start fetching it now.
-          __builtin_prefetch(nodes + (ref & ~kLeafBit));
-          stack[sp++] = {ref, kids[j].first, octant(o, i)};
-        }
-        const unsigned i = kids[nk - 1].second;
-        e = {w[1 + __builtin_popcount(mask & ((1u << i) - 1))], kids[nk - 1].first, octant(o, i)};
+        for (int j = 0; j < nk - 1; ++j) stack[sp++] = kids[j];
+        ref = kids[nk - 1].ref;
         continue;
       }
     }
     // Next from the stack, skipping what lies beyond the nearest hit so far.
+    COctTreeData::NearEntry e;
     do {
       if (sp == 0) goto done;
       e = stack[--sp];
     } while (e.enter > best);
+    ref = e.ref;
   }
 done:
-  if (found) hit = {d.tri_face[best_tri], best, best_u, best_v};
+  if (found) hit = {best_face, best, best_u, best_v};
   return found;
 }
 

@@ -4,12 +4,16 @@
 //
 // The tree is built once, level by level. Leaves keep the indices of the
 // triangles that touch their box (a triangle may sit in several leaves).
-// After the build the tree is also laid out flat (child masks and references,
-// leaf lists and per-triangle edge data in contiguous arrays, depth first);
-// every query walks that flat form with a fixed stack, deriving each child's
-// box from its parent's, and the all-hits ray query tests each triangle at
-// most once, using a per-triangle visit stamp. Queries allocate nothing
-// (apart from growing the caller's result list) and are not reentrant.
+// After the build the tree is also laid out flat (child masks and references
+// and leaf lists in contiguous arrays, depth first). The box queries walk
+// that form, deriving each child's box from its parent's. The ray queries
+// walk a form of their own: per inner node its children's boxes shrunk to
+// the triangles they hold, four to a slab test, and per leaf its triangles'
+// edge data side by side; the nearest-hit query walks children front to
+// back and stops when nothing nearer can come, the all-hits query lists a
+// triangle met in several leaves once, using a per-face visit stamp. Queries
+// allocate nothing (apart from growing the caller's result list) and are not
+// reentrant.
 #pragma once
 
 #include <cstdint>
@@ -81,9 +85,10 @@ class COctNode {
   void GetPossibleIntersectedTriangles(const CRayForBox& ray, float t0, float t1,
                                        std::vector<std::uint32_t>& faces) const;
   // Appends a hit for every triangle below this node that the ray meets at a
-  // distance within [t0, t1]; each triangle is tested once, even when it lies
+  // distance within [t0, t1]; each triangle is listed once, even when it lies
   // in several leaves. The list is neither cleared nor sorted. True when the
-  // list is not empty afterwards, false when no leaf was reached.
+  // list is not empty afterwards, false when the ray reached no leaf's
+  // triangles' bounds.
   bool RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OCTREE_INT_ITEM>& hits) const;
   // The nearest hit within [t0, t1] below this node; false when there is none.
   // Walks the children front to back and stops when nothing nearer can come.
@@ -111,6 +116,7 @@ class COctNode {
   // it); children that got nothing are dropped. False, leaving this node a
   // leaf, when it may not split or no child is left.
   bool Split(int min_faces, int max_depth);
+  static CBox leaf_bounds(const COctNode& leaf, const CRawMesh& mesh, float grow);
 
  private:
   std::vector<COctNode*> m_children;
@@ -122,6 +128,8 @@ class COctNode {
   COctTreeData* m_data = nullptr;
   std::uint32_t m_flat = 0;  // this node's index in the flat form
   float m_grow = 0.0f;       // margin against rounding in the box tests
+  CBox m_tight;              // the part of the box the ray queries look into
+  std::uint32_t m_ray_ref = 0;  // this node's reference in the ray queries' form
   std::unique_ptr<COctTreeData> m_own_data;  // the root's
 };
 

@@ -466,6 +466,111 @@ INSTANTIATE_TEST_SUITE_P(Meshes, OctreeVsBruteForce,
                          ::testing::Values(QueryCase{800, 10, 8, 6, 1.0f}, QueryCase{3000, 30, 4, 7, 1.0f},
                                            QueryCase{200, 40, 2, 12, 0.5f}, QueryCase{1500, 0, 16, 3, 3.0f}));
 
+// Geometry lying in the tree's split planes: a floor in y = 0 and walls in
+// x = 0 and z = 0, spanning [-8, 8] in their own axes and [-4, 4] in height,
+// so that the root's centre planes are x = 0, y = 0 and z = 0 and every
+// vertex sits on a plane of some level. Faces lie in several leaves, leaf
+// boxes are flat, and many hits land exactly on a node boundary.
+CRawMesh plane_mesh() {
+  CRawMesh m;
+  auto quad_grid = [&m](const VEC& corner, const VEC& du, const VEC& dv, int nu, int nv) {
+    const auto base = static_cast<std::uint32_t>(m.positions.size());
+    for (int j = 0; j <= nv; ++j)
+      for (int i = 0; i <= nu; ++i) m.positions.push_back(corner + du * float(i) + dv * float(j));
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const std::uint32_t a = base + j * (nu + 1) + i, b = a + 1, c = a + nu + 1, d = c + 1;
+        m.faces.emplace_back(a, b, c);
+        m.faces.emplace_back(b, d, c);
+      }
+  };
+  quad_grid(VEC(-8, 0, -8), VEC(2, 0, 0), VEC(0, 0, 2), 8, 8);  // floor
+  quad_grid(VEC(0, -4, -8), VEC(0, 0, 2), VEC(0, 2, 0), 8, 4);  // wall x = 0
+  quad_grid(VEC(-8, -4, 0), VEC(2, 0, 0), VEC(0, 2, 0), 8, 4);  // wall z = 0
+  m.face_flags.assign(m.faces.size(), 0);
+  return m;
+}
+
+struct BoundaryRay {
+  const char* what;
+  VEC origin, dir;
+  float t0, t1;
+  bool hits;  // whether anything is met, so that no case passes empty
+};
+
+TEST(Octree, RaysOnNodeBoundariesFindWhatTestingEveryFaceFinds) {
+  const CRawMesh m = plane_mesh();
+  COctree t;
+  ASSERT_EQ(t.build_from_vbib(m, 4, 6, 0, 1.0f, nullptr), 1);
+  ASSERT_EQ(t.get_root()->get_box().center(), VEC(0, 0, 0));
+  ASSERT_FALSE(t.get_root()->is_leaf());
+  const BoundaryRay cases[] = {
+      {"down the line where the walls meet", VEC(0, 9, 0), VEC(0, -1, 0), 0, 1e30f, true},
+      {"down inside the wall x = 0, on grid lines", VEC(0, 9, 2), VEC(0, -1, 0), 0, 1e30f, true},
+      {"slanting inside the wall x = 0", VEC(0, 5, -7), VEC(0, -1, 1), 0, 1e30f, true},
+      {"in the floor's plane, into the wall x = 0", VEC(-9, 0, 1), VEC(1, 0, 0), 0, 1e30f, true},
+      {"into the wall x = 0 at a grid vertex", VEC(-5, 2, 2), VEC(1, 0, 0), 0, 1e30f, true},
+      {"into the wall x = 0 between vertices", VEC(5, 0.5f, 0.3f), VEC(-1, 0, 0), 0, 1e30f, true},
+      {"starting inside a leaf, towards the wall", VEC(-0.5f, 0.25f, 0.5f), VEC(1, -0.1f, 0), 0, 1e30f, true},
+      {"starting inside, window beginning past the wall", VEC(-0.5f, 0.25f, 0.5f), VEC(1, -0.1f, 0), 0.6f,
+       1e30f, true},
+      {"starting inside, window ending before anything", VEC(-0.5f, 0.25f, 0.5f), VEC(1, -0.1f, 0), 0, 0.4f,
+       false},
+      {"starting on the floor", VEC(2.5f, 0, 2.5f), VEC(0, 1, 0), 0, 1e30f, true},
+      {"starting on the floor, going down", VEC(2.5f, 0, 2.5f), VEC(0, -1, 0), 0, 1e30f, true},
+      {"grazing the floor", VEC(-8, 0.001f, 0.3f), VEC(1, -0.0001f, 0), 0, 1e30f, true},
+      {"from below through a corner of four cells", VEC(4, -3, 4), VEC(0, 1, 0), 0, 1e30f, true},
+      {"from outside the root through its centre", VEC(-20, 20, -20), VEC(1, -1, 1), 0, 1e30f, true},
+      {"passing above everything", VEC(-20, 4.5f, -20), VEC(1, 0, 1), 0, 1e30f, false},
+  };
+  for (const BoundaryRay& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CRay ray(c.origin, c.dir);
+    std::vector<OCTREE_INT_ITEM> want = brute_force(m, ray, c.t0, c.t1), got;
+    ASSERT_EQ(!want.empty(), c.hits);
+    EXPECT_EQ(t.RayTest(CRayForBox(ray), c.t0, c.t1, got), c.hits);
+    sort_hits(want);
+    sort_hits(got);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      EXPECT_EQ(got[k].face, want[k].face);
+      EXPECT_EQ(got[k].dist, want[k].dist);
+    }
+    OCTREE_INT_ITEM nearest;
+    ASSERT_EQ(t.RayTestNearest(CRayForBox(ray), c.t0, c.t1, nearest), c.hits);
+    if (c.hits) {
+      // Several faces meet at a vertex: the lowest of the nearest wins.
+      EXPECT_EQ(nearest.face, want[0].face);
+      EXPECT_EQ(nearest.dist, want[0].dist);
+      EXPECT_EQ(nearest.u, want[0].u);
+      EXPECT_EQ(nearest.v, want[0].v);
+    }
+  }
+}
+
+// Queries below an inner node see only that node's part of the tree.
+TEST(Octree, QueriesFromAnInnerNodeStayInsideIt) {
+  const CRawMesh m = plane_mesh();
+  COctree t;
+  ASSERT_EQ(t.build_from_vbib(m, 4, 6, 0, 1.0f, nullptr), 1);
+  const COctNode* low = nullptr;  // the root's child below all centre planes
+  for (const COctNode* c : t.get_root()->get_children())
+    if (c->get_octant() == 0) low = c;
+  ASSERT_NE(low, nullptr);
+  // Down through the floor at (-3, 0, -3), then on at (-3, 0, 3) upwards.
+  const CRayForBox down(VEC(-3, 9, -3), VEC(0, -1, 0));
+  OCTREE_INT_ITEM hit;
+  ASSERT_TRUE(low->RayTestNearest(down, 0, 1e30f, hit));
+  EXPECT_EQ(t.cal_int_detail(hit), VEC(-3, 0, -3));
+  const CRayForBox up_elsewhere(VEC(-3, -9, 3), VEC(0, 1, 0));
+  EXPECT_FALSE(low->RayTestNearest(up_elsewhere, 0, 1e30f, hit));
+  std::vector<OCTREE_INT_ITEM> hits;
+  EXPECT_FALSE(low->RayTest(up_elsewhere, 0, 1e30f, hits));
+  EXPECT_TRUE(hits.empty());
+  ASSERT_TRUE(t.RayTestNearest(up_elsewhere, 0, 1e30f, hit));
+  EXPECT_EQ(t.cal_int_detail(hit), VEC(-3, 0, 3));
+}
+
 TEST(Octree, RayListIsAppendedNotCleared) {
   std::mt19937 rng(9);
   CRawMesh m = random_mesh(rng, 100, 6);
