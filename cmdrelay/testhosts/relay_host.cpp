@@ -6,25 +6,19 @@
 // every message box and every title of the log window, and reads commands:
 // "send <text>" (prints "send <result>"), "quit" (or the end of input).
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QWidget>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "cmdrelay/testhosts/hostio.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/net/session.h"
-#include "platform/ui/ui.h"
 
 namespace {
 
-void say(const std::string& line) {
-  std::fprintf(stdout, "%s\n", line.c_str());
-  std::fflush(stdout);
-}
+using testhost::say;
 
 void on_receive(const char* text, int user) { say("recv " + std::to_string(user) + " " + text); }
 
@@ -36,10 +30,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  platform::ui::set_message_box_handler([](const platform::ui::MessageBoxRequest& r) {
-    say("box " + r.text);
-    return platform::ui::Answer::Ok;
-  });
+  testhost::print_message_boxes();
   platform::net::set_default_enum_port(static_cast<std::uint16_t>(std::atoi(argv[2])));
 
   platform::dynlib::Library lib(argv[1]);
@@ -76,24 +67,8 @@ int main(int argc, char** argv) {
     }
   say("connect " + std::to_string(pop_connect("127.0.0.1", argv[3], "relay", 0)));
 
-  std::string pending;
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-    char buf[4096];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      input.setEnabled(false);
-      app.quit();
-      return;
-    }
-    pending.append(buf, static_cast<std::size_t>(n));
-    std::size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
-      const std::string line = pending.substr(0, nl);
-      pending.erase(0, nl + 1);
-      if (line == "quit") app.quit();
-      else if (line.rfind("send ", 0) == 0) say("send " + std::to_string(send(line.c_str() + 5)));
-    }
+  testhost::CommandInput input([&](const std::string& line) {
+    if (line.rfind("send ", 0) == 0) say("send " + std::to_string(send(line.c_str() + 5)));
   });
   const int result = app.exec();
   shutdown();

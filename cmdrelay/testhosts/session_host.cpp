@@ -4,28 +4,18 @@
 // reads commands from its input: "send <text>" sends the text to every
 // remote player, "quit" (or the end of input) ends it.
 #include <QCoreApplication>
-#include <QSocketNotifier>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
+#include "cmdrelay/testhosts/hostio.h"
 #include "core/session/server.h"
 #include "platform/net/session.h"
-#include "platform/ui/ui.h"
 
 namespace {
 
-std::mutex g_out;
-
-void say(const std::string& line) {
-  std::lock_guard<std::mutex> lock(g_out);
-  std::fprintf(stdout, "%s\n", line.c_str());
-  std::fflush(stdout);
-}
+using testhost::say;
 
 class CTestHost : public CBaseServer {
  public:
@@ -53,43 +43,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   QCoreApplication app(argc, argv);
-  platform::ui::set_message_box_handler([](const platform::ui::MessageBoxRequest& r) {
-    say("box " + r.text);
-    return platform::ui::Answer::Ok;
-  });
+  testhost::print_message_boxes();
   CTestHost host;
   host.set_enum_port(static_cast<std::uint16_t>(argc > 2 ? std::atoi(argv[2]) : 0));
   host.create_server(argv[1]);
   if (!host.is_server_started()) return 1;
   say("ports " + std::to_string(host.get_enum_port()) + " " + std::to_string(host.get_session_port()));
 
-  std::string pending;
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-    char buf[4096];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      input.setEnabled(false);
-      app.quit();
-      return;
-    }
-    pending.append(buf, static_cast<std::size_t>(n));
-    std::size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
-      const std::string line = pending.substr(0, nl);
-      pending.erase(0, nl + 1);
-      if (line == "quit") {
-        app.quit();
-      } else if (line.rfind("send ", 0) == 0) {
-        int count = 0;
-        for (const ADDRESS_INFO& p : host.get_players())
-          if (!p.local) {
-            host.send_msg_to_client(p.player, line.c_str() + 5);
-            ++count;
-          }
-        say("sent " + std::to_string(count));
+  testhost::CommandInput input([&](const std::string& line) {
+    if (line.rfind("send ", 0) != 0) return;
+    int count = 0;
+    for (const ADDRESS_INFO& p : host.get_players())
+      if (!p.local) {
+        host.send_msg_to_client(p.player, line.c_str() + 5);
+        ++count;
       }
-    }
+    say("sent " + std::to_string(count));
   });
   const int result = app.exec();
   host.destroy_server();

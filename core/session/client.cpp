@@ -79,29 +79,12 @@ long CBaseClient::InitDirectPlay() {
     box("Failed Creating the IDirectPlay8Client Object");
     return net::ERR_FAIL;
   }
-  if (!m_net->started()) {
-    box("Failed Initializing DirectPlay");
-    return net::ERR_FAIL;
-  }
-  if (!IsServiceProviderValid()) {
-    box("Failed validating CLSID_DP8SP_TCPIP");
-    return net::ERR_FAIL;
-  }
-  return net::OK;
+  return check_peer_started(m_net->started());
 }
 
-int CBaseClient::IsServiceProviderValid() {
-  if (net::ipv4_available()) return 1;
-  box("Failed Enumerating Service Providers");
-  return 0;
-}
+int CBaseClient::IsServiceProviderValid() { return service_provider_valid(); }
 
-long CBaseClient::CreateDeviceAddress() {
-  if (!m_net) return net::ERR_FAIL;
-  const long r = m_net->open_device();
-  if (net::failed_result(r)) box("Failed Creating the IDirectPlay8Address Object");
-  return r;
-}
+long CBaseClient::CreateDeviceAddress() { return m_net ? report_device_opened(m_net->open_device()) : net::ERR_FAIL; }
 
 long CBaseClient::CreateHostAddress(const char* host) {
   const std::string name = host ? host : "";
@@ -124,7 +107,7 @@ long CBaseClient::EnumDirectPlayHosts(const char* host, const char* session) {
     m_filter = platform::codepage::to_file(session ? session : "");
   }
   if (!m_net) return net::ERR_FAIL;
-  const std::uint16_t port = m_enum_port >= 0 ? static_cast<std::uint16_t>(m_enum_port) : net::default_enum_port();
+  const std::uint16_t port = enum_port_or_default(m_enum_port);
   r = m_net->enumerate(m_host, port, guid_to_wire(g_guidApp), m_timing);
   if (net::failed_result(r)) box("Failed Enumerating the Hosts");
   return r;

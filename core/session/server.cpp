@@ -62,33 +62,16 @@ long CBaseServer::InitDirectPlay() {
     box("Failed Creating the IDirectPlay8Peer Object");
     return net::ERR_FAIL;
   }
-  if (!m_net->started()) {
-    box("Failed Initializing DirectPlay");
-    return net::ERR_FAIL;
-  }
-  if (!IsServiceProviderValid()) {
-    box("Failed validating CLSID_DP8SP_TCPIP");
-    return net::ERR_FAIL;
-  }
-  return net::OK;
+  return check_peer_started(m_net->started());
 }
 
-int CBaseServer::IsServiceProviderValid() {
-  if (net::ipv4_available()) return 1;
-  box("Failed Enumerating Service Providers");
-  return 0;
-}
+int CBaseServer::IsServiceProviderValid() { return service_provider_valid(); }
 
-long CBaseServer::CreateDeviceAddress() {
-  if (!m_net) return net::ERR_FAIL;
-  const long r = m_net->open_device();
-  if (net::failed_result(r)) box("Failed Creating the IDirectPlay8Address Object");
-  return r;
-}
+long CBaseServer::CreateDeviceAddress() { return m_net ? report_device_opened(m_net->open_device()) : net::ERR_FAIL; }
 
 long CBaseServer::HostSession(const std::string& session) {
   if (!m_net) return net::ERR_FAIL;
-  const std::uint16_t port = m_enum_port >= 0 ? static_cast<std::uint16_t>(m_enum_port) : net::default_enum_port();
+  const std::uint16_t port = enum_port_or_default(m_enum_port);
   const long r = m_net->host(guid_to_wire(g_guidApp), guid_to_wire(CGuid::s_gen_new()),
                              platform::codepage::to_file(session), port);
   if (net::failed_result(r)) box("Failed Hosting");

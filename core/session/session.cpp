@@ -1,5 +1,10 @@
 #include "core/session/session.h"
 
+#include "platform/net/session.h"
+#include "platform/ui/ui.h"
+
+namespace net = platform::net;
+
 const CGuid g_guidApp = [] {
   CGuid g;
   g.Data1 = 0x1AD4CB3B;
@@ -28,4 +33,31 @@ CGuid guid_from_wire(const platform::net::Guid& b) {
   g.Data3 = static_cast<std::uint16_t>(b[6] | (b[7] << 8));
   for (int i = 0; i < 8; ++i) g.Data4[i] = b[8 + i];
   return g;
+}
+
+long check_peer_started(bool started) {
+  if (!started) {
+    platform::ui::message_box("Failed Initializing DirectPlay");
+    return net::ERR_FAIL;
+  }
+  if (!service_provider_valid()) {
+    platform::ui::message_box("Failed validating CLSID_DP8SP_TCPIP");
+    return net::ERR_FAIL;
+  }
+  return net::OK;
+}
+
+int service_provider_valid() {
+  if (net::ipv4_available()) return 1;
+  platform::ui::message_box("Failed Enumerating Service Providers");
+  return 0;
+}
+
+long report_device_opened(long result) {
+  if (net::failed_result(result)) platform::ui::message_box("Failed Creating the IDirectPlay8Address Object");
+  return result;
+}
+
+std::uint16_t enum_port_or_default(int port) {
+  return port >= 0 ? static_cast<std::uint16_t>(port) : net::default_enum_port();
 }

@@ -17,6 +17,18 @@ extern const CGuid g_guidApp;
 platform::net::Guid guid_to_wire(const CGuid& g);
 CGuid guid_from_wire(const platform::net::Guid& bytes);
 
+// The steps the client and the server take alike on their peer object, each
+// showing its failure in a message box.
+// The peer object started and TCP/IP serves: platform::net::OK or ERR_FAIL.
+long check_peer_started(bool started);
+// 1 when TCP/IP serves, else 0.
+int service_provider_valid();
+// The result of opening the peer's device address, passed on.
+long report_device_opened(long result);
+// The port enumeration asks or answers on: the one set (0 to 65535), or the
+// default where none is (-1).
+std::uint16_t enum_port_or_default(int port);
+
 // Notices a session object sends to its notify object.
 constexpr int kSessionEndedMsg = 1101;    // a client's session ended
 constexpr int kClientsChangedMsg = 1102;  // a player joined or left a host's session

@@ -43,7 +43,19 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-FilePtr open_read(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "rb")); }
+// Opens a regular file for reading; null with the reason in *error otherwise.
+FilePtr open_regular(const std::string& path, struct stat& st, std::string* error) {
+  FilePtr f(std::fopen(path.c_str(), "rb"));
+  if (!f) {
+    detail::fail(error, "cannot open file");
+    return nullptr;
+  }
+  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+    detail::fail(error, "not a file");
+    return nullptr;
+  }
+  return f;
+}
 
 bool dispatch(const std::uint8_t* data, std::size_t avail, std::uint64_t total, ImageInfo& info, Image* image,
               const DecodeOptions& options, std::string* error) {
@@ -98,10 +110,9 @@ bool decode(const void* data, std::size_t size, Image& image, const DecodeOption
 
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
   out.clear();
-  FilePtr f = open_read(path);
-  if (!f) return detail::fail(error, "cannot open file");
   struct stat st {};
-  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return detail::fail(error, "not a file");
+  FilePtr f = open_regular(path, st, error);
+  if (!f) return false;
   try {
     out.resize(static_cast<std::size_t>(st.st_size));
   } catch (const std::exception&) {
@@ -117,10 +128,9 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, st
 
 bool read_info_file(const std::string& path, ImageInfo& info, std::string* error) {
   info = ImageInfo();
-  FilePtr f = open_read(path);
-  if (!f) return detail::fail(error, "cannot open file");
   struct stat st {};
-  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return detail::fail(error, "not a file");
+  FilePtr f = open_regular(path, st, error);
+  if (!f) return false;
   // The headers of BMP, TGA and DDS lie in the first bytes; the rest is
   // checked against the file's size.
   std::vector<std::uint8_t> head(64 * 1024);

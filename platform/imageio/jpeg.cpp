@@ -15,6 +15,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/imageio/decodejob.h"
 #include "platform/imageio/readers.h"
 
 namespace platform::imageio::detail {
@@ -25,6 +26,7 @@ struct JpegError {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
 };
+static_assert(sizeof(JpegError::message) == sizeof(DecodeJob::message), "a library message fits the job's");
 
 void error_exit(j_common_ptr cinfo) {
   JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
@@ -35,28 +37,15 @@ void error_exit(j_common_ptr cinfo) {
 // Warnings (corrupt but decodable data) are not printed; the picture is kept.
 void no_output(j_common_ptr) {}
 
-// ---- decoding ----
-
-struct DecodeJob {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* file = nullptr;
-  Image* image = nullptr;  // null: header only
-  std::uint64_t max_pixels = 0;
-  int fit_width = 0, fit_height = 0;  // the box the picture is shown fitted into (0: full size)
-  ImageInfo info;
-  const char* failure = nullptr;  // our own reason, when not the library's
-  char message[JMSG_LENGTH_MAX] = {};
-};
-
-bool make_pixels(Image* image, std::size_t count) noexcept {
-  try {
-    image->pixels.resize(count);
-    return true;
-  } catch (...) {
-    return false;
-  }
+jpeg_error_mgr* use_error(JpegError& err) {
+  jpeg_error_mgr* mgr = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = error_exit;
+  err.mgr.output_message = no_output;
+  err.message[0] = 0;
+  return mgr;
 }
+
+// ---- decoding ----
 
 Format format_of(const jpeg_decompress_struct& cinfo) {
   if (cinfo.jpeg_color_space == JCS_GRAYSCALE) return Format::L8;
@@ -85,10 +74,7 @@ void cmyk_to_bgra(std::uint8_t* p, std::size_t count, bool inverted) {
 bool run_decode(DecodeJob* job) {
   jpeg_decompress_struct cinfo;
   JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = error_exit;
-  err.mgr.output_message = no_output;
-  err.message[0] = 0;
+  cinfo.err = use_error(err);
   if (setjmp(err.jump)) {
     std::memcpy(job->message, err.message, sizeof job->message);
     jpeg_destroy_decompress(&cinfo);
@@ -111,8 +97,8 @@ bool run_decode(DecodeJob* job) {
   }
   // The largest reduction the library does in its inverse DCT (1/8, 1/4,
   // 1/2) that still covers the picture fitted into the caller's box.
-  if (job->fit_width > 0 && job->fit_height > 0 && cinfo.image_width > 0 && cinfo.image_height > 0) {
-    const double s = std::min(double(job->fit_width) / cinfo.image_width, double(job->fit_height) / cinfo.image_height);
+  if (job->options.fit_width > 0 && job->options.fit_height > 0 && cinfo.image_width > 0 && cinfo.image_height > 0) {
+    const double s = std::min(double(job->options.fit_width) / cinfo.image_width, double(job->options.fit_height) / cinfo.image_height);
     const double need_w = std::ceil(cinfo.image_width * s), need_h = std::ceil(cinfo.image_height * s);
     for (unsigned denom = 8; denom > 1; denom /= 2) {
       const unsigned w = (cinfo.image_width + denom - 1) / denom, h = (cinfo.image_height + denom - 1) / denom;
@@ -126,7 +112,7 @@ bool run_decode(DecodeJob* job) {
   jpeg_calc_output_dimensions(&cinfo);
   const JDIMENSION out_w = cinfo.output_width, out_h = cinfo.output_height;
   std::uint64_t count = std::uint64_t(cinfo.image_width) * cinfo.image_height;
-  if (count > job->max_pixels) {
+  if (count > job->options.max_pixels) {
     job->failure = "image too large";
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -164,17 +150,6 @@ bool run_decode(DecodeJob* job) {
   if (cmyk) cmyk_to_bgra(base, static_cast<std::size_t>(count), cinfo.saw_Adobe_marker != 0);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
-bool finish_decode(DecodeJob& job, bool ok, ImageInfo& info, Image* image, std::string* error) {
-  if (!ok) {
-    if (image) *image = Image();
-    if (error) *error = job.failure ? job.failure : (job.message[0] ? job.message : "JPEG error");
-    return false;
-  }
-  info = job.info;
-  if (image) image->info = job.info;
   return true;
 }
 
@@ -229,10 +204,7 @@ struct EncodeJob {
 bool run_encode(EncodeJob* job) {
   jpeg_compress_struct cinfo;
   JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = error_exit;
-  err.mgr.output_message = no_output;
-  err.message[0] = 0;
+  cinfo.err = use_error(err);
   if (setjmp(err.jump)) {
     std::memcpy(job->message, err.message, sizeof job->message);
     jpeg_destroy_compress(&cinfo);
@@ -264,20 +236,11 @@ bool run_encode(EncodeJob* job) {
 
 bool read_jpeg(const std::uint8_t* data, std::size_t size, ImageInfo& info, Image* image,
                const DecodeOptions& options, std::string* error) {
-  DecodeJob job;
-  job.data = data;
-  job.size = size;
-  job.image = image;
-  job.max_pixels = options.max_pixels;
-  job.fit_width = options.fit_width;
-  job.fit_height = options.fit_height;
-  return finish_decode(job, run_decode(&job), info, image, error);
+  return decode_memory(run_decode, "JPEG error", data, size, info, image, options, error);
 }
 
 bool read_jpeg_info_file(std::FILE* file, ImageInfo& info, std::string* error) {
-  DecodeJob job;
-  job.file = file;
-  return finish_decode(job, run_decode(&job), info, nullptr, error);
+  return decode_file_info(run_decode, "JPEG error", file, info, error);
 }
 
 }  // namespace platform::imageio::detail

@@ -9,25 +9,19 @@
 
 #include <png.h>
 
+#include "platform/imageio/decodejob.h"
 #include "platform/imageio/readers.h"
 
 namespace platform::imageio::detail {
 namespace {
 
-struct DecodeJob {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
+// A memory source is read through a callback that keeps its place here.
+struct PngJob : DecodeJob {
   std::size_t offset = 0;
-  std::FILE* file = nullptr;
-  Image* image = nullptr;  // null: header only
-  std::uint64_t max_pixels = 0;
-  ImageInfo info;
-  const char* failure = nullptr;
-  char message[200] = {};
 };
 
 void on_error(png_structp png, png_const_charp text) {
-  DecodeJob* job = static_cast<DecodeJob*>(png_get_error_ptr(png));
+  PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
   if (job && text) {
     std::strncpy(job->message, text, sizeof job->message - 1);
     job->message[sizeof job->message - 1] = 0;
@@ -38,19 +32,10 @@ void on_error(png_structp png, png_const_charp text) {
 void on_warning(png_structp, png_const_charp) {}
 
 void read_memory(png_structp png, png_bytep out, png_size_t length) {
-  DecodeJob* job = static_cast<DecodeJob*>(png_get_io_ptr(png));
+  PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
   if (length > job->size - job->offset) png_error(png, "truncated data");
   std::memcpy(out, job->data + job->offset, length);
   job->offset += length;
-}
-
-bool make_pixels(Image* image, std::size_t count) noexcept {
-  try {
-    image->pixels.resize(count);
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 void describe(png_structp png, png_infop info_ptr, ImageInfo& info) {
@@ -83,7 +68,7 @@ void describe(png_structp png, png_infop info_ptr, ImageInfo& info) {
   }
 }
 
-bool run_decode(DecodeJob* job) {
+bool run_decode(PngJob* job) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, on_error, on_warning);
   if (!png) {
     job->failure = "out of memory";
@@ -113,7 +98,7 @@ bool run_decode(DecodeJob* job) {
   const png_uint_32 width = png_get_image_width(png, info_ptr);
   const png_uint_32 height = png_get_image_height(png, info_ptr);
   const std::uint64_t count = std::uint64_t(width) * height;
-  if (width > png_uint_32(kMaxDimension) || height > png_uint_32(kMaxDimension) || count > job->max_pixels) {
+  if (width > png_uint_32(kMaxDimension) || height > png_uint_32(kMaxDimension) || count > job->options.max_pixels) {
     job->failure = "image too large";
     png_destroy_read_struct(&png, &info_ptr, nullptr);
     return false;
@@ -146,33 +131,15 @@ bool run_decode(DecodeJob* job) {
   return true;
 }
 
-bool finish(DecodeJob& job, bool ok, ImageInfo& info, Image* image, std::string* error) {
-  if (!ok) {
-    if (image) *image = Image();
-    if (error) *error = job.failure ? job.failure : (job.message[0] ? job.message : "PNG error");
-    return false;
-  }
-  info = job.info;
-  if (image) image->info = job.info;
-  return true;
-}
-
 }  // namespace
 
 bool read_png(const std::uint8_t* data, std::size_t size, ImageInfo& info, Image* image,
               const DecodeOptions& options, std::string* error) {
-  DecodeJob job;
-  job.data = data;
-  job.size = size;
-  job.image = image;
-  job.max_pixels = options.max_pixels;
-  return finish(job, run_decode(&job), info, image, error);
+  return decode_memory(run_decode, "PNG error", data, size, info, image, options, error);
 }
 
 bool read_png_info_file(std::FILE* file, ImageInfo& info, std::string* error) {
-  DecodeJob job;
-  job.file = file;
-  return finish(job, run_decode(&job), info, nullptr, error);
+  return decode_file_info(run_decode, "PNG error", file, info, error);
 }
 
 }  // namespace platform::imageio::detail

@@ -17,55 +17,20 @@
 #include "render/device/device.h"
 #include "render/items/lfitem.h"
 #include "render/rwnd/rwnd.h"
+#include "render/tests/pixeldevice.h"
 #include "render/vport/vport.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
-constexpr int kSize = 64;
-constexpr std::uint32_t kBlack = 0xFF000000u;
+using pixeldevice::kBlack;
+using pixeldevice::kSize;
 
-class BoxDrawTest : public ::testing::Test {
+class BoxDrawTest : public pixeldevice::PixelDeviceTest {
  protected:
-  void SetUp() override {
-    device = std::make_unique<CDevice>(&core);
-    ASSERT_EQ(device->create_windowed_device(nullptr, gfx::FMT_D24S8, kSize, kSize), 1);
-    core.device = device.get();
-    dev = device->get_dev();
-    dev->set_viewport(gfx::Viewport{0, 0, kSize, kSize, 0, 1});
-    clear(1.0f);
-    // World units are pixels: x right from the left edge, y up from the bottom.
-    dev->set_transform(gfx::TS_VIEW, gfx::matrix_translation(-kSize / 2.0f, -kSize / 2.0f, 0));
-    dev->set_transform(gfx::TS_PROJECTION, gfx::matrix_ortho_lh(kSize, kSize, -10, 10));
-  }
-  void TearDown() override {
-    core.device = nullptr;
-    device.reset();
-  }
   void clear(float depth) { dev->clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, kBlack, depth, 0); }
-  std::vector<std::uint32_t> pixels() {
-    std::vector<std::uint32_t> px;
-    EXPECT_EQ(dev->read_back_buffer(gfx::Rect{0, 0, kSize, kSize}, px), gfx::OK);
-    return px;
-  }
-  // The colour found within a pixel of world point (x, y), or black.
-  static std::uint32_t near(const std::vector<std::uint32_t>& px, float x, float y) {
-    const int cx = static_cast<int>(x), cy = kSize - 1 - static_cast<int>(y);
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int u = cx + dx, v = cy + dy;
-        if (u < 0 || v < 0 || u >= kSize || v >= kSize) continue;
-        const std::uint32_t c = px[std::size_t(v) * kSize + std::size_t(u)];
-        if (c != kBlack) return c;
-      }
-    return kBlack;
-  }
   std::uint64_t draws() const { return dev->stats().draw_calls; }
 
-  lftest::MessageBoxRecorder boxes;
-  gCore core;
-  std::unique_ptr<CDevice> device;
-  gfx::Device* dev = nullptr;
   const CBox box{VEC(10.5f, 10.5f, 0), VEC(50.5f, 40.5f, 0)};
 };
 

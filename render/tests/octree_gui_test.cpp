@@ -11,25 +11,19 @@
 #include "platform/gfx/device.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/tests/pixeldevice.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
-constexpr int kSize = 64;
-constexpr std::uint32_t kBlack = 0xFF000000u;
+using pixeldevice::kBlack;
+using pixeldevice::kSize;
 
-class OctreeDrawTest : public ::testing::Test {
+class OctreeDrawTest : public pixeldevice::PixelDeviceTest {
  protected:
   void SetUp() override {
-    device = std::make_unique<CDevice>(&core);
-    ASSERT_EQ(device->create_windowed_device(nullptr, gfx::FMT_D24S8, kSize, kSize), 1);
-    core.device = device.get();
-    dev = device->get_dev();
-    dev->set_viewport(gfx::Viewport{0, 0, kSize, kSize, 0, 1});
-    dev->clear(0, nullptr, gfx::CLEAR_TARGET | gfx::CLEAR_ZBUFFER, kBlack, 1.0f, 0);
-    // World units are pixels, y up from the bottom; depth from -100 to 100.
-    dev->set_transform(gfx::TS_VIEW, gfx::matrix_translation(-kSize / 2.0f, -kSize / 2.0f, 0));
-    dev->set_transform(gfx::TS_PROJECTION, gfx::matrix_ortho_lh(kSize, kSize, -100, 100));
+    open_device(100.0f);
+    ASSERT_FALSE(HasFatalFailure());
     // Two triangles far apart in the plane z = 0, and small ones to split.
     mesh.positions = {VEC(8.5f, 8.5f, 0), VEC(24.5f, 8.5f, 0), VEC(8.5f, 24.5f, 0),
                       VEC(40.5f, 40.5f, 0), VEC(56.5f, 40.5f, 0), VEC(40.5f, 56.5f, 0)};
@@ -37,31 +31,10 @@ class OctreeDrawTest : public ::testing::Test {
     mesh.face_flags = {0, 0};
     ASSERT_EQ(tree.build_from_vbib(mesh, 1, 3, 1, 1.0f, nullptr), 1);
   }
-  void TearDown() override {
-    core.device = nullptr;
-    device.reset();
-  }
-  std::uint32_t exact(int x, int y) {
-    std::vector<std::uint32_t> px;
-    EXPECT_EQ(dev->read_back_buffer(gfx::Rect{0, 0, kSize, kSize}, px), gfx::OK);
-    return px[std::size_t(kSize - 1 - y) * kSize + std::size_t(x)];
-  }
-  std::uint32_t at(float x, float y) {
-    std::vector<std::uint32_t> px;
-    EXPECT_EQ(dev->read_back_buffer(gfx::Rect{0, 0, kSize, kSize}, px), gfx::OK);
-    const int cx = static_cast<int>(x), cy = kSize - 1 - static_cast<int>(y);
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const std::uint32_t c = px[std::size_t(cy + dy) * kSize + std::size_t(cx + dx)];
-        if (c != kBlack) return c;
-      }
-    return kBlack;
-  }
+  // Pixel (x, y) counted from the bottom left.
+  std::uint32_t exact(int x, int y) { return PixelDeviceTest::at(pixels(), x, kSize - 1 - y); }
+  std::uint32_t at(float x, float y) { return near(pixels(), x, y); }
 
-  lftest::MessageBoxRecorder boxes;
-  gCore core;
-  std::unique_ptr<CDevice> device;
-  gfx::Device* dev = nullptr;
   CRawMesh mesh;
   COctree tree;
 };

@@ -16,42 +16,19 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/rsman/rsman.h"
+#include "render/tests/pixeldevice.h"
 #include "testsupport/testsupport.h"
 
 using namespace gfx;
 
 namespace {
 
-constexpr int kSize = 64;
+using pixeldevice::kBlack;
+using pixeldevice::kSize;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-constexpr std::uint32_t kBlack = 0xFF000000u;
 
-class SimpDrawTest : public ::testing::Test {
+class SimpDrawTest : public pixeldevice::PixelDeviceTest {
  protected:
-  void SetUp() override {
-    device = std::make_unique<CDevice>(&core);
-    ASSERT_EQ(device->create_windowed_device(nullptr, FMT_D24S8, kSize, kSize), 1);
-    core.device = device.get();
-    dev = device->get_dev();
-    dev->set_viewport(Viewport{0, 0, kSize, kSize, 0, 1});
-    dev->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, kBlack, 1.0f, 0);
-    // World units are pixels: x right from the left edge, y up from the bottom.
-    dev->set_transform(TS_VIEW, matrix_translation(-kSize / 2.0f, -kSize / 2.0f, 0));
-    dev->set_transform(TS_PROJECTION, matrix_ortho_lh(kSize, kSize, -10, 10));
-  }
-  void TearDown() override {
-    core.device = nullptr;
-    device.reset();
-  }
-
-  std::vector<std::uint32_t> pixels() {
-    std::vector<std::uint32_t> px;
-    EXPECT_EQ(dev->read_back_buffer(Rect{0, 0, kSize, kSize}, px), OK);
-    return px;
-  }
-  static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) {
-    return px[std::size_t(y) * kSize + std::size_t(x)];
-  }
   std::array<std::uint32_t, render_state_count> states() const {
     std::array<std::uint32_t, render_state_count> s{};
     for (std::uint32_t i = 0; i < render_state_count; ++i) dev->get_render_state(i, s[i]);
@@ -83,10 +60,6 @@ class SimpDrawTest : public ::testing::Test {
     return r;
   }
 
-  lftest::MessageBoxRecorder boxes;
-  gCore core;
-  std::unique_ptr<CDevice> device;
-  Device* dev = nullptr;
 };
 
 }  // namespace

@@ -12,50 +12,25 @@
 #include "platform/gfx/device.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/tests/pixeldevice.h"
 #include "testsupport/testsupport.h"
 
 using namespace gfx;
 
 namespace {
 
-constexpr int kSize = 64;
-constexpr std::uint32_t kBlack = 0xFF000000u;
+using pixeldevice::kBlack;
+using pixeldevice::kSize;
 
-class SplineDrawTest : public ::testing::Test {
+// World (x, 64 - y) is the centre of pixel (x, y).
+class SplineDrawTest : public pixeldevice::PixelDeviceTest {
  protected:
-  void SetUp() override {
-    device = std::make_unique<CDevice>(&core);
-    ASSERT_EQ(device->create_windowed_device(nullptr, FMT_D24S8, kSize, kSize), 1);
-    core.device = device.get();
-    dev = device->get_dev();
-    dev->set_viewport(Viewport{0, 0, kSize, kSize, 0, 1});
-    dev->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, kBlack, 1.0f, 0);
-    // World (x, 64 - y) is the centre of pixel (x, y).
-    dev->set_transform(TS_VIEW, matrix_translation(-kSize / 2.0f, -kSize / 2.0f, 0));
-    dev->set_transform(TS_PROJECTION, matrix_ortho_lh(kSize, kSize, -10, 10));
-  }
-  void TearDown() override {
-    core.device = nullptr;
-    device.reset();
-  }
-  std::vector<std::uint32_t> pixels() {
-    std::vector<std::uint32_t> px;
-    EXPECT_EQ(dev->read_back_buffer(Rect{0, 0, kSize, kSize}, px), OK);
-    return px;
-  }
-  static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) {
-    return px[std::size_t(y) * kSize + std::size_t(x)];
-  }
   // Keys along pixel row `row` from x 8 to 56.
   static std::vector<VEC> row_keys(int row) {
     const float y = static_cast<float>(kSize - row);
     return {VEC(8, y, 0), VEC(32, y, 0), VEC(56, y, 0)};
   }
 
-  lftest::MessageBoxRecorder boxes;
-  gCore core;
-  std::unique_ptr<CDevice> device;
-  Device* dev = nullptr;
 };
 
 }  // namespace

@@ -166,11 +166,12 @@ TEST_F(VideoTexTest, PlaysFrameByFrameIntoTheTextureAndLoops) {
   CountingVideo v;
   ASSERT_EQ(v.Load(dev.get(), video.string()), gfx::OK);
   ASSERT_NE(v.GetTexture(), nullptr);
-  const CVideoFrameTexture& tex = v.get_renderer()->texture();
-  EXPECT_EQ(tex.get_format(), gfx::FMT_A8R8G8B8);
-  EXPECT_EQ(tex.get_width(), kW);
-  EXPECT_EQ(tex.get_height(), kH);
-  EXPECT_EQ(tex.level_count(), 1u);
+  const gfx::D3DTexture* tex = v.get_renderer()->texture();
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->format(), gfx::FMT_A8R8G8B8);
+  EXPECT_EQ(tex->width(), std::uint32_t(kW));
+  EXPECT_EQ(tex->height(), std::uint32_t(kH));
+  EXPECT_EQ(tex->level_count(), 1u);
   // Before the first picture the texture is opaque black.
   for (std::uint32_t p : draw(v.GetTexture())) ASSERT_EQ(p & 0xFFFFFFu, 0u);
 

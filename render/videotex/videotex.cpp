@@ -21,53 +21,6 @@ std::string with_code(const char* text, long hr) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- texture
-
-CVideoFrameTexture::~CVideoFrameTexture() { release(); }
-
-unsigned CVideoFrameTexture::gl_target() const { return GL_TEXTURE_2D; }
-
-long CVideoFrameTexture::create(gfx::Device* device, int width, int height) {
-  release();
-  if (!device) return gfx::ERR_INVALIDCALL;
-  if (!device->make_current()) return gfx::ERR_DEVICELOST;
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  if (!name) return gfx::ERR_OUTOFVIDEOMEMORY;
-  device_ = device;
-  name_ = name;
-  width_ = width;
-  height_ = height;
-  applied_sampler = SamplerParams{};
-  if (!device->bind_for_update(GL_TEXTURE_2D, name_)) {
-    release();
-    return gfx::ERR_DEVICELOST;
-  }
-  const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                                         0xFF000000u);
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, black.data());
-  if (glGetError() != GL_NO_ERROR) {
-    release();
-    return gfx::ERR_OUTOFVIDEOMEMORY;
-  }
-  return gfx::OK;
-}
-
-void CVideoFrameTexture::release() {
-  if (device_ && name_) {
-    device_->forget_texture(this);
-    if (device_->make_current()) {
-      const GLuint name = name_;
-      glDeleteTextures(1, &name);
-    }
-  }
-  device_ = nullptr;
-  name_ = 0;
-  width_ = height_ = 0;
-}
-
 // ---------------------------------------------------------------- renderer
 
 CTextureRenderer::CTextureRenderer(CBaseVideoTexture* owner)
@@ -76,23 +29,24 @@ CTextureRenderer::CTextureRenderer(CBaseVideoTexture* owner)
 CTextureRenderer::~CTextureRenderer() { clean_up(); }
 
 void CTextureRenderer::clean_up() {
-  {
-    std::lock_guard<std::mutex> lock(frame_lock_);
-    frame_.clear();
-    frame_.shrink_to_fit();
-    fresh_ = false;
-  }
-  texture_.release();
+  release_texture();
   device_ = nullptr;
   owner_ = nullptr;
 }
 
+void CTextureRenderer::release_texture() {
+  std::lock_guard<std::mutex> lock(frame_lock_);
+  frame_ = nullptr;
+  pitch_ = 0;
+  fresh_ = false;
+  if (texture_) texture_->Release();
+  texture_ = nullptr;
+}
+
 long CTextureRenderer::SetMediaType(int width, int height) {
-  texture_.release();
+  release_texture();
   {
     std::lock_guard<std::mutex> lock(frame_lock_);
-    frame_.clear();
-    fresh_ = false;
     frames_ = 0;
   }
   if (!device_) return gfx::ERR_INVALIDCALL;
@@ -100,12 +54,29 @@ long CTextureRenderer::SetMediaType(int width, int height) {
   if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) > caps.max_texture_width ||
       static_cast<std::uint32_t>(height) > caps.max_texture_height)
     return VFW_E_TYPE_NOT_ACCEPTED;
-  const long hr = texture_.create(device_, width, height);
+  gfx::D3DTexture* texture = nullptr;
+  const long hr = gfx::D3DTexture::create(device_, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                          1, 0, gfx::FMT_A8R8G8B8, gfx::POOL_MANAGED, &texture);
   if (gfx::failed(hr)) return hr;
+  // Opaque black where no picture has been yet (the texture starts as zeros).
+  gfx::LockedRect locked;
+  if (gfx::failed(texture->lock_rect(0, locked, nullptr, 0))) {
+    texture->Release();
+    return gfx::ERR_FAIL;
+  }
+  const std::size_t pitch = static_cast<std::size_t>(locked.pitch);
+  auto* bytes = static_cast<std::uint8_t*>(locked.bits);
+  const std::size_t size = pitch * static_cast<std::size_t>(height);
+  for (std::size_t i = 3; i < size; i += 4) bytes[i] = 0xFF;
+  texture->unlock_rect(0);
+  if (gfx::failed(texture->lock_rect(0, locked, nullptr, 0))) {
+    texture->Release();
+    return gfx::ERR_FAIL;
+  }
   std::lock_guard<std::mutex> lock(frame_lock_);
-  // Opaque black where no picture has been yet.
-  frame_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 0);
-  for (std::size_t i = 3; i < frame_.size(); i += 4) frame_[i] = 0xFF;
+  texture_ = texture;
+  frame_ = static_cast<std::uint8_t*>(locked.bits);
+  pitch_ = pitch;
   return gfx::OK;
 }
 
@@ -113,14 +84,13 @@ long CTextureRenderer::DoRenderSample(const platform::media::Frame& frame) {
   CBaseVideoTexture* owner;
   {
     std::lock_guard<std::mutex> lock(frame_lock_);
-    if (frame_.empty() || !frame.pixels) return gfx::ERR_FAIL;
-    const int tex_w = texture_.get_width(), tex_h = texture_.get_height();
+    if (!frame_ || !frame.pixels) return gfx::ERR_FAIL;
+    const int tex_w = static_cast<int>(texture_->width()), tex_h = static_cast<int>(texture_->height());
     const int w = std::min(frame.width, tex_w), h = std::min(frame.height, tex_h);
     if (w > 0 && h > 0 && frame.stride >= frame.width * 4) {
       const std::size_t row_bytes = static_cast<std::size_t>(w) * 4u;
-      const std::size_t tex_stride = static_cast<std::size_t>(tex_w) * 4u;
       for (int y = 0; y < h; ++y)
-        std::memcpy(frame_.data() + static_cast<std::size_t>(y) * tex_stride,
+        std::memcpy(frame_ + static_cast<std::size_t>(y) * pitch_,
                     frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride, row_bytes);
     }
     fresh_ = true;
@@ -133,14 +103,17 @@ long CTextureRenderer::DoRenderSample(const platform::media::Frame& frame) {
 
 void CTextureRenderer::update_texture() {
   std::lock_guard<std::mutex> lock(frame_lock_);
-  if (!fresh_ || frame_.empty() || !device_ || !texture_.gl_name()) return;
-  if (!device_->bind_for_update(GL_TEXTURE_2D, texture_.gl_name())) return;  // tried again at the next draw
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_.get_width(), texture_.get_height(), GL_BGRA,
-                  GL_UNSIGNED_INT_8_8_8_8_REV, frame_.data());
+  if (!fresh_ || !frame_ || !device_ || !texture_->gl_name()) return;
+  if (!device_->bind_for_update(GL_TEXTURE_2D, texture_->gl_name())) return;  // tried again at the next draw
+  texture_->unlock_rect(0);
+  gfx::LockedRect locked;
+  // Locking the level it just unlocked cannot fail; should it, no picture is
+  // taken any more rather than one written to memory the texture let go of.
+  frame_ = gfx::failed(texture_->lock_rect(0, locked, nullptr, 0)) ? nullptr : static_cast<std::uint8_t*>(locked.bits);
   fresh_ = false;
 }
 
-gfx::BaseTexture* CTextureRenderer::GetTexture() { return texture_.gl_name() ? &texture_ : nullptr; }
+gfx::BaseTexture* CTextureRenderer::GetTexture() { return texture_ && texture_->gl_name() ? texture_ : nullptr; }
 
 std::uint64_t CTextureRenderer::get_frame_count() const {
   std::lock_guard<std::mutex> lock(frame_lock_);

@@ -10,12 +10,13 @@
 // meantime do nothing. Nothing on the streaming thread shows a message box.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
+#include "platform/gfx/d3dtexture.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/result.h"
 
@@ -29,34 +30,6 @@ class CBaseVideoTexture;
 // The picture format was not accepted (no decodable video, or a picture the
 // device cannot hold as a texture).
 constexpr long VFW_E_TYPE_NOT_ACCEPTED = gfx::make_result(0x8004022Au);
-
-// The texture a video plays into: A8R8G8B8, one level, the video's size,
-// with its memory frame (B, G, R, A bytes, top row first).
-class CVideoFrameTexture : public gfx::BaseTexture {
- public:
-  CVideoFrameTexture() = default;
-  ~CVideoFrameTexture() override;
-  CVideoFrameTexture(const CVideoFrameTexture&) = delete;
-  CVideoFrameTexture& operator=(const CVideoFrameTexture&) = delete;
-
-  // Makes the GL texture, opaque black. gfx::OK or a failure result.
-  long create(gfx::Device* device, int width, int height);
-  void release();
-
-  unsigned gl_name() const override { return name_; }
-  unsigned gl_target() const override;
-  std::uint32_t level_count() const override { return 1; }
-
-  gfx::Format get_format() const { return gfx::FMT_A8R8G8B8; }
-  int get_width() const { return width_; }
-  int get_height() const { return height_; }
-
- private:
-  friend class CTextureRenderer;
-  gfx::Device* device_ = nullptr;
-  unsigned name_ = 0;
-  int width_ = 0, height_ = 0;
-};
 
 // Receives the pictures of one video and keeps them in its texture.
 class CTextureRenderer {
@@ -87,7 +60,8 @@ class CTextureRenderer {
 
   // The texture (no reference added), null before SetMediaType.
   gfx::BaseTexture* GetTexture();
-  const CVideoFrameTexture& texture() const { return texture_; }
+  // The texture the pictures go into: A8R8G8B8, one level, the video's size.
+  const gfx::D3DTexture* texture() const { return texture_; }
 
   // Guards the memory frame against the streaming thread.
   std::mutex& get_frame_lock() { return frame_lock_; }
@@ -97,9 +71,15 @@ class CTextureRenderer {
  private:
   gfx::Device* device_ = nullptr;
   CBaseVideoTexture* owner_ = nullptr;
-  CVideoFrameTexture texture_;
+  void release_texture();
+
+  // Its one level stays locked between uploads: that level's CPU copy is the
+  // memory frame (B, G, R, A bytes, top row first), and unlocking it is the
+  // upload.
+  gfx::D3DTexture* texture_ = nullptr;
   mutable std::mutex frame_lock_;
-  std::vector<std::uint8_t> frame_;  // width * 4 bytes per row
+  std::uint8_t* frame_ = nullptr;  // the locked level, `pitch_` bytes per row
+  std::size_t pitch_ = 0;
   bool fresh_ = false;               // the frame changed since the last upload
   std::uint64_t frames_ = 0;
 };

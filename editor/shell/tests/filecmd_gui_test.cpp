@@ -20,6 +20,7 @@
 #include "editor/shell/app/app.h"
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/tests/studiotest.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
 #include "platform/process/process.h"
@@ -151,27 +152,12 @@ TEST_F(FileCmdWindowTest, RecentEntryAndOpenButtonAskBeforeOpening) {
 }
 
 // The running editor: its frame routes the menu commands to the file commands.
-class StudioFileCmdTest : public lftest::TempEnvTest {
+class StudioFileCmdTest : public studiotest::EditorTest {
  protected:
   void SetUp() override {
-    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    previous_open_ = platform::process::set_open_handler([](const std::string&) { return true; });
+    EditorTest::SetUp();
     folder = dir.path() / "scenes";
     fs::create_directories(folder);
-  }
-  void TearDown() override {
-    if (app) {
-      app->ExitInstance();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      app.reset();
-    }
-    platform::process::set_open_handler(previous_open_);
-    if (had_data_home_)
-      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
   }
 
   std::string write_scene(const std::string& name, const std::string& model) {
@@ -189,12 +175,6 @@ class StudioFileCmdTest : public lftest::TempEnvTest {
   }
 
   fs::path folder;
-  std::unique_ptr<CLFApp> app;
-
- private:
-  bool had_data_home_ = false;
-  std::string old_data_home_;
-  platform::process::OpenHandler previous_open_;
 };
 
 TEST_F(StudioFileCmdTest, MenuCommandsReachTheFileCommands) {

@@ -47,33 +47,14 @@ struct ItemState {
   bool checked = false;
 };
 
-class FrameCmdsTest : public lftest::TempEnvTest {
+class FrameCmdsTest : public studiotest::EditorTest {
  protected:
   void SetUp() override {
-    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    opened_ = platform::process::set_open_handler([this](const std::string& p) {
-      opened.push_back(p);
-      return true;
-    });
-    app_ = std::make_unique<CLFApp>();
-    ASSERT_TRUE(app_->InitInstance({}));
-    app_->GetSplash()->hide();
+    EditorTest::SetUp();
+    ASSERT_TRUE(start());
+    app->GetSplash()->hide();
     ASSERT_NE(g_world, nullptr);
     frame = g_mainframe;
-  }
-  void TearDown() override {
-    if (app_) {
-      app_->ExitInstance();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      app_.reset();
-    }
-    platform::process::set_open_handler(opened_);
-    if (had_data_home_)
-      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
   }
 
   QMenu* popup(int index) const { return frame->GetMainMenuPopup(index); }
@@ -114,14 +95,7 @@ class FrameCmdsTest : public lftest::TempEnvTest {
   }
 
   lftest::MessageBoxRecorder boxes;
-  std::vector<std::string> opened;
   CMainFrame* frame = nullptr;
-
- private:
-  bool had_data_home_ = false;
-  std::string old_data_home_;
-  platform::process::OpenHandler opened_;
-  std::unique_ptr<CLFApp> app_;
 };
 
 TEST_F(FrameCmdsTest, MenuStatesFollowTheWorld) {

@@ -21,6 +21,7 @@
 #include "outside/lfui/imagelist.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/tests/studiotest.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfui/imgstatic.h"
@@ -47,32 +48,12 @@ void write_bmp(const fs::path& p, std::uint32_t argb) {
   platform::imageio::write_file_replacing(p.string(), bytes.data(), bytes.size());
 }
 
-class ImageCmdTest : public lftest::TempEnvTest {
+class ImageCmdTest : public studiotest::EditorTest {
  protected:
   void SetUp() override {
-    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    previous_open_ = platform::process::set_open_handler([](const std::string&) { return true; });
-    app = std::make_unique<CLFApp>();
-    ASSERT_TRUE(app->InitInstance({}));
+    EditorTest::SetUp();
+    ASSERT_TRUE(start());
   }
-  void TearDown() override {
-    app->ExitInstance();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app.reset();
-    platform::process::set_open_handler(previous_open_);
-    if (had_data_home_)
-      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
-  std::unique_ptr<CLFApp> app;
-
- private:
-  bool had_data_home_ = false;
-  std::string old_data_home_;
-  platform::process::OpenHandler previous_open_;
 };
 
 TEST_F(ImageCmdTest, BrowserCommandOpensTheBrowserForLookingOnly) {

@@ -78,38 +78,8 @@ class BoxAnswers {
 const char kSaveQuestion[] = "是否保存当前工程?";
 const char kHelpQuestion[] = "你希望查看这个错误的详细情况，以及如何解决的帮助吗?";
 
-class StudioTest : public lftest::TempEnvTest {
+class StudioTest : public studiotest::EditorTest {
  protected:
-  void SetUp() override {
-    // The file-type helper writes below the data home: keep it in the test's folder.
-    old_data_home_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    opened_ = platform::process::set_open_handler([this](const std::string& p) {
-      opened.push_back(p);
-      return true;
-    });
-  }
-  void TearDown() override {
-    finish();
-    platform::process::set_open_handler(opened_);
-    if (had_data_home_)
-      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
-
-  bool start(const std::vector<std::string>& args = {}) {
-    app = std::make_unique<CLFApp>();
-    return app->InitInstance(args);
-  }
-  void finish() {
-    if (!app) return;
-    app->ExitInstance();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    app.reset();
-  }
-
   // A scene file with one model named "box01".
   std::string make_scene(const std::string& name) {
     const std::string path = (dir.path() / name).string();
@@ -139,17 +109,6 @@ class StudioTest : public lftest::TempEnvTest {
     return colours.size() > 1;
   }
 
-  // Other test programs may share the display and take the focus: the
-  // frame is raised and activated until the widget has the focus.
-  static bool focus(QWidget* w) {
-    return lftest::wait_until([&]() {
-      if (QApplication::focusWidget() == w) return true;
-      w->window()->raise();
-      w->window()->activateWindow();
-      w->setFocus();
-      return false;
-    }, 10000);
-  }
   // ... and may cover the view: it is raised and drawn again until the
   // display shows a drawn picture.
   static bool shows_drawn(CChildView* v) {
@@ -160,13 +119,6 @@ class StudioTest : public lftest::TempEnvTest {
     }, 10000);
   }
 
-  std::unique_ptr<CLFApp> app;
-  std::vector<std::string> opened;
-
- private:
-  std::string old_data_home_;
-  bool had_data_home_ = false;
-  platform::process::OpenHandler opened_;
 };
 
 TEST_F(StudioTest, StartUpReachesADrawnFirstFrameAndShowsFourViews) {

@@ -6,11 +6,19 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "editor/shell/app/app.h"
+#include "platform/process/process.h"
+#include "testsupport/testsupport.h"
 
 namespace studiotest {
 
@@ -51,5 +59,64 @@ void when_modal(std::function<void(D*)> fn) {
   });
   timer->start(10);
 }
+
+// The editor run as a user starts it, kept inside the test's folder: the data
+// home (where the file-type helper and the libraries write) lies there, and
+// no outside program opens anything (`opened` lists what the editor asked
+// to open). After the test the editor is closed and the environment is as
+// it was.
+class EditorTest : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
+    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    previous_open_ = platform::process::set_open_handler([this](const std::string& p) {
+      opened.push_back(p);
+      return true;
+    });
+  }
+  void TearDown() override {
+    finish();
+    platform::process::set_open_handler(previous_open_);
+    if (had_data_home_)
+      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+
+  // Starts the editor with its command-line arguments.
+  bool start(const std::vector<std::string>& args = {}) {
+    app = std::make_unique<CLFApp>();
+    return app->InitInstance(args);
+  }
+  // Closes the editor, if it runs, as its exit does.
+  void finish() {
+    if (!app) return;
+    app->ExitInstance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.reset();
+  }
+
+  // Other test programs may share the display and take the focus: the
+  // frame is raised and activated until the widget has the focus.
+  static bool focus(QWidget* w) {
+    return lftest::wait_until([&]() {
+      if (QApplication::focusWidget() == w) return true;
+      w->window()->raise();
+      w->window()->activateWindow();
+      w->setFocus();
+      return false;
+    }, 10000);
+  }
+
+  std::unique_ptr<CLFApp> app;
+  std::vector<std::string> opened;
+
+ private:
+  bool had_data_home_ = false;
+  std::string old_data_home_;
+  platform::process::OpenHandler previous_open_;
+};
 
 }  // namespace studiotest

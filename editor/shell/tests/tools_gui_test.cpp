@@ -41,16 +41,12 @@
 
 namespace {
 
-class ToolsTest : public lftest::TempEnvTest {
+class ToolsTest : public studiotest::EditorTest {
  protected:
   void SetUp() override {
-    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    opened_ = platform::process::set_open_handler([](const std::string&) { return true; });
-    app_ = std::make_unique<CLFApp>();
-    ASSERT_TRUE(app_->InitInstance({}));
-    app_->GetSplash()->hide();
+    EditorTest::SetUp();
+    ASSERT_TRUE(start());
+    app->GetSplash()->hide();
     view_ = g_mainframe->GetSingleView();
     ASSERT_NE(view_, nullptr);
     auto m = IModel::create_empty(g_world, "box01");
@@ -58,38 +54,11 @@ class ToolsTest : public lftest::TempEnvTest {
     g_world->model_scene.models.push_back(m);
     g_world->api_best_view_sels(nullptr);
   }
-  void TearDown() override {
-    if (app_) {
-      app_->ExitInstance();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      app_.reset();
-    }
-    platform::process::set_open_handler(opened_);
-    if (had_data_home_)
-      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
-  static bool focus(QWidget* w) {
-    return lftest::wait_until([&]() {
-      if (QApplication::focusWidget() == w) return true;
-      w->window()->raise();
-      w->window()->activateWindow();
-      w->setFocus();
-      return false;
-    }, 10000);
-  }
   static std::string tool_name() { return g_world->get_mt() ? g_world->get_mt()->get_name() : ""; }
   QWindow* surface() const { return view_->get_present_window(); }
 
   lftest::MessageBoxRecorder boxes_;
-  std::unique_ptr<CLFApp> app_;
   CChildView* view_ = nullptr;
-
- private:
-  bool had_data_home_ = false;
-  std::string old_data_home_;
-  platform::process::OpenHandler opened_;
 };
 
 TEST_F(ToolsTest, CommandsKeysAndButtonsStartTheTools) {

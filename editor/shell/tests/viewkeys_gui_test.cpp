@@ -33,14 +33,10 @@
 
 namespace {
 
-class ViewKeysTest : public lftest::TempEnvTest {
+class ViewKeysTest : public studiotest::EditorTest {
  protected:
   void SetUp() override {
-    had_data_home_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    if (had_data_home_) old_data_home_ = std::getenv("XDG_DATA_HOME");
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    opened_ = platform::process::set_open_handler([](const std::string&) { return true; });
-
+    EditorTest::SetUp();
     const std::string scene = (dir.path() / "keys.lfd").string();
     {
       CBaseWorld w;
@@ -49,37 +45,13 @@ class ViewKeysTest : public lftest::TempEnvTest {
       w.model_scene.models.push_back(m);
       ASSERT_EQ(w.save_project(scene, nullptr), 1);
     }
-    app_ = std::make_unique<CLFApp>();
-    ASSERT_TRUE(app_->InitInstance({scene}));
-    app_->GetSplash()->hide();
+    ASSERT_TRUE(start({scene}));
+    app->GetSplash()->hide();
     view_ = g_mainframe->GetSingleView();
     ASSERT_NE(view_, nullptr);
     ASSERT_TRUE(focus(view_));
   }
-  void TearDown() override {
-    if (app_) {
-      app_->ExitInstance();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      app_.reset();
-    }
-    platform::process::set_open_handler(opened_);
-    if (had_data_home_)
-      setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
 
-  // Other test programs may share the display: the frame is raised and
-  // activated until the widget has the focus.
-  static bool focus(QWidget* w) {
-    return lftest::wait_until([&]() {
-      if (QApplication::focusWidget() == w) return true;
-      w->window()->raise();
-      w->window()->activateWindow();
-      w->setFocus();
-      return false;
-    }, 10000);
-  }
   // The native window the view presents into: where the window system
   // delivers the keys typed into the view.
   QWindow* surface() const { return view_->get_present_window(); }
@@ -90,13 +62,7 @@ class ViewKeysTest : public lftest::TempEnvTest {
   }
 
   lftest::MessageBoxRecorder boxes_;
-  std::unique_ptr<CLFApp> app_;
   CChildView* view_ = nullptr;
-
- private:
-  bool had_data_home_ = false;
-  std::string old_data_home_;
-  platform::process::OpenHandler opened_;
 };
 
 TEST_F(ViewKeysTest, KeysOnTheViewsWindowReachTheProcessorAndTheAccelerators) {
