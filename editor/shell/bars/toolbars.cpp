@@ -139,9 +139,7 @@ void OnSoftAntiAlias() {
     if (CVport* vp = w->get_active_view()) w->do_aa(vp, 3).release();
     return;
   }
-  // A copy: nothing here changes the list, but the views are the frame's.
-  const std::vector<CVport*> views = w->shown_views;
-  for (CVport* vp : views)
+  for (CVport* vp : w->shown_views)
     if (vp) w->do_aa(vp, 3).release();
 }
 
