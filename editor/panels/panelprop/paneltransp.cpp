@@ -55,6 +55,8 @@ CDlgPanelTransp::CDlgPanelTransp(QWidget* parent) : CChildDlg(parent) {
   grid->addWidget(m_src, 3, 1);
   grid->addWidget(m_dst_label, 4, 0);
   grid->addWidget(m_dst, 4, 1);
+  // Spare height goes below the rows, not between them.
+  grid->setRowStretch(5, 1);
 
   m_type->FillTranspTypeCombo();
   m_src->FillSrcDstBlendCombo();
