@@ -215,6 +215,17 @@ TEST_F(PanelPropTest, APixelCountsFromTheWorkAreaOfAFixedRatio) {
   EXPECT_EQ(edit_value(1180), 300);
 }
 
+TEST_F(PanelPropTest, WithoutAWorkAreaATypedSideLeavesThePanel) {
+  // 1 : 3000 in an 800 x 600 view leaves no pixel of work area.
+  view_size(800, 600, 1, 3000);
+  ASSERT_TRUE(IPanel::get_ui_aera(vp).is_empty());
+  IPanel* p = add("p");
+  select({p});
+  enter(ctl<CSuperEdit>(1177), "50");
+  EXPECT_TRUE(p->get_frt().is_equal(kFrt));
+  EXPECT_EQ(world.ui_scene.get_modify_flag(), 0);
+}
+
 TEST_F(PanelPropTest, SystemPanelsShowTheirRectangleAndState) {
   IPanel* area = stage()->get_3d_aera_panel();
   area->set_frt(kFrt);
