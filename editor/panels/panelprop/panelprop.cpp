@@ -7,10 +7,11 @@
 #include <QResizeEvent>
 
 #include "editor/panels/pages/mtlrollup.h"
-#include "editor/panels/pages/placeholder.h"
 #include "editor/panels/panelprop/panelevents.h"
+#include "editor/panels/panelprop/panelnavi.h"
 #include "editor/panels/panelprop/panelpick.h"
 #include "editor/panels/panelprop/panelpos.h"
+#include "editor/panels/panelprop/paneltexture.h"
 #include "editor/panels/panelprop/paneltransp.h"
 #include "editor/shell/bars/rolluppages.h"
 #include "outside/lf3d/uiscene.h"
@@ -45,10 +46,10 @@ CDlgPanelProp::CDlgPanelProp(QWidget* parent) : CChildDlg(parent) {
   m_rollup->setObjectName(QStringLiteral("panel_rollup"));
   m_rollup->set_cursors(gCursorMan.get(CCursorMan::CUR_ROLLUP_HOVER), gCursorMan.get(CCursorMan::CUR_ROLLUP_DRAG));
   add_page(m_rollup, new CDlgPanelProp1(m_rollup), "位置");
-  add_page(m_rollup, new CDlgPagePlaceholder("贴图", 390, m_rollup), "贴图");
+  add_page(m_rollup, new CDlgPanelProp2(m_rollup), "贴图");
   add_page(m_rollup, new CDlgPanelTransp(m_rollup), "透明");
   add_page(m_rollup, new CDlgPanelProp3(m_rollup), "动作");
-  add_page(m_rollup, new CDlgPagePlaceholder("导航", 408, m_rollup), "导航");
+  add_page(m_rollup, new CDlgPanelNavi(m_rollup), "导航");
   m_rollup->expand_all_pages(1);
   m_rollup->show();
 

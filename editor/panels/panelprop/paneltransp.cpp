@@ -100,9 +100,10 @@ void CDlgPanelTransp::OnPanelTranspTypeChanged() {
   if (v == -1) return;
   const std::vector<IPanel*> panels = panelprop::every_selected_panel(m_world);
   if (panels.empty()) return;
+  // Each texture follows its panel's stored values.
   for (IPanel* p : panels) {
     p->transp_type = v;
-    // TODO: the panel adjusts its texture's format to the new type.
+    p->adjust_tex_format_on_transp_type_changed();
   }
   panelprop::panel_page_changed(this, m_world);
 }
@@ -136,7 +137,7 @@ void CDlgPanelTransp::OnPanelTranspSwitch() {
   const int on = m_switch->isChecked() ? 1 : 0;
   for (IPanel* p : panels) {
     p->transp_enabled = on;
-    // TODO: the panel adjusts its texture's format to the switch.
+    p->adjust_tex_format_on_transp_type_changed();
   }
   panelprop::panel_page_changed(this, m_world);
 }

@@ -29,7 +29,11 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconcombo.h"
 #include "outside/lfui/superedit.h"
+#include "platform/imageio/imageio.h"
 #include "render/material/material.h"
+#include "render/texture/texfile.h"
+#include "render/texture/texopt.h"
+#include "render/texture/texture.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -288,6 +292,53 @@ TEST_F(PanelPropTest, TransparencyValuesGoToEverySelectedPanel) {
   EXPECT_EQ(a->alpha_ref, 40);
   EXPECT_EQ(b->alpha_ref, 40);
   EXPECT_NE(world.ui_scene.get_modify_flag(), 0);
+}
+
+TEST_F(PanelPropTest, TypeAndSwitchAdjustEveryPanelsTextureToTheStoredValues) {
+  const std::vector<std::uint32_t> px(16, 0xFF336699u);
+  const auto bmp = platform::imageio::encode_bmp24(px.data(), 4, 4, 4, true);
+  std::vector<IPanel*> panels;
+  std::vector<CTexFile*> files;
+  for (const char* name : {"a", "b"}) {
+    IPanel* p = add(name);
+    auto t = ITexture::create_empty(world.core, 0);
+    const std::string file = dir.write(std::string(name) + ".bmp", std::string(bmp.begin(), bmp.end())).string();
+    t->create_tex_file(file.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    p->set_tex(t);
+    ASSERT_TRUE(p->get_tex()->get_tex_file());
+    p->transp_enabled = 1;
+    panels.push_back(p);
+    files.push_back(p->get_tex()->get_tex_file());
+  }
+  select(panels);
+  auto types = [&] {
+    std::vector<int> out;
+    for (CTexFile* f : files) out.push_back(f->get_create_opt().get_desired_tex_type());
+    return out;
+  };
+  const std::vector<int> alpha(2, TEX_TYPE_COLOR_ALPHA), plain(2, TEX_TYPE_COLOR);
+
+  choose(ctl<CTranspTypeCombo>(3352), TRANSP_TYPE_ALPHA);
+  EXPECT_EQ(types(), alpha);
+  ctl<QCheckBox>(3361)->click();
+  EXPECT_EQ(types(), plain);
+  ctl<QCheckBox>(3361)->click();
+  EXPECT_EQ(types(), alpha);
+  choose(ctl<CTranspTypeCombo>(3352), TRANSP_TYPE_BLEND);
+  EXPECT_EQ(types(), plain);
+  for (IPanel* p : panels) {
+    EXPECT_EQ(p->transp_type, 3);
+    EXPECT_EQ(p->transp_enabled, 1);
+  }
+  // Opacity and blend factors leave the texture's kind alone.
+  choose(ctl<CTranspTypeCombo>(3352), TRANSP_TYPE_ALPHA);
+  files[0]->apply_new_format([&] {
+    CTexFileCreateOpt o = files[0]->get_create_opt();
+    o.set_desired_tex_type(TEX_TYPE_COLOR);
+    return o;
+  }());
+  enter(ctl<CSuperEdit>(3241), "20");
+  EXPECT_EQ(files[0]->get_create_opt().get_desired_tex_type(), TEX_TYPE_COLOR);
 }
 
 TEST_F(PanelPropTest, TheRowsOfTheTransparencyTypeShow) {
