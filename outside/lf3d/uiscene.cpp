@@ -8,6 +8,8 @@
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/skybox.h"
 #include "outside/lf3d/world.h"
+#include "platform/imageio/imageio.h"
+#include "render/texture/texfile.h"
 #include "render/vport/vport.h"
 
 using namespace lf3dio;
@@ -66,6 +68,7 @@ IPanel::IPanel(const IPanel& o)
       dst_blend(o.dst_blend),
       m_world(o.m_world),
       m_frt(o.m_frt),
+      m_uv_transf(o.m_uv_transf),
       m_tex(lf3dtex::new_tex(o.m_world)),
       m_navi_tex(lf3dtex::new_tex(o.m_world)) {
   m_tex->clone_itexture_from(o.m_tex);
@@ -80,6 +83,74 @@ IPanel::~IPanel() = default;
 
 void IPanel::set_tex(ITexture* t) { m_tex = t ? CMyComPtr<ITexture>(t) : lf3dtex::new_tex(m_world); }
 void IPanel::set_navi_tex(ITexture* t) { m_navi_tex = t ? CMyComPtr<ITexture>(t) : lf3dtex::new_tex(m_world); }
+
+void IPanel::create_navi_model() {
+  if (navi_model.is_zero()) navi_model = CGuid::s_gen_new();
+}
+
+VEC2 IPanel::uv_of(int transf, float s, float t) {
+  float u = (transf & 4) ? t : s;
+  float v = (transf & 4) ? s : t;
+  if (transf & 1) u = 1.0f - u;
+  if (transf & 2) v = 1.0f - v;
+  return VEC2(u, v);
+}
+
+void IPanel::transf_tex_uv(int mode) {
+  // What the panel point (s, t) shows after the turn, in terms of what it
+  // showed before: a flip or turn of the picture on the panel.
+  auto before = [mode](float s, float t) {
+    switch (mode) {
+      case UV_FLIP_H: return VEC2(1.0f - s, t);
+      case UV_FLIP_V: return VEC2(s, 1.0f - t);
+      case UV_ROTATE_CW: return VEC2(t, 1.0f - s);
+      default: return VEC2(1.0f - t, s);  // counter-clockwise
+    }
+  };
+  if (mode < UV_FLIP_H || mode > UV_ROTATE_CCW) return;
+  // The eight orientations are told apart by three corners.
+  const VEC2 corners[3] = {VEC2(0, 0), VEC2(1, 0), VEC2(0, 1)};
+  for (int c = 0; c < 8; ++c) {
+    bool same = true;
+    for (const VEC2& k : corners) {
+      const VEC2 b = before(k.x, k.y);
+      const VEC2 want = uv_of(m_uv_transf, b.x, b.y);
+      const VEC2 got = uv_of(c, k.x, k.y);
+      same = same && want.x == got.x && want.y == got.y;
+    }
+    if (same) {
+      m_uv_transf = c;
+      return;
+    }
+  }
+}
+
+FRect IPanel::get_frect_that_aspect_same_with_origin_file(const FRect& frt, ITexture* tex, CBaseVport* view) const {
+  const std::string file = tex ? tex->get_tex_filename() : std::string();
+  if (file.empty()) return frt;
+  platform::imageio::ImageInfo info;
+  if (!platform::imageio::read_info_file(file, info) || info.width <= 0 || info.height <= 0) return frt;
+  const IRect a = get_ui_aera(view);
+  if (a.is_empty()) return frt;
+  // A turned picture shows its sides swapped.
+  const bool swapped = (m_uv_transf & 4) != 0;
+  const float pw = static_cast<float>(swapped ? info.height : info.width);
+  const float ph = static_cast<float>(swapped ? info.width : info.height);
+  const float width_px = (frt.right - frt.left) * static_cast<float>(a.width());
+  FRect out = frt;
+  out.bottom = frt.top + width_px * ph / pw / static_cast<float>(a.height());
+  return out;
+}
+
+void IPanel::adjust_tex_format_on_transp_type_changed() {
+  CTexFile* file = m_tex ? m_tex->get_tex_file() : nullptr;
+  if (!file) return;
+  // Only the kind changes: size, clamps and colour adjustment belong to the
+  // file, which other panels and materials may share.
+  CTexFileCreateOpt opt = file->get_create_opt();
+  opt.set_desired_tex_type(transp_enabled && transp_type == 2 ? TEX_TYPE_COLOR_ALPHA : TEX_TYPE_COLOR);
+  if (file->apply_new_format(opt)) file->update_loaded_status_by_ref_parents(1);
+}
 
 IRect IPanel::get_ui_aera(CBaseVport* view) {
   if (!view) return IRect();
@@ -133,6 +204,7 @@ CPakNode* IPanel::save_panel_to_node(CPakNode* parent, const char* name, CSaveOp
   put_int(dir, "alpha_ref", alpha_ref);
   put_int(dir, "src_blend", src_blend);
   put_int(dir, "dst_blend", dst_blend);
+  put_int(dir, "uv_transf", m_uv_transf);
   m_tex->save_texture_to_node(dir, "tex", opt);
   m_navi_tex->save_texture_to_node(dir, "navi_tex", opt);
   IBaseEvent* events[4] = {event1, event2, enter_event, leave_event};
@@ -155,6 +227,10 @@ int IPanel::load_panel_from_node(CPakNode* node, const CTexPathInfo* info) {
       !get_int(node, "dst_blend", dst_blend))
     return 0;
   if (!is_finite(&m_frt.left, 4)) return 0;
+  // Files written before the orientation was kept show the picture as it is.
+  int transf = 0;
+  if (!get_int(node, "uv_transf", transf)) return 0;
+  m_uv_transf = transf >= 0 && transf < 8 ? transf : 0;
   panel_color = static_cast<std::uint32_t>(color);
   m_tex = lf3dtex::new_tex(m_world);
   m_navi_tex = lf3dtex::new_tex(m_world);

@@ -22,6 +22,14 @@ class CPakNode;
 class CSaveOpt;
 class CTexPathInfo;
 
+// How a panel's picture is turned on it: the buttons of the texture page.
+enum UV_TRANSF_MODE : int {
+  UV_FLIP_H = 0,    // mirrored left to right
+  UV_FLIP_V = 1,    // mirrored top to bottom
+  UV_ROTATE_CW = 2,  // turned 90 degrees clockwise
+  UV_ROTATE_CCW = 3,  // turned 90 degrees counter-clockwise
+};
+
 enum PANEL_TYPE : int {
   PANEL_PICTURE = 0,  // picture or colour block
   PANEL_WORK = 1,     // system: the work area
@@ -63,6 +71,29 @@ class IPanel : public IVisItem {
   ITexture* get_navi_tex() const { return m_navi_tex; }
   void set_navi_tex(ITexture* t);
   void set_navi_model(std::nullptr_t) { navi_model.set_zero(); }
+  // Gives the panel a navigation model when it has none (a fresh
+  // identifier: nothing else is built here).
+  void create_navi_model();
+
+  // Turns the picture on the panel (UV_TRANSF_MODE); the turns add up and
+  // are kept with the panel ("uv_transf"). Other modes do nothing.
+  void transf_tex_uv(int mode);
+  // The orientation the turns add up to: bit 4 swaps the picture's axes,
+  // then bit 1 mirrors u and bit 2 mirrors v. 0 shows the picture as it is.
+  int get_uv_transf() const { return m_uv_transf; }
+  // Texture coordinates (before tiling) of the panel point (s, t), both in
+  // 0..1 from its top left, for the orientation.
+  static VEC2 uv_of(int transf, float s, float t);
+
+  // frt with the proportions of the texture's picture as the view shows it
+  // (turned by the panel's orientation): left, top and the width in pixels
+  // are kept, the bottom moves. frt as it is when the texture has no file,
+  // its picture cannot be read or has no size, or the view no work area.
+  FRect get_frect_that_aspect_same_with_origin_file(const FRect& frt, ITexture* tex, CBaseVport* view) const;
+  // The texture keeps its alpha channel (TEX_TYPE_COLOR_ALPHA) while the
+  // panel is blended by it (transparency on, type 2), a plain colour format
+  // otherwise; a change rebuilds the texture's file.
+  void adjust_tex_format_on_transp_type_changed();
 
   CPakNode* save_panel_to_node(CPakNode* parent, const char* name, CSaveOpt* opt);
   int load_panel_from_node(CPakNode* node, const CTexPathInfo* info);
@@ -87,6 +118,7 @@ class IPanel : public IVisItem {
  private:
   CBaseWorld* m_world;
   FRect m_frt{0.0f, 0.0f, 0.2f, 0.1f};
+  int m_uv_transf = 0;
   CMyComPtr<ITexture> m_tex;
   CMyComPtr<ITexture> m_navi_tex;
 };

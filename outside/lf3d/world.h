@@ -323,6 +323,8 @@ class CBaseWorld {
   // One panel over the work area (viewport pixels): colour times texture,
   // tiled, with its address mode and blending.
   void draw_panel(gfx::Device* dev, IPanel* p, const IRect& work);
+  // A navigation map's arrow at the view's eye, pointing where it looks.
+  void draw_navi_arrow(gfx::Device* dev, CVport* vp, IPanel* p, const IRect& work);
   // The scene's part of render_in_view: sky, ground, models, cameras,
   // selection boxes.
   void draw_scene(CVport* vp);

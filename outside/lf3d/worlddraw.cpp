@@ -10,6 +10,7 @@
 
 #include "outside/lf3d/world.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/fvf.h"
 #include "render/camera/matconv.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -63,6 +64,14 @@ void draw_camera_shape(gCore* core, ICamObj* cam, std::uint32_t color) {
   simp_draw::draw_3d_multi_line(core, v, &idx, &w, true, true, gfx::CMP_LESSEQUAL);
 }
 
+// A quad of pre-transformed vertices in the order top left, top right,
+// bottom left, bottom right, of any shape and texture mapping (CUiRect
+// keeps to the axes: its texture coordinates run along them).
+void draw_quad(gfx::Device* dev, const VER_RHW_DIF_TEX (&v)[4]) {
+  dev->set_fvf(gfx::FVF_XYZRHW | gfx::FVF_DIFFUSE | gfx::FVF_TEX1);
+  dev->draw_primitive_up(gfx::PT_TRIANGLESTRIP, 2, v, sizeof(VER_RHW_DIF_TEX));
+}
+
 }  // namespace
 
 void CBaseWorld::render_in_view(CVport* vp, int) {
@@ -109,7 +118,10 @@ void CBaseWorld::draw_ui_design(CVport* vp) {
     if (display_flags & 2) simp_draw::draw_rect(core, r, 0xFF606060u, false, false, gfx::CMP_ALWAYS);
   }
   for (const auto& p : page->panels)
-    if (p->is_visible()) draw_panel(dev, p, a);
+    if (p->is_visible()) {
+      draw_panel(dev, p, a);
+      draw_navi_arrow(dev, vp, p, a);
+    }
   if (display_flags & 1) {
     IVisItem* last = selection.get_last(0);
     for (IPanel* p : page->get_all_panels()) {
@@ -131,13 +143,23 @@ void CBaseWorld::draw_panel(gfx::Device* dev, IPanel* p, const IRect& work) {
   CRsMan* rs = device->get_rs_man();
   FRect f = p->get_frt();
   f.multiply_crect(work);
-  // Colour times texture; the tiling repeats the picture across the panel.
-  const std::uint32_t c = p->get_color();
-  const std::vector<VER_RHW_DIF_TEX> corners = {{f.left, f.top, 0.5f, 1.0f, c, 0.0f, 0.0f},
-                                                {f.right, f.top, 0.5f, 1.0f, c, p->tile_u, 0.0f},
-                                                {f.left, f.bottom, 0.5f, 1.0f, c, 0.0f, p->tile_v}};
-  CUiRect quad;
-  if (!quad.build_from_4corner(corners, 1, 1)) return;
+  // Colour times texture; the tiling repeats the picture across the panel,
+  // turned as the panel's orientation says. Opacity (transparency type 1)
+  // replaces the texture's alpha and scales the colour's.
+  const int type = p->transp_enabled ? p->transp_type : 0;
+  std::uint32_t c = p->get_color();
+  if (type == 1) {
+    const std::uint32_t opacity = static_cast<std::uint32_t>(std::min(std::max(p->transp_alpha, 0), 255));
+    c = (c & 0x00FFFFFFu) | ((((c >> 24) * opacity + 127) / 255) << 24);
+  }
+  const int o = p->get_uv_transf();
+  const float tu = p->tile_u, tv = p->tile_v;
+  auto corner = [&](float x, float y, float s, float t) {
+    const VEC2 uv = IPanel::uv_of(o, s, t);
+    return VER_RHW_DIF_TEX{x, y, 0.5f, 1.0f, c, uv.x * tu, uv.y * tv};
+  };
+  const VER_RHW_DIF_TEX quad[4] = {corner(f.left, f.top, 0, 0), corner(f.right, f.top, 1, 0),
+                                   corner(f.left, f.bottom, 0, 1), corner(f.right, f.bottom, 1, 1)};
   ITexture* tex = p->get_tex();
   gfx::D3DTexture* t = tex && tex->can_render(0) ? tex->get_current_d3tex(&m_frame_timer) : nullptr;
   const int rs_level = rs ? rs->capture_rs() : 0;
@@ -150,11 +172,21 @@ void CBaseWorld::draw_panel(gfx::Device* dev, IPanel* p, const IRect& work) {
     rs->set_rs(gfx::RS_CULLMODE, gfx::CULL_NONE);
     rs->set_rs(gfx::RS_FILLMODE, gfx::FILL_SOLID);
     rs->set_rs(gfx::RS_ALPHABLENDENABLE, 1);
-    rs->set_rs(gfx::RS_SRCBLEND, static_cast<std::uint32_t>(p->transp_enabled ? p->src_blend : 5));
-    rs->set_rs(gfx::RS_DESTBLEND, static_cast<std::uint32_t>(p->transp_enabled ? p->dst_blend : 6));
+    // Type 3 blends by the panel's own factors; every other way by alpha.
+    rs->set_rs(gfx::RS_SRCBLEND, static_cast<std::uint32_t>(type == 3 ? p->src_blend : 5));
+    rs->set_rs(gfx::RS_DESTBLEND, static_cast<std::uint32_t>(type == 3 ? p->dst_blend : 6));
+    // Type 2 keeps only the texels whose alpha reaches the edge clip value.
+    rs->set_rs(gfx::RS_ALPHATESTENABLE, type == 2 ? 1 : 0);
+    if (type == 2) {
+      rs->set_rs(gfx::RS_ALPHAREF, static_cast<std::uint32_t>(std::min(std::max(p->alpha_ref, 0), 255)));
+      rs->set_rs(gfx::RS_ALPHAFUNC, gfx::CMP_GREATEREQUAL);
+    }
     if (t) {
       rs->tss_color(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
-      rs->tss_alpha(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+      if (type == 1)
+        rs->tss_alpha(0, gfx::TOP_SELECTARG2, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+      else
+        rs->tss_alpha(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
     } else {
       rs->tss_color(0, gfx::TOP_SELECTARG2, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
       rs->tss_alpha(0, gfx::TOP_SELECTARG2, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
@@ -165,11 +197,68 @@ void CBaseWorld::draw_panel(gfx::Device* dev, IPanel* p, const IRect& work) {
     rs->set_tss(0, gfx::TSS_ADDRESSU, address);
     rs->set_tss(0, gfx::TSS_ADDRESSV, address);
     rs->set_tss(0, gfx::TSS_TEXCOORDINDEX, 0);
+    const TEX_FILTER_TYPE filter = tex ? tex->get_filter_type() : TEX_FILTER_LINEAR;
+    rs->mipmap(0, filter >= TEX_FILTER_POINT && filter <= TEX_FILTER_MIPMAP ? filter : TEX_FILTER_LINEAR);
+    rs->tss_color(1, gfx::TOP_DISABLE, gfx::TA_TEXTURE, gfx::TA_CURRENT);
+  }
+  dev->set_texture(0, t);
+  draw_quad(dev, quad);
+  dev->set_texture(0, nullptr);
+  if (rs) {
+    rs->restore_tss(tss_level);
+    rs->restore_rs(rs_level);
+  }
+}
+
+void CBaseWorld::draw_navi_arrow(gfx::Device* dev, CVport* vp, IPanel* p, const IRect& work) {
+  if (!p || p->panel_type != PANEL_NAVIMAP) return;
+  ITexture* tex = p->get_navi_tex();
+  gfx::D3DTexture* t = tex && tex->can_render(0) ? tex->get_current_d3tex(&m_frame_timer) : nullptr;
+  const float w = p->navi_right - p->navi_left, h = p->navi_top - p->navi_bottom;
+  if (!t || w == 0.0f || h == 0.0f) return;
+  // The map's left and right edges stand for world x, its top and bottom
+  // for world z (the view from the top); the arrow stands where the view's
+  // eye is and points where it looks.
+  const CCamera& cam = vp->get_camera();
+  const VEC eye = cam.get_eye_pos();
+  const float s = (eye.x - p->navi_left) / w, tt = (p->navi_top - eye.z) / h;
+  if (!(s >= 0.0f && s <= 1.0f && tt >= 0.0f && tt <= 1.0f)) return;
+  FRect f = p->get_frt();
+  f.multiply_crect(work);
+  const float cx = f.left + s * (f.right - f.left), cy = f.top + tt * (f.bottom - f.top);
+  // Looking straight down (the view from the top) the heading is where the
+  // view's up points.
+  VEC fwd = cam.get_forward_dir(true);
+  if (fwd.x * fwd.x + fwd.z * fwd.z < 1e-6f) fwd = cam.get_up_vec(true);
+  const float a = std::atan2(fwd.x, fwd.z);  // 0 up the map, positive clockwise
+  const float ca = std::cos(a), sa = std::sin(a), half = 12.0f;
+  auto corner = [&](float dx, float dy, float u, float v) {
+    return VER_RHW_DIF_TEX{cx + dx * ca - dy * sa, cy + dx * sa + dy * ca, 0.5f, 1.0f, 0xFFFFFFFFu, u, v};
+  };
+  const VER_RHW_DIF_TEX quad[4] = {corner(-half, -half, 0, 0), corner(half, -half, 1, 0), corner(-half, half, 0, 1),
+                                   corner(half, half, 1, 1)};
+  CRsMan* rs = device->get_rs_man();
+  const int rs_level = rs ? rs->capture_rs() : 0;
+  const int tss_level = rs ? rs->capture_tss() : 0;
+  if (rs) {
+    rs->set_rs(gfx::RS_ZENABLE, 0);
+    rs->set_rs(gfx::RS_ZWRITEENABLE, 0);
+    rs->set_rs(gfx::RS_LIGHTING, 0);
+    rs->set_rs(gfx::RS_FOGENABLE, 0);
+    rs->set_rs(gfx::RS_CULLMODE, gfx::CULL_NONE);
+    rs->set_rs(gfx::RS_ALPHABLENDENABLE, 1);
+    rs->set_rs(gfx::RS_SRCBLEND, 5);
+    rs->set_rs(gfx::RS_DESTBLEND, 6);
+    rs->tss_color(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+    rs->tss_alpha(0, gfx::TOP_MODULATE, gfx::TA_TEXTURE, gfx::TA_DIFFUSE);
+    rs->set_tss(0, gfx::TSS_ADDRESSU, gfx::TADDRESS_CLAMP);
+    rs->set_tss(0, gfx::TSS_ADDRESSV, gfx::TADDRESS_CLAMP);
+    rs->set_tss(0, gfx::TSS_TEXCOORDINDEX, 0);
     rs->mipmap(0, TEX_FILTER_LINEAR);
     rs->tss_color(1, gfx::TOP_DISABLE, gfx::TA_TEXTURE, gfx::TA_CURRENT);
   }
   dev->set_texture(0, t);
-  quad.draw_me(dev);
+  draw_quad(dev, quad);
   dev->set_texture(0, nullptr);
   if (rs) {
     rs->restore_tss(tss_level);

@@ -8,7 +8,7 @@
 #include "editor/panels/environment/sunpage.h"
 #include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelprop.h"
-#include "editor/panels/pages/placeholder.h"
+#include "editor/panels/panelprop/panelprop.h"
 #include "editor/panels/uidesign/uipage.h"
 #include "render/items/lfitem.h"
 
@@ -27,7 +27,7 @@ CChildDlg* make_fog_upper(QWidget* p) { return new CDlgFog(p); }
 CChildDlg* make_sun_upper(QWidget* p) { return new CDlgSunObj(p); }
 CChildDlg* make_collision_upper(QWidget* p) { return new CDlgCollision(p); }
 CChildDlg* make_ui_upper(QWidget* p) { return new CDlgUi(p); }
-CChildDlg* make_ui_lower(QWidget* p) { return new CDlgPagePlaceholder("面板", DLG_PANEL_PROP, p); }
+CChildDlg* make_ui_lower(QWidget* p) { return new CDlgPanelProp(p); }
 
 // Made hidden: a page appears only when its host shows it.
 CChildDlg* make_hidden(PanelPageFactory make, QWidget* parent) {

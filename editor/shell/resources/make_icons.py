@@ -272,6 +272,16 @@ ICON_BODIES = {
     416: sheet(fill=YELLOW),
     417: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="#b7e0a8" stroke="{DGREY}" stroke-width=".8"/>'
           f'<path d="M8 3.5 10.5 11 8 9.5 5.5 11Z" fill="{RED}"/>'),
+    # Panel texture page: flip across, flip down, turn clockwise, turn
+    # counter-clockwise.
+    326: (f'<path d="M8 1v14" stroke="{DGREY}" stroke-width="1" stroke-dasharray="1.5 1"/>'
+          f'<path d="M6.5 3 1.5 8l5 5Z" fill="{BLUE}"/><path d="M9.5 3l5 5-5 5Z" fill="none" stroke="{BLUE}" stroke-width="1"/>'),
+    405: (f'<path d="M1 8h14" stroke="{DGREY}" stroke-width="1" stroke-dasharray="1.5 1"/>'
+          f'<path d="M3 6.5 8 1.5l5 5Z" fill="{BLUE}"/><path d="M3 9.5l5 5 5-5Z" fill="none" stroke="{BLUE}" stroke-width="1"/>'),
+    406: (f'<path d="M3 9a5 5 0 1 0 5-5" fill="none" stroke="{BLUE}" stroke-width="1.6"/>'
+          f'<path d="M8 1v6l3-3Z" fill="{BLUE}"/>'),
+    407: (f'<path d="M13 9a5 5 0 1 1-5-5" fill="none" stroke="{BLUE}" stroke-width="1.6"/>'
+          f'<path d="M8 1v6L5 4Z" fill="{BLUE}"/>'),
     # Alignment strip: align left, right, top, bottom; centre across, down;
     # distribute across, down; same width, height, both.
     312: f'<path d="M2 1v14" stroke="{DGREY}" stroke-width="1.4"/><rect x="3" y="3" width="9" height="4" fill="{BLUE}"/><rect x="3" y="9" width="6" height="4" fill="{LBLUE}"/>',

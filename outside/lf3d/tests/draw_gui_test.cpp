@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "outside/lf3d/world.h"
@@ -170,6 +172,130 @@ TEST_F(WorldWindow, DesigningTheInterfaceDrawsBandsPanelsAndTheirFrames) {
   w.display_flags &= ~3;
   w.update_all_views();
   EXPECT_EQ(pixel(s.left + 20, s.top), 0xFFFFFFu);
+}
+
+// A picture file of size x size pixels whose colour (0xAARRGGBB) depends
+// on which half of it a pixel lies in: left and right, or top and bottom.
+std::string write_halves(const lftest::TempDir& dir, const char* name, int size, bool across, std::uint32_t first,
+                         std::uint32_t second) {
+  QImage img(size, size, QImage::Format_ARGB32);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) img.setPixel(x, y, ((across ? x : y) < size / 2) ? first : second);
+  const std::string path = (dir.path() / name).string();
+  EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG"));
+  return path;
+}
+
+CMyComPtr<ITexture> texture_of(CBaseWorld& w, const std::string& file) {
+  auto t = ITexture::create_empty(w.core, 1);
+  t->create_tex_file(file.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  return t;
+}
+
+bool near_rgb(std::uint32_t got, std::uint32_t want) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 3) return false;
+  return true;
+}
+
+TEST_F(WorldWindow, PanelsAreBlendedByTheirTransparencyTypeAndShowTheirPictureTurned) {
+  // The whole 200 x 150 view is the work area; the work panel dark grey.
+  w.ui_aera_cfg.set_auto_stretch_workaera(1);
+  w.set_world_state(WS_UI_EDIT);
+  ASSERT_EQ(vp->get_work_aera(), IRect(0, 0, 200, 150));
+  w.show_ground = 0;
+  w.display_flags &= ~3;
+  CUiStage* page = w.ui_scene.get_active_stage();
+  page->get_work_panel()->panel_color = 0xFF404040u;
+  page->get_3d_aera_panel()->set_visible(0);
+  // Green panel over (40, 30)-(160, 120); its picture opaque on the left,
+  // alpha 100 on the right.
+  const std::string halves = write_halves(dir, "halves.png", 16, true, 0xFFFFFFFFu, 0x64FFFFFFu);
+  auto p = IPanel::create_panel(&w, FRect(0.2f, 0.2f, 0.8f, 0.8f), 0xFF00FF00u, nullptr);
+  page->panels = {p};
+  const IPoint left(70, 75), right(130, 75);
+
+  struct Case {
+    int enabled, type, alpha, ref, src, dst;
+    bool textured;
+    std::uint32_t at_left, at_right;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0, 1, 128, 16, 2, 2, false, 0x00FF00u, 0x00FF00u, "transparency off: the colour as it is"},
+      {1, 1, 128, 16, 2, 2, false, 0x20A020u, 0x20A020u, "opacity 128 over the grey"},
+      {1, 1, 128, 16, 2, 2, true, 0x20A020u, 0x20A020u, "opacity replaces the picture's alpha"},
+      {1, 3, 255, 16, 2, 2, false, 0x40FF40u, 0x40FF40u, "one plus one adds to the grey"},
+      {1, 2, 255, 128, 5, 6, true, 0x00FF00u, 0x404040u, "alpha 100 is clipped at 128"},
+      {1, 2, 255, 50, 5, 6, true, 0x00FF00u, 0x278B27u, "alpha 100 above 50 is blended"},
+      {0, 2, 255, 128, 5, 6, true, 0x00FF00u, 0x278B27u, "off, the picture's alpha blends unclipped"},
+  };
+  for (const Case& c : cases) {
+    p->transp_enabled = c.enabled;
+    p->transp_type = c.type;
+    p->transp_alpha = c.alpha;
+    p->alpha_ref = c.ref;
+    p->src_blend = c.src;
+    p->dst_blend = c.dst;
+    p->set_tex(c.textured ? texture_of(w, halves).get() : nullptr);
+    p->adjust_tex_format_on_transp_type_changed();
+    w.update_all_views();
+    EXPECT_TRUE(near_rgb(pixel(left.x, left.y), c.at_left)) << c.what << ": " << std::hex << pixel(left.x, left.y);
+    EXPECT_TRUE(near_rgb(pixel(right.x, right.y), c.at_right)) << c.what << ": " << std::hex << pixel(right.x, right.y);
+  }
+  // Mirrored, the clipped half of the picture comes to the left.
+  p->transf_tex_uv(UV_FLIP_H);
+  w.update_all_views();
+  EXPECT_TRUE(near_rgb(pixel(left.x, left.y), 0x278B27u)) << std::hex << pixel(left.x, left.y);
+  EXPECT_TRUE(near_rgb(pixel(right.x, right.y), 0x00FF00u)) << std::hex << pixel(right.x, right.y);
+  // Turned a quarter clockwise, the picture's left half lies at the top.
+  p->transf_tex_uv(UV_FLIP_H);
+  p->transf_tex_uv(UV_ROTATE_CW);
+  w.update_all_views();
+  EXPECT_TRUE(near_rgb(pixel(100, 50), 0x00FF00u)) << std::hex << pixel(100, 50);
+  EXPECT_TRUE(near_rgb(pixel(100, 100), 0x278B27u)) << std::hex << pixel(100, 100);
+}
+
+TEST_F(WorldWindow, NavigationMapShowsItsArrowWhereTheViewLooksFrom) {
+  w.ui_aera_cfg.set_auto_stretch_workaera(1);
+  w.set_world_state(WS_UI_EDIT);
+  w.show_ground = 0;
+  w.display_flags &= ~3;
+  CUiStage* page = w.ui_scene.get_active_stage();
+  page->get_work_panel()->panel_color = 0xFF000000u;
+  page->get_3d_aera_panel()->set_visible(0);
+  auto map = IPanel::create_panel(&w, FRect(0.2f, 0.2f, 0.8f, 0.8f), 0xFF404040u, nullptr);
+  map->panel_type = PANEL_NAVIMAP;
+  page->panels = {map};
+  // The eye at world (100, 50, -200) looking along +x: the map stands for
+  // x from 0 to 400 and z from -400 (bottom) to 0 (top), so the eye is at a
+  // quarter across and half down: pixel (70, 75).
+  CCamera& cam = vp->get_camera();
+  cam.set_view_params(VEC(100, 50, -200), VEC(200, 50, -200), VEC(0, 1, 0));
+  map->navi_left = 0;
+  map->navi_right = 400;
+  map->navi_top = 0;
+  map->navi_bottom = -400;
+  w.update_all_views();
+  EXPECT_EQ(pixel(70, 75), 0x404040u) << "no arrow picture, no arrow";
+
+  // The arrow picture: red tip (top half), blue tail.
+  map->set_navi_tex(texture_of(w, write_halves(dir, "arrow.png", 16, false, 0xFFFF0000u, 0xFF0000FFu)));
+  w.update_all_views();
+  // Looking along +x the tip points right.
+  EXPECT_EQ(pixel(76, 75), 0xFF0000u);
+  EXPECT_EQ(pixel(64, 75), 0x0000FFu);
+  EXPECT_EQ(pixel(130, 75), 0x404040u);
+  // Looking along +z it points up the map.
+  cam.set_view_params(VEC(100, 50, -200), VEC(100, 50, 0), VEC(0, 1, 0));
+  w.update_all_views();
+  EXPECT_EQ(pixel(70, 69), 0xFF0000u);
+  EXPECT_EQ(pixel(70, 81), 0x0000FFu);
+  // An eye beyond the map's left edge shows no arrow, not even outside it.
+  cam.set_view_params(VEC(-100, 50, -200), VEC(-100, 50, 0), VEC(0, 1, 0));
+  w.update_all_views();
+  EXPECT_EQ(pixel(10, 75), 0x000000u);
+  EXPECT_EQ(pixel(70, 75), 0x404040u);
 }
 
 // Draws in 2D over the picture what the test asks for.

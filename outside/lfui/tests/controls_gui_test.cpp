@@ -9,6 +9,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/iconcombo.h"
 #include "outside/lfui/texlencombo.h"
+#include "outside/lfui/uvaddresscombo.h"
 #include "outside/lfui/iconfun.h"
 #include "testsupport/testsupport.h"
 
@@ -120,6 +121,21 @@ TEST(TexLenCombo, PowersOfTwoAndTypedText) {
   const std::pair<const char*, int> texts[] = {{" 64 ", 64}, {"-8", -8}, {"abc", 0}, {"12ab", 0}, {"", 0},
                                                {"99999999999", 0}, {"+16", 16}};
   for (const auto& [t, want] : texts) EXPECT_EQ(CTexLenCombo::parse_length(t), want) << t;
+}
+
+TEST(UvAddressCombo, OffersTheAddressModesInPlaceOfWhatItHeld) {
+  CUvAddressCombo combo;
+  for (const char* t : {"无", "线性", "Mipmap"}) combo.add_value(t, 0);
+  combo.setCurrentIndex(1);
+  combo.init_combo();
+  std::vector<std::string> texts;
+  for (int i = 0; i < combo.count(); ++i) texts.push_back(combo.itemText(i).toStdString());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Wrap", "Mirror", "Clamp", "Border", "MirrorOnce"}));
+  EXPECT_EQ(combo.values, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(combo.get_cur_value(), -1);
+  EXPECT_TRUE(combo.set_cur_value(3));
+  EXPECT_EQ(combo.currentText(), "Clamp");
+  EXPECT_FALSE(combo.set_cur_value(0));
 }
 
 TEST(IconComboBox, DataOfTheSelectionAndUserChoices) {

@@ -1,0 +1,119 @@
+#include "editor/panels/panelprop/panelnavi.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+
+#include "core/file/filefun.h"
+#include "editor/panels/panelprop/panelpick.h"
+#include "editor/panels/panelprop/paneltexmenu.h"
+#include "outside/lf3d/uiscene.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfui/buttonst.h"
+#include "outside/lfui/superedit.h"
+#include "render/texture/texture.h"
+
+namespace {
+
+template <class T>
+T* named(T* w, int id) {
+  w->setObjectName(QStringLiteral("ctl_%1").arg(id));
+  return w;
+}
+
+CSuperEdit* make_edge_edit(QWidget* parent, int id) {
+  auto* e = named(new CSuperEdit(parent), id);
+  e->set_range(-1000000.0f, 1000000.0f, 1.0f);
+  e->set_format_string("%.3f");
+  return e;
+}
+
+}  // namespace
+
+CDlgPanelNavi::CDlgPanelNavi(QWidget* parent) : CChildDlg(parent) {
+  setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 4, 6, 4);
+  auto* title = new QLabel(QStringLiteral("导航图上下左右四条边所对应的世界坐标"), this);
+  title->setWordWrap(true);
+  grid->addWidget(title, 0, 0, 1, 4);
+  // The edits stand like the sides of a square: top above, left and right
+  // beside each other, bottom below.
+  m_top = make_edge_edit(this, 3630);
+  m_left = make_edge_edit(this, 3628);
+  m_right = make_edge_edit(this, 3629);
+  m_bottom = make_edge_edit(this, 3627);
+  grid->addWidget(new QLabel(QStringLiteral("上"), this), 1, 1, Qt::AlignRight);
+  grid->addWidget(m_top, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("左"), this), 2, 0, Qt::AlignRight);
+  grid->addWidget(m_left, 2, 1);
+  grid->addWidget(new QLabel(QStringLiteral("右"), this), 2, 2, Qt::AlignRight);
+  grid->addWidget(m_right, 2, 3);
+  grid->addWidget(new QLabel(QStringLiteral("下"), this), 3, 1, Qt::AlignRight);
+  grid->addWidget(m_bottom, 3, 2);
+
+  grid->addWidget(new QLabel(QStringLiteral("箭头"), this), 4, 0);
+  m_arrow = named(new CButtonST(QStringLiteral("None"), this), 3631);
+  m_arrow->setCheckable(true);
+  // Long file names use the button's whole width.
+  m_arrow->narrow = 1;
+  grid->addWidget(m_arrow, 4, 1, 1, 3);
+
+  m_model = named(new QCheckBox(QStringLiteral("显示导航图调整器"), this), 3626);
+  grid->addWidget(m_model, 5, 0, 1, 4);
+  m_model->hide();
+
+  for (CSuperEdit* e : {m_left, m_top, m_bottom, m_right}) {
+    connect(e, &CSuperEdit::value_entered, this, &CDlgPanelNavi::OnEdgeValue);
+    connect(e, &CSuperEdit::value_changing, this, &CDlgPanelNavi::OnEdgeValue);
+  }
+  connect(m_model, &QCheckBox::clicked, this, [this] { OnNaviModelCheck(); });
+  connect(m_arrow, &QAbstractButton::clicked, this, [this] { OnNaviTexButton(); });
+}
+
+CDlgPanelNavi::~CDlgPanelNavi() = default;
+
+void CDlgPanelNavi::update_ui(int) {
+  IPanel* panel = panelprop::the_panel(m_world);
+  if (!panel) return;
+  m_model->setChecked(!panel->navi_model.is_zero());
+  m_left->set_pos(panel->navi_left);
+  m_right->set_pos(panel->navi_right);
+  m_bottom->set_pos(panel->navi_bottom);
+  m_top->set_pos(panel->navi_top);
+  ITexture* tex = panel->get_navi_tex();
+  std::string file = tex ? tex->get_tex_filename() : std::string();
+  if (file.empty()) file = "无";
+  m_arrow->setText(QString::fromStdString(filefun::get_pure_filename(file, 1)));
+  m_arrow->SetTooltipText(file);
+}
+
+void CDlgPanelNavi::OnEdgeValue(CSuperEdit* edit) {
+  IPanel* panel = panelprop::the_panel(m_world);
+  if (!panel) return;
+  // Stored as typed: the edits show three decimals, the panel keeps more.
+  const float v = edit->get_pos();
+  if (edit == m_left)
+    panel->navi_left = v;
+  else if (edit == m_bottom)
+    panel->navi_bottom = v;
+  else if (edit == m_right)
+    panel->navi_right = v;
+  else if (edit == m_top)
+    panel->navi_top = v;
+  panelprop::panel_page_changed(this, m_world);
+}
+
+void CDlgPanelNavi::OnNaviModelCheck() {
+  IPanel* panel = panelprop::the_panel(m_world);
+  if (!panel) return;
+  if (m_model->isChecked())
+    panel->create_navi_model();
+  else
+    panel->set_navi_model(nullptr);
+  panelprop::panel_page_changed(nullptr, m_world);
+}
+
+void CDlgPanelNavi::OnNaviTexButton() {
+  panelprop::PopPanelTextureMenu(this, m_world, m_arrow, panelprop::arrow_slot());
+}

@@ -1,0 +1,108 @@
+#include "editor/panels/panelprop/panelpos.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+
+#include <cmath>
+#include <cstdio>
+
+#include "editor/panels/panelprop/panelpick.h"
+#include "outside/lf3d/uiscene.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfui/superedit.h"
+
+namespace {
+
+CSuperEdit* make_edit(QWidget* parent, int id) {
+  auto* e = new CSuperEdit(parent);
+  e->setObjectName(QStringLiteral("ctl_%1").arg(id));
+  e->set_range(-10000.0f, 10000.0f, 1.0f);
+  e->set_format_string("%.0f");
+  return e;
+}
+
+}  // namespace
+
+CDlgPanelProp1::CDlgPanelProp1(QWidget* parent) : CChildDlg(parent) {
+  setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 4, 6, 4);
+  m_left = make_edit(this, 1180);
+  m_top = make_edit(this, 1179);
+  m_right = make_edit(this, 1177);
+  m_bottom = make_edit(this, 1178);
+  grid->addWidget(new QLabel(QStringLiteral("左"), this), 0, 0);
+  grid->addWidget(m_left, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("顶"), this), 0, 2);
+  grid->addWidget(m_top, 0, 3);
+  grid->addWidget(new QLabel(QStringLiteral("右"), this), 1, 0);
+  grid->addWidget(m_right, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("底"), this), 1, 2);
+  grid->addWidget(m_bottom, 1, 3);
+  m_size = new QLabel(QStringLiteral("长=0, 宽=0"), this);
+  m_size->setObjectName(QStringLiteral("ctl_1038"));
+  grid->addWidget(m_size, 2, 0, 1, 4);
+  m_visible = new QCheckBox(QStringLiteral("可见"), this);
+  m_visible->setObjectName(QStringLiteral("ctl_3530"));
+  grid->addWidget(m_visible, 3, 0, 1, 4);
+
+  for (CSuperEdit* e : {m_left, m_top, m_right, m_bottom}) {
+    connect(e, &CSuperEdit::value_entered, this, &CDlgPanelProp1::OnEditValue);
+    connect(e, &CSuperEdit::value_changing, this, &CDlgPanelProp1::OnEditValue);
+  }
+  connect(m_visible, &QCheckBox::clicked, this, [this] { OnPanelVisible(); });
+}
+
+CDlgPanelProp1::~CDlgPanelProp1() = default;
+
+void CDlgPanelProp1::update_ui(int) {
+  IPanel* panel = panelprop::the_panel(m_world);
+  if (!panel) return;
+  // The 3D area follows the work area's settings, not typed pixels.
+  const bool editable = panel->panel_type != PANEL_3DAREA;
+  for (CSuperEdit* e : {m_left, m_top, m_right, m_bottom}) e->setEnabled(editable);
+  const IRect r = panel->get_screen_rect(m_world->get_active_view());
+  m_left->set_pos(static_cast<float>(r.left));
+  m_top->set_pos(static_cast<float>(r.top));
+  m_right->set_pos(static_cast<float>(r.right));
+  m_bottom->set_pos(static_cast<float>(r.bottom));
+  char text[64];
+  std::snprintf(text, sizeof text, "Width=%d, Height=%d", r.right - r.left, r.bottom - r.top);
+  m_size->setText(QString::fromUtf8(text));
+  m_visible->setChecked(panel->is_visible() != 0);
+  m_visible->setEnabled(!panel->is_sys_panel());
+}
+
+void CDlgPanelProp1::OnEditValue(CSuperEdit* edit) {
+  IPanel* panel = panelprop::the_panel(m_world);
+  if (!panel) return;
+  const int v = static_cast<int>(std::trunc(edit->get_pos()));
+  const bool horizontal = edit == m_left || edit == m_right;
+  const IPoint pt = horizontal ? IPoint(v, 0) : IPoint(0, v);
+  VEC2 local(0.0f, 0.0f);
+  // Without a work area no pixel stands for a fraction: the panel keeps its
+  // rectangle and the page shows it again.
+  if (!IPanel::screen_to_local(m_world->get_active_view(), pt, local)) {
+    update_ui(1);
+    return;
+  }
+  FRect f = panel->get_frt();
+  if (edit == m_left) f.left = local.x;
+  else if (edit == m_right) f.right = local.x;
+  else if (edit == m_top) f.top = local.y;
+  else f.bottom = local.y;
+  panel->set_frt(f);
+  if (CUiStage* stage = m_world->ui_scene.get_active_stage()) stage->on_panel_size_changed(panel);
+  panelprop::panel_page_changed(this, m_world);
+}
+
+void CDlgPanelProp1::OnPanelVisible() {
+  if (!panelprop::the_panel(m_world)) return;
+  const int on = m_visible->isChecked() ? 1 : 0;
+  // The box is disabled for system panels; a mixed selection must not hide
+  // the work area or the 3D area either.
+  for (IPanel* p : panelprop::every_selected_panel(m_world))
+    if (!p->is_sys_panel()) p->set_visible(on);
+  panelprop::panel_page_changed(this, m_world);
+}

@@ -1,0 +1,152 @@
+#include "editor/panels/panelprop/paneltransp.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+
+#include <cmath>
+#include <vector>
+
+#include "editor/panels/combos/valuecombos.h"
+#include "editor/panels/panelprop/panelpick.h"
+#include "outside/lf3d/uiscene.h"
+#include "outside/lfui/superedit.h"
+#include "render/material/material.h"
+
+namespace {
+
+template <class T>
+T* named(T* w, int id) {
+  w->setObjectName(QStringLiteral("ctl_%1").arg(id));
+  return w;
+}
+
+CSuperEdit* make_edit(QWidget* parent, int id) {
+  auto* e = named(new CSuperEdit(parent), id);
+  e->set_range(0.0f, 255.0f, 1.0f);
+  e->set_format_string("%.0f");
+  return e;
+}
+
+}  // namespace
+
+CDlgPanelTransp::CDlgPanelTransp(QWidget* parent) : CChildDlg(parent) {
+  setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 4, 6, 4);
+  m_switch = named(new QCheckBox(this), 3361);
+  m_type = named(new CTranspTypeCombo(this), 3352);
+  grid->addWidget(m_switch, 0, 0);
+  grid->addWidget(m_type, 0, 1);
+  m_alpha_label = named(new QLabel(QStringLiteral("透明度:"), this), 3354);
+  m_alpha = make_edit(this, 3353);
+  m_ref_label = named(new QLabel(QStringLiteral("边缘裁减:"), this), 3355);
+  m_ref = make_edit(this, 3241);
+  m_src_label = named(new QLabel(QStringLiteral("Src Mode:"), this), 3356);
+  m_src = named(new CSrcDstBlendCombo(this), 3358);
+  m_dst_label = named(new QLabel(QStringLiteral("Dst Mode:"), this), 3357);
+  m_dst = named(new CSrcDstBlendCombo(this), 3359);
+  // The rows share one place: only those of the panel's type show.
+  grid->addWidget(m_alpha_label, 1, 0);
+  grid->addWidget(m_alpha, 1, 1);
+  grid->addWidget(m_ref_label, 2, 0);
+  grid->addWidget(m_ref, 2, 1);
+  grid->addWidget(m_src_label, 3, 0);
+  grid->addWidget(m_src, 3, 1);
+  grid->addWidget(m_dst_label, 4, 0);
+  grid->addWidget(m_dst, 4, 1);
+  // Spare height goes below the rows, not between them.
+  grid->setRowStretch(5, 1);
+
+  m_type->FillTranspTypeCombo();
+  m_src->FillSrcDstBlendCombo();
+  m_dst->FillSrcDstBlendCombo();
+
+  connect(m_type, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnPanelTranspTypeChanged(); });
+  connect(m_src, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnPanelSrcBlendChanged(); });
+  connect(m_dst, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnPanelDstBlendChanged(); });
+  connect(m_switch, &QCheckBox::clicked, this, [this] { OnPanelTranspSwitch(); });
+  for (CSuperEdit* e : {m_alpha, m_ref}) {
+    connect(e, &CSuperEdit::value_entered, this, &CDlgPanelTransp::OnEditValue);
+    connect(e, &CSuperEdit::value_changing, this, &CDlgPanelTransp::OnEditValue);
+  }
+}
+
+CDlgPanelTransp::~CDlgPanelTransp() = default;
+
+void CDlgPanelTransp::update_ui(int) {
+  IPanel* panel = panelprop::the_panel(m_world);
+  if (!panel) return;
+  enable_controls(panel->transp_enabled);
+  m_switch->setEnabled(true);
+  const int t = panel->transp_type;
+  m_alpha->setVisible(t == TRANSP_TYPE_FACTOR);
+  m_alpha_label->setVisible(t == TRANSP_TYPE_FACTOR);
+  m_ref->setVisible(t == TRANSP_TYPE_ALPHA);
+  m_ref_label->setVisible(t == TRANSP_TYPE_ALPHA);
+  for (QWidget* w : {static_cast<QWidget*>(m_src), static_cast<QWidget*>(m_dst), static_cast<QWidget*>(m_src_label),
+                     static_cast<QWidget*>(m_dst_label)})
+    w->setVisible(t == TRANSP_TYPE_BLEND);
+  m_switch->setChecked(panel->transp_enabled != 0);
+  m_type->set_cur_value(t);
+  m_alpha->set_pos(static_cast<float>(panel->transp_alpha));
+  m_ref->set_pos(static_cast<float>(panel->alpha_ref));
+  m_src->set_cur_value(panel->src_blend);
+  m_dst->set_cur_value(panel->dst_blend);
+}
+
+void CDlgPanelTransp::OnPanelTranspTypeChanged() {
+  const int v = m_type->get_cur_value();
+  if (v == -1) return;
+  const std::vector<IPanel*> panels = panelprop::every_selected_panel(m_world);
+  if (panels.empty()) return;
+  // Each texture follows its panel's stored values.
+  for (IPanel* p : panels) {
+    p->transp_type = v;
+    p->adjust_tex_format_on_transp_type_changed();
+  }
+  panelprop::panel_page_changed(this, m_world);
+}
+
+void CDlgPanelTransp::OnPanelSrcBlendChanged() {
+  const int v = m_src->get_cur_value();
+  if (v == -1) return;
+  const std::vector<IPanel*> panels = panelprop::every_selected_panel(m_world);
+  if (panels.empty()) return;
+  for (IPanel* p : panels) p->src_blend = v;
+  panelprop::panel_page_changed(this, m_world);
+}
+
+void CDlgPanelTransp::OnPanelDstBlendChanged() {
+  const int v = m_dst->get_cur_value();
+  if (v == -1) return;
+  const std::vector<IPanel*> panels = panelprop::every_selected_panel(m_world);
+  if (panels.empty()) return;
+  for (IPanel* p : panels) p->dst_blend = v;
+  panelprop::panel_page_changed(this, m_world);
+}
+
+void CDlgPanelTransp::OnPanelTranspSwitch() {
+  const std::vector<IPanel*> panels = panelprop::every_selected_panel(m_world);
+  if (panels.empty()) return;
+  if (m_type->get_cur_value() == -1) {
+    // The box toggled itself already; show the stored state again.
+    update_ui(1);
+    return;
+  }
+  const int on = m_switch->isChecked() ? 1 : 0;
+  for (IPanel* p : panels) {
+    p->transp_enabled = on;
+    p->adjust_tex_format_on_transp_type_changed();
+  }
+  panelprop::panel_page_changed(this, m_world);
+}
+
+void CDlgPanelTransp::OnEditValue(CSuperEdit* edit) {
+  const int v = static_cast<int>(std::trunc(edit->get_pos()));
+  int IPanel::*field = edit == m_ref ? &IPanel::alpha_ref : &IPanel::transp_alpha;
+  const std::vector<IPanel*> panels = panelprop::every_selected_panel(m_world);
+  if (panels.empty()) return;
+  for (IPanel* p : panels) p->*field = v;
+  panelprop::panel_page_changed(this, m_world);
+}
