@@ -1,27 +1,27 @@
-// Pak file throughput against plain file I/O of the same bytes:
+// Pak file times against plain file I/O of the same bytes:
 //   streaming write (create + nodes)   vs  one raw write of the finished file's bytes
-//   eager open (all data loaded)       vs  a raw read of the whole file into memory
-//   lazy open (record headers only)    vs  raw reads of just the record headers
+//   eager open (all data loaded)       vs  pread of the whole file into one reused buffer
+//   lazy open (record headers only)    vs  preads of just the record headers
+// Each ratio is the pak layer's time over the plain one's: the median of
+// rounds that time the two alternately in this one process (bench/compare.h).
 // The file: 100,000 nodes of mixed types with 100 MB of buffer data, shaped
 // the way the system's writers make them: each saved object is a directory
 // filled at once with its keys (a type name, fixed-size values and a few
 // buffers); objects lie in 100 group directories or inside the object before.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench/recorder.h"
+#include "bench/compare.h"
 #include "core/pak/pakfile.h"
 
 namespace {
@@ -145,118 +145,73 @@ Files& files() {
   return f;
 }
 
-void BM_PakStreamingWrite(benchmark::State& state) {
-  const std::string path = temp_path("write.tpk");
-  for (auto _ : state) write_with_pak(path);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files().bytes.size()));
-  std::remove(path.c_str());
-}
-
-void BM_RawWrite(benchmark::State& state) {
-  const std::string path = temp_path("raw.bin");
-  const auto& bytes = files().bytes;
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      const std::size_t part = std::min<std::size_t>(bytes.size() - at, 1 << 20);
-      if (::write(fd, bytes.data() + at, part) != static_cast<ssize_t>(part)) std::abort();
-      at += part;
-    }
-    ::close(fd);
+void raw_write(const std::string& path, const std::vector<unsigned char>& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) std::abort();
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t part = std::min<std::size_t>(bytes.size() - at, 1 << 20);
+    if (::write(fd, bytes.data() + at, part) != static_cast<ssize_t>(part)) std::abort();
+    at += part;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-  std::remove(path.c_str());
+  ::close(fd);
 }
 
-void BM_PakEagerOpen(benchmark::State& state) {
-  const std::string& path = files().pak_path;
-  for (auto _ : state) {
-    CPakFile pak;
-    if (!pak.open(path, 1)) std::abort();
-    benchmark::DoNotOptimize(pak.get_root());
+// The record headers alone, each read with pread as a lazy open needs them.
+int raw_header_read(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  struct stat st {};
+  ::fstat(fd, &st);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  unsigned char h[64];
+  std::uint64_t pos = 8;
+  int records = 0;
+  while (pos + 64 <= size) {
+    if (::pread(fd, h, 64, static_cast<off_t>(pos)) != 64) std::abort();
+    const std::uint32_t len = h[60] | (h[61] << 8) | (h[62] << 16) | (static_cast<std::uint32_t>(h[63]) << 24);
+    pos += 64 + len;
+    ++records;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files().bytes.size()));
+  ::close(fd);
+  return records;
 }
-
-void BM_RawRead(benchmark::State& state) {
-  const std::string& path = files().pak_path;
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    ::fstat(fd, &st);
-    const auto size = static_cast<std::size_t>(st.st_size);
-    std::unique_ptr<unsigned char[]> buf(new unsigned char[size]);
-    std::size_t at = 0;
-    while (at < size) {
-      const ssize_t r = ::read(fd, buf.get() + at, size - at);
-      if (r <= 0) std::abort();
-      at += static_cast<std::size_t>(r);
-    }
-    benchmark::DoNotOptimize(buf.get());
-    ::close(fd);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files().bytes.size()));
-}
-
-void BM_PakLazyOpen(benchmark::State& state) {
-  const std::string& path = files().pak_path;
-  for (auto _ : state) {
-    CPakFile pak;
-    if (!pak.open(path, 0)) std::abort();
-    benchmark::DoNotOptimize(pak.get_root());
-  }
-}
-
-void BM_RawHeaderRead(benchmark::State& state) {
-  const std::string& path = files().pak_path;
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    ::fstat(fd, &st);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    unsigned char h[64];
-    std::uint64_t pos = 8;
-    int records = 0;
-    while (pos + 64 <= size) {
-      if (::pread(fd, h, 64, static_cast<off_t>(pos)) != 64) std::abort();
-      const std::uint32_t len = h[60] | (h[61] << 8) | (h[62] << 16) | (static_cast<std::uint32_t>(h[63]) << 24);
-      pos += 64 + len;
-      ++records;
-    }
-    benchmark::DoNotOptimize(records);
-    ::close(fd);
-  }
-}
-
-BENCHMARK(BM_PakStreamingWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PakEagerOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PakLazyOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RawHeaderRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-using Recorder = lfbench::TimeRecorder;
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  files();  // the shared file is written before any timing starts
-  Recorder rec;
-  benchmark::RunSpecifiedBenchmarks(&rec);
-  auto t = [&](const char* name) { return rec.time(name); };
-  auto print = [](const char* what, double raw, double ours, const char* aim) {
-    if (raw <= 0 || ours <= 0) return;
-    std::printf("ratio: %.2f  (%s; %s)\n", raw / ours, what, aim);
-  };
-  std::printf("file: %d nodes, %.1f MB\n", kNodes, files().bytes.size() / 1048576.0);
-  print("streaming write throughput / raw write throughput", t("BM_RawWrite"), t("BM_PakStreamingWrite"),
-        "aim >= 0.80");
-  print("eager open throughput / raw read throughput", t("BM_RawRead"), t("BM_PakEagerOpen"), "aim >= 0.80");
-  if (t("BM_RawHeaderRead") > 0 && t("BM_PakLazyOpen") > 0)
-    std::printf("ratio: %.2f  (lazy open time / header-only raw read time; aim <= 1.50)\n",
-                t("BM_PakLazyOpen") / t("BM_RawHeaderRead"));
-  benchmark::Shutdown();
+int main() {
+  Files& f = files();  // the shared file is written and read before any timing starts
+  std::printf("file: %d nodes, %.1f MB\n", kNodes, f.bytes.size() / 1048576.0);
+
+  {
+    const std::string pak_out = temp_path("write.tpk");
+    const std::string raw_out = temp_path("raw.bin");
+    const auto c = lfbench::compare([&] { write_with_pak(pak_out); }, [&] { raw_write(raw_out, f.bytes); });
+    lfbench::print("streaming write / raw write of the finished bytes (aim <= 1.25)", c);
+    std::remove(pak_out.c_str());
+    std::remove(raw_out.c_str());
+  }
+  {
+    std::vector<char> buffer;
+    const auto c = lfbench::compare(
+        [&] {
+          CPakFile pak;
+          if (!pak.open(f.pak_path, 1)) std::abort();
+        },
+        [&] {
+          if (lfbench::pread_whole(f.pak_path, buffer) < 0) std::abort();
+        });
+    lfbench::print("eager open / pread of the whole file (aim <= 1.25)", c);
+  }
+  {
+    volatile int records = 0;
+    const auto c = lfbench::compare(
+        [&] {
+          CPakFile pak;
+          if (!pak.open(f.pak_path, 0)) std::abort();
+        },
+        [&] { records = raw_header_read(f.pak_path); });
+    lfbench::print("lazy open / pread of the record headers alone (aim <= 1.50)", c);
+  }
   return 0;
 }

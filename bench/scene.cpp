@@ -4,17 +4,16 @@
 // data, plus cameras, groups and functions.
 //   open_project (read, check, build the scene)  vs  CPakFile::open of the file (eager)
 //   save_project (scene to nodes to file)        vs  CPakFile::save_as of the same tree
-// The ratios are the world's time over the pak layer's.
-#include <benchmark/benchmark.h>
+// Each ratio is the world's time over the pak layer's: the median of rounds
+// that time the two alternately in this one process (bench/compare.h).
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "bench/recorder.h"
+#include "bench/compare.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
@@ -26,6 +25,12 @@ constexpr int kModels = 10000;
 std::string temp_path(const char* name) {
   const char* dir = std::getenv("TMPDIR");
   return std::string(dir && *dir ? dir : "/tmp") + "/lf_bench_scene_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// The scene file and its side files.
+void remove_scene(const std::string& path) {
+  std::remove(path.c_str());
+  for (const char* ext : {".ini", ".script"}) std::remove((path.substr(0, path.size() - 4) + ext).c_str());
 }
 
 void build_scene(CBaseWorld& w) {
@@ -71,10 +76,7 @@ struct Files {
     bytes = static_cast<std::size_t>(std::ftell(f));
     std::fclose(f);
   }
-  ~Files() {
-    std::remove(scene.c_str());
-    for (const char* ext : {".ini", ".script"}) std::remove((scene.substr(0, scene.size() - 4) + ext).c_str());
-  }
+  ~Files() { remove_scene(scene); }
 };
 
 Files& files() {
@@ -82,63 +84,45 @@ Files& files() {
   return f;
 }
 
-void BM_WorldOpen(benchmark::State& state) {
-  CBaseWorld w;
-  for (auto _ : state) {
-    if (!w.open_project(files().scene)) std::abort();
-    benchmark::DoNotOptimize(w.model_scene.models.data());
-  }
-}
-
-void BM_PakOpen(benchmark::State& state) {
-  for (auto _ : state) {
-    CPakFile pak;
-    if (!pak.open(files().scene, 1)) std::abort();
-    benchmark::DoNotOptimize(pak.get_root());
-  }
-}
-
-void BM_WorldSave(benchmark::State& state) {
-  CBaseWorld w;
-  if (!w.open_project(files().scene)) std::abort();
-  const std::string out = temp_path("world_out.lfd");
-  for (auto _ : state)
-    if (!w.save_project(out, nullptr)) std::abort();
-  std::remove(out.c_str());
-  for (const char* ext : {".ini", ".script"}) std::remove((out.substr(0, out.size() - 4) + ext).c_str());
-}
-
-void BM_PakSave(benchmark::State& state) {
-  CPakFile pak;
-  if (!pak.open(files().scene, 1)) std::abort();
-  const std::string out = temp_path("pak_out.lfd");
-  for (auto _ : state)
-    if (!pak.save_as(out)) std::abort();
-  std::remove(out.c_str());
-}
-
-BENCHMARK(BM_WorldOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PakOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PakSave)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-using Recorder = lfbench::TimeRecorder;
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  files();
-  Recorder rec;
-  benchmark::RunSpecifiedBenchmarks(&rec);
-  auto t = [&](const char* name) { return rec.time(name); };
-  std::printf("scene: %d models, %.1f MB\n", kModels, files().bytes / 1048576.0);
-  if (t("BM_PakOpen") > 0 && t("BM_WorldOpen") > 0)
-    std::printf("ratio: %.2f  (open_project time / pak eager open time of the same file)\n",
-                t("BM_WorldOpen") / t("BM_PakOpen"));
-  if (t("BM_PakSave") > 0 && t("BM_WorldSave") > 0)
-    std::printf("ratio: %.2f  (save_project time / pak save_as time of the same tree)\n",
-                t("BM_WorldSave") / t("BM_PakSave"));
-  benchmark::Shutdown();
+int main() {
+  Files& f = files();
+  // Read once before timing, so that neither side pays for the first read
+  // from the disk.
+  std::vector<char> buffer;
+  if (lfbench::pread_whole(f.scene, buffer) < 0) return 1;
+  std::printf("scene: %d models, %.1f MB\n", kModels, f.bytes / 1048576.0);
+
+  {
+    CBaseWorld w;
+    const auto c = lfbench::compare(
+        [&] {
+          if (!w.open_project(f.scene)) std::abort();
+        },
+        [&] {
+          CPakFile pak;
+          if (!pak.open(f.scene, 1)) std::abort();
+        });
+    lfbench::print("open_project / pak eager open of the same file", c);
+  }
+  {
+    CBaseWorld w;
+    if (!w.open_project(f.scene)) std::abort();
+    CPakFile pak;
+    if (!pak.open(f.scene, 1)) std::abort();
+    const std::string world_out = temp_path("world_out.lfd");
+    const std::string pak_out = temp_path("pak_out.lfd");
+    const auto c = lfbench::compare(
+        [&] {
+          if (!w.save_project(world_out, nullptr)) std::abort();
+        },
+        [&] {
+          if (!pak.save_as(pak_out)) std::abort();
+        });
+    lfbench::print("save_project / pak save_as of the same tree", c);
+    remove_scene(world_out);
+    std::remove(pak_out.c_str());
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/pak/pakfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <new>
 
 #include "platform/codepage/codepage.h"
@@ -28,8 +30,10 @@ constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kHeaderWindow = 1024;
 constexpr std::size_t kReadChunk = 256 * 1024;
-// Directories with more children than this get a hash index on first lookup.
-constexpr std::size_t kIndexFrom = 2;
+// Directories with more children than this get a hash index on first lookup;
+// smaller ones are searched faster by comparing the hashes in turn than by
+// building an index (the directories of an object hold a few dozen keys).
+constexpr std::size_t kIndexFrom = 32;
 
 // Ids of new nodes: one counter for the whole process, never reset.
 std::atomic<int> g_next_id{0};
@@ -79,6 +83,20 @@ std::size_t fold_key(const char* in, std::size_t n, char* out) {
     i += len;
   }
   return n;
+}
+
+// cp::to_field for a text that may be plain ASCII: such a text is its own
+// file code page bytes and is copied as it is (most names and type names).
+void text_to_field(const char* text, char* field, std::size_t size) {
+  std::size_t n = 0;
+  while (n < size && text[n] != 0 && static_cast<unsigned char>(text[n]) < 0x80) ++n;
+  if (n < size && text[n] != 0) {
+    cp::to_field(text, field, size);
+    return;
+  }
+  if (n == size) n = size - 1;  // cut to fit the field with its terminator
+  std::memcpy(field, text, n);
+  std::memset(field + n, 0, size - n);
 }
 
 std::uint32_t key_hash(const char* key, std::size_t n) {
@@ -353,7 +371,7 @@ struct NewName {
   std::size_t key_len;
   std::uint32_t hash;
   explicit NewName(const char* name) {
-    cp::to_field(name ? name : "", field, CPakNode::kNameField);
+    text_to_field(name ? name : "", field, CPakNode::kNameField);
     key_len = fold_key(field, field_length(field), key);
     hash = key_hash(key, key_len);
   }
@@ -494,7 +512,23 @@ CPakNode* CPakNode::find_key(const char* key, std::size_t n, std::uint32_t hash)
 }
 
 CPakNode* CPakNode::find(const char* name) const {
-  const std::string bytes = cp::to_file(name ? name : "");
+  if (!name) name = "";
+  // An ASCII name is its own file code page bytes: it is folded and hashed
+  // as it is read, without a conversion (the keys of every saved object).
+  {
+    char key[kNameField];
+    std::uint32_t h = 2166136261u;  // key_hash, FNV-1a
+    std::size_t n = 0;
+    for (;; ++n) {
+      const auto c = static_cast<unsigned char>(name[n]);
+      if (c == 0) return find_key(key, n, h);
+      if (c >= 0x80) break;
+      if (n + 1 >= static_cast<std::size_t>(kNameField)) return nullptr;  // longer than a stored name holds
+      key[n] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      h = (h ^ static_cast<unsigned char>(key[n])) * 16777619u;
+    }
+  }
+  const std::string bytes = cp::to_file(name);
   // A name longer than a stored name can hold matches nothing.
   if (bytes.size() >= static_cast<std::size_t>(kNameField) || bytes.find('\0') != std::string::npos) return nullptr;
   char key[kNameField];
@@ -566,7 +600,7 @@ CPakNode* CPakNode::create_data_node(const char* name, unsigned short type, cons
   if (refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
   unsigned char value[260] = {};
   if (is_text_type(type))
-    cp::to_field(data ? static_cast<const char*>(data) : "", reinterpret_cast<char*>(value), len);
+    text_to_field(data ? static_cast<const char*>(data) : "", reinterpret_cast<char*>(value), static_cast<std::size_t>(len));
   else if (data)
     std::memcpy(value, data, len);
   CPakNode* n = alloc(id_, type, file_, true);
@@ -833,20 +867,116 @@ std::string CPakNode::get_type_name(int type) {
 CPakFile::CPakFile() = default;
 
 namespace {
-constexpr std::size_t kNodesPerBlock = 512;
+
+// Node store blocks: the first holds kFirstBlock nodes, each next one twice
+// as many for kLastShift blocks; all later ones are big blocks of 4 MiB.
+constexpr std::size_t kFirstBlock = 256;
+constexpr unsigned kLastShift = 6;
+// Nodes in the blocks before the first big block.
+constexpr std::size_t kGrowingNodes = kFirstBlock * ((std::size_t(1) << kLastShift) - 1);
+constexpr std::size_t kBigBlockBytes = std::size_t(4) << 20;
+
+// Memory from this size on is mapped on its own, in whole huge pages.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kMapFrom = kHugePage / 2;
+
+constexpr std::size_t kBigNodes = kBigBlockBytes / sizeof(CPakNode);
+std::size_t block_nodes(std::size_t b) { return b < kLastShift ? kFirstBlock << b : kBigNodes; }
+
+// Big blocks of closed files, kept for the next file up to kSpareBytes: a
+// save after an open, or the next save, takes them instead of fresh memory
+// that the kernel must fault in and clear first. (Advising them free lets
+// the kernel drop huge pages at once, which undoes the gain.)
+constexpr std::size_t kSpareBytes = std::size_t(256) << 20;
+std::mutex g_spare_mutex;
+std::vector<CPakFile::Memory>& spare_blocks() {
+  static auto* spare = new std::vector<CPakFile::Memory>();  // outlives every file closed at exit
+  return *spare;
+}
+
 }  // namespace
 
+CPakFile::Memory::Memory(std::size_t bytes) {
+  if (bytes < kMapFrom) {
+    p_ = new (std::nothrow) unsigned char[bytes ? bytes : 1];
+    return;
+  }
+  // Aligned to a huge page, so that the kernel can back all of it with them.
+  const std::size_t len = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* m = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return;
+  auto* start = static_cast<unsigned char*>(m);
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(start);
+  auto* aligned = reinterpret_cast<unsigned char*>((at + kHugePage - 1) / kHugePage * kHugePage);
+  if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
+  const std::size_t tail = static_cast<std::size_t>(start + len + kHugePage - (aligned + len));
+  if (tail) ::munmap(aligned + len, tail);
+#ifdef MADV_HUGEPAGE
+  ::madvise(aligned, len, MADV_HUGEPAGE);  // advice only: without it the memory is as good
+#endif
+  p_ = aligned;
+  mapped_ = len;
+}
+
+CPakFile::Memory::~Memory() { release(); }
+
+CPakFile::Memory::Memory(Memory&& o) noexcept : p_(o.p_), mapped_(o.mapped_) {
+  o.p_ = nullptr;
+  o.mapped_ = 0;
+}
+
+CPakFile::Memory& CPakFile::Memory::operator=(Memory&& o) noexcept {
+  if (this != &o) {
+    release();
+    p_ = o.p_;
+    mapped_ = o.mapped_;
+    o.p_ = nullptr;
+    o.mapped_ = 0;
+  }
+  return *this;
+}
+
+void CPakFile::Memory::release() {
+  if (mapped_)
+    ::munmap(p_, mapped_);
+  else
+    delete[] p_;
+  p_ = nullptr;
+  mapped_ = 0;
+}
+
 void* CPakFile::node_memory() {
-  if (node_blocks_.empty() || block_used_ == kNodesPerBlock) {
-    node_blocks_.emplace_back(new unsigned char[kNodesPerBlock * sizeof(CPakNode)]);
+  if (node_blocks_.empty() || block_used_ == block_nodes(node_blocks_.size() - 1)) {
+    const std::size_t nodes = block_nodes(node_blocks_.size());
+    Memory block;
+    if (nodes == kBigNodes) {
+      std::lock_guard<std::mutex> lock(g_spare_mutex);
+      if (!spare_blocks().empty()) {
+        block = std::move(spare_blocks().back());
+        spare_blocks().pop_back();
+      }
+    }
+    if (!block) block = Memory(nodes * sizeof(CPakNode));
+    if (!block) throw std::bad_alloc();
+    node_blocks_.push_back(std::move(block));
     block_used_ = 0;
   }
   ++node_count_;
-  return node_blocks_.back().get() + sizeof(CPakNode) * block_used_++;
+  return node_blocks_.back().data() + sizeof(CPakNode) * block_used_++;
 }
 
 CPakNode* CPakFile::stored_node(std::size_t i) const {
-  return reinterpret_cast<CPakNode*>(node_blocks_[i / kNodesPerBlock].get() + sizeof(CPakNode) * (i % kNodesPerBlock));
+  std::size_t b, at;
+  if (i < kGrowingNodes) {
+    // Block b starts at node kFirstBlock * (2^b - 1).
+    const std::size_t q = i / kFirstBlock + 1;
+    b = static_cast<std::size_t>(63 - __builtin_clzll(q));
+    at = i - kFirstBlock * ((std::size_t(1) << b) - 1);
+  } else {
+    b = kLastShift + (i - kGrowingNodes) / kBigNodes;
+    at = (i - kGrowingNodes) % kBigNodes;
+  }
+  return reinterpret_cast<CPakNode*>(node_blocks_[b].data() + sizeof(CPakNode) * at);
 }
 
 void CPakFile::release_nodes() {
@@ -854,13 +984,26 @@ void CPakFile::release_nodes() {
   // memory order, its links cut so that it looks after nothing else.
   for (CPakNode* f : foreign_) delete f;
   foreign_.clear();
-  for (std::size_t i = 0; i < node_count_; ++i) {
-    CPakNode* n = stored_node(i);
-    // With its links cut a node owns only these; most own none of them and
-    // need no destructor run before their memory goes.
-    if (n->index_ || n->own_ || n->added_name_) {
-      n->first_child_ = n->last_child_ = nullptr;
-      n->~CPakNode();
+  std::size_t left = node_count_;
+  for (std::size_t b = 0; b < node_blocks_.size() && left > 0; ++b) {
+    const std::size_t used = std::min(left, block_nodes(b));
+    auto* nodes = reinterpret_cast<CPakNode*>(node_blocks_[b].data());
+    for (std::size_t k = 0; k < used; ++k) {
+      CPakNode* n = nodes + k;
+      // With its links cut a node owns only these; most own none of them and
+      // need no destructor run before their memory goes.
+      if (n->index_ || n->own_ || n->added_name_) {
+        n->first_child_ = n->last_child_ = nullptr;
+        n->~CPakNode();
+      }
+    }
+    left -= used;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_spare_mutex);
+    std::vector<Memory>& spare = spare_blocks();
+    for (std::size_t b = kLastShift; b < node_blocks_.size() && (spare.size() + 1) * kBigBlockBytes <= kSpareBytes; ++b) {
+      spare.push_back(std::move(node_blocks_[b]));
     }
   }
   node_blocks_.clear();
@@ -877,7 +1020,7 @@ int CPakFile::close_file() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   release_nodes();
-  image_.reset();
+  image_ = Memory();
   wbuf_.clear();
   wbuf_.shrink_to_fit();
   mode_ = Mode::None;
@@ -982,10 +1125,10 @@ int CPakFile::open(const std::string& path, int load_data) {
   // Eager: the whole file is read into one image that holds the nodes' data;
   // it is read a chunk at a time just ahead of the records being parsed, so
   // their headers are still in the cache.
-  std::unique_ptr<unsigned char[]> image;
+  Memory image;
   std::uint64_t filled = 0;
   if (load_data) {
-    image.reset(new (std::nothrow) unsigned char[size]);
+    image = Memory(static_cast<std::size_t>(size));
     if (!image) {
       ::close(fd);
       say(file_error_text(ENOMEM, path));
@@ -995,7 +1138,7 @@ int CPakFile::open(const std::string& path, int load_data) {
   auto fill_to = [&](std::uint64_t end) {
     while (filled < end) {
       const std::size_t part = static_cast<std::size_t>(size - filled < kReadChunk ? size - filled : kReadChunk);
-      const std::size_t got = read_full(fd, filled, image.get() + filled, part);
+      const std::size_t got = read_full(fd, filled, image.data() + filled, part);
       filled += got;
       if (got < part) return false;
     }
@@ -1006,7 +1149,7 @@ int CPakFile::open(const std::string& path, int load_data) {
   std::vector<unsigned char> window(load_data ? 0 : kHeaderWindow);
   std::uint64_t win_start = 0, win_len = 0;
   auto header_at = [&](std::uint64_t pos) -> const unsigned char* {
-    if (image) return fill_to(pos + kRecord) ? image.get() + pos : nullptr;
+    if (image) return fill_to(pos + kRecord) ? image.data() + pos : nullptr;
     if (pos < win_start || pos + kRecord > win_start + win_len) {
       win_start = pos;
       win_len = read_full(fd, pos, window.data(), window.size());
@@ -1073,7 +1216,7 @@ int CPakFile::open(const std::string& path, int load_data) {
     n->length_ = length;
     n->data_offset_ = pos + kRecord;
     if (image) {
-      n->mem_ = image.get() + pos + kRecord;
+      n->mem_ = image.data() + pos + kRecord;
       n->mem_len_ = length;
       n->data_in_file_ = 0;
     }

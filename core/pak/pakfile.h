@@ -276,6 +276,27 @@ class CPakFile {
   // could not all be written (the user was told), else 1.
   int close_file();
 
+  // Memory for the node store and an eager open's image. Large blocks are
+  // mapped on their own and advised for huge pages: a tree of a million
+  // nodes otherwise pays one page fault per 4 KiB on every open and save,
+  // which costs more than everything else the pak layer does.
+  class Memory {
+   public:
+    Memory() = default;
+    // Null data() when the memory cannot be had.
+    explicit Memory(std::size_t bytes);
+    ~Memory();
+    Memory(Memory&& o) noexcept;
+    Memory& operator=(Memory&& o) noexcept;
+    unsigned char* data() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+   private:
+    void release();
+    unsigned char* p_ = nullptr;
+    std::size_t mapped_ = 0;  // length of the mapping; 0 for memory from new
+  };
+
   CPakNode* get_root() { return root_; }
   const CPakNode* get_root() const { return root_; }
   // The full path of the file in use; empty when none.
@@ -300,14 +321,16 @@ class CPakFile {
   int fd_ = -1;
   Mode mode_ = Mode::None;
   std::string path_;
-  std::unique_ptr<unsigned char[]> image_;  // the whole file after an eager open
+  Memory image_;  // the whole file after an eager open
   std::vector<unsigned char> wbuf_;         // create mode: appended bytes not yet written
   std::uint64_t write_end_ = 0;             // create mode: file length including wbuf_
   bool write_failed_ = false;
-  // The nodes of the tree, in blocks: one allocation for many nodes.
+  // The nodes of the tree, in blocks: one allocation for many nodes, each
+  // block twice the size of the one before up to a limit, so that a small
+  // file takes little memory and a large one few blocks.
   // Every node of the tree is made here except those added with add_child
   // from new_one, which are listed in foreign_ when hung under a stored node.
-  std::vector<std::unique_ptr<unsigned char[]>> node_blocks_;
+  std::vector<Memory> node_blocks_;
   std::size_t block_used_ = 0;
   std::size_t node_count_ = 0;
   std::vector<CPakNode*> foreign_;

@@ -540,6 +540,7 @@ TEST_F(PakFileTest, NamesLookupsAndRefusals) {
   ASSERT_NE(root->create_dir_node(long_name.c_str()), nullptr);
   EXPECT_EQ(root->find(long_name.c_str()), nullptr);
   EXPECT_NE(root->find(long_name.substr(0, 47).c_str()), nullptr);
+  EXPECT_EQ(root->find(long_name.substr(0, 48).c_str()), nullptr);
   CPakNode* mesh = root->create_dir_node("MESH");
   EXPECT_EQ(root->find("Mesh"), mesh);
   EXPECT_EQ(root->find("mesh"), mesh);
@@ -754,4 +755,58 @@ TEST_F(PakFileTest, EmptyTextNodeReadsAsEmptyText) {
     EXPECT_EQ(in.get_root()->get_str_node("script", text), 1);
     EXPECT_EQ(text, "");
   }
+}
+
+TEST_F(PakFileTest, LargeTreesKeepEveryNodeUnderItsParent) {
+  // 150,000 records: a directory every 500th, each other record an INT in
+  // one of the directories made so far (spread over the whole file), so
+  // that parents are looked up far back in the tree.
+  const int records = 150000;
+  std::string b = kFileHeader;
+  b.reserve(8 + 68u * records);
+  b += record("root", 1, 0, NODE_DIR, 0, "");
+  std::vector<int> dirs{1};
+  for (int id = 2; id <= records; ++id) {
+    const int parent = dirs[(static_cast<std::size_t>(id) * 7919u) % dirs.size()];
+    if (id % 500 == 0) {
+      b += record("d" + std::to_string(id), id, parent, NODE_DIR, 0, "");
+      dirs.push_back(id);
+    } else {
+      b += record("v" + std::to_string(id), id, parent, NODE_INT, 0, le32(static_cast<std::uint32_t>(id) * 3u));
+    }
+  }
+  const std::string p = dir.write("large.tpk", b).string();
+  for (int eager : {0, 1}) {
+    SCOPED_TRACE(eager);
+    CPakFile pak;
+    ASSERT_EQ(pak.open(p, eager), 1);
+    int seen = 1;
+    int wrong = 0;
+    std::vector<CPakNode*> pending{pak.get_root()};
+    while (!pending.empty()) {
+      CPakNode* n = pending.back();
+      pending.pop_back();
+      int last_id = 0;
+      for (CPakNode* c : n->get_children()) {
+        ++seen;
+        // Children in file order, each under the directory its record names.
+        if (c->get_parent_id() != n->get_id() || c->get_id() <= last_id) ++wrong;
+        last_id = c->get_id();
+        if (c->get_node_type() == NODE_DIR) {
+          pending.push_back(c);
+          if (c->get_name() != "d" + std::to_string(c->get_id())) ++wrong;
+        } else {
+          int v = 0;
+          if (!c->get_data(NODE_INT, &v) || v != c->get_id() * 3 || c->get_name() != "v" + std::to_string(c->get_id()))
+            ++wrong;
+        }
+      }
+    }
+    EXPECT_EQ(seen, records);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pak.get_root()->get_dir_node_count(), static_cast<int>(dirs.size()));
+    ASSERT_NE(pak.get_root()->find("d500"), nullptr);
+    EXPECT_NE(pak.get_root()->find("d500")->get_children().size(), 0u);
+  }
+  EXPECT_TRUE(boxes.texts().empty());
 }
