@@ -2,10 +2,9 @@
 // drawn frame on the demo scene ("--lf-first-frame" ends it there), against
 // starting a bare Qt program that opens one window with a GL context and
 // draws one frame into it (this program itself, started with
-// "--bare-gl-window"). Both are whole processes started the same way.
-// The ratio is the editor's time over the bare window's. Needs a display.
-#include <benchmark/benchmark.h>
-
+// "--bare-gl-window"). Both are whole processes started the same way, in
+// turn (bench/compare.h); the ratio is the editor's time over the bare
+// window's, the median of the rounds. Needs a display.
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QWindow>
@@ -17,10 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 
-#include "bench/recorder.h"
+#include "bench/compare.h"
 #include "platform/process/process.h"
 
 namespace fs = std::filesystem;
@@ -52,40 +50,25 @@ int bare_gl_window(int argc, char** argv) {
   return 0;
 }
 
-void run_program(benchmark::State& state, const std::string& program, const std::vector<std::string>& args) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no display (run it under scripts/with-xvfb.sh)");
-    return;
-  }
-  for (auto _ : state) {
-    const platform::process::Result r = platform::process::run(program, args, 120000);
-    if (!r.started || !r.exited || r.exit_code != 0) {
-      state.SkipWithError(("failed: " + program).c_str());
-      return;
-    }
+// One whole run of a program; any failure ends the benchmark, since a
+// failed start would be timed as a fast one.
+void run_program(const std::string& program, const std::vector<std::string>& args) {
+  const platform::process::Result r = platform::process::run(program, args, 120000);
+  if (!r.started || !r.exited || r.exit_code != 0) {
+    std::fprintf(stderr, "failed: %s\n", program.c_str());
+    std::exit(1);
   }
 }
-
-void BM_StudioFirstFrame(benchmark::State& state) {
-  const fs::path studio = bin_dir() / "lfd-studio";
-  const fs::path scene = bin_dir() / "demo.lfd";
-  std::vector<std::string> args = {"--lf-first-frame"};
-  if (fs::exists(scene)) args.push_back(scene.string());
-  run_program(state, studio.string(), args);
-}
-
-void BM_BareGlWindow(benchmark::State& state) { run_program(state, self_path(), {"--bare-gl-window"}); }
-
-BENCHMARK(BM_StudioFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_BareGlWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-
-using Recorder = lfbench::TimeRecorder;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--bare-gl-window") == 0) return bare_gl_window(argc, argv);
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "no display (run it under scripts/with-xvfb.sh)\n");
+    return 1;
+  }
 
   // The editor keeps its profile and working files away from the user's.
   char dir_template[] = "/tmp/lf_bench_startup_XXXXXX";
@@ -96,15 +79,20 @@ int main(int argc, char** argv) {
     setenv("TMPDIR", dir, 1);
   }
 
-  benchmark::Initialize(&argc, argv);
-  Recorder rec;
-  benchmark::RunSpecifiedBenchmarks(&rec);
-  const double studio = rec.time("BM_StudioFirstFrame");
-  const double bare = rec.time("BM_BareGlWindow");
-  if (studio > 0 && bare > 0)
-    std::printf("ratio: %.2f  (process start to first drawn frame on the demo scene / bare Qt GL window)\n",
-                studio / bare);
-  benchmark::Shutdown();
+  const fs::path studio = bin_dir() / "lfd-studio";
+  const fs::path scene = bin_dir() / "demo.lfd";
+  std::vector<std::string> studio_args = {"--lf-first-frame"};
+  if (fs::exists(scene)) studio_args.push_back(scene.string());
+  // The programs' files and the scene's are read once before timing, so
+  // neither side pays for the first read from disk.
+  std::vector<char> buffer;
+  for (const fs::path& f : {studio, scene, fs::path(self_path())})
+    if (fs::exists(f)) lfbench::pread_whole(f.string(), buffer);
+
+  const lfbench::Comparison c = lfbench::compare([&] { run_program(studio.string(), studio_args); },
+                                                 [&] { run_program(self_path(), {"--bare-gl-window"}); }, 15);
+  lfbench::print("start-up (process start to first drawn frame on the demo scene / bare Qt GL window)", c);
+  std::printf("ratio: %.2f\n", c.ratio);
   if (dir) {
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -8,11 +8,9 @@
 // 2. find_updated_tex_files over 5,000 texture files that have not changed,
 //    against one stat() per file.
 //
-// Needs a display for the graphics device: run under xvfb-run. Prints
-// "build ratio" (manager / bare decoding), "scan ratio" (change check /
-// stat) and "ratio:" for the build.
-#include <benchmark/benchmark.h>
-
+// Both pairs run alternately in one process (bench/compare.h) and print
+// their median ratio with its spread; "ratio:" is the build's. Needs a
+// display for the graphics device: run under xvfb-run.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,14 +18,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <list>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/compare.h"
 #include "platform/gfx/device.h"
 #include "platform/imageio/imageio.h"
 #include "render/core/core.h"
@@ -51,7 +50,6 @@ struct Env {
   std::vector<std::string> scan_files;
   std::vector<CMyComPtr<ITexture>> scan_handles;
 };
-Env* g_env = nullptr;
 
 std::vector<std::uint8_t> make_jpeg(int seed) {
   const int w = 320, h = 240;
@@ -91,77 +89,67 @@ void make_files(Env& env) {
   }
 }
 
-void BM_BuildThroughManager(benchmark::State& state) {
-  Env& env = *g_env;
-  for (auto _ : state) {
-    std::vector<CMyComPtr<ITexture>> handles;
-    handles.reserve(kTextures);
-    for (const std::string& p : env.pictures) {
-      CMyComPtr<ITexture> t = ITexture::create_empty(&env.core, 1);
-      t->create_tex_file(p.c_str(), nullptr, CTexFileCreateOpt(), 0);
-      handles.push_back(t);
+// One round of each side. The files were read once before timing, so
+// both sides find them in the page cache.
+void build_through_manager(Env& env) {
+  std::vector<CMyComPtr<ITexture>> handles;
+  handles.reserve(kTextures);
+  for (const std::string& p : env.pictures) {
+    CMyComPtr<ITexture> t = ITexture::create_empty(&env.core, 1);
+    t->create_tex_file(p.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    handles.push_back(t);
+  }
+  if (!handles.back()->can_render(0)) {
+    std::fprintf(stderr, "texture not built\n");
+    std::exit(1);
+  }
+  handles.clear();  // every file released
+}
+
+void bare_decode(Env& env) {
+  for (const std::string& p : env.pictures) {
+    io::Image img;
+    if (!io::decode_file(p, img)) {
+      std::fprintf(stderr, "decode failed: %s\n", p.c_str());
+      std::exit(1);
     }
-    benchmark::DoNotOptimize(handles.back()->get_current_d3tex(nullptr));
-    if (!handles.back()->can_render(0)) state.SkipWithError("texture not built");
-    handles.clear();  // every file released
   }
 }
 
-void BM_BareDecode(benchmark::State& state) {
-  Env& env = *g_env;
-  for (auto _ : state) {
-    for (const std::string& p : env.pictures) {
-      io::Image img;
-      if (!io::decode_file(p, img)) state.SkipWithError("decode failed");
-      benchmark::DoNotOptimize(img.pixels.data());
-    }
+void find_updated(Env& env) {
+  std::list<CTexUpdateItem> items;
+  env.core.tex_man->find_updated_tex_files(items);
+  if (!items.empty()) {
+    std::fprintf(stderr, "files reported as changed\n");
+    std::exit(1);
   }
 }
 
-void BM_FindUpdated(benchmark::State& state) {
-  Env& env = *g_env;
-  for (auto _ : state) {
-    std::list<CTexUpdateItem> items;
-    env.core.tex_man->find_updated_tex_files(items);
-    if (!items.empty()) state.SkipWithError("files reported as changed");
-    benchmark::DoNotOptimize(items);
+void bare_stat(Env& env) {
+  std::int64_t total = 0;
+  for (const std::string& p : env.scan_files) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0) total += st.st_size;
+  }
+  if (total != kScanFiles) {
+    std::fprintf(stderr, "scan files missing\n");
+    std::exit(1);
   }
 }
 
-void BM_BareStat(benchmark::State& state) {
-  Env& env = *g_env;
-  for (auto _ : state) {
-    std::int64_t total = 0;
-    for (const std::string& p : env.scan_files) {
-      struct stat st;
-      if (::stat(p.c_str(), &st) == 0) total += st.st_size;
+void read_once(const std::vector<std::string>& files) {
+  std::vector<char> buffer;
+  for (const std::string& p : files)
+    if (lfbench::pread_whole(p, buffer) < 0) {
+      std::fprintf(stderr, "cannot read %s\n", p.c_str());
+      std::exit(1);
     }
-    benchmark::DoNotOptimize(total);
-  }
 }
-
-BENCHMARK(BM_BuildThroughManager)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FindUpdated)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareStat)->Unit(benchmark::kMillisecond);
-
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
-      times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
   gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
   Env env;
   env.device = std::make_unique<CDevice>(&env.core);
@@ -177,26 +165,19 @@ int main(int argc, char** argv) {
     t->create_tex_file(p.c_str(), nullptr, CTexFileCreateOpt(), 0);
     env.scan_handles.push_back(t);
   }
-  g_env = &env;
+  read_once(env.pictures);
+  read_once(env.scan_files);
 
-  Recorder rec;
-  benchmark::RunSpecifiedBenchmarks(&rec);
-  auto ratio = [&](const char* a, const char* b) {
-    const auto ia = rec.times.find(a), ib = rec.times.find(b);
-    if (ia == rec.times.end() || ib == rec.times.end() || ib->second <= 0) return -1.0;
-    return ia->second / ib->second;
-  };
-  const double build = ratio("BM_BuildThroughManager", "BM_BareDecode");
-  const double scan = ratio("BM_FindUpdated", "BM_BareStat");
-  std::printf("build ratio: %.3f (200 textures built through the manager / bare decoding of the files)\n", build);
-  std::printf("scan ratio: %.3f (find_updated_tex_files over %d files / one stat() per file)\n", scan, kScanFiles);
-  std::printf("ratio: %.3f\n", build);
+  const lfbench::Comparison build =
+      lfbench::compare([&] { build_through_manager(env); }, [&] { bare_decode(env); }, 15);
+  lfbench::print("build (200 textures through the manager / bare decoding of the files)", build);
+  const lfbench::Comparison scan = lfbench::compare([&] { find_updated(env); }, [&] { bare_stat(env); }, 15);
+  lfbench::print("scan (find_updated_tex_files over 5000 files / one stat() per file)", scan);
+  std::printf("ratio: %.2f\n", build.ratio);
 
-  g_env = nullptr;
   env.scan_handles.clear();
   env.core.device = nullptr;
   std::error_code ec;
   fs::remove_all(env.root, ec);
-  benchmark::Shutdown();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/gfx/glfuncs.h"
@@ -27,58 +28,9 @@ namespace {
 
 bool is_dxt(Format f) { return f == FMT_DXT1 || f == FMT_DXT2 || f == FMT_DXT3 || f == FMT_DXT4 || f == FMT_DXT5; }
 
-std::uint32_t expand(std::uint32_t v, int bits) {
-  const std::uint32_t top = (1u << bits) - 1;
-  return (v * 255 + top / 2) / top;
-}
-std::uint32_t shrink(std::uint32_t v8, int bits) {
-  const std::uint32_t top = (1u << bits) - 1;
-  return (v8 * top + 127) / 255;
-}
-std::uint32_t luminance(std::uint32_t argb) {
-  const std::uint32_t r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
-  return (r * 77 + g * 150 + b * 29 + 128) >> 8;
-}
-// A signed component stored as a byte, shown with 0 at 128.
-std::uint32_t signed_to_byte(int s) { return std::uint32_t(std::clamp(s + 128, 0, 255)); }
-int byte_to_signed(std::uint32_t b) { return std::clamp(int(b) - 128, -128, 127); }
-
-std::uint32_t rd16(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
-std::uint32_t rd32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-void wr16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-}
-void wr32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-
 io::Format to_io(Format f) { return static_cast<io::Format>(static_cast<std::uint32_t>(f)); }
 
 }  // namespace
-
-TexFormatInfo tex_format_info(Format f) {
-  TexFormatInfo i;
-  switch (f) {
-    case FMT_A8R8G8B8: case FMT_X8R8G8B8: case FMT_A2B10G10R10: case FMT_G16R16: case FMT_X8L8V8U8:
-    case FMT_Q8W8V8U8: case FMT_V16U16:
-      i.bytes_per_pixel = 4;
-      break;
-    case FMT_R8G8B8: i.bytes_per_pixel = 3; break;
-    case FMT_R5G6B5: case FMT_X1R5G5B5: case FMT_A1R5G5B5: case FMT_A4R4G4B4: case FMT_X4R4G4B4:
-    case FMT_A8R3G3B2: case FMT_A8L8: case FMT_V8U8: case FMT_L6V5U5:
-      i.bytes_per_pixel = 2;
-      break;
-    case FMT_R3G3B2: case FMT_A8: case FMT_L8: case FMT_A4L4: i.bytes_per_pixel = 1; break;
-    case FMT_DXT1: i.block_bytes = 8; break;
-    case FMT_DXT2: case FMT_DXT3: case FMT_DXT4: case FMT_DXT5: i.block_bytes = 16; break;
-    default: return i;
-  }
-  i.creatable = true;
-  return i;
-}
 
 std::uint32_t level_size(Format f, std::uint32_t width, std::uint32_t height) {
   const TexFormatInfo i = tex_format_info(f);
@@ -94,135 +46,6 @@ std::uint32_t full_chain_levels(std::uint32_t width, std::uint32_t height) {
     ++n;
   }
   return n;
-}
-
-bool pixels_to_argb(Format f, const std::uint8_t* s, std::size_t count, std::uint32_t* out) {
-  const TexFormatInfo info = tex_format_info(f);
-  if (!info.creatable || info.block_bytes) return false;
-  for (std::size_t i = 0; i < count; ++i, s += info.bytes_per_pixel) {
-    std::uint32_t v = 0;
-    switch (f) {
-      case FMT_A8R8G8B8: v = rd32(s); break;
-      case FMT_X8R8G8B8: v = rd32(s) | 0xFF000000u; break;
-      case FMT_R8G8B8: v = 0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0]; break;
-      case FMT_R5G6B5: {
-        const std::uint32_t p = rd16(s);
-        v = 0xFF000000u | (expand(p >> 11, 5) << 16) | (expand((p >> 5) & 63, 6) << 8) | expand(p & 31, 5);
-        break;
-      }
-      case FMT_X1R5G5B5: case FMT_A1R5G5B5: {
-        const std::uint32_t p = rd16(s);
-        const std::uint32_t a = f == FMT_X1R5G5B5 || (p & 0x8000) ? 255 : 0;
-        v = (a << 24) | (expand((p >> 10) & 31, 5) << 16) | (expand((p >> 5) & 31, 5) << 8) | expand(p & 31, 5);
-        break;
-      }
-      case FMT_A4R4G4B4: case FMT_X4R4G4B4: {
-        const std::uint32_t p = rd16(s);
-        const std::uint32_t a = f == FMT_X4R4G4B4 ? 255 : expand(p >> 12, 4);
-        v = (a << 24) | (expand((p >> 8) & 15, 4) << 16) | (expand((p >> 4) & 15, 4) << 8) | expand(p & 15, 4);
-        break;
-      }
-      case FMT_R3G3B2: case FMT_A8R3G3B2: {
-        const std::uint32_t p = f == FMT_R3G3B2 ? s[0] : rd16(s);
-        const std::uint32_t a = f == FMT_R3G3B2 ? 255 : (p >> 8);
-        v = (a << 24) | (expand((p >> 5) & 7, 3) << 16) | (expand((p >> 2) & 7, 3) << 8) | expand(p & 3, 2);
-        break;
-      }
-      case FMT_A8: v = std::uint32_t(s[0]) << 24; break;
-      case FMT_L8: v = 0xFF000000u | (std::uint32_t(s[0]) * 0x010101u); break;
-      case FMT_A8L8: v = (std::uint32_t(s[1]) << 24) | (std::uint32_t(s[0]) * 0x010101u); break;
-      case FMT_A4L4: v = (expand(s[0] >> 4, 4) << 24) | (expand(s[0] & 15, 4) * 0x010101u); break;
-      case FMT_V8U8:
-        v = 0xFF0000FFu | (signed_to_byte(std::int8_t(s[0])) << 16) | (signed_to_byte(std::int8_t(s[1])) << 8);
-        break;
-      case FMT_L6V5U5: {
-        const std::uint32_t p = rd16(s);
-        int u = int(p & 31), w = int((p >> 5) & 31);
-        if (u >= 16) u -= 32;
-        if (w >= 16) w -= 32;
-        v = 0xFF000000u | (signed_to_byte(u * 8) << 16) | (signed_to_byte(w * 8) << 8) | expand(p >> 10, 6);
-        break;
-      }
-      case FMT_X8L8V8U8:
-        v = 0xFF000000u | (signed_to_byte(std::int8_t(s[0])) << 16) | (signed_to_byte(std::int8_t(s[1])) << 8) | s[2];
-        break;
-      case FMT_Q8W8V8U8:
-        v = (signed_to_byte(std::int8_t(s[3])) << 24) | (signed_to_byte(std::int8_t(s[0])) << 16) |
-            (signed_to_byte(std::int8_t(s[1])) << 8) | signed_to_byte(std::int8_t(s[2]));
-        break;
-      case FMT_V16U16: {
-        const int u = std::int16_t(rd16(s)), w = std::int16_t(rd16(s + 2));
-        v = 0xFF0000FFu | (signed_to_byte(u >> 8) << 16) | (signed_to_byte(w >> 8) << 8);
-        break;
-      }
-      case FMT_G16R16:
-        v = 0xFF0000FFu | ((rd16(s) >> 8) << 16) | ((rd16(s + 2) >> 8) << 8);
-        break;
-      case FMT_A2B10G10R10: {
-        const std::uint32_t p = rd32(s);
-        v = (expand(p >> 30, 2) << 24) | (((p & 0x3FF) >> 2) << 16) | ((((p >> 10) & 0x3FF) >> 2) << 8) |
-            (((p >> 20) & 0x3FF) >> 2);
-        break;
-      }
-      default: return false;
-    }
-    out[i] = v;
-  }
-  return true;
-}
-
-bool pixels_from_argb(Format f, const std::uint32_t* src, std::size_t count, std::uint8_t* d) {
-  const TexFormatInfo info = tex_format_info(f);
-  if (!info.creatable || info.block_bytes) return false;
-  if (f == FMT_A8R8G8B8) {
-    std::memcpy(d, src, count * 4);
-    return true;
-  }
-  for (std::size_t i = 0; i < count; ++i, d += info.bytes_per_pixel) {
-    const std::uint32_t c = src[i];
-    const std::uint32_t a = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
-    switch (f) {
-      case FMT_X8R8G8B8: wr32(d, c | 0xFF000000u); break;
-      case FMT_R8G8B8: d[0] = std::uint8_t(b), d[1] = std::uint8_t(g), d[2] = std::uint8_t(r); break;
-      case FMT_R5G6B5: wr16(d, (shrink(r, 5) << 11) | (shrink(g, 6) << 5) | shrink(b, 5)); break;
-      case FMT_X1R5G5B5: wr16(d, 0x8000 | (shrink(r, 5) << 10) | (shrink(g, 5) << 5) | shrink(b, 5)); break;
-      case FMT_A1R5G5B5:
-        wr16(d, (a >= 128 ? 0x8000 : 0) | (shrink(r, 5) << 10) | (shrink(g, 5) << 5) | shrink(b, 5));
-        break;
-      case FMT_A4R4G4B4: wr16(d, (shrink(a, 4) << 12) | (shrink(r, 4) << 8) | (shrink(g, 4) << 4) | shrink(b, 4)); break;
-      case FMT_X4R4G4B4: wr16(d, 0xF000 | (shrink(r, 4) << 8) | (shrink(g, 4) << 4) | shrink(b, 4)); break;
-      case FMT_R3G3B2: d[0] = std::uint8_t((shrink(r, 3) << 5) | (shrink(g, 3) << 2) | shrink(b, 2)); break;
-      case FMT_A8R3G3B2: wr16(d, (a << 8) | (shrink(r, 3) << 5) | (shrink(g, 3) << 2) | shrink(b, 2)); break;
-      case FMT_A8: d[0] = std::uint8_t(a); break;
-      case FMT_L8: d[0] = std::uint8_t(luminance(c)); break;
-      case FMT_A8L8: d[0] = std::uint8_t(luminance(c)), d[1] = std::uint8_t(a); break;
-      case FMT_A4L4: d[0] = std::uint8_t((shrink(a, 4) << 4) | shrink(luminance(c), 4)); break;
-      case FMT_V8U8: d[0] = std::uint8_t(byte_to_signed(r)), d[1] = std::uint8_t(byte_to_signed(g)); break;
-      case FMT_L6V5U5: {
-        const int u = std::clamp((byte_to_signed(r) + (byte_to_signed(r) >= 0 ? 4 : -4)) / 8, -16, 15);
-        const int w = std::clamp((byte_to_signed(g) + (byte_to_signed(g) >= 0 ? 4 : -4)) / 8, -16, 15);
-        wr16(d, (shrink(b, 6) << 10) | (std::uint32_t(w & 31) << 5) | std::uint32_t(u & 31));
-        break;
-      }
-      case FMT_X8L8V8U8:
-        d[0] = std::uint8_t(byte_to_signed(r)), d[1] = std::uint8_t(byte_to_signed(g)), d[2] = std::uint8_t(b), d[3] = 0xFF;
-        break;
-      case FMT_Q8W8V8U8:
-        d[0] = std::uint8_t(byte_to_signed(r)), d[1] = std::uint8_t(byte_to_signed(g));
-        d[2] = std::uint8_t(byte_to_signed(b)), d[3] = std::uint8_t(byte_to_signed(a));
-        break;
-      case FMT_V16U16:
-        wr16(d, std::uint32_t(std::uint16_t(std::int16_t(byte_to_signed(r) * 256))));
-        wr16(d + 2, std::uint32_t(std::uint16_t(std::int16_t(byte_to_signed(g) * 256))));
-        break;
-      case FMT_G16R16: wr16(d, r * 257), wr16(d + 2, g * 257); break;
-      case FMT_A2B10G10R10:
-        wr32(d, (shrink(a, 2) << 30) | (shrink(b, 10) << 20) | (shrink(g, 10) << 10) | shrink(r, 10));
-        break;
-      default: return false;
-    }
-  }
-  return true;
 }
 
 // ------------------------------------------------------------ GL layout
@@ -543,7 +366,7 @@ namespace {
 
 // The source indices and weights (out of 4096, summing to 4096) of every
 // target index of one axis, flattened: target i uses taps first[i] to
-// first[i + 1] - 1.
+// first[i + 1] - 1, whose indices are consecutive and ascending.
 struct Taps {
   std::vector<std::uint32_t> first;
   std::vector<std::uint32_t> index;
@@ -591,11 +414,195 @@ void make_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter, Taps& tap
   }
 }
 
-}  // namespace
-
+// Resampling that hands out the target rows one at a time, top first.
 // Fixed point: weights are out of 4096; the horizontal pass keeps each
 // channel as value x 128 in 16 bits (at most 32640, so signed 16-bit
 // multiply-adds serve), the vertical pass sums weighted rows in 32 bits.
+// The source rows a target row reads lie together and move down with it, so
+// a ring of that many horizontally resampled rows serves: each source row is
+// resampled once, and only while it is needed.
+class RowResampler {
+ public:
+  RowResampler(const std::uint32_t* src, std::uint32_t src_w, std::uint32_t src_h, std::uint32_t width,
+               std::uint32_t height, std::uint32_t filter)
+      : src_(src), src_w_(src_w), width_(width), row_len_(std::size_t(width) * 4) {
+    make_taps(src_w, width, filter, tx_);
+    make_taps(src_h, height, filter, ty_);
+    std::uint32_t span = 1;
+    for (std::uint32_t y = 0; y < height; ++y)
+      span = std::max(span, ty_.index[ty_.first[y + 1] - 1] - ty_.index[ty_.first[y]] + 1);
+    held_.assign(span, ~0u);
+    ring_.reset(new std::int16_t[row_len_ * span]);
+    acc_.reset(new std::int32_t[row_len_]);
+  }
+
+  // Target row y into `out` (width pixels).
+  void row(std::uint32_t y, std::uint32_t* out) {
+    std::fill(acc_.get(), acc_.get() + row_len_, 1 << 18);  // rounding
+    std::uint32_t k = ty_.first[y];
+    const std::uint32_t end = ty_.first[y + 1];
+    for (; k < end; k += 2) {
+      const bool two = k + 1 < end;
+      const std::int16_t* r0 = source_row(ty_.index[k]);
+      const std::int16_t* r1 = two ? source_row(ty_.index[k + 1]) : r0;
+      const std::int32_t w0 = std::int32_t(ty_.weight[k]), w1 = two ? std::int32_t(ty_.weight[k + 1]) : 0;
+      std::int32_t* acc = acc_.get();
+      std::size_t i = 0;
+#ifdef __SSE2__
+      const __m128i w = _mm_set1_epi32(w0 | (w1 << 16));
+      for (; i + 8 <= row_len_; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        __m128i* d = reinterpret_cast<__m128i*>(acc + i);
+        _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w)));
+        _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w)));
+      }
+#endif
+      for (; i < row_len_; ++i) acc[i] += r0[i] * w0 + r1[i] * w1;
+    }
+    const std::int32_t* acc = acc_.get();
+    std::uint8_t* o = reinterpret_cast<std::uint8_t*>(out);
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= row_len_; i += 8) {
+      const __m128i lo = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i)), 19);
+      const __m128i hi = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i + 4)), 19);
+      const __m128i w16 = _mm_packs_epi32(lo, hi);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(w16, w16));
+    }
+#endif
+    for (; i < row_len_; ++i) o[i] = std::uint8_t(std::clamp(acc[i] >> 19, 0, 255));
+  }
+
+ private:
+  // Source row r resampled horizontally: channels B, G, R, A per target pixel.
+  const std::int16_t* source_row(std::uint32_t r) {
+    const std::size_t slot = r % held_.size();
+    std::int16_t* m = ring_.get() + slot * row_len_;
+    if (held_[slot] == r) return m;
+    held_[slot] = r;
+    const std::uint32_t* row = src_ + std::size_t(r) * src_w_;
+    for (std::uint32_t x = 0; x < width_; ++x) {
+      std::uint32_t k = tx_.first[x];
+      const std::uint32_t end = tx_.first[x + 1];
+#ifdef __SSE2__
+      const __m128i zero = _mm_setzero_si128();
+      __m128i acc = zero;
+      for (; k + 1 < end; k += 2) {
+        const __m128i p0 = _mm_cvtsi32_si128(int(row[tx_.index[k]]));
+        const __m128i p1 = _mm_cvtsi32_si128(int(row[tx_.index[k + 1]]));
+        const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, p1), zero);
+        const __m128i w = _mm_set1_epi32(int(tx_.weight[k] | (tx_.weight[k + 1] << 16)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, w));
+      }
+      if (k < end) {
+        const __m128i p0 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[tx_.index[k]])), zero), zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(p0, _mm_set1_epi32(int(tx_.weight[k]))));
+      }
+      acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(16)), 5);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(m + 4 * x), _mm_packs_epi32(acc, acc));
+#else
+      std::uint32_t a[4] = {0, 0, 0, 0};
+      for (; k < end; ++k) {
+        const std::uint32_t p = row[tx_.index[k]], wgt = tx_.weight[k];
+        for (int c = 0; c < 4; ++c) a[c] += ((p >> (8 * c)) & 255) * wgt;
+      }
+      for (int c = 0; c < 4; ++c) m[4 * x + std::uint32_t(c)] = std::int16_t((a[c] + 16) >> 5);
+#endif
+    }
+    return m;
+  }
+
+  const std::uint32_t* src_;
+  std::uint32_t src_w_, width_;
+  std::size_t row_len_;
+  Taps tx_, ty_;
+  std::vector<std::uint32_t> held_;        // the source row in each slot of the ring
+  std::unique_ptr<std::int16_t[]> ring_;  // written before read: left uninitialised
+  std::unique_ptr<std::int32_t[]> acc_;
+};
+
+// One row of the next level from rows r0 and r1 (the same row when the
+// level is one row high) of a level `w` pixels wide: each pixel the rounded
+// average of the 2 x 2 (or 2 x 1) pixels it covers.
+void half_row(const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t w, std::uint32_t* o) {
+  const std::uint32_t out_w = std::max(1u, w / 2);
+  const bool two_x = w > 1;
+  for (std::uint32_t x = 0; x < out_w; ++x) {
+    const std::uint32_t x0 = two_x ? 2 * x : x, x1 = two_x ? x0 + 1 : x0;
+    const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+    // Two channels at a time: 0x00FF00FF lanes hold sums up to 4 x 255.
+    const std::uint32_t lo =
+        ((a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) + 0x00020002u) >> 2;
+    const std::uint32_t hi = (((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
+                              ((d >> 8) & 0x00FF00FFu) + 0x00020002u) >> 2;
+    o[x] = (lo & 0x00FF00FFu) | ((hi & 0x00FF00FFu) << 8);
+  }
+}
+
+// The levels of a chain filled top down: a finished row is halved into the
+// level below as soon as its pair is complete, while both rows are still in
+// the cache, and so on down the chain. A level of odd height drops its last
+// row, as halving does.
+class ChainRows {
+ public:
+  ChainRows(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t*>& levels)
+      : pixels_(levels) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      width_.push_back(width);
+      height_.push_back(height);
+      width = std::max(1u, width / 2);
+      height = std::max(1u, height / 2);
+    }
+  }
+
+  // Row r of level `level` is complete.
+  void finished(std::size_t level, std::uint32_t r) {
+    for (; level + 1 < pixels_.size(); ++level) {
+      const std::uint32_t w = width_[level];
+      const std::uint32_t* base = pixels_[level];
+      std::uint32_t next;
+      if (height_[level] == 1) {
+        next = 0;
+        half_row(base, base, w, pixels_[level + 1]);
+      } else {
+        if (!(r & 1) || r / 2 >= height_[level + 1]) return;
+        next = r / 2;
+        half_row(base + std::size_t(r - 1) * w, base + std::size_t(r) * w, w,
+                 pixels_[level + 1] + std::size_t(next) * width_[level + 1]);
+      }
+      r = next;
+    }
+  }
+
+ private:
+  std::vector<std::uint32_t*> pixels_;  // per level, rows top first
+  std::vector<std::uint32_t> width_, height_;
+};
+
+// The picture resampled to width x height into levels[0], and the levels
+// below it (each half the size of the one above, at least 1) in the same
+// pass.
+void fill_chain(const std::uint32_t* src, std::uint32_t src_w, std::uint32_t src_h, std::uint32_t width,
+                std::uint32_t height, std::uint32_t filter, const std::vector<std::uint32_t*>& levels) {
+  ChainRows chain(width, height, levels);
+  std::uint32_t* top = levels[0];
+  if (src_w == width && src_h == height) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::memcpy(top + std::size_t(y) * width, src + std::size_t(y) * width, std::size_t(width) * 4);
+      chain.finished(0, y);
+    }
+    return;
+  }
+  RowResampler rows(src, src_w, src_h, width, height, filter);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    rows.row(y, top + std::size_t(y) * width);
+    chain.finished(0, y);
+  }
+}
+
+}  // namespace
+
 void resample_argb(const std::uint32_t* src, std::uint32_t src_w, std::uint32_t src_h, std::uint32_t width,
                    std::uint32_t height, std::uint32_t filter, std::vector<std::uint32_t>& out) {
   out.resize(std::size_t(width) * height);
@@ -603,122 +610,46 @@ void resample_argb(const std::uint32_t* src, std::uint32_t src_w, std::uint32_t 
     std::fill(out.begin(), out.end(), 0u);
     return;
   }
-  if (src_w == width && src_h == height) {
-    std::memcpy(out.data(), src, out.size() * 4);
-    return;
-  }
-  Taps tx, ty;
-  make_taps(src_w, width, filter, tx);
-  make_taps(src_h, height, filter, ty);
-  const std::size_t row_len = std::size_t(width) * 4;
-  std::vector<std::int16_t> mid(row_len * src_h);
-
-  // Horizontal: each target pixel from its source pixels, channels B, G, R, A.
-  for (std::uint32_t y = 0; y < src_h; ++y) {
-    const std::uint32_t* row = src + std::size_t(y) * src_w;
-    std::int16_t* m = &mid[std::size_t(y) * row_len];
-    for (std::uint32_t x = 0; x < width; ++x) {
-      std::uint32_t k = tx.first[x];
-      const std::uint32_t end = tx.first[x + 1];
-#ifdef __SSE2__
-      const __m128i zero = _mm_setzero_si128();
-      __m128i acc = zero;
-      for (; k + 1 < end; k += 2) {
-        const __m128i p0 = _mm_cvtsi32_si128(int(row[tx.index[k]]));
-        const __m128i p1 = _mm_cvtsi32_si128(int(row[tx.index[k + 1]]));
-        const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, p1), zero);
-        const __m128i w = _mm_set1_epi32(int(tx.weight[k] | (tx.weight[k + 1] << 16)));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, w));
-      }
-      if (k < end) {
-        const __m128i p0 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[tx.index[k]])), zero), zero);
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(p0, _mm_set1_epi32(int(tx.weight[k]))));
-      }
-      acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(16)), 5);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(m + 4 * x), _mm_packs_epi32(acc, acc));
-#else
-      std::uint32_t a[4] = {0, 0, 0, 0};
-      for (; k < end; ++k) {
-        const std::uint32_t p = row[tx.index[k]], wgt = tx.weight[k];
-        for (int c = 0; c < 4; ++c) a[c] += ((p >> (8 * c)) & 255) * wgt;
-      }
-      for (int c = 0; c < 4; ++c) m[4 * x + std::uint32_t(c)] = std::int16_t((a[c] + 16) >> 5);
-#endif
-    }
-  }
-
-  // Vertical: whole rows, two source rows at a time.
-  std::vector<std::int32_t> acc(row_len);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 1 << 18);  // rounding
-    std::uint32_t k = ty.first[y];
-    const std::uint32_t end = ty.first[y + 1];
-    for (; k < end; k += 2) {
-      const std::int16_t* r0 = &mid[std::size_t(ty.index[k]) * row_len];
-      const bool two = k + 1 < end;
-      const std::int16_t* r1 = two ? &mid[std::size_t(ty.index[k + 1]) * row_len] : r0;
-      const std::int32_t w0 = std::int32_t(ty.weight[k]), w1 = two ? std::int32_t(ty.weight[k + 1]) : 0;
-      std::size_t i = 0;
-#ifdef __SSE2__
-      const __m128i w = _mm_set1_epi32(w0 | (w1 << 16));
-      for (; i + 8 <= row_len; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
-        __m128i* d = reinterpret_cast<__m128i*>(&acc[i]);
-        _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w)));
-        _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w)));
-      }
-#endif
-      for (; i < row_len; ++i) acc[i] += r0[i] * w0 + r1[i] * w1;
-    }
-    std::uint8_t* o = reinterpret_cast<std::uint8_t*>(&out[std::size_t(y) * width]);
-    std::size_t i = 0;
-#ifdef __SSE2__
-    for (; i + 8 <= row_len; i += 8) {
-      const __m128i lo = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&acc[i])), 19);
-      const __m128i hi = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&acc[i + 4])), 19);
-      const __m128i w16 = _mm_packs_epi32(lo, hi);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(w16, w16));
-    }
-#endif
-    for (; i < row_len; ++i) o[i] = std::uint8_t(std::clamp(acc[i] >> 19, 0, 255));
-  }
+  fill_chain(src, src_w, src_h, width, height, filter, {out.data()});
 }
 
 void half_argb(const ArgbLevel& src, ArgbLevel& out) {
   out.width = std::max(1u, src.width / 2);
   out.height = std::max(1u, src.height / 2);
   out.pixels.resize(std::size_t(out.width) * out.height);
-  const bool two_x = src.width > 1, two_y = src.height > 1;
+  const bool two_y = src.height > 1;
   for (std::uint32_t y = 0; y < out.height; ++y) {
     const std::uint32_t* r0 = &src.pixels[std::size_t(two_y ? 2 * y : y) * src.width];
-    const std::uint32_t* r1 = two_y ? r0 + src.width : r0;
-    std::uint32_t* o = &out.pixels[std::size_t(y) * out.width];
-    for (std::uint32_t x = 0; x < out.width; ++x) {
-      const std::uint32_t x0 = two_x ? 2 * x : x, x1 = two_x ? x0 + 1 : x0;
-      const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
-      // Two channels at a time: 0x00FF00FF lanes hold sums up to 4 x 255.
-      const std::uint32_t lo = ((a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) +
-                                0x00020002u) >> 2;
-      const std::uint32_t hi = (((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
-                                ((d >> 8) & 0x00FF00FFu) + 0x00020002u) >> 2;
-      o[x] = (lo & 0x00FF00FFu) | ((hi & 0x00FF00FFu) << 8);
-    }
+    half_row(r0, two_y ? r0 + src.width : r0, src.width, &out.pixels[std::size_t(y) * out.width]);
   }
 }
+
+namespace {
+
+std::uint32_t chain_length(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
+  const std::uint32_t full = full_chain_levels(width, height);
+  return levels == 0 || levels == DEFAULT_VALUE ? full : std::min(levels, full);
+}
+
+}  // namespace
 
 void build_argb_chain(const io::Image& image, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                       std::uint32_t filter, std::uint32_t /*mip_filter*/, std::vector<ArgbLevel>& out) {
   out.clear();
-  if (!width || !height || image.pixels.empty()) return;
-  const std::uint32_t full = full_chain_levels(width, height);
-  const std::uint32_t n = levels == 0 || levels == DEFAULT_VALUE ? full : std::min(levels, full);
-  out.resize(n);
-  out[0].width = width;
-  out[0].height = height;
-  resample_argb(image.pixels.data(), std::uint32_t(image.width()), std::uint32_t(image.height()), width, height,
-                filter, out[0].pixels);
-  for (std::uint32_t i = 1; i < n; ++i) half_argb(out[i - 1], out[i]);
+  if (!width || !height || image.pixels.empty() || image.width() <= 0 || image.height() <= 0) return;
+  out.resize(chain_length(width, height, levels));
+  std::vector<std::uint32_t*> rows;
+  std::uint32_t w = width, h = height;
+  for (ArgbLevel& l : out) {
+    l.width = w;
+    l.height = h;
+    l.pixels.resize(std::size_t(w) * h);
+    rows.push_back(l.pixels.data());
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+  }
+  fill_chain(image.pixels.data(), std::uint32_t(image.width()), std::uint32_t(image.height()), width, height, filter,
+             rows);
 }
 
 long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
@@ -802,6 +733,29 @@ long create_texture_from_memory_ex(Device* device, const void* data, std::size_t
   if (color_key) {
     for (auto& p : image.pixels)
       if (p == color_key) p = 0;
+  }
+  if (format == FMT_A8R8G8B8) {
+    // 32-bit colour is the chain's own form: the levels are built straight
+    // into the texture's bytes.
+    if (image.pixels.empty() || image.width() <= 0 || image.height() <= 0) return ERR_INVALIDCALL;
+    D3DTexture* t = nullptr;
+    if (long r = make_texture(device, width, height, chain_length(width, height, mip_levels), 0, format, pool, false,
+                              &t);
+        failed(r))
+      return r;
+    std::vector<std::uint32_t*> levels;
+    for (std::uint32_t i = 0; i < t->level_count(); ++i)
+      levels.push_back(reinterpret_cast<std::uint32_t*>(TextureAccess::bytes(t, i).data()));
+    try {
+      fill_chain(image.pixels.data(), std::uint32_t(image.width()), std::uint32_t(image.height()), width, height,
+                 filter == 0 ? FILTER_DEFAULT : filter, levels);
+    } catch (const std::bad_alloc&) {
+      t->Release();
+      return ERR_OUTOFMEMORY;
+    }
+    TextureAccess::upload_all(t);
+    *out = t;
+    return OK;
   }
   std::vector<ArgbLevel> chain;
   try {

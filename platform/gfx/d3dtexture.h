@@ -33,6 +33,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/result.h"
+#include "platform/gfx/texels.h"  // formats' pixel layouts and their conversion
 #include "platform/gfx/texture.h"  // pools, usages, lock flags, LockedRect
 #include "platform/gfx/types.h"
 #include "platform/imageio/imageio.h"
@@ -68,26 +69,11 @@ struct SurfaceDesc {
   std::uint32_t height = 0;
 };
 
-// Facts of a texture format: bytes per pixel (0 for DXT), bytes per 4x4
-// block (DXT only), and whether textures of it can be made.
-struct TexFormatInfo {
-  std::uint32_t bytes_per_pixel = 0;
-  std::uint32_t block_bytes = 0;
-  bool creatable = false;
-};
-TexFormatInfo tex_format_info(Format f);
 // Bytes of one level of a format (blocks for DXT); 0 for a format textures
 // cannot have.
 std::uint32_t level_size(Format f, std::uint32_t width, std::uint32_t height);
 // Levels of a full chain down to 1 x 1.
 std::uint32_t full_chain_levels(std::uint32_t width, std::uint32_t height);
-
-// Pixels of a format to 0xAARRGGBB and back. Signed (bump) components map
-// 0 to 128; missing colour components read as 255 (alpha) or as the
-// luminance. `count` pixels; false for a format that has no pixel layout
-// here (DXT included: use the block helpers of platform/imageio).
-bool pixels_to_argb(Format f, const std::uint8_t* src, std::size_t count, std::uint32_t* out);
-bool pixels_from_argb(Format f, const std::uint32_t* src, std::size_t count, std::uint8_t* out);
 
 class D3DTexture;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gfx/devimpl.h"
+#include "platform/gfx/texels.h"
 
 namespace gfx {
 
@@ -40,9 +41,6 @@ std::uint32_t bytes_per_texel(Format f) { return format_info(f).bits / 8; }
 
 std::uint32_t level_size(std::uint32_t size, std::uint32_t level) { return std::max<std::uint32_t>(1, size >> level); }
 
-std::uint32_t expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
-std::uint32_t expand6(std::uint32_t v) { return (v << 2) | (v >> 4); }
-
 // Keeps the framebuffer binding of the caller across a block.
 class FramebufferKeeper {
  public:
@@ -57,60 +55,6 @@ class FramebufferKeeper {
 };
 
 }  // namespace
-
-std::uint32_t texel_to_argb(Format f, const void* p) {
-  std::uint32_t v32 = 0;
-  std::uint16_t v16 = 0;
-  std::uint8_t v8 = 0;
-  switch (bytes_per_texel(f)) {
-    case 4: std::memcpy(&v32, p, 4); break;
-    case 2: std::memcpy(&v16, p, 2); break;
-    case 1: std::memcpy(&v8, p, 1); break;
-    default: return 0;
-  }
-  switch (f) {
-    case FMT_A8R8G8B8: return v32;
-    case FMT_X8R8G8B8: return v32 | 0xFF000000u;
-    case FMT_A4R4G4B4:
-    case FMT_X4R4G4B4: {
-      const std::uint32_t a = f == FMT_A4R4G4B4 ? ((v16 >> 12) & 0xF) * 17 : 255;
-      return color_argb(a, ((v16 >> 8) & 0xF) * 17, ((v16 >> 4) & 0xF) * 17, (v16 & 0xF) * 17);
-    }
-    case FMT_R5G6B5:
-      return color_argb(255, expand5((v16 >> 11) & 31), expand6((v16 >> 5) & 63), expand5(v16 & 31));
-    case FMT_X1R5G5B5:
-    case FMT_A1R5G5B5: {
-      const std::uint32_t a = f == FMT_X1R5G5B5 || (v16 & 0x8000) ? 255 : 0;
-      return color_argb(a, expand5((v16 >> 10) & 31), expand5((v16 >> 5) & 31), expand5(v16 & 31));
-    }
-    case FMT_A8: return std::uint32_t(v8) << 24;
-    case FMT_L8: return color_argb(255, v8, v8, v8);
-    case FMT_A8L8: return color_argb(v16 >> 8, v16 & 0xFF, v16 & 0xFF, v16 & 0xFF);
-    default: return 0;
-  }
-}
-
-void argb_to_texel(Format f, std::uint32_t c, void* p) {
-  const std::uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-  std::uint16_t v16 = 0;
-  std::uint8_t v8 = 0;
-  switch (f) {
-    case FMT_A8R8G8B8:
-    case FMT_X8R8G8B8: std::memcpy(p, &c, 4); return;
-    case FMT_A4R4G4B4:
-    case FMT_X4R4G4B4: v16 = std::uint16_t(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)); break;
-    case FMT_R5G6B5: v16 = std::uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); break;
-    case FMT_X1R5G5B5:
-    case FMT_A1R5G5B5:
-      v16 = std::uint16_t(((a >= 128 ? 1u : 0u) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-      break;
-    case FMT_A8: v8 = std::uint8_t(a); std::memcpy(p, &v8, 1); return;
-    case FMT_L8: v8 = std::uint8_t((r * 77 + g * 150 + b * 29) >> 8); std::memcpy(p, &v8, 1); return;
-    case FMT_A8L8: v16 = std::uint16_t((a << 8) | ((r * 77 + g * 150 + b * 29) >> 8)); break;
-    default: return;
-  }
-  std::memcpy(p, &v16, 2);
-}
 
 // ------------------------------------------------------------ texture
 struct Texture::Impl {
@@ -130,15 +74,19 @@ struct Texture::Impl {
 
   void upload(std::uint32_t level) {
     const std::uint32_t w = level_size(width, level), h = level_size(height, level);
-    const std::uint32_t bpp = bytes_per_texel(format);
-    std::vector<std::uint32_t> argb(std::size_t(w) * h);
-    const std::uint8_t* src = data[level].data();
-    for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = texel_to_argb(format, src + i * bpp);
+    // 32-bit colour goes up as it is; other formats as 32-bit colour.
+    const std::uint8_t* pixels = data[level].data();
+    std::vector<std::uint32_t> argb;
+    if (format != FMT_A8R8G8B8) {
+      argb.resize(std::size_t(w) * h);
+      pixels_to_argb(format, pixels, argb.size(), argb.data());
+      pixels = reinterpret_cast<const std::uint8_t*>(argb.data());
+    }
     if (!dev->bind_for_update(GL_TEXTURE_2D, tex)) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(internal), GLsizei(w), GLsizei(h), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+                 GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
   }
 };
 

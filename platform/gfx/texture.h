@@ -120,9 +120,4 @@ class DepthSurface {
   long refs_ = 1;
 };
 
-// 32-bit ARGB of one texel of a format (A8R8G8B8 and the 16- and 8-bit
-// formats of textures), and the reverse; used by the upload and by tests.
-std::uint32_t texel_to_argb(Format format, const void* texel);
-void argb_to_texel(Format format, std::uint32_t argb, void* texel);
-
 }  // namespace gfx

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
 #include "platform/gfx/glfuncs.h"
+#include "platform/gfx/texture.h"
 #include "platform/imageio/imageio.h"
 #include "testsupport/testsupport.h"
 
@@ -138,6 +140,41 @@ TEST_F(GfxTextures, GlHoldsWhatTheCpuCopySays) {
   GLint compressed = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
   EXPECT_EQ(compressed, 1);
+}
+
+TEST_F(GfxTextures, BothTextureKindsReadAFormatAsTheSameColours) {
+  // The device's own textures (fonts, render targets' formats) and the
+  // file textures share one conversion: the same bytes of a format reach GL
+  // from a gfx::Texture as exactly the colours a D3DTexture reads them as.
+  const Format formats[] = {FMT_A8R8G8B8, FMT_X8R8G8B8, FMT_A4R4G4B4, FMT_X4R4G4B4, FMT_R5G6B5,
+                            FMT_X1R5G5B5, FMT_A1R5G5B5, FMT_A8,       FMT_L8,       FMT_A8L8};
+  constexpr int kSide = 16;
+  for (Format f : formats) {
+    SCOPED_TRACE(int(f));
+    const std::uint32_t bpp = tex_format_info(f).bytes_per_pixel;
+    std::vector<std::uint8_t> bytes(std::size_t(kSide) * kSide * bpp);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 37 + (i >> 3) * 11 + 5);
+
+    Ref file;
+    ASSERT_EQ(D3DTexture::create(dev.get(), kSide, kSide, 1, 0, f, POOL_MANAGED, &file.t), OK);
+    ASSERT_TRUE(file.t->write_level_raw(0, bytes.data(), bytes.size()));
+    std::vector<std::uint32_t> want;
+    ASSERT_TRUE(file.t->read_level_argb(0, want));
+
+    Texture* own = nullptr;
+    ASSERT_EQ(Texture::create(dev.get(), kSide, kSide, 1, 0, f, POOL_MANAGED, &own), OK);
+    LockedRect lr;
+    ASSERT_EQ(own->lock_rect(0, lr, nullptr, 0), OK);
+    ASSERT_EQ(std::size_t(lr.pitch), kSide * bpp);
+    std::memcpy(lr.bits, bytes.data(), bytes.size());
+    ASSERT_EQ(own->unlock_rect(0), OK);
+    std::vector<std::uint32_t> got(want.size());
+    ASSERT_TRUE(dev->bind_for_update(GL_TEXTURE_2D, own->gl_name()));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, got.data());
+    own->Release();
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << std::hex << "texel " << i;
+  }
 }
 
 TEST_F(GfxTextures, UnlockUploadsUnlessReadOnly) {

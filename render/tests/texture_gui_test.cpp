@@ -180,6 +180,56 @@ TEST_F(TexGui, LoadedWhileAnEnabledHandleNamesTheFile) {
   EXPECT_EQ(f->get_sur_desc().width, 0u);
 }
 
+TEST_F(TexGui, DeferredFilesWaitUntilLoadedOrNeeded) {
+  CTexFileMan& man = *core.tex_man;
+  man.set_defer_loading(true);
+  CMyComPtr<ITexture> a = handle(put("a.bmp", 16, 16), 1);
+  CMyComPtr<ITexture> a2 = handle(path("a.bmp"), 1);
+  CMyComPtr<ITexture> idle = handle(put("idle.bmp", 16, 16), 0);
+  CMyComPtr<ITexture> gone = handle(put("gone.bmp", 16, 16), 1);
+  CMyComPtr<ITexture> saved = handle(put("saved.bmp", 16, 16, 0x00FF00), 1);
+  CTexFile* fa = a->get_tex_file();
+  EXPECT_EQ(a2->get_tex_file(), fa);
+  EXPECT_EQ(fa->is_loaded(), 0);
+  EXPECT_EQ(a->get_current_d3tex(nullptr), nullptr);  // drawn untextured meanwhile
+  EXPECT_TRUE(man.is_deferred(fa));
+  EXPECT_FALSE(man.is_deferred(idle->get_tex_file()));  // no enabled handle: nothing to wait for
+  EXPECT_EQ(man.deferred_count(), 3u);
+  gone.release();  // a released file leaves the waiting ones
+  EXPECT_EQ(man.deferred_count(), 2u);
+
+  // A waiting file is not reported as changed on disk.
+  std::list<CTexUpdateItem> items;
+  man.find_updated_tex_files(items);
+  EXPECT_TRUE(items.empty());
+
+  // Deferring ends: new files load at once, the waiting ones still wait.
+  man.set_defer_loading(false);
+  CMyComPtr<ITexture> later = handle(put("later.bmp", 16, 16), 1);
+  EXPECT_EQ(later->get_tex_file()->is_loaded(), 1);
+  EXPECT_EQ(fa->is_loaded(), 0);
+
+  // A save that converts to DDS needs the picture: that file is built first.
+  fs::create_directories(path("dst"));
+  CSaveOpt opt;
+  opt.copy_textures = 1;
+  opt.convert_to_dds = 1;
+  opt.tex_path = path("dst/");
+  write_records(dir.path() / "s.pak", [&](CPakNode* root) { saved->save_texture_to_node(root, "T", &opt); });
+  EXPECT_EQ(saved->get_tex_file()->is_loaded(), 1);
+  EXPECT_FALSE(man.is_deferred(saved->get_tex_file()));
+  io::Image img;
+  ASSERT_TRUE(io::decode_file(path("dst/saved.dds"), img));
+  EXPECT_EQ(img.pixels[0], 0xFF00FF00u);
+
+  EXPECT_EQ(man.load_deferred_tex_files(), 1);
+  EXPECT_EQ(fa->is_loaded(), 1);
+  EXPECT_EQ(texel(fa, 0), 0xFF808080u);
+  EXPECT_EQ(man.deferred_count(), 0u);
+  EXPECT_EQ(idle->get_tex_file()->is_loaded(), 0);
+  EXPECT_EQ(man.load_deferred_tex_files(), 0);
+}
+
 TEST_F(TexGui, ColourAdjustmentChangesTheTexels) {
   const std::string pic = put("c.bmp", 8, 8, 0x808080);
   CTexFileCreateOpt o;

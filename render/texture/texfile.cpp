@@ -203,7 +203,9 @@ CTexFile& CTexFile::operator=(const CTexFile& o) {
   return *this;
 }
 
-CTexFile::~CTexFile() = default;
+CTexFile::~CTexFile() {
+  if (owner) owner->forget_deferred(this);
+}
 
 void CTexFile::set_abs_tex_filename(const std::string& name) {
   const std::string old = abs_filename;
@@ -380,8 +382,15 @@ void CTexFile::update_loaded_status_by_ref_parents(int force) { reload_or_unload
 
 void CTexFile::reload_or_unload(int enabled, int force) {
   if (!enabled) {
+    if (owner) owner->forget_deferred(this);
     release_all_d3texs();
     return;
   }
-  if (force || !is_loaded()) rebuild_all_texs();
+  if (!force && is_loaded()) return;
+  if (owner && owner->is_defer_loading() && !is_loaded()) {
+    owner->defer(this);
+    return;
+  }
+  if (owner) owner->forget_deferred(this);
+  rebuild_all_texs();
 }

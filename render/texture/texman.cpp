@@ -128,10 +128,38 @@ int CTexFileMan::apply_new_strategy(gfx::Device* device, const CTexStrategy* s, 
   return 1;
 }
 
+int CTexFileMan::load_deferred_tex_files() {
+  defer_loading = false;
+  if (deferred.empty()) return 0;
+  CMyWaitCursor wait;
+  int built = 0;
+  // Building may release files (and with them their place in the list).
+  while (!deferred.empty()) {
+    CTexFile* f = *deferred.begin();
+    deferred.erase(deferred.begin());
+    if (files.count(f) == 0) continue;
+    f->update_loaded_status_by_ref_parents(0);
+    built += f->is_loaded();
+  }
+  return built;
+}
+
+bool CTexFileMan::load_if_deferred(CTexFile* file) {
+  const auto it = deferred.find(file);
+  if (it == deferred.end() || *it != file) return false;
+  deferred.erase(it);
+  const bool keep = defer_loading;
+  defer_loading = false;
+  file->update_loaded_status_by_ref_parents(0);
+  defer_loading = keep;
+  return true;
+}
+
 void CTexFileMan::find_updated_tex_files(std::list<CTexUpdateItem>& out) {
   CMyWaitCursor wait;
   for (CTexFile* f : files) {
-    if (f->get_flag() & 1) continue;
+    // A waiting file is built from what is on disk then: nothing to report.
+    if ((f->get_flag() & 1) || deferred.count(f)) continue;
     CTexUpdateItem item;
     item.status = f->check_disk_file_updated(item.new_filename);
     if (item.status == fs_unchanged) continue;

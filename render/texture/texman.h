@@ -87,11 +87,30 @@ class CTexFileMan {
 
   std::size_t size() const { return files.size(); }
 
+  // While deferring, a file that an enabled handle needs and that holds no
+  // texture yet is not built but waits: a program can draw its first frame
+  // (untextured) before a scene's pictures are decoded. Turning deferring
+  // off leaves the waiting files waiting; load_deferred_tex_files builds
+  // them.
+  void set_defer_loading(bool on) { defer_loading = on; }
+  bool is_defer_loading() const { return defer_loading; }
+  // Ends deferring and builds every waiting file that still needs its
+  // textures, in set order; the number of files built.
+  int load_deferred_tex_files();
+  // Builds one file now when it is waiting (what needs its textures, such
+  // as a save, cannot wait); true when it was.
+  bool load_if_deferred(CTexFile* file);
+  bool is_deferred(const CTexFile* file) const { return deferred.count(const_cast<CTexFile*>(file)) != 0; }
+  std::size_t deferred_count() const { return deferred.size(); }
+
  private:
   friend class CTexFile;
   // A file of the set took a new name.
   void on_renamed(CTexFile* file, const std::string& old_name);
   static bool passes(const CTexFile* f, texfile_filter filter, int include_flagged);
+  // The file waits for load_deferred_tex_files (or no longer does).
+  void defer(CTexFile* file) { deferred.insert(file); }
+  void forget_deferred(CTexFile* file) { deferred.erase(file); }
 
   // In creation order, so every walk over the files is the same from run to run.
   struct by_serial {
@@ -102,4 +121,6 @@ class CTexFileMan {
   // does not walk the whole set.
   std::unordered_multimap<std::string, CTexFile*> by_name;
   CTexStrategy strategy;
+  bool defer_loading = false;
+  std::set<CTexFile*, by_serial> deferred;  // files of the set waiting to be built
 };

@@ -211,6 +211,8 @@ int ITexture::reload_texture_from_node(CPakNode* node, const CTexPathInfo* info,
 std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
   wrote_dds = false;
   if (!tex_file) return "";
+  // What is written may depend on the built texture (only loaded ones, DDS).
+  if (core && core->tex_man) core->tex_man->load_if_deferred(tex_file);
   const std::string abs = tex_file->get_abs_tex_filename();
   const std::string folder = opt ? as_folder(opt->tex_path) : std::string();
   // The name to store when the file stays where it is.

@@ -27,6 +27,7 @@
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/texture/texman.h"
 
 CMainFrame* g_mainframe = nullptr;
 CWorld* g_world = nullptr;
@@ -169,11 +170,17 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   // 13. The recent scenes.
   LoadMruList();
 
-  // 14. The command line (may open a scene).
+  // 14. The command line (may open a scene). The scene's pictures are
+  // decoded once the first frame is on the screen (LoadDeferredTextures):
+  // until then its models draw untextured. Only this open waits; whatever
+  // comes later loads its textures at once.
+  CTexFileMan* tex_man = g_world->core ? g_world->core->tex_man : nullptr;
+  if (tex_man) tex_man->set_defer_loading(true);
   {
     CMyCmdLineInfo info;
     info.ParseCommandLine(args);
   }
+  if (tex_man) tex_man->set_defer_loading(false);
 
   // 15. Command panel on the model page, default tool, refresh, views, focus.
   RefreshViewsAndFocus();
@@ -188,7 +195,7 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   m_splash = splash;
 
   m_idle = std::make_unique<CIdleDriver>([this](long count) { return OnIdle(count); });
-  if (!m_options.screenshot.empty() || m_options.quit_after_first_frame) WatchFirstFrame();
+  WatchFirstFrame();
   return true;
 }
 
@@ -203,6 +210,8 @@ bool CLFApp::OnIdle(long count) {
 bool CLFApp::BaseOnIdle(long) { return false; }
 
 int CLFApp::ExitInstance() {
+  // A watch still waiting must not act on the next application object.
+  delete m_watch.data();
   if (m_splash) {
     delete m_splash.data();
     m_splash = nullptr;
@@ -298,15 +307,20 @@ class CFirstFrameWatch : public QObject {
   bool m_in_expose = false;
 };
 
-void when_views_drawn(std::function<void(bool)> done) {
-  auto* watch = new CFirstFrameWatch(std::move(done));
+QObject* when_views_drawn(std::function<void(bool)> done) {
+  QPointer<CFirstFrameWatch> watch = new CFirstFrameWatch(std::move(done));
   watch->start();
+  return watch.data();  // null when it finished at once
 }
 
 }  // namespace
 
 void CLFApp::WatchFirstFrame() {
-  when_views_drawn([this](bool ok) {
+  m_watch = when_views_drawn([this](bool ok) {
+    // Ending at the first frame needs no pictures.
+    const bool quit_now = ok && m_options.quit_after_first_frame && m_options.screenshot.empty();
+    if (!quit_now) LoadDeferredTextures();
+    if (m_options.screenshot.empty() && !m_options.quit_after_first_frame) return;
     if (!ok) {
       m_exit_code = 2;
       QApplication::exit(m_exit_code);
@@ -314,6 +328,14 @@ void CLFApp::WatchFirstFrame() {
     }
     OnFirstFrameDrawn();
   });
+}
+
+void CLFApp::LoadDeferredTextures() {
+  CTexFileMan* man = g_world && g_world->core ? g_world->core->tex_man : nullptr;
+  if (!man) return;
+  const bool waiting = man->deferred_count() > 0;
+  man->load_deferred_tex_files();
+  if (waiting) g_world->update_all_views();
 }
 
 void CLFApp::OnFirstFrameDrawn() {
@@ -331,7 +353,7 @@ void CLFApp::OnFirstFrameDrawn() {
 void CLFApp::TakeScreenshot() {
   if (m_splash) m_splash->hide();
   if (g_mainframe) g_mainframe->SetViewLayout(1);
-  when_views_drawn([this](bool ok) {
+  m_watch = when_views_drawn([this](bool ok) {
     if (ok) {
       g_world->update_all_views();
       QGuiApplication::sync();

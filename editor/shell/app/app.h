@@ -83,6 +83,8 @@ class CLFApp {
   void OnFirstFrameDrawn();
   // Shows the four views, draws them and writes the picture of the frame.
   void TakeScreenshot();
+  // Builds the textures whose loading start-up put off, and redraws.
+  void LoadDeferredTextures();
 
  private:
   void FlushStartupNotes();
@@ -90,6 +92,7 @@ class CLFApp {
 
   CLFApp* m_previous = nullptr;
   QPointer<CDlgLogo> m_splash;
+  QPointer<QObject> m_watch;  // the wait for the views to be drawn
   std::unique_ptr<CIdleDriver> m_idle;
   CStudioOptions m_options;
   std::string m_registry_key;

@@ -40,12 +40,15 @@
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
+#include "outside/lfmdl/meshgen.h"
 #include "outside/lfcom/menufun.h"
 #include "platform/gfx/device.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/texture/texman.h"
+#include "render/texture/texture.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -295,6 +298,46 @@ TEST_F(StudioTest, AnimTexEditorAndDiagnosisCommands) {
   EXPECT_TRUE(frame->OnCommand(32963));
   EXPECT_EQ(text, g_world->get_world_info());
   EXPECT_EQ(parent, frame);
+}
+
+// The scene named on the command line is drawn before its pictures are
+// decoded; they follow once the first frame is on the screen, with nothing
+// more asked of the editor.
+TEST_F(StudioTest, CommandLineSceneGetsItsTexturesAfterTheFirstFrame) {
+  const std::string tex = (dir.path() / "bricks.png").string();
+  QImage img(16, 16, QImage::Format_RGB32);
+  img.fill(qRgb(180, 60, 40));
+  ASSERT_TRUE(img.save(QString::fromStdString(tex)));
+  const std::string scene = (dir.path() / "textured.lfd").string();
+  {
+    CBaseWorld maker;
+    auto mesh = IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(20.0f, 20.0f, 20.0f), nullptr);
+    ITexture* t = mesh->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    t->create_tex_file(tex.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    auto m = IModel::create_empty(&maker, "cube");
+    m->set_main_mesh(mesh);
+    maker.model_scene.models.push_back(m);
+    ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+  }
+
+  ASSERT_TRUE(start({scene}));
+  CTexFileMan* man = g_world->core->tex_man;
+  std::list<CTexFile*> files;
+  man->get_tex_files(files, tff_all, 1);
+  ASSERT_EQ(files.size(), 1u);
+  CTexFile* f = files.front();
+  EXPECT_EQ(f->get_abs_tex_filename(), tex);
+  // Until the views have been exposed (and so drawn) the picture waits.
+  bool shown = true;
+  for (CChildView* v : g_mainframe->GetViews()) shown = shown && exposed(v);
+  if (!shown) {
+    EXPECT_TRUE(man->is_deferred(f));
+  }
+  ASSERT_TRUE(lftest::wait_until([&]() { return f->is_loaded() == 1; }, 30000));
+  EXPECT_EQ(man->deferred_count(), 0u);
+  EXPECT_EQ(g_world->model_scene.models.size(), 1u);
+  finish();
 }
 
 TEST_F(StudioTest, CommandLineOpensTheSceneAndTheFlagClearsItsName) {
