@@ -206,13 +206,10 @@ void IMesh::render(const CRenderOption& opt) {
 
   int mode = static_cast<int>(opt.fill_mode);
   if (mode == FILL_MODE_SOLID) mode = mtl->get_mtl_fill_mode();
-  const std::uint32_t stride = m_mesh->get_num_bytes_per_vertex();
-  const gfx::Format index_format = m_mesh->is_32bit() ? gfx::FMT_INDEX32 : gfx::FMT_INDEX16;
   auto draw = [&](std::uint32_t fill) {
     if (rs) rs->set_rs(gfx::RS_FILLMODE, fill);
     dev->set_fvf(fvf);
-    dev->draw_indexed_primitive_up(gfx::PT_TRIANGLELIST, 0, m_mesh->get_num_vertices(), m_mesh->get_num_faces(),
-                                   m_mesh->index_bytes(), index_format, m_mesh->vertex_bytes(), stride);
+    dev->draw_mesh(*m_mesh, 0, m_mesh->get_num_faces());
   };
   switch (mode) {
     case FILL_MODE_POINT: draw(gfx::FILL_POINT); break;

@@ -149,8 +149,23 @@ long Buffer::lock(std::uint32_t offset, std::uint32_t size, std::uint8_t** data,
   if (!data) return ERR_INVALIDCALL;
   *data = nullptr;
   if (offset > desc_.size || (size != 0 && size > desc_.size - offset)) return ERR_INVALIDCALL;
-  if (locks_ == 0 && (flags & LOCK_DISCARD) && (desc_.usage & USAGE_DYNAMIC))
-    std::fill(data_.begin(), data_.end(), std::uint8_t(0));
+  if (locks_ == 0) {
+    written_lo_ = written_hi_ = 0;
+    if ((flags & LOCK_DISCARD) && (desc_.usage & USAGE_DYNAMIC)) {
+      std::fill(data_.begin(), data_.end(), std::uint8_t(0));
+      gl_.discarded();
+    }
+  }
+  if (!(flags & LOCK_READONLY)) {
+    const std::uint32_t end = size ? offset + size : desc_.size;
+    if (written_hi_ <= written_lo_) {
+      written_lo_ = offset;
+      written_hi_ = end;
+    } else {
+      written_lo_ = std::min(written_lo_, offset);
+      written_hi_ = std::max(written_hi_, end);
+    }
+  }
   ++locks_;
   last_flags_ = flags;
   *data = data_.data() + offset;
@@ -159,7 +174,7 @@ long Buffer::lock(std::uint32_t offset, std::uint32_t size, std::uint8_t** data,
 
 long Buffer::unlock() {
   if (locks_ == 0) return ERR_INVALIDCALL;
-  --locks_;
+  if (--locks_ == 0 && written_hi_ > written_lo_) gl_.changed(written_lo_, written_hi_ - written_lo_);
   return OK;
 }
 
@@ -224,6 +239,8 @@ std::uint32_t Mesh::index(std::size_t k) const {
 
 long Mesh::lock_vertex_buffer(std::uint32_t flags, std::uint8_t** data) {
   if (!data) return ERR_INVALIDCALL;
+  if (vb_locks_ == 0) vb_written_ = false;
+  if (!(flags & LOCK_READONLY)) vb_written_ = true;
   ++vb_locks_;
   vb_flags_ = flags;
   *data = vertices_.data();
@@ -232,12 +249,14 @@ long Mesh::lock_vertex_buffer(std::uint32_t flags, std::uint8_t** data) {
 
 long Mesh::unlock_vertex_buffer() {
   if (vb_locks_ == 0) return ERR_INVALIDCALL;
-  --vb_locks_;
+  if (--vb_locks_ == 0 && vb_written_) vb_gl_.changed(0, vertices_.size());
   return OK;
 }
 
 long Mesh::lock_index_buffer(std::uint32_t flags, std::uint8_t** data) {
   if (!data) return ERR_INVALIDCALL;
+  if (ib_locks_ == 0) ib_written_ = false;
+  if (!(flags & LOCK_READONLY)) ib_written_ = true;
   ++ib_locks_;
   ib_flags_ = flags;
   *data = indices_.data();
@@ -246,7 +265,7 @@ long Mesh::lock_index_buffer(std::uint32_t flags, std::uint8_t** data) {
 
 long Mesh::unlock_index_buffer() {
   if (ib_locks_ == 0) return ERR_INVALIDCALL;
-  --ib_locks_;
+  if (--ib_locks_ == 0 && ib_written_) ib_gl_.changed(0, indices_.size());
   return OK;
 }
 
@@ -523,6 +542,8 @@ long Mesh::optimize_inplace(std::uint32_t flags, const std::uint32_t* adjacency_
   for (std::size_t i = 0; i < kept.size(); ++i) attrs[i] = attributes_[kept[i]];
   vertices_.swap(verts);
   indices_.swap(ind);
+  vb_gl_.replaced();
+  ib_gl_.replaced();
   attributes_.swap(attrs);
   vertex_count_ = new_vertex_count;
   face_count_ = static_cast<std::uint32_t>(kept.size());

@@ -1,7 +1,9 @@
 // Vertex and index buffers and the mesh of the graphics layer.
 //
 // Buffers keep their bytes in system memory: `lock` hands them out, `unlock`
-// ends the access (drawing reads the bytes through `bytes()`). A mesh is a
+// ends the access. The device draws them from GL buffer objects that mirror
+// those bytes (glbuffer.h): what a lock for writing covered reaches GL at
+// the next draw, everything else stays there from before. A mesh is a
 // vertex format, vertices, triangles as 16- or 32-bit indices, one attribute
 // (subset number) per face and an attribute table; it clones itself into
 // other formats, finds the faces next to each face, computes vertex normals
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gfx/glbuffer.h"
 #include "platform/gfx/result.h"
 #include "platform/gfx/types.h"
 
@@ -99,6 +102,8 @@ class Buffer : public Counted {
   std::uint32_t last_lock_flags() const { return last_flags_; }
   // The bytes, for drawing.
   const std::uint8_t* bytes() const { return data_.data(); }
+  // Their GL copy, for the device.
+  GlMirror& gl_mirror() const { return gl_; }
 
  protected:
   explicit Buffer(const BufferDesc& d);
@@ -109,6 +114,9 @@ class Buffer : public Counted {
   std::vector<std::uint8_t> data_;
   int locks_ = 0;
   std::uint32_t last_flags_ = 0;
+  // The bytes the locks since the outermost one may have written.
+  std::uint32_t written_lo_ = 0, written_hi_ = 0;
+  mutable GlMirror gl_;
 };
 
 class VertexBuffer : public Buffer {
@@ -172,6 +180,9 @@ class Mesh : public Counted {
   // Read access for drawing.
   const std::uint8_t* vertex_bytes() const { return vertices_.data(); }
   const std::uint8_t* index_bytes() const { return indices_.data(); }
+  // Their GL copies, for the device.
+  GlMirror& gl_vertices() const { return vb_gl_; }
+  GlMirror& gl_indices() const { return ib_gl_; }
   // Index k (0 ... 3 * faces - 1), whatever its width.
   std::uint32_t index(std::size_t k) const;
 
@@ -220,6 +231,8 @@ class Mesh : public Counted {
   std::vector<AttributeRange> table_;
   int vb_locks_ = 0, ib_locks_ = 0, attr_locks_ = 0;
   std::uint32_t vb_flags_ = 0, ib_flags_ = 0;
+  bool vb_written_ = false, ib_written_ = false;  // a lock since the outermost one may write
+  mutable GlMirror vb_gl_, ib_gl_;
 };
 
 // A mesh of `faces` faces and `vertices` vertices, all zero, attributes 0 and

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/gfx/d3dxmesh.h"
 #include "platform/gfx/devimpl.h"
 #include "platform/gfx/states.h"
 
@@ -322,7 +323,16 @@ long System::create_device(std::uint32_t adapter, DeviceType type, QWindow* focu
 Device::Device(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 
 Device::~Device() {
-  if (!d_ || !d_->ctx) return;
+  if (!d_) return;
+  set_stream_source(0, nullptr, 0);
+  set_indices(nullptr, 0);
+  {
+    // The context takes its buffer objects with it.
+    std::lock_guard<std::mutex> lock(d_->buffer_objects->mutex);
+    d_->buffer_objects->alive = false;
+    d_->buffer_objects->dead.clear();
+  }
+  if (!d_->ctx) return;
   if (d_->make_current()) {
     d_->destroy_target(d_->back_buffer);
     if (d_->white_texture) glDeleteTextures(1, &d_->white_texture);

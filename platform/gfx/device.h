@@ -35,6 +35,9 @@ struct GLFuncs;
 class Device;
 class Texture;
 class DepthSurface;
+class VertexBuffer;
+class IndexBuffer;
+class Mesh;
 
 // ------------------------------------------------------------ test seams
 enum class FaultSite {
@@ -228,12 +231,30 @@ class Device {
   long draw_indexed_primitive_up(PrimitiveType type, std::uint32_t min_index, std::uint32_t num_vertices,
                                  std::uint32_t primitive_count, const void* indices, Format index_format,
                                  const void* vertices, std::uint32_t stride);
+  // Drawing from buffers. The device holds a reference to the vertex buffer
+  // of stream 0 (the only stream) and to the index buffer until they are
+  // replaced or the device goes; base_vertex_index is added to every index.
+  // A draw from a buffer that is locked, or that reads past its end, is
+  // ERR_INVALIDCALL.
+  long set_stream_source(std::uint32_t stream, VertexBuffer* vb, std::uint32_t stride);
+  long get_stream_source(std::uint32_t stream, VertexBuffer** vb, std::uint32_t& stride) const;
+  long set_indices(IndexBuffer* ib, std::uint32_t base_vertex_index);
+  IndexBuffer* get_indices() const;
+  long draw_primitive(PrimitiveType type, std::uint32_t start_vertex, std::uint32_t primitive_count);
+  long draw_indexed_primitive(PrimitiveType type, std::uint32_t min_index, std::uint32_t num_vertices,
+                              std::uint32_t start_index, std::uint32_t primitive_count);
+  // Faces [first_face, first_face + face_count) of a mesh as a triangle
+  // list, from its own vertices and indices, in the vertex format set with
+  // set_fvf. ERR_INVALIDCALL while the mesh is locked.
+  long draw_mesh(const Mesh& mesh, std::uint32_t first_face, std::uint32_t face_count);
 
   // ---- counters, for tests and benchmarks
   struct Stats {
     std::uint64_t render_state_calls = 0;
     std::uint64_t stage_state_calls = 0;
     std::uint64_t draw_calls = 0;
+    std::uint64_t buffer_uploads = 0;       // buffer objects made or updated
+    std::uint64_t buffer_upload_bytes = 0;  // bytes those sent to GL
   };
   const Stats& stats() const;
   void reset_stats();

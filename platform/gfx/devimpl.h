@@ -12,6 +12,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
+#include "platform/gfx/glbuffer.h"
 #include "platform/gfx/glfuncs.h"
 
 namespace gfx {
@@ -115,6 +116,17 @@ struct Device::Impl {
   std::uint32_t last_fvf = 0xFFFFFFFFu;
   std::vector<float> scratch;
   Stats stats;
+
+  // buffers (devdraw.cpp)
+  std::shared_ptr<BufferObjects> buffer_objects = std::make_shared<BufferObjects>();
+  GLuint bound_array = 0xFFFFFFFFu, bound_element = 0xFFFFFFFFu;  // unknown at first
+  VertexBuffer* stream = nullptr;       // referenced
+  std::uint32_t stream_stride = 0;
+  IndexBuffer* index_source = nullptr;  // referenced
+  std::uint32_t base_vertex = 0;
+  void bind_buffer(GLenum target, GLuint name);
+  // Buffer objects whose arrays died since the last draw.
+  void delete_dead_buffers();
 
   // ---- lifecycle (device.cpp)
   bool make_current();

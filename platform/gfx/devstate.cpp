@@ -359,6 +359,7 @@ void Device::Impl::apply_all() {
   bind_target();
   const unsigned units_n = unsigned(std::min<GLint>(GLint(max_texture_stages), gl.max_texture_units));
   active_unit = active_client_unit = 0xFFFFFFFFu;
+  bound_array = bound_element = 0xFFFFFFFFu;
 
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);

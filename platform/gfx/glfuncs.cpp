@@ -43,6 +43,13 @@ bool GLFuncs::load(QOpenGLContext* ctx) {
   fetch(ctx, BlitFramebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT");
   fetch(ctx, GenerateMipmap, "glGenerateMipmap", "glGenerateMipmapEXT");
   fetch(ctx, ProvokingVertex, "glProvokingVertex", "glProvokingVertexEXT");
+  fetch(ctx, GenBuffers, "glGenBuffers", "glGenBuffersARB");
+  fetch(ctx, DeleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB");
+  fetch(ctx, BindBuffer, "glBindBuffer", "glBindBufferARB");
+  fetch(ctx, BufferData, "glBufferData", "glBufferDataARB");
+  fetch(ctx, BufferSubData, "glBufferSubData", "glBufferSubDataARB");
+  if (!(GenBuffers && DeleteBuffers && BindBuffer && BufferData && BufferSubData))
+    GenBuffers = nullptr;  // all of them or none
 
   const QSurfaceFormat fmt = ctx->format();
   version = fmt.majorVersion() * 10 + fmt.minorVersion();

@@ -34,6 +34,12 @@ struct GLFuncs {
   PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
   PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;
   PFNGLPROVOKINGVERTEXPROC ProvokingVertex = nullptr;  // may stay null
+  // Buffer objects; without them everything is drawn from system memory.
+  PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+  PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+  PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+  PFNGLBUFFERDATAPROC BufferData = nullptr;
+  PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
 
   // Facts read from the implementation.
   int version = 0;  // major * 10 + minor
