@@ -52,6 +52,21 @@ void split_param(float t, int n, int& f, float& u) {
   u = static_cast<float>(n - 1) * (t - s * static_cast<float>(f));
 }
 
+// Where t falls over n keys (n >= 1): the index of the key it lands on, or
+// -1 with segment f and local parameter u between keys f and f + 1.
+int locate_param(float t, int n, int& f, float& u) {
+  f = 0;
+  u = 0.0f;
+  if (n == 1) return 0;
+  t = clamp_param(t);
+  if (IsEqual(t, 0.0f, kCoincide)) return 0;
+  if (IsEqual(t, 1.0f, kCoincide)) return n - 1;
+  split_param(t, n, f, u);
+  if (IsEqual(u, 0.0f, kCoincide)) return f;
+  if (IsEqual(u, 1.0f, kCoincide)) return f + 1;
+  return -1;
+}
+
 template <class T>
 void close_list(std::vector<T>& keys, int& closed, int on) {
   if ((on ? 1 : 0) == closed) return;
@@ -381,15 +396,10 @@ const std::vector<VER_XYZ_DIF>& CSpline3d::get_key_vertices() {
 VEC CSpline3d::get(float t) const {
   const int n = static_cast<int>(keys.size());
   if (n == 0) return VEC(0.0f, 0.0f, 0.0f);
-  if (n == 1) return keys[0];
-  t = clamp_param(t);
-  if (IsEqual(t, 0.0f, kCoincide)) return keys.front();
-  if (IsEqual(t, 1.0f, kCoincide)) return keys.back();
   int f;
   float u;
-  split_param(t, n, f, u);
-  if (IsEqual(u, 0.0f, kCoincide)) return keys[std::size_t(f)];
-  if (IsEqual(u, 1.0f, kCoincide)) return keys[std::size_t(f + 1)];
+  const int key = locate_param(t, n, f, u);
+  if (key >= 0) return keys[std::size_t(key)];
   const VEC* head = m_closed ? &keys[std::size_t(n - 2)] : nullptr;
   const VEC* tail = m_closed ? &keys[1] : nullptr;
   const VEC p0 = get_key_a(&keys, head, tail, f);
@@ -437,15 +447,10 @@ int CSpline3d::load_from_node(CPakNode* dir, const char* name) {
 float CSpline1d::get(float t) const {
   const int n = static_cast<int>(keys.size());
   if (n == 0) return 0.0f;
-  if (n == 1) return keys[0];
-  t = clamp_param(t);
-  if (IsEqual(t, 0.0f, kCoincide)) return keys.front();
-  if (IsEqual(t, 1.0f, kCoincide)) return keys.back();
   int f;
   float u;
-  split_param(t, n, f, u);
-  if (IsEqual(u, 0.0f, kCoincide)) return keys[std::size_t(f)];
-  if (IsEqual(u, 1.0f, kCoincide)) return keys[std::size_t(f + 1)];
+  const int key = locate_param(t, n, f, u);
+  if (key >= 0) return keys[std::size_t(key)];
   return keys[std::size_t(f)] * (1.0f - u) + keys[std::size_t(f + 1)] * u;
 }
 

@@ -10,6 +10,7 @@
 #include "core/pak/pakfile.h"
 #include "editor/panels/environment/collision.h"
 #include "editor/panels/environment/collisionlist.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
@@ -22,13 +23,10 @@
 
 namespace {
 
-class CollisionTest : public lftest::TempEnvTest {
+class CollisionTest : public FrameTest {
  protected:
   void SetUp() override {
-    frame = new CMainFrame();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->resize(1000, 700);
-    frame->show();
+    ASSERT_TRUE(open_frame());
     world = new CWorld();
     frame->SetWorld(world);
     page = frame->findChild<CDlgCollision*>();
@@ -36,10 +34,6 @@ class CollisionTest : public lftest::TempEnvTest {
     ASSERT_EQ(page->get_world(), world);
     list = page->list();
     page->show();
-  }
-  void TearDown() override {
-    if (g_world) frame->CloseDown();
-    delete frame;
   }
   IModel* add_model(const char* name, int mesh_kind) {
     auto m = IModel::create_empty(world, name);
@@ -55,8 +49,6 @@ class CollisionTest : public lftest::TempEnvTest {
     return logs.empty() ? nullptr : logs.back();
   }
 
-  CMainFrame* frame = nullptr;
-  CWorld* world = nullptr;
   CDlgCollision* page = nullptr;
   CColReportList* list = nullptr;
 };

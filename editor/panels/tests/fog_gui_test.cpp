@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/panels/environment/fog.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
@@ -23,13 +24,10 @@
 
 namespace {
 
-class FogTest : public lftest::TempEnvTest {
+class FogTest : public FrameTest {
  protected:
   void SetUp() override {
-    frame = new CMainFrame();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->resize(1000, 700);
-    frame->show();
+    ASSERT_TRUE(open_frame());
     world = new CWorld();
     frame->SetWorld(world);
     page = frame->findChild<CDlgFog*>();
@@ -44,10 +42,6 @@ class FogTest : public lftest::TempEnvTest {
     auto_end = page->findChild<QCheckBox*>("ctl_3415");
     ASSERT_TRUE(enable && color && start && end && auto_start && auto_end);
     page->show();
-  }
-  void TearDown() override {
-    if (g_world) frame->CloseDown();
-    delete frame;
   }
   void set_fog(int on, float s, float e) {
     CEnvScene& env = world->env_scene;
@@ -64,8 +58,6 @@ class FogTest : public lftest::TempEnvTest {
     QTest::keyClick(edit, Qt::Key_Return);
   }
 
-  CMainFrame* frame = nullptr;
-  CWorld* world = nullptr;
   CDlgFog* page = nullptr;
   QCheckBox *enable = nullptr, *auto_start = nullptr, *auto_end = nullptr;
   CColorBtn* color = nullptr;

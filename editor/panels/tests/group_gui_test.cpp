@@ -15,6 +15,7 @@
 #include "editor/panels/group/grouptree.h"
 #include "editor/panels/model/brower.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
@@ -24,13 +25,10 @@
 
 namespace {
 
-class GroupEditorTest : public lftest::TempEnvTest {
+class GroupEditorTest : public FrameTest {
  protected:
   void SetUp() override {
-    frame = new CMainFrame();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->resize(1000, 700);
-    frame->show();
+    ASSERT_TRUE(open_frame());
     world = new CWorld();
     frame->SetWorld(world);
     for (const char* n : {"A", "B", "C"}) {
@@ -49,11 +47,8 @@ class GroupEditorTest : public lftest::TempEnvTest {
     tree = editor->tree();
   }
   void TearDown() override {
-    if (g_world) {
-      g_world->selection.free(1);
-      frame->CloseDown();
-    }
-    delete frame;
+    if (g_world) g_world->selection.free(1);
+    FrameTest::TearDown();
   }
   QPushButton* button(int id) { return editor->findChild<QPushButton*>(QStringLiteral("ctl_%1").arg(id)); }
   void select(std::vector<IVisItem*> items) { world->selection.set_by_list(items, 1); }
@@ -64,8 +59,6 @@ class GroupEditorTest : public lftest::TempEnvTest {
     return out;
   }
 
-  CMainFrame* frame = nullptr;
-  CWorld* world = nullptr;
   std::vector<CMyComPtr<IModel>> models;
   CDlgGroupEditor* editor = nullptr;
   CGroupTree* tree = nullptr;

@@ -9,6 +9,7 @@
 
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
@@ -33,13 +34,10 @@ class GroupLikeItem : public IVisItem {
   }
 };
 
-class ObjPropTest : public lftest::TempEnvTest {
+class ObjPropTest : public FrameTest {
  protected:
   void SetUp() override {
-    frame = new CMainFrame();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->resize(1000, 700);
-    frame->show();
+    ASSERT_TRUE(open_frame());
     prop = frame->GetMainBar()->GetProp();
     world = new CWorld();
     frame->SetWorld(world);
@@ -58,18 +56,13 @@ class ObjPropTest : public lftest::TempEnvTest {
     ASSERT_TRUE(name && icon && label && line && hint);
   }
   void TearDown() override {
-    if (g_world) {
-      g_world->selection.free(1);
-      frame->CloseDown();
-    }
-    delete frame;
+    if (g_world) g_world->selection.free(1);
+    FrameTest::TearDown();
   }
   CChildDlg* lower_of(int class_type) const { return FindPanelPage(class_type)->lower; }
   void press_enter(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(name, key, mods); }
 
-  CMainFrame* frame = nullptr;
   CDlgProp* prop = nullptr;
-  CWorld* world = nullptr;
   CMyComPtr<IModel> model;
   CMyComPtr<ICamObj> camera;
   CMyComPtr<ISkybox> sky;

@@ -18,6 +18,8 @@
 #include "editor/panels/environment/skyboxedit.h"
 #include "editor/panels/environment/skyboxpage.h"
 #include "editor/panels/presets/presetlib.h"
+#include "editor/panels/tests/acceptoffer.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
@@ -33,30 +35,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Answers every name prompt with the name offered, and records the offers.
-class AcceptOffer {
- public:
-  AcceptOffer() {
-    old_ = set_str_input_handler([this](const StrInputRequest& r, std::string& out) {
-      offers.push_back(r.default_text);
-      out = r.default_text;
-      return true;
-    });
-  }
-  ~AcceptOffer() { set_str_input_handler(old_); }
-  std::vector<std::string> offers;
 
- private:
-  StrInputHandler old_;
-};
-
-class SkyboxTest : public lftest::TempEnvTest {
+class SkyboxTest : public FrameTest {
  protected:
   void SetUp() override {
-    old_install = appinfo::set_install_path(dir.path().string() + "/");
-    frame = new CMainFrame();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->resize(1000, 700);
-    frame->show();
+    install_in_test_folder();
+    ASSERT_TRUE(open_frame());
     world = new CWorld();
     frame->SetWorld(world);
     page = frame->findChild<CDlgSkybox*>();
@@ -64,11 +48,6 @@ class SkyboxTest : public lftest::TempEnvTest {
     ASSERT_EQ(page->get_world(), world);
     for (int f = 0; f < 6; ++f) faces.push_back(picture("faces/face" + std::to_string(f) + ".bmp", 32, 32,
                                                         QColor::fromHsv(f * 60, 255, 255)));
-  }
-  void TearDown() override {
-    if (g_world) frame->CloseDown();
-    delete frame;
-    appinfo::set_install_path(old_install);
   }
   std::string library() const { return dir.path().string() + "/SysDataE/skybox/"; }
   std::string picture(const std::string& rel, int w, int h, QColor color) {
@@ -96,9 +75,6 @@ class SkyboxTest : public lftest::TempEnvTest {
     list->select_item(i, 0);
   }
 
-  std::string old_install;
-  CMainFrame* frame = nullptr;
-  CWorld* world = nullptr;
   CDlgSkybox* page = nullptr;
   std::vector<std::string> faces;
 };

@@ -20,6 +20,8 @@
 #include "editor/panels/environment/sunedit.h"
 #include "editor/panels/environment/sunpage.h"
 #include "editor/panels/environment/sunviewer.h"
+#include "editor/panels/tests/acceptoffer.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
@@ -35,31 +37,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AcceptOffer {
- public:
-  AcceptOffer() {
-    old_ = set_str_input_handler([this](const StrInputRequest& r, std::string& out) {
-      offers.push_back(r.default_text);
-      out = r.default_text;
-      return true;
-    });
-  }
-  ~AcceptOffer() { set_str_input_handler(old_); }
-  std::vector<std::string> offers;
-
- private:
-  StrInputHandler old_;
-};
-
-class SunTest : public lftest::TempEnvTest {
+class SunTest : public FrameTest {
  protected:
   void SetUp() override {
-    old_install = appinfo::set_install_path(dir.path().string() + "/");
+    install_in_test_folder();
     gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
-    frame = new CMainFrame();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->resize(1000, 700);
-    frame->show();
+    ASSERT_TRUE(open_frame());
     world = new CWorld();
     auto* device = new CDevice(world->core);
     ASSERT_EQ(device->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600), 1);
@@ -77,10 +60,9 @@ class SunTest : public lftest::TempEnvTest {
     }
   }
   void TearDown() override {
-    if (g_world) frame->CloseDown();
-    delete frame;
+    close_frame();
     gfx::set_display_mode_override(std::nullopt);
-    appinfo::set_install_path(old_install);
+    FrameTest::TearDown();
   }
   // Runs `inside` on the sun editor once it is up, then ends it with `ok`.
   void drive_editor(std::function<void(CDlgSunEdit*)> inside, bool ok) {
@@ -98,9 +80,6 @@ class SunTest : public lftest::TempEnvTest {
   }
   CSuperEdit* edit(int id) const { return page->findChild<CSuperEdit*>(QStringLiteral("ctl_%1").arg(id)); }
 
-  std::string old_install;
-  CMainFrame* frame = nullptr;
-  CWorld* world = nullptr;
   CDlgSunObj* page = nullptr;
   std::vector<std::string> pictures;
 };

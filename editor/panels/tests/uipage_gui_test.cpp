@@ -17,6 +17,7 @@
 #include "core/appinfo/appinfo.h"
 #include "core/pak/pakfile.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/panels/uidesign/panelcreate.h"
 #include "editor/panels/uidesign/panelmodify.h"
 #include "editor/panels/uidesign/uilib.h"
@@ -38,13 +39,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UiPageTest : public lftest::TempEnvTest {
+class UiPageTest : public FrameTest {
  protected:
   void SetUp() override {
-    frame = new CMainFrame();
-    ASSERT_TRUE(frame->LoadFrame());
-    frame->resize(1000, 700);
-    frame->show();
+    ASSERT_TRUE(open_frame());
     world = new CWorld();
     // View 3 in the single view, the active view, as the program starts.
     if (CChildView* view = frame->GetSingleView()) {
@@ -63,8 +61,7 @@ class UiPageTest : public lftest::TempEnvTest {
   }
   void TearDown() override {
     menufun::set_menu_exec_handler({});
-    if (g_world) frame->CloseDown();
-    delete frame;
+    FrameTest::TearDown();
   }
   CUiStage* active() { return world->ui_scene.get_active_stage(); }
   IPanel* add(const char* name, int type = PANEL_PICTURE) {
@@ -80,8 +77,6 @@ class UiPageTest : public lftest::TempEnvTest {
     return out;
   }
 
-  CMainFrame* frame = nullptr;
-  CWorld* world = nullptr;
   CDlgUi* page = nullptr;
   CPanelReportList* panels = nullptr;
 };

@@ -21,42 +21,19 @@
 #include "render/rwnd/mousetool.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
+#include "outside/lf3d/tests/worldview.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
-class WorldWindow : public lftest::TempEnvTest {
+class WorldWindow : public WorldViewTest {
  protected:
   void SetUp() override {
-    auto* dev = new CDevice(w.core);
-    ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 400, 300), 1);
-    w.init_3d_envment(dev);
-    wnd = std::make_unique<CViewWnd>(&w);
-    wnd->resize(200, 150);
-    vp = w.layout.get(0);  // from the top
-    wnd->set_view(vp);
-    vp->set_wnd(wnd.get());
-    wnd->show();
-    ASSERT_TRUE(lftest::wait_until([&] { return wnd->get_present_window()->isExposed(); }));
-    vp->update_aera_calculations();
-    w.shown_views = {vp};
-    w.set_active_view(vp);
-  }
-  void TearDown() override {
-    vp->set_wnd(nullptr);
-    wnd.reset();
+    ASSERT_NO_FATAL_FAILURE(open_view(0));  // from the top
   }
 
-  std::uint32_t pixel(int x, int y) {
-    std::vector<std::uint32_t> px;
-    if (w.device->get_dev()->read_back_buffer(gfx::Rect{x, y, x + 1, y + 1}, px) != gfx::OK || px.empty()) return 0;
-    return px[0] & 0xFFFFFFu;
-  }
-
-  CBaseWorld w;
-  std::unique_ptr<CViewWnd> wnd;
-  CVport* vp = nullptr;
-  lftest::MessageBoxRecorder boxes;
+  // Colour only: the back buffer's alpha is not what a test looks at.
+  std::uint32_t pixel(int x, int y) { return WorldViewTest::pixel(x, y) & 0xFFFFFFu; }
 };
 
 TEST_F(WorldWindow, TopViewShowsTheGroundGridOnTheBackground) {

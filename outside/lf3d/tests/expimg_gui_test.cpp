@@ -15,39 +15,19 @@
 #include "platform/imageio/imageio.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "outside/lf3d/tests/worldview.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
 namespace io = platform::imageio;
 
-class ExpImg : public lftest::TempEnvTest {
+class ExpImg : public WorldViewTest {
  protected:
   void SetUp() override {
-    auto* dev = new CDevice(w.core);
-    ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 400, 300), 1);
-    w.init_3d_envment(dev);
-    wnd = std::make_unique<CViewWnd>(&w);
-    wnd->resize(200, 150);
-    vp = w.layout.get(0);  // from the top: the grid's axes cross in the middle
-    wnd->set_view(vp);
-    vp->set_wnd(wnd.get());
-    wnd->show();
-    ASSERT_TRUE(lftest::wait_until([&] { return wnd->get_present_window()->isExposed(); }));
-    vp->update_aera_calculations();
-    w.shown_views = {vp};
-    w.set_active_view(vp);
-  }
-  void TearDown() override {
-    vp->set_wnd(nullptr);
-    wnd.reset();
+    ASSERT_NO_FATAL_FAILURE(open_view(0));  // from the top: the grid's axes cross in the middle
   }
   std::string path(const char* name) const { return (dir.path() / name).string(); }
-
-  CBaseWorld w;
-  std::unique_ptr<CViewWnd> wnd;
-  CVport* vp = nullptr;
-  lftest::MessageBoxRecorder boxes;
 };
 
 TEST_F(ExpImg, WritesTheKindItsExtensionNamesAtTheViewSizeTimesTheFactor) {

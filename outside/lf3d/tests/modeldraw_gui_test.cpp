@@ -15,41 +15,20 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/texture/texture.h"
+#include "outside/lf3d/tests/worldview.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
-class ModelDraw : public lftest::TempEnvTest {
+class ModelDraw : public WorldViewTest {
  protected:
   void SetUp() override {
-    auto* dev = new CDevice(w.core);
-    ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 400, 300), 1);
-    w.init_3d_envment(dev);
-    wnd = std::make_unique<CViewWnd>(&w);
-    wnd->resize(200, 150);
-    vp = w.layout.get(3);
-    wnd->set_view(vp);
-    vp->set_wnd(wnd.get());
-    wnd->show();
-    ASSERT_TRUE(lftest::wait_until([&] { return wnd->get_present_window()->isExposed(); }));
-    vp->update_aera_calculations();
-    w.shown_views = {vp};
-    w.set_active_view(vp);
+    ASSERT_NO_FATAL_FAILURE(open_view(3));
     w.show_ground = 0;
     CCamera& cam = vp->get_camera();
     cam.set_ortho_project(0);
     cam.set_view_params(VEC(0, 0, -100), VEC(0, 0, 0), VEC(0, 1, 0));
     cam.set_proj_params(60.0f, 1.0f, 1000.0f);
-  }
-  void TearDown() override {
-    vp->set_wnd(nullptr);
-    wnd.reset();
-  }
-
-  std::uint32_t pixel(int x, int y) {
-    std::vector<std::uint32_t> px;
-    if (w.device->get_dev()->read_back_buffer(gfx::Rect{x, y, x + 1, y + 1}, px) != gfx::OK || px.empty()) return 0;
-    return px[0];
   }
 
   IModel* add_box(const VEC& at, float half) {
@@ -59,11 +38,6 @@ class ModelDraw : public lftest::TempEnvTest {
     w.model_scene.models.push_back(m);
     return m;
   }
-
-  CBaseWorld w;
-  std::unique_ptr<CViewWnd> wnd;
-  CVport* vp = nullptr;
-  lftest::MessageBoxRecorder boxes;
 };
 
 TEST_F(ModelDraw, ModelsShowTheirMaterialColourOnTheBackground) {
