@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include "editor/panels/combos/valuecombos.h"
+#include "editor/panels/combos/transprows.h"
 #include "editor/panels/material/materialpanel.h"
 #include "editor/panels/material/selectionwalk.h"
 #include "outside/lf3d/world.h"
@@ -24,41 +25,23 @@ T* named(T* w, int id) {
   return w;
 }
 
-CSuperEdit* make_edit(QWidget* parent, int id) {
-  auto* e = named(new CSuperEdit(parent), id);
-  e->set_range(0.0f, 255.0f, 1.0f);
-  e->set_format_string("%.0f");
-  return e;
-}
-
 }  // namespace
 
 CDlgMatTransp::CDlgMatTransp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(6, 4, 6, 4);
-  m_enable = named(new QCheckBox(this), 3361);
-  m_type = named(new CTranspTypeCombo(this), 3352);
-  grid->addWidget(m_enable, 0, 0);
-  grid->addWidget(m_type, 0, 1);
-  m_opacity_label = named(new QLabel(QStringLiteral("不透明度:"), this), 3354);
-  m_opacity = make_edit(this, 3353);
-  m_ref_label = named(new QLabel(QStringLiteral("边缘裁减:"), this), 3355);
-  m_alpha_ref = make_edit(this, 3241);
-  m_src_label = named(new QLabel(QStringLiteral("Src Mode:"), this), 3356);
-  m_src = named(new CSrcDstBlendCombo(this), 3358);
-  m_dst_label = named(new QLabel(QStringLiteral("Dst Mode:"), this), 3357);
-  m_dst = named(new CSrcDstBlendCombo(this), 3359);
-  // The opacity, the reference and the blend factors share one place; only
-  // those of the current type show.
-  grid->addWidget(m_opacity_label, 1, 0);
-  grid->addWidget(m_opacity, 1, 1);
-  grid->addWidget(m_ref_label, 2, 0);
-  grid->addWidget(m_alpha_ref, 2, 1);
-  grid->addWidget(m_src_label, 3, 0);
-  grid->addWidget(m_src, 3, 1);
-  grid->addWidget(m_dst_label, 4, 0);
-  grid->addWidget(m_dst, 4, 1);
+  const TranspRows rows = add_transp_rows(this, grid, QStringLiteral("不透明度:"));
+  m_enable = rows.on;
+  m_type = rows.type;
+  m_opacity_label = rows.alpha_label;
+  m_opacity = rows.alpha;
+  m_ref_label = rows.ref_label;
+  m_alpha_ref = rows.ref;
+  m_src_label = rows.src_label;
+  m_src = rows.src;
+  m_dst_label = rows.dst_label;
+  m_dst = rows.dst;
   m_zwrite = named(new QCheckBox(QStringLiteral("Z Write"), this), 3348);
   grid->addWidget(m_zwrite, 5, 0, 1, 2);
   auto* group = new QGroupBox(QStringLiteral("物体类型"), this);
@@ -68,10 +51,6 @@ CDlgMatTransp::CDlgMatTransp(QWidget* parent) : CChildDlg(parent) {
   g->addWidget(m_other, 0, 0);
   g->addWidget(m_floor, 0, 1);
   grid->addWidget(group, 6, 0, 1, 2);
-
-  m_type->FillTranspTypeCombo();
-  m_src->FillSrcDstBlendCombo();
-  m_dst->FillSrcDstBlendCombo();
 
   connect(m_type, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnTranspType(); });
   connect(m_enable, &QCheckBox::clicked, this, [this] { OnEnableTransp(); });

@@ -7,60 +7,30 @@
 #include <cmath>
 #include <vector>
 
+#include "editor/panels/combos/transprows.h"
 #include "editor/panels/combos/valuecombos.h"
 #include "editor/panels/panelprop/panelpick.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lfui/superedit.h"
 #include "render/material/material.h"
 
-namespace {
-
-template <class T>
-T* named(T* w, int id) {
-  w->setObjectName(QStringLiteral("ctl_%1").arg(id));
-  return w;
-}
-
-CSuperEdit* make_edit(QWidget* parent, int id) {
-  auto* e = named(new CSuperEdit(parent), id);
-  e->set_range(0.0f, 255.0f, 1.0f);
-  e->set_format_string("%.0f");
-  return e;
-}
-
-}  // namespace
-
 CDlgPanelTransp::CDlgPanelTransp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(6, 4, 6, 4);
-  m_switch = named(new QCheckBox(this), 3361);
-  m_type = named(new CTranspTypeCombo(this), 3352);
-  grid->addWidget(m_switch, 0, 0);
-  grid->addWidget(m_type, 0, 1);
-  m_alpha_label = named(new QLabel(QStringLiteral("透明度:"), this), 3354);
-  m_alpha = make_edit(this, 3353);
-  m_ref_label = named(new QLabel(QStringLiteral("边缘裁减:"), this), 3355);
-  m_ref = make_edit(this, 3241);
-  m_src_label = named(new QLabel(QStringLiteral("Src Mode:"), this), 3356);
-  m_src = named(new CSrcDstBlendCombo(this), 3358);
-  m_dst_label = named(new QLabel(QStringLiteral("Dst Mode:"), this), 3357);
-  m_dst = named(new CSrcDstBlendCombo(this), 3359);
-  // The rows share one place: only those of the panel's type show.
-  grid->addWidget(m_alpha_label, 1, 0);
-  grid->addWidget(m_alpha, 1, 1);
-  grid->addWidget(m_ref_label, 2, 0);
-  grid->addWidget(m_ref, 2, 1);
-  grid->addWidget(m_src_label, 3, 0);
-  grid->addWidget(m_src, 3, 1);
-  grid->addWidget(m_dst_label, 4, 0);
-  grid->addWidget(m_dst, 4, 1);
+  const TranspRows rows = add_transp_rows(this, grid, QStringLiteral("透明度:"));
+  m_switch = rows.on;
+  m_type = rows.type;
+  m_alpha_label = rows.alpha_label;
+  m_alpha = rows.alpha;
+  m_ref_label = rows.ref_label;
+  m_ref = rows.ref;
+  m_src_label = rows.src_label;
+  m_src = rows.src;
+  m_dst_label = rows.dst_label;
+  m_dst = rows.dst;
   // Spare height goes below the rows, not between them.
   grid->setRowStretch(5, 1);
-
-  m_type->FillTranspTypeCombo();
-  m_src->FillSrcDstBlendCombo();
-  m_dst->FillSrcDstBlendCombo();
 
   connect(m_type, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnPanelTranspTypeChanged(); });
   connect(m_src, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnPanelSrcBlendChanged(); });

@@ -1,0 +1,30 @@
+// The transparency rows the material and the panel pages share: the switch
+// and the type combo, then the opacity, the edge clip value and the two blend
+// factors, which share one place (the page shows those of the current type).
+#pragma once
+
+#include <QString>
+
+class CSrcDstBlendCombo;
+class CSuperEdit;
+class CTranspTypeCombo;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QWidget;
+
+struct TranspRows {
+  QCheckBox* on = nullptr;             // 3361
+  CTranspTypeCombo* type = nullptr;    // 3352
+  QLabel* alpha_label = nullptr;       // 3354
+  CSuperEdit* alpha = nullptr;         // 3353
+  QLabel* ref_label = nullptr;         // 3355
+  CSuperEdit* ref = nullptr;           // 3241
+  QLabel* src_label = nullptr;         // 3356
+  CSrcDstBlendCombo* src = nullptr;    // 3358
+  QLabel* dst_label = nullptr;         // 3357
+  CSrcDstBlendCombo* dst = nullptr;    // 3359
+};
+
+// Builds the rows into rows 0 to 4 of grid, combos filled, edits 0..255.
+TranspRows add_transp_rows(QWidget* page, QGridLayout* grid, const QString& alpha_text);
