@@ -94,8 +94,16 @@ int main() {
   if (lfbench::pread_whole(f.scene, buffer) < 0) return 1;
   std::printf("scene: %d models, %.1f MB\n", kModels, f.bytes / 1048576.0);
 
+  // Rounds of a few hundred milliseconds on a shared machine: enough of them
+  // that a few disturbed ones leave the median alone.
+  constexpr int kRounds = 31;
   {
     CBaseWorld w;
+    // The second open is the first to build a scene while another is still
+    // held (the old one goes only once the new one is read): it grows the
+    // heap, thousands of page faults, which no later open pays. Open twice
+    // before timing, so the first timed round is not that one.
+    if (!w.open_project(f.scene)) std::abort();
     const auto c = lfbench::compare(
         [&] {
           if (!w.open_project(f.scene)) std::abort();
@@ -103,7 +111,8 @@ int main() {
         [&] {
           CPakFile pak;
           if (!pak.open(f.scene, 1)) std::abort();
-        });
+        },
+        kRounds);
     lfbench::print("open_project / pak eager open of the same file", c);
   }
   {
@@ -119,7 +128,8 @@ int main() {
         },
         [&] {
           if (!pak.save_as(pak_out)) std::abort();
-        });
+        },
+        kRounds);
     lfbench::print("save_project / pak save_as of the same tree", c);
     remove_scene(world_out);
     std::remove(pak_out.c_str());

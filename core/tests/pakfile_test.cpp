@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -588,6 +589,22 @@ TEST_F(PakFileTest, NamesLookupsAndRefusals) {
   EXPECT_EQ(many->find("n5"), many->get_children().to_vector()[5]);
   EXPECT_NE(many->find("n5"), dup);
   EXPECT_EQ(many->find("n64"), nullptr);
+  // A small directory, looked up in and out of the order its keys were
+  // written, then given a second child of a name already looked up: the
+  // first child of a name is found whatever was asked before.
+  CPakNode* small = root->create_dir_node("small");
+  std::vector<CPakNode*> keys;
+  for (const char* k : {"a", "b", "c", "d"}) keys.push_back(small->create_dir_node(k));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i : {0, 1, 2, 3, 3, 1, 0, 2}) EXPECT_EQ(small->find(std::string(1, char('A' + i)).c_str()), keys[i]);
+    EXPECT_EQ(small->find("e"), nullptr);
+    EXPECT_EQ(small->find("c"), keys[2]);
+    CPakNode* again = small->create_dir_node("B", 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(small->find("b"), keys[1]);
+    EXPECT_EQ(small->find("d"), keys[3]);
+    EXPECT_EQ(small->find("b"), keys[1]);
+  }
   const std::size_t children = root->get_children().size();
   pak.close_file();
 
@@ -599,6 +616,10 @@ TEST_F(PakFileTest, NamesLookupsAndRefusals) {
   EXPECT_EQ(in.get_root()->find(long_name.c_str()), nullptr);
   EXPECT_EQ(in.get_root()->find("many")->find("N5")->get_children().size(), 0u);
   EXPECT_EQ(in.get_root()->find("many")->find("n5"), in.get_root()->find("many")->get_children().to_vector()[5]);
+  const std::vector<CPakNode*> read_small = in.get_root()->find("small")->get_children().to_vector();
+  ASSERT_EQ(read_small.size(), 6u);
+  for (const char* k : {"c", "d", "b", "a", "B"})
+    EXPECT_EQ(in.get_root()->find("small")->find(k), read_small[std::string("abcd").find(char(std::tolower(*k)))]);
   // An opened tree takes no new nodes.
   EXPECT_EQ(in.get_root()->create_dir_node("new"), nullptr);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't wirte to file: " + p});

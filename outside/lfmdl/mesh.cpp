@@ -49,11 +49,13 @@ void IMesh::set_sys_mesh(const MeshPtr& mesh) {
 }
 
 void IMesh::set_mtl(IMaterial* mtl) {
+  m_mtl_untouched = false;
   m_mtl = mtl;
   bind_texture_channels();
 }
 
 void IMesh::bind_texture_channels() {
+  m_mtl_untouched = false;
   // The mesh draws its diffuse texture with coordinate set 0 on stage 0 and
   // its light map with set 1 on stage 1: a handle that does not know its
   // channels yet learns them here, so that a save that leaves out what
@@ -70,7 +72,17 @@ void IMesh::bind_texture_channels() {
   }
 }
 
+bool IMesh::is_default_mtl_untouched() const {
+  if (!m_mtl_untouched || !m_mtl || m_mtl->get_ref_count() != 1) return false;
+  for (int slot = 0; slot < 4; ++slot) {
+    const ITexture* t = m_mtl->get_tex_from_index(static_cast<WHICH_TEX_OF_MATERIAL>(slot));
+    if (!t || t->get_ref_count() != 1) return false;
+  }
+  return true;
+}
+
 void IMesh::get_all_textures(std::list<ITexture*>& out) const {
+  m_mtl_untouched = false;
   out.clear();
   if (m_mtl) m_mtl->get_all_textures(out);
 }
@@ -105,6 +117,7 @@ void IMesh::recompute_normals() {
 }
 
 int IMesh::check_and_repair_textures_map_channel() {
+  m_mtl_untouched = false;
   if (!m_mtl) return 0;
   const int sets = m_mesh ? static_cast<int>((m_mesh->get_fvf() & gfx::FVF_TEXCOUNT_MASK) >> gfx::FVF_TEXCOUNT_SHIFT) : 0;
   int changed = 0;
@@ -272,6 +285,7 @@ CPakNode* IMesh::save_mesh_to_node(CPakNode* parent, const char* name, CSaveOpt*
   const MAT m = get_wts();
   dir->create_data_node("MESH_MATRIX", NODE_MATRIX, &m);
   if (m_mesh) MESH_UTL::save_xmesh_to_node(m_mesh, dir, "xmesh");
+  m_mtl_untouched = false;  // a save may copy or convert its texture files
   if (m_mtl) m_mtl->save_mtl_to_node(dir, "material", opt);
   if (m_max.is_valid()) m_max.save_to_node(dir, "max_data");
   return dir;
@@ -310,9 +324,14 @@ int IMesh::load_mesh_from_node(CPakNode* node, const CTexPathInfo* info) {
     m_mesh = mesh;
   }
   compute_box();
-  m_mtl = IMaterial::create_empty(m_core);
-  if (CPakNode* mn = node->find("material")) {
-    if (mn->get_node_type() != NODE_DIR || !typed(mn, "LF_TYPE", NODE_STR32)) return fail("material");
+  CPakNode* mn = node->find("material");
+  if (mn && (mn->get_node_type() != NODE_DIR || !typed(mn, "LF_TYPE", NODE_STR32))) return fail("material");
+  // The default material of a mesh made for this read, untouched and held
+  // by nothing else, takes the stored one instead of a second new material
+  // (four texture handles each) being built beside it.
+  if (!mn || !is_default_mtl_untouched()) m_mtl = IMaterial::create_empty(m_core);
+  m_mtl_untouched = false;
+  if (mn) {
     gfx::Device* dev = m_core && m_core->device ? m_core->device->get_dev() : nullptr;
     if (!m_mtl->load_mtl_from_node(dev, mn, info)) return fail("material");
   }

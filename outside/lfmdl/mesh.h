@@ -43,7 +43,10 @@ class IMesh : public IVisItem {
   int get_vertex_count() const { return m_mesh ? static_cast<int>(m_mesh->get_num_vertices()) : 0; }
 
   // Null for a mesh without a material (it draws with a default one).
-  CMyComPtr<IMaterial> get_mtl() const { return m_mtl; }
+  CMyComPtr<IMaterial> get_mtl() const {
+    m_mtl_untouched = false;
+    return m_mtl;
+  }
   void set_mtl(IMaterial* mtl);
   // The material's four texture handles.
   void get_all_textures(std::list<ITexture*>& out) const;
@@ -90,10 +93,15 @@ class IMesh : public IVisItem {
   // Gives the material's diffuse and light-map handles the coordinate sets
   // and stages the mesh draws them with, where they have none yet.
   void bind_texture_channels();
+  // True while the mesh has the default material it was made with, as it
+  // was made, and holds the only reference to it and its texture handles.
+  bool is_default_mtl_untouched() const;
 
   gCore* m_core;
   MeshPtr m_mesh;
   CMyComPtr<IMaterial> m_mtl;
+  // Nothing has reached the default material since the mesh was made.
+  mutable bool m_mtl_untouched = true;
   CMaxMeshData m_max;
 };
 

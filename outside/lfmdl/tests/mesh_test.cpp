@@ -109,6 +109,36 @@ TEST_F(MeshNode, MeshWithMaterialAndTextureRoundTrips) {
   EXPECT_EQ(back->get_mtl()->is_two_sided(), 1);
   EXPECT_EQ(back->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename(), tex_file.string());
 
+  // Read into meshes that are not new: one whose material is held and was
+  // changed elsewhere, one whose texture handles learnt channels from its
+  // geometry, one read twice. Each ends with what the new one read, and the
+  // held material stays as its holder left it.
+  {
+    auto held = IMesh::create_empty(&core);
+    CMyComPtr<IMaterial> keep = held->get_mtl();
+    keep->get_color().diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    auto shaped = IMesh::create_from_sys_mesh(&core, meshgen::make_box(1, 1, 1), nullptr);
+    auto twice = IMesh::create_empty(&core);
+    ASSERT_EQ(twice->load_mesh_from_node(pak.get_root()->find("mesh"), nullptr), 1);
+    for (IMesh* m : {held.get(), shaped.get(), twice.get()}) {
+      ASSERT_EQ(m->load_mesh_from_node(pak.get_root()->find("mesh"), nullptr), 1);
+      const CMyComPtr<IMaterial> got = m->get_mtl(), want = back->get_mtl();
+      EXPECT_EQ(got->get_color().diffuse.r, want->get_color().diffuse.r);
+      EXPECT_EQ(got->is_two_sided(), 1);
+      for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        const ITexture* g = got->get_tex_from_index(static_cast<WHICH_TEX_OF_MATERIAL>(slot));
+        const ITexture* w = want->get_tex_from_index(static_cast<WHICH_TEX_OF_MATERIAL>(slot));
+        EXPECT_EQ(g->get_tex_filename(), w->get_tex_filename());
+        EXPECT_EQ(g->get_map_channel_in_origin_data(), w->get_map_channel_in_origin_data());
+        EXPECT_EQ(g->get_tex_coord_inex_in_render(), w->get_tex_coord_inex_in_render());
+        EXPECT_EQ(g->get_tex_stage_in_render(), w->get_tex_stage_in_render());
+      }
+    }
+    EXPECT_NE(held->get_mtl(), keep);
+    EXPECT_EQ(keep->get_color().diffuse.r, 1.0f);
+  }
+
   // A node whose index list names a vertex that is not there is refused.
   {
     CPakFile bad;
