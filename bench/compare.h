@@ -47,11 +47,14 @@ inline double median(std::vector<double> v) {
 
 }  // namespace detail
 
-// Calls system and baseline in turn for `rounds` rounds after one warm-up
-// call each. Short calls are batched so that every timed stretch lasts at
+// Calls system and baseline in turn for `rounds` rounds after two warm-up
+// calls each: a second call often still grows the heap or fills caches the
+// first one left cold, and that must not land in a timed round. Short calls are batched so that every timed stretch lasts at
 // least min_round_ms; both sides get the same batch size.
 inline Comparison compare(const std::function<void()>& system, const std::function<void()>& baseline,
                           int rounds = 15, double min_round_ms = 20.0) {
+  detail::time_calls(system, 1);
+  detail::time_calls(baseline, 1);
   const double first = std::min(detail::time_calls(system, 1), detail::time_calls(baseline, 1));
   int calls = 1;
   if (first > 0 && first < min_round_ms) calls = static_cast<int>(min_round_ms / first) + 1;
