@@ -75,8 +75,12 @@ class CLFApp {
   // started.
   void AddStartupNote(int level, const std::string& text);
 
-  // The video-memory probe, started from the installation folder.
+  // The video-memory probe, started from the installation folder, and the
+  // file-association program; neither is waited for.
   static void StartOutsidePrograms(CLFApp& app);
+  // Starts them once the event loop runs after the first frame was drawn.
+  void StartOutsideProgramsAfterFirstFrame();
+  bool OutsideProgramsStarted() const { return m_outside_started; }
 
   // What the frame and its views are waiting for after start-up when an
   // option asks for the first frame (see CStudioOptions).
@@ -103,6 +107,7 @@ class CLFApp {
   };
   std::vector<Note> m_notes;
   bool m_first_frame_done = false;
+  bool m_outside_started = false;
   int m_exit_code = 0;
 };
 

@@ -472,6 +472,10 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
   const std::string binder_line = "Program not started: " + appinfo::get_edit_time_path() + "typebinder";
 
   ASSERT_TRUE(start());
+  // They start once the first frame is drawn, not before.
+  EXPECT_FALSE(app->OutsideProgramsStarted());
+  EXPECT_FALSE(fs::exists(ran));
+  ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }, 10000));
   // The shell makes the file before it writes the line: wait for the whole line.
   ASSERT_TRUE(lftest::wait_until([&]() {
     const std::string text = lftest::TempDir::read(ran);
@@ -487,6 +491,7 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
 
   fs::remove(binder);
   ASSERT_TRUE(start());
+  ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }, 10000));
   EXPECT_EQ(warnings(), (std::vector<std::string>{probe_line, binder_line}));
 }
 
