@@ -209,16 +209,8 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   RefreshViewsAndFocus();
 
   start_trace("views refreshed");
-  // 16. The splash window over the frame for 3 seconds.
-  auto* splash = new CDlgLogo(frame);
-  const QRect f = frame->geometry();
-  splash->move(f.center() - QPoint(splash->width() / 2, splash->height() / 2));
-  splash->show();
-  splash->repaint();
-  splash->StartCloseTimer(3000);
-  m_splash = splash;
-
-  start_trace("splash");
+  // 16. The splash window comes once the first frame is drawn (ShowSplash):
+  // made and painted before, it only delays that frame.
   m_idle = std::make_unique<CIdleDriver>([this](long count) { return OnIdle(count); });
   WatchFirstFrame();
   return true;
@@ -345,6 +337,7 @@ void CLFApp::WatchFirstFrame() {
     start_trace("first frame drawn");
     // Ending at the first frame needs no pictures.
     const bool quit_now = ok && m_options.quit_after_first_frame && m_options.screenshot.empty();
+    if (!quit_now) ShowSplash();
     if (!quit_now) LoadDeferredTextures();
     if (!quit_now) StartOutsideProgramsAfterFirstFrame();
     if (m_options.screenshot.empty() && !m_options.quit_after_first_frame) return;
@@ -355,6 +348,19 @@ void CLFApp::WatchFirstFrame() {
     }
     OnFirstFrameDrawn();
   });
+}
+
+void CLFApp::ShowSplash() {
+  if (m_splash || !g_mainframe) return;
+  // Over the frame for 3 seconds.
+  CMainFrame* frame = g_mainframe;
+  auto* splash = new CDlgLogo(frame);
+  const QRect f = frame->geometry();
+  splash->move(f.center() - QPoint(splash->width() / 2, splash->height() / 2));
+  splash->show();
+  splash->repaint();
+  splash->StartCloseTimer(3000);
+  m_splash = splash;
 }
 
 void CLFApp::LoadDeferredTextures() {

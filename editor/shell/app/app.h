@@ -87,6 +87,8 @@ class CLFApp {
   void OnFirstFrameDrawn();
   // Shows the four views, draws them and writes the picture of the frame.
   void TakeScreenshot();
+  // The splash window over the main frame, once the first frame is drawn.
+  void ShowSplash();
   // Builds the textures whose loading start-up put off, and redraws.
   void LoadDeferredTextures();
 
