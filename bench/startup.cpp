@@ -1,20 +1,14 @@
 // Start-up of LFD-Studio: the time from starting the program to its first
 // drawn frame on the demo scene ("--lf-first-frame" ends it there), against
 // starting a bare Qt program that opens one window with a GL context and
-// draws one frame into it (this program itself, started with
-// "--bare-gl-window"). Both are whole processes started the same way, in
-// turn (bench/compare.h); the ratio is the editor's time over the bare
-// window's, the median of the rounds. Needs a display.
-#include <QGuiApplication>
-#include <QOpenGLContext>
-#include <QWindow>
-
-#include <GL/gl.h>
+// draws one frame into it (bench_startup_bare beside this program, which
+// links nothing but Qt's GUI module and GL). Both are whole processes started
+// the same way, in turn (bench/compare.h); the ratio is the editor's time over
+// the bare window's, the median of the rounds. Needs a display.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -33,23 +27,6 @@ std::string self_path() {
 // The installation folder beside the benchmarks' folder (build/bin).
 fs::path bin_dir() { return fs::path(self_path()).parent_path().parent_path() / "bin"; }
 
-int bare_gl_window(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  QWindow window;
-  window.setSurfaceType(QSurface::OpenGLSurface);
-  window.resize(800, 600);
-  window.show();
-  QOpenGLContext context;
-  if (!context.create()) return 1;
-  while (!window.isExposed()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  if (!context.makeCurrent(&window)) return 1;
-  glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  context.swapBuffers(&window);
-  glFinish();
-  return 0;
-}
-
 // One whole run of a program; any failure ends the benchmark, since a
 // failed start would be timed as a fast one.
 void run_program(const std::string& program, const std::vector<std::string>& args) {
@@ -62,9 +39,7 @@ void run_program(const std::string& program, const std::vector<std::string>& arg
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--bare-gl-window") == 0) return bare_gl_window(argc, argv);
+int main() {
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "no display (run it under scripts/with-xvfb.sh)\n");
     return 1;
@@ -81,16 +56,17 @@ int main(int argc, char** argv) {
 
   const fs::path studio = bin_dir() / "lfd-studio";
   const fs::path scene = bin_dir() / "demo.lfd";
+  const fs::path bare = fs::path(self_path()).parent_path() / "bench_startup_bare";
   std::vector<std::string> studio_args = {"--lf-first-frame"};
   if (fs::exists(scene)) studio_args.push_back(scene.string());
   // The programs' files and the scene's are read once before timing, so
   // neither side pays for the first read from disk.
   std::vector<char> buffer;
-  for (const fs::path& f : {studio, scene, fs::path(self_path())})
+  for (const fs::path& f : {studio, scene, bare})
     if (fs::exists(f)) lfbench::pread_whole(f.string(), buffer);
 
   const lfbench::Comparison c = lfbench::compare([&] { run_program(studio.string(), studio_args); },
-                                                 [&] { run_program(self_path(), {"--bare-gl-window"}); }, 15);
+                                                 [&] { run_program(bare.string(), {}); }, 15);
   lfbench::print("start-up (process start to first drawn frame on the demo scene / bare Qt GL window)", c);
   std::printf("ratio: %.2f\n", c.ratio);
   if (dir) {

@@ -9,6 +9,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/media/codeclibcalls.h"
+
 #include <mutex>
 #include <vector>
 
@@ -104,6 +106,8 @@ struct Player::Impl {
   std::unique_ptr<Output> out;
 
   ~Impl() {
+    // Without the libraries loaded nothing of theirs can have been made.
+    if (!codeclibs::loaded()) return;
     av_frame_free(&frame);
     av_packet_free(&packet);
     swr_free(&swr);
@@ -143,6 +147,7 @@ std::unique_ptr<Player> Player::start(const std::string& path, bool loop, std::s
     error = path + ": " + why;
     return nullptr;
   };
+  if (!codeclibs::available()) return fail("the codec libraries cannot be loaded");
   // Only local files: a name is never taken as a URL.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);

@@ -147,18 +147,25 @@ long desktop_mode(DisplayMode& mode) {
   return OK;
 }
 
-// Reads what the implementation offers with a short-lived context.
-bool probe_implementation(ImplementationFacts& facts) {
-  QOpenGLContext ctx;
-  ctx.setFormat(context_format());
-  if (!ctx.create()) return false;
-  QOffscreenSurface surface;
-  surface.setFormat(ctx.format());
-  surface.create();
-  if (!surface.isValid() || !ctx.makeCurrent(&surface)) return false;
-  const bool ok = facts.gl.load(&ctx);
-  ctx.doneCurrent();
+// Reads what the implementation offers with a context that the system keeps
+// for its first device: making a context costs about as much as the rest of
+// the device together.
+bool probe_implementation(ImplementationFacts& facts, std::unique_ptr<QOpenGLContext>& spare_ctx,
+                          std::unique_ptr<QOffscreenSurface>& spare_surface) {
+  auto ctx = std::make_unique<QOpenGLContext>();
+  ctx->setFormat(context_format());
+  if (!ctx->create()) return false;
+  auto surface = std::make_unique<QOffscreenSurface>();
+  surface->setFormat(ctx->format());
+  surface->create();
+  if (!surface->isValid() || !ctx->makeCurrent(surface.get())) return false;
+  const bool ok = facts.gl.load(ctx.get());
+  ctx->doneCurrent();
   facts.usable = ok;
+  if (ok) {
+    spare_ctx = std::move(ctx);
+    spare_surface = std::move(surface);
+  }
   return ok;
 }
 
@@ -226,7 +233,8 @@ long System::create(std::unique_ptr<System>& out) {
   if (long r = ask_fault(q); failed(r)) return r;
   if (!on_gui_thread()) return ERR_NOTAVAILABLE;
   std::unique_ptr<System> sys(new System());
-  if (!probe_implementation(sys->info_->facts)) return ERR_NOTAVAILABLE;
+  Info& info = *sys->info_;
+  if (!probe_implementation(info.facts, info.spare_ctx, info.spare_surface)) return ERR_NOTAVAILABLE;
   out = std::move(sys);
   return OK;
 }
@@ -281,12 +289,17 @@ long System::create_device(std::uint32_t adapter, DeviceType type, QWindow* focu
   d->type = type;
   d->behaviour = behaviour;
   d->focus = focus;
-  d->ctx = std::make_unique<QOpenGLContext>();
-  d->ctx->setFormat(context_format());
-  if (!d->ctx->create()) return ERR_NOTAVAILABLE;
-  d->surface = std::make_unique<QOffscreenSurface>();
-  d->surface->setFormat(d->ctx->format());
-  d->surface->create();
+  if (info_->spare_ctx) {
+    d->ctx = std::move(info_->spare_ctx);
+    d->surface = std::move(info_->spare_surface);
+  } else {
+    d->ctx = std::make_unique<QOpenGLContext>();
+    d->ctx->setFormat(context_format());
+    if (!d->ctx->create()) return ERR_NOTAVAILABLE;
+    d->surface = std::make_unique<QOffscreenSurface>();
+    d->surface->setFormat(d->ctx->format());
+    d->surface->create();
+  }
   if (!d->surface->isValid() || !d->ctx->makeCurrent(d->surface.get())) return ERR_NOTAVAILABLE;
   if (!d->gl.load(d->ctx.get())) return ERR_NOTAVAILABLE;
 

@@ -25,6 +25,10 @@ struct ImplementationFacts {
 
 struct System::Info {
   ImplementationFacts facts;
+  // The context the facts were read with, and its surface: the first device
+  // takes them over instead of making a context of its own.
+  std::unique_ptr<QOpenGLContext> spare_ctx;
+  std::unique_ptr<QOffscreenSurface> spare_surface;
 };
 
 // A framebuffer that drawing goes to: colour, optional depth/stencil, and for

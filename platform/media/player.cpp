@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/codeclibcalls.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -119,17 +121,20 @@ struct Player::Impl {
   ErrorHandler on_error;
 
   void release() {
-    sws_freeContext(sws);
+    // Without the libraries loaded nothing of theirs can have been made.
+    if (codeclibs::loaded()) {
+      sws_freeContext(sws);
+      av_freep(&bgra);
+      av_frame_free(&frame);
+      av_packet_free(&packet);
+      avcodec_free_context(&dec);
+      avformat_close_input(&fmt);
+    }
     sws = nullptr;
-    av_freep(&bgra);
     bgra_w = bgra_h = bgra_stride = 0;
     sws_format = AV_PIX_FMT_NONE;
     sws_w = sws_h = 0;
     sws_space = -1;
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
     stream = -1;
     start_pts = AV_NOPTS_VALUE;
     frame_ready = draining = at_end = false;
@@ -425,12 +430,6 @@ struct Player::Impl {
 
 Player::Player() : impl_(std::make_shared<Impl>()) {
   impl_->self = impl_;
-  // The libraries chat about every recoverable flaw of a file on stderr;
-  // only real errors are worth showing, unless someone asked for more.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] {
-    if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
-  });
 }
 
 Player::~Player() {
@@ -466,6 +465,13 @@ std::string Player::open(const std::string& path) {
     d.open_fault = OpenFault::File;
     return "no video file given";
   }
+  if (!codeclibs::available()) return fail("the codec libraries cannot be loaded");
+  // The libraries chat about every recoverable flaw of a file on stderr;
+  // only real errors are worth showing, unless someone asked for more.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] {
+    if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
+  });
   // Only the local file protocol: a name is never taken as a URL, and a
   // container cannot make us open anything but files.
   AVDictionary* options = nullptr;

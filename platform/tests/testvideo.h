@@ -1,8 +1,8 @@
 // Small video files made by the tests themselves with the codec library.
 //
-// The test programs link only lfcore, which loads the codec libraries; their
-// functions are found at run time among the libraries already loaded, so
-// no further linking is needed.
+// The test programs link only lfcore, which loads the codec libraries when
+// asked; their functions are found at run time among the libraries loaded,
+// so no further linking is needed.
 //
 // Every picture is split at half height: the top half has top_colour(i),
 // the bottom half bottom_colour(i), so both the order of the frames and the
@@ -22,6 +22,8 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "platform/media/codeclibs.h"
 
 namespace testvideo {
 
@@ -52,6 +54,10 @@ inline const char* kind_extension(Kind k) { return k == Kind::Mpeg4Mkv ? ".mkv" 
 
 template <class F>
 F resolve(const char* name) {
+  if (!platform::codeclibs::available()) {
+    std::fprintf(stderr, "testvideo: the codec libraries cannot be loaded\n");
+    std::abort();
+  }
   void* p = dlsym(RTLD_DEFAULT, name);
   if (!p) {
     std::fprintf(stderr, "testvideo: %s not found among the loaded libraries\n", name);

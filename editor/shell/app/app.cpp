@@ -14,6 +14,7 @@
 #include "core/log/log.h"
 #include "editor/shell/app/cmdline.h"
 #include "editor/shell/app/idle.h"
+#include "editor/shell/app/starttrace.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/recent/mrulist.h"
@@ -88,6 +89,23 @@ void CLFApp::StartOutsidePrograms(CLFApp& app) {
   const std::string probe = appinfo::get_install_path() + "gpuprobe.dll";
   if (!filefun::file_exist(probe)) app.AddStartupNote(log_warning, "Program not found: " + probe);
   invoke_gpuprobe_info_app();
+  // The file-association program, at every start, not waited for.
+  const std::string binder = appinfo::get_edit_time_path() + "typebinder";
+  if (!platform::process::start_detached(binder, {}))
+    app.AddStartupNote(log_warning, "Program not started: " + binder);
+}
+
+void CLFApp::StartOutsideProgramsAfterFirstFrame() {
+  // Nothing on the screen needs them, and the probe starts a GL driver of
+  // its own that would compete with the editor's first frame for the
+  // processor. A frame closed before then starts neither.
+  if (!g_mainframe || m_outside_started) return;
+  QTimer::singleShot(0, g_mainframe, [this]() {
+    if (m_outside_started) return;
+    m_outside_started = true;
+    StartOutsidePrograms(*this);
+    FlushStartupNotes();
+  });
 }
 
 bool CLFApp::InitInstance(const std::vector<std::string>& args) {
@@ -95,21 +113,17 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   m_exit_code = 0;
   m_notes.clear();
   m_first_frame_done = false;
+  m_outside_started = false;
 
-  // 2. The video-memory probe.
-  StartOutsidePrograms(*this);
+  // 2 and 4, the video-memory probe and the file-association program, start
+  // once the first frame is drawn (StartOutsideProgramsAfterFirstFrame).
   // 3. The profile key.
   SetRegistryKey("Lumenfield-1.0");
-  // 4. The file-association program, at every start, not waited for.
-  {
-    const std::string binder = appinfo::get_edit_time_path() + "typebinder";
-    if (!platform::process::start_detached(binder, {}))
-      AddStartupNote(log_warning, "Program not started: " + binder);
-  }
   // 5. Random seed and the cursors of the tools.
   std::srand(platform::clock::tick_count());
   gCursorMan.load_all_cursors();
 
+  start_trace("cursors");
   // 6. The main frame, maximised.
   auto* frame = new CMainFrame();
   if (!frame->LoadFrame()) {
@@ -117,15 +131,18 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
     m_exit_code = 1;
     return false;
   }
+  start_trace("frame loaded");
   // Without a window manager "maximised" means nothing: the frame then
   // takes the screen's available area itself.
   if (QScreen* screen = QGuiApplication::primaryScreen()) frame->setGeometry(screen->availableGeometry());
   frame->showMaximized();
   frame->repaint();
 
+  start_trace("frame shown");
   // 7. The world.
   g_world = new CWorld();
 
+  start_trace("world");
   // 8. The device on the frame: D24S8, a back buffer of the desktop's size.
   auto* device = new CDevice(g_world->core);
   if (!device->create_windowed_device(frame, gfx::FMT_D24S8, -1, -1)) {
@@ -141,10 +158,12 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
     return false;
   }
 
+  start_trace("device");
   // 9. The world takes the device for good.
   g_world->started = 1;
   g_world->init_3d_envment(device);
 
+  start_trace("world environment");
   // 10. Layout viewport 3 in the single view, the active view.
   if (CChildView* view = frame->GetSingleView()) {
     CVport* vp = g_world->layout.get(3);
@@ -160,6 +179,7 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   frame->update();
   g_world->update_all_views();
 
+  start_trace("world on the frame");
   // 12. The main menu with its icons.
   QMenuBar* menu = frame->BuildMainMenu();
   frame->setMenuBar(menu);
@@ -167,9 +187,11 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   // menu, which would resize (and so redraw) the views twice.
   menu->show();
 
+  start_trace("main menu");
   // 13. The recent scenes.
   LoadMruList();
 
+  start_trace("recent list");
   // 14. The command line (may open a scene). The scene's pictures are
   // decoded once the first frame is on the screen (LoadDeferredTextures):
   // until then its models draw untextured. Only this open waits; whatever
@@ -182,18 +204,13 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   }
   if (tex_man) tex_man->set_defer_loading(false);
 
+  start_trace("command line");
   // 15. Command panel on the model page, default tool, refresh, views, focus.
   RefreshViewsAndFocus();
 
-  // 16. The splash window over the frame for 3 seconds.
-  auto* splash = new CDlgLogo(frame);
-  const QRect f = frame->geometry();
-  splash->move(f.center() - QPoint(splash->width() / 2, splash->height() / 2));
-  splash->show();
-  splash->repaint();
-  splash->StartCloseTimer(3000);
-  m_splash = splash;
-
+  start_trace("views refreshed");
+  // 16. The splash window comes once the first frame is drawn (ShowSplash):
+  // made and painted before, it only delays that frame.
   m_idle = std::make_unique<CIdleDriver>([this](long count) { return OnIdle(count); });
   WatchFirstFrame();
   return true;
@@ -317,9 +334,12 @@ QObject* when_views_drawn(std::function<void(bool)> done) {
 
 void CLFApp::WatchFirstFrame() {
   m_watch = when_views_drawn([this](bool ok) {
+    start_trace("first frame drawn");
     // Ending at the first frame needs no pictures.
     const bool quit_now = ok && m_options.quit_after_first_frame && m_options.screenshot.empty();
+    if (!quit_now) ShowSplash();
     if (!quit_now) LoadDeferredTextures();
+    if (!quit_now) StartOutsideProgramsAfterFirstFrame();
     if (m_options.screenshot.empty() && !m_options.quit_after_first_frame) return;
     if (!ok) {
       m_exit_code = 2;
@@ -328,6 +348,19 @@ void CLFApp::WatchFirstFrame() {
     }
     OnFirstFrameDrawn();
   });
+}
+
+void CLFApp::ShowSplash() {
+  if (m_splash || !g_mainframe) return;
+  // Over the frame for 3 seconds.
+  CMainFrame* frame = g_mainframe;
+  auto* splash = new CDlgLogo(frame);
+  const QRect f = frame->geometry();
+  splash->move(f.center() - QPoint(splash->width() / 2, splash->height() / 2));
+  splash->show();
+  splash->repaint();
+  splash->StartCloseTimer(3000);
+  m_splash = splash;
 }
 
 void CLFApp::LoadDeferredTextures() {

@@ -75,14 +75,20 @@ class CLFApp {
   // started.
   void AddStartupNote(int level, const std::string& text);
 
-  // The video-memory probe, started from the installation folder.
+  // The video-memory probe, started from the installation folder, and the
+  // file-association program; neither is waited for.
   static void StartOutsidePrograms(CLFApp& app);
+  // Starts them once the event loop runs after the first frame was drawn.
+  void StartOutsideProgramsAfterFirstFrame();
+  bool OutsideProgramsStarted() const { return m_outside_started; }
 
   // What the frame and its views are waiting for after start-up when an
   // option asks for the first frame (see CStudioOptions).
   void OnFirstFrameDrawn();
   // Shows the four views, draws them and writes the picture of the frame.
   void TakeScreenshot();
+  // The splash window over the main frame, once the first frame is drawn.
+  void ShowSplash();
   // Builds the textures whose loading start-up put off, and redraws.
   void LoadDeferredTextures();
 
@@ -103,6 +109,7 @@ class CLFApp {
   };
   std::vector<Note> m_notes;
   bool m_first_frame_done = false;
+  bool m_outside_started = false;
   int m_exit_code = 0;
 };
 

@@ -52,7 +52,7 @@ class FrameCmdsTest : public studiotest::EditorTest {
   void SetUp() override {
     EditorTest::SetUp();
     ASSERT_TRUE(start());
-    app->GetSplash()->hide();
+    hide_splash();
     ASSERT_NE(g_world, nullptr);
     frame = g_mainframe;
   }

@@ -153,7 +153,8 @@ TEST_F(StudioTest, StartUpReachesADrawnFirstFrameAndShowsFourViews) {
   EXPECT_EQ(w->get_active_view(), w->layout.get(3));
 
   // Menu with icons, recent list, command panel on the model page, the
-  // default tool, the log bar's sinks in the core, the splash.
+  // default tool, the log bar's sinks in the core; the splash comes with
+  // the first frame, not before.
   ASSERT_EQ(frame->menuBar()->actions().size(), 11);
   EXPECT_EQ(frame->menuBar()->actions()[0]->text().toStdString(), "文件(&F)");
   EXPECT_EQ(frame->menuBar()->actions()[10]->text().toStdString(), "帮助(&H)");
@@ -165,13 +166,16 @@ TEST_F(StudioTest, StartUpReachesADrawnFirstFrameAndShowsFourViews) {
   EXPECT_NE(w->get_mt(), nullptr);
   EXPECT_EQ(w->core->log, &frame->GetLogBar()->GetDlg()->GetLog());
   EXPECT_EQ(w->core->status, &frame->GetLogBar()->GetDlg()->GetStatus());
-  ASSERT_NE(app->GetSplash(), nullptr);
-  EXPECT_TRUE(app->GetSplash()->isVisible());
-  EXPECT_TRUE(app->GetSplash()->IsCloseTimerRunning());
+  EXPECT_EQ(app->GetSplash(), nullptr);
   EXPECT_TRUE(boxes.boxes.empty());
 
-  // The first frame: the view drawn into its window.
-  app->GetSplash()->hide();
+  // The first frame: the view drawn into its window, then the splash over it.
+  CDlgLogo* splash = wait_for_splash();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->isVisible());
+  EXPECT_TRUE(splash->IsCloseTimerRunning());
+  EXPECT_TRUE(exposed(single));
+  splash->hide();
   ASSERT_TRUE(lftest::wait_until([&]() { return exposed(single); }, 10000));
   EXPECT_TRUE(shows_drawn(single));
 
@@ -372,7 +376,7 @@ TEST_F(StudioTest, DeleteInATextFieldEditsTheTextNotTheScene) {
   ASSERT_EQ(w->model_scene.models.size(), 1u);
   w->selection.set_item(w->model_scene.models[0].get(), 1);
   ASSERT_EQ(w->selection.size(), 1);
-  app->GetSplash()->hide();
+  hide_splash();
 
   // A text field of the command panel.
   auto* edit = new QLineEdit(g_mainframe->GetMainBar()->GetCreator());
@@ -398,7 +402,7 @@ TEST_F(StudioTest, DeleteInATextFieldEditsTheTextNotTheScene) {
 
 TEST_F(StudioTest, SplashClosesOnAClickAndGoesAtExit) {
   ASSERT_TRUE(start());
-  QPointer<CDlgLogo> splash = app->GetSplash();
+  QPointer<CDlgLogo> splash = wait_for_splash();
   ASSERT_FALSE(splash.isNull());
   ASSERT_TRUE(splash->isVisible());
   QTest::mouseClick(splash->GetPicture(), Qt::LeftButton, {}, QPoint(100, 100));
@@ -409,7 +413,7 @@ TEST_F(StudioTest, SplashClosesOnAClickAndGoesAtExit) {
 
 TEST_F(StudioTest, IdleLoopStopsAskingForFramesWhenTheWorldStopsWanting) {
   ASSERT_TRUE(start({make_scene("walk.lfd")}));
-  app->GetSplash()->hide();
+  hide_splash();
   CWorld* w = g_world;
   CChildView* view = g_mainframe->GetSingleView();
   ASSERT_TRUE(focus(view));
@@ -472,6 +476,10 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
   const std::string binder_line = "Program not started: " + appinfo::get_edit_time_path() + "typebinder";
 
   ASSERT_TRUE(start());
+  // They start once the first frame is drawn, not before.
+  EXPECT_FALSE(app->OutsideProgramsStarted());
+  EXPECT_FALSE(fs::exists(ran));
+  ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }, 10000));
   // The shell makes the file before it writes the line: wait for the whole line.
   ASSERT_TRUE(lftest::wait_until([&]() {
     const std::string text = lftest::TempDir::read(ran);
@@ -487,6 +495,7 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
 
   fs::remove(binder);
   ASSERT_TRUE(start());
+  ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }, 10000));
   EXPECT_EQ(warnings(), (std::vector<std::string>{probe_line, binder_line}));
 }
 

@@ -98,6 +98,19 @@ class EditorTest : public lftest::TempEnvTest {
     app.reset();
   }
 
+  // The splash window comes once the first frame is drawn: null when it
+  // did not come within ten seconds.
+  CDlgLogo* wait_for_splash() {
+    lftest::wait_until([&]() { return app->GetSplash() != nullptr; }, 10000);
+    return app->GetSplash();
+  }
+  // Tests that click or type into the frame put the splash away first.
+  void hide_splash() {
+    CDlgLogo* splash = wait_for_splash();
+    ASSERT_NE(splash, nullptr);
+    splash->hide();
+  }
+
   // Other test programs may share the display and take the focus: the
   // frame is raised and activated until the widget has the focus.
   static bool focus(QWidget* w) {

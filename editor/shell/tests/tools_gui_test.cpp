@@ -46,7 +46,7 @@ class ToolsTest : public studiotest::EditorTest {
   void SetUp() override {
     EditorTest::SetUp();
     ASSERT_TRUE(start());
-    app->GetSplash()->hide();
+    hide_splash();
     view_ = g_mainframe->GetSingleView();
     ASSERT_NE(view_, nullptr);
     auto m = IModel::create_empty(g_world, "box01");

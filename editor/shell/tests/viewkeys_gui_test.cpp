@@ -46,7 +46,7 @@ class ViewKeysTest : public studiotest::EditorTest {
       ASSERT_EQ(w.save_project(scene, nullptr), 1);
     }
     ASSERT_TRUE(start({scene}));
-    app->GetSplash()->hide();
+    hide_splash();
     view_ = g_mainframe->GetSingleView();
     ASSERT_NE(view_, nullptr);
     ASSERT_TRUE(focus(view_));
