@@ -423,20 +423,6 @@ bool COctNode::Split(int min_faces, int max_depth) {
   return true;
 }
 
-static CBox empty_box() { return CBox(VEC(HUGE_VALF, HUGE_VALF, HUGE_VALF), VEC(-HUGE_VALF, -HUGE_VALF, -HUGE_VALF)); }
-
-static void unite(CBox& b, const CBox& o) {
-  for (int a = 0; a < 3; ++a) {
-    b.min[a] = std::min(b.min[a], o.min[a]);
-    b.max[a] = std::max(b.max[a], o.max[a]);
-  }
-}
-
-static float half_area(const CBox& b) {
-  const VEC e = b.max - b.min;
-  return e.x * e.y + e.y * e.z + e.z * e.x;
-}
-
 namespace {
 
 // The ray queries' form: a hierarchy of boxes over every face once, built
@@ -453,142 +439,164 @@ class RayFormBuilder {
   std::uint32_t build(float grow, CBox& box, int& depth) {
     const auto nf = static_cast<std::uint32_t>(m_mesh.faces.size());
     m_items.reserve(nf);
+    Bounds all, centres;
     for (std::uint32_t f = 0; f < nf; ++f) {
       Item it;
       it.face = f;
-      it.box = empty_box();
+      Bounds b;
       for (int k = 0; k < 3; ++k) {
         const VEC& p = m_mesh.positions[m_mesh.faces[f].idx[k]];
+        const float q[3] = {p.x, p.y, p.z};
         for (int a = 0; a < 3; ++a) {
-          if (p[a] < it.box.min[a]) it.box.min[a] = p[a];
-          if (p[a] > it.box.max[a]) it.box.max[a] = p[a];
+          if (q[a] < b.lo[a]) b.lo[a] = q[a];
+          if (q[a] > b.hi[a]) b.hi[a] = q[a];
         }
       }
       // A face without a finite vertex on some axis is never hit.
-      if (!(it.box.min.x <= it.box.max.x && it.box.min.y <= it.box.max.y && it.box.min.z <= it.box.max.z)) continue;
+      if (!(b.lo[0] <= b.hi[0] && b.lo[1] <= b.hi[1] && b.lo[2] <= b.hi[2])) continue;
       for (int a = 0; a < 3; ++a) {
-        it.box.min[a] -= grow;
-        it.box.max[a] += grow;
-        const float c = 0.5f * (it.box.min[a] + it.box.max[a]);
-        it.centre[a] = std::isfinite(c) ? c : 0.0f;
+        it.b.lo[a] = b.lo[a] - grow;
+        it.b.hi[a] = b.hi[a] + grow;
+        const float c = 0.5f * (it.b.lo[a] + it.b.hi[a]);
+        it.c[a] = std::isfinite(c) ? c : 0.0f;
       }
+      all.add(it.b);
+      centres.add_point(it.c);
       m_items.push_back(it);
     }
-    box = empty_box();
-    for (const Item& it : m_items) unite(box, it.box);
-    m_nodes.reserve(m_items.size() / 2 + 1);
-    if (m_items.empty()) {
-      depth = 0;
-      return 0;
+    for (int a = 0; a < 3; ++a) {
+      box.min[a] = all.lo[a];
+      box.max[a] = all.hi[a];
     }
-    const std::uint32_t top = split(0, static_cast<std::uint32_t>(m_items.size()), box, 0);
-    m_d.blocks.reserve((m_items.size() + 3) / 4 * 2);
-    m_d.groups.reserve(m_nodes.size() / 2 + 1);
     depth = 0;
-    const std::uint32_t ref = write_node(top, 0, depth);
-    m_d.blocks.shrink_to_fit();
-    m_d.groups.shrink_to_fit();
-    return ref;
+    if (m_items.empty()) return 0;
+    m_nodes.reserve(m_items.size());
+    const std::uint32_t top = split(0, static_cast<std::uint32_t>(m_items.size()), all, centres, 0);
+    const std::size_t leaves = (m_nodes.size() + 1) / 2;
+    m_d.blocks.reserve(leaves);
+    m_d.groups.reserve(leaves / 2 + 1);
+    return write_node(top, 0, depth);
   }
 
  private:
+  struct Bounds {
+    float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
+    float hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    void add(const Bounds& o) {
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], o.lo[a]);
+        hi[a] = std::max(hi[a], o.hi[a]);
+      }
+    }
+    void add_point(const float* p) {
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], p[a]);
+        hi[a] = std::max(hi[a], p[a]);
+      }
+    }
+    float half_area() const {
+      const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+      return x * y + y * z + z * x;
+    }
+  };
   struct Item {
+    Bounds b;
+    float c[3];  // the box's centre (0 where not finite)
     std::uint32_t face;
-    CBox box;
-    float centre[3];
   };
   // A node of the binary hierarchy built first: children, or a run of at
   // most four items.
   struct Node {
-    CBox box;
+    Bounds b;
     std::uint32_t kid[2];
     std::uint32_t first, count;  // count 0 for an inner node
   };
   static constexpr int kBins = 16;
   static constexpr int kMaxSahDepth = 40;  // deeper, halve by count
 
-  std::uint32_t split(std::uint32_t first, std::uint32_t count, const CBox& box, int level) {
+  // The node over count items from first, whose boxes span box and whose
+  // centres span centres; returns its index.
+  std::uint32_t split(std::uint32_t first, std::uint32_t count, const Bounds& box, const Bounds& centres,
+                      int level) {
     const auto at = static_cast<std::uint32_t>(m_nodes.size());
     m_nodes.push_back(Node{box, {0, 0}, first, count});
     if (count <= 4) return at;
     Item* items = m_items.data() + first;
-    VEC lo(HUGE_VALF, HUGE_VALF, HUGE_VALF), hi(-HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
-    for (std::uint32_t i = 0; i < count; ++i)
-      for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], items[i].centre[a]);
-        hi[a] = std::max(hi[a], items[i].centre[a]);
-      }
     std::uint32_t left = 0;
-    if (level < kMaxSahDepth) left = sah_split(items, count, lo, hi);
+    if (level < kMaxSahDepth) left = sah_split(items, count, centres);
     if (left == 0) {
       // No useful split by the rule (or too deep): halve by count along the
       // widest spread of the centres.
       int axis = 0;
       for (int a = 1; a < 3; ++a)
-        if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+        if (centres.hi[a] - centres.lo[a] > centres.hi[axis] - centres.lo[axis]) axis = a;
       left = count / 2;
       std::nth_element(items, items + left, items + count,
-                       [axis](const Item& x, const Item& y) { return x.centre[axis] < y.centre[axis]; });
+                       [axis](const Item& x, const Item& y) { return x.c[axis] < y.c[axis]; });
     }
-    CBox lb = empty_box(), rb = empty_box();
-    for (std::uint32_t i = 0; i < left; ++i) unite(lb, items[i].box);
-    for (std::uint32_t i = left; i < count; ++i) unite(rb, items[i].box);
-    const std::uint32_t l = split(first, left, lb, level + 1);
-    const std::uint32_t r = split(first + left, count - left, rb, level + 1);
+    Bounds lb, rb, lc, rc;
+    for (std::uint32_t i = 0; i < left; ++i) {
+      lb.add(items[i].b);
+      lc.add_point(items[i].c);
+    }
+    for (std::uint32_t i = left; i < count; ++i) {
+      rb.add(items[i].b);
+      rc.add_point(items[i].c);
+    }
+    const std::uint32_t l = split(first, left, lb, lc, level + 1);
+    const std::uint32_t r = split(first + left, count - left, rb, rc, level + 1);
     m_nodes[at].kid[0] = l;
     m_nodes[at].kid[1] = r;
     m_nodes[at].count = 0;
     return at;
   }
 
-  // Partitions the items by the best binned split over the three axes;
-  // returns the size of the first part, 0 when no split was found.
-  std::uint32_t sah_split(Item* items, std::uint32_t count, const VEC& lo, const VEC& hi) {
+  // Partitions the items by the best binned split across the axis along
+  // which their centres spread widest; returns the size of the first part,
+  // 0 when no split was found.
+  std::uint32_t sah_split(Item* items, std::uint32_t count, const Bounds& centres) {
+    int a = 0;
+    for (int k = 1; k < 3; ++k)
+      if (centres.hi[k] - centres.lo[k] > centres.hi[a] - centres.lo[a]) a = k;
+    const float ext = centres.hi[a] - centres.lo[a];
+    if (!(ext > 0.0f) || !std::isfinite(ext)) return 0;
+    const float lo = centres.lo[a], scale = kBins / ext;
+    Bounds bins[kBins];
+    std::uint32_t bin_count[kBins] = {};
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const int k = bin_of(items[i].c[a], lo, scale);
+      ++bin_count[k];
+      bins[k].add(items[i].b);
+    }
+    // Areas and counts to the right of each boundary, then sweep left.
+    float right_area[kBins];
+    std::uint32_t right_count[kBins];
+    Bounds acc;
+    std::uint32_t n = 0;
+    for (int k = kBins - 1; k > 0; --k) {
+      acc.add(bins[k]);
+      n += bin_count[k];
+      right_area[k] = n ? acc.half_area() : 0.0f;
+      right_count[k] = n;
+    }
     float best_cost = HUGE_VALF;
-    int best_axis = -1, best_bin = 0;
-    for (int a = 0; a < 3; ++a) {
-      const float ext = hi[a] - lo[a];
-      if (!(ext > 0.0f) || !std::isfinite(ext)) continue;
-      const float scale = kBins / ext;
-      CBox bin_box[kBins];
-      std::uint32_t bin_count[kBins] = {};
-      for (CBox& b : bin_box) b = empty_box();
-      for (std::uint32_t i = 0; i < count; ++i) {
-        const int k = bin_of(items[i].centre[a], lo[a], scale);
-        ++bin_count[k];
-        unite(bin_box[k], items[i].box);
-      }
-      // Areas and counts to the right of each boundary, then sweep left.
-      float right_area[kBins];
-      std::uint32_t right_count[kBins];
-      CBox acc = empty_box();
-      std::uint32_t n = 0;
-      for (int k = kBins - 1; k > 0; --k) {
-        unite(acc, bin_box[k]);
-        n += bin_count[k];
-        right_area[k] = n ? half_area(acc) : 0.0f;
-        right_count[k] = n;
-      }
-      acc = empty_box();
-      n = 0;
-      for (int k = 1; k < kBins; ++k) {
-        unite(acc, bin_box[k - 1]);
-        n += bin_count[k - 1];
-        if (n == 0 || right_count[k] == 0) continue;
-        // Leaves hold blocks of four: count in blocks.
-        const float cost = half_area(acc) * float((n + 3) / 4) + right_area[k] * float((right_count[k] + 3) / 4);
-        if (cost < best_cost) {
-          best_cost = cost;
-          best_axis = a;
-          best_bin = k;
-        }
+    int best_bin = 0;
+    acc = Bounds();
+    n = 0;
+    for (int k = 1; k < kBins; ++k) {
+      acc.add(bins[k - 1]);
+      n += bin_count[k - 1];
+      if (n == 0 || right_count[k] == 0) continue;
+      // Leaves hold blocks of four: count in blocks.
+      const float cost = acc.half_area() * float((n + 3) / 4) + right_area[k] * float((right_count[k] + 3) / 4);
+      if (cost < best_cost) {
+        best_cost = cost;
+        best_bin = k;
       }
     }
-    if (best_axis < 0) return 0;
-    const float scale = kBins / (hi[best_axis] - lo[best_axis]);
-    Item* mid = std::partition(items, items + count, [&](const Item& it) {
-      return bin_of(it.centre[best_axis], lo[best_axis], scale) < best_bin;
-    });
+    if (best_bin == 0) return 0;
+    Item* mid = std::partition(items, items + count,
+                               [&](const Item& it) { return bin_of(it.c[a], lo, scale) < best_bin; });
     return static_cast<std::uint32_t>(mid - items);
   }
 
@@ -615,7 +623,7 @@ class RayFormBuilder {
       for (int i = 0; i < ne; ++i) {
         const Node& c = m_nodes[e[i]];
         if (c.count) continue;
-        const float area = half_area(c.box);
+        const float area = c.b.half_area();
         if (area > pick_area) {
           pick = i;
           pick_area = area;
@@ -634,8 +642,8 @@ class RayFormBuilder {
       const std::size_t l = lane % 4;
       const bool used = lane < static_cast<std::size_t>(ne);
       for (int a = 0; a < 3; ++a) {
-        grp.b[0][a][l] = used ? m_nodes[e[lane]].box.min[a] : HUGE_VALF;
-        grp.b[1][a][l] = used ? m_nodes[e[lane]].box.max[a] : -HUGE_VALF;
+        grp.b[0][a][l] = used ? m_nodes[e[lane]].b.lo[a] : HUGE_VALF;
+        grp.b[1][a][l] = used ? m_nodes[e[lane]].b.hi[a] : -HUGE_VALF;
       }
       grp.ref[l] = 0;
     }
