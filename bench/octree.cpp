@@ -5,15 +5,17 @@
 //
 // Everything a query needs (meshes, rays, trees, Embree scenes) is made
 // before any timing. Each comparison then times one batch of all rays through
-// the octree and through Embree alternately (lfbench::compare) and prints the
-// median ratio with the spread of the rounds: nearest hit, every hit (Embree
-// asked again from just beyond each hit) and the build. Before timing, the
-// two must agree on every ray's nearest hit; disagreements are printed.
+// the octree and through Embree alternately (lfbench::compare), after both
+// have run a while untimed, and prints the median ratio with the spread of
+// the rounds: nearest hit, every hit (Embree asked again from just beyond
+// each hit) and the build. Before timing, the two must agree on every ray's
+// nearest hit (distance and face); disagreements are printed.
 // Without Embree the baseline is testing every triangle on a few rays.
 //
 // The last line, "ratio:", is the worst nearest-hit ratio over the sizes
 // (lower is better; 1 means as fast as Embree).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -35,13 +37,32 @@ namespace {
 constexpr int kMinFaces = 16;
 constexpr int kMaxDepth = 12;
 constexpr int kRays = 4096;
-// Many short rounds: a disturbance from the rest of the machine then spoils
-// few rounds, and the median ignores them.
+// Many rounds, each long enough that a brief disturbance from the rest of
+// the machine is a small part of it; the median ignores the rounds a longer
+// one spoils.
 constexpr int kRounds = 31;
-constexpr double kRoundMs = 10.0;
+constexpr double kRoundMs = 50.0;
+// Both sides run this long before timing, so that the first rounds do not
+// pay for faulting in and caching what the later ones find ready.
+constexpr double kWarmUpMs = 300.0;
 
 // Results are added up here so that no query can be optimised away.
 volatile std::size_t g_sink = 0;
+
+// Calls each of a and b, in turn, until both have run for kWarmUpMs.
+template <class A, class B>
+void warm_up(A&& a, B&& b) {
+  using clock = std::chrono::steady_clock;
+  double spent_a = 0, spent_b = 0;
+  while (spent_a < kWarmUpMs || spent_b < kWarmUpMs) {
+    auto t = clock::now();
+    a();
+    spent_a += std::chrono::duration<double, std::milli>(clock::now() - t).count();
+    t = clock::now();
+    b();
+    spent_b += std::chrono::duration<double, std::milli>(clock::now() - t).count();
+  }
+}
 
 // A sphere of radius about 10 with bumps, tessellated into about n faces.
 CRawMesh make_surface(int n) {
@@ -130,8 +151,8 @@ RTCScene embree_scene(const CRawMesh& m) {
   return scene;
 }
 
-// The nearest hit beyond `from`.
-bool embree_nearest(RTCScene scene, const CRay& r, float from, float& dist) {
+// The nearest hit beyond `from`; its triangle goes to *face when asked.
+bool embree_nearest(RTCScene scene, const CRay& r, float from, float& dist, unsigned* face = nullptr) {
   RTCIntersectContext ctx;
   rtcInitIntersectContext(&ctx);
   RTCRayHit rh;
@@ -151,6 +172,7 @@ bool embree_nearest(RTCScene scene, const CRay& r, float from, float& dist) {
   rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
   rtcIntersect1(scene, &ctx, &rh);
   dist = rh.ray.tfar;
+  if (face) *face = rh.hit.primID;
   return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
 }
 
@@ -205,31 +227,35 @@ void run_size(int n, double& worst) {
     OCTREE_INT_ITEM h;
     const bool a = tree.RayTestNearest(CRayForBox(r), 0, 1e30f, h);
     float d;
-    const bool b = embree_nearest(scene, r, 0.0f, d);
+    unsigned face = 0;
+    const bool b = embree_nearest(scene, r, 0.0f, d, &face);
     found += a;
-    agree += (a == b) && (!a || std::fabs(h.dist - d) <= 1e-4f * std::max(1.0f, d));
+    agree += (a == b) && (!a || (h.face == face && std::fabs(h.dist - d) <= 1e-4f * std::max(1.0f, d)));
   }
-  std::printf("  agreement with Embree: %d of %d rays (%d hits)%s\n", agree, kRays, found,
+  std::printf("  agreement with Embree: %d of %d rays (%d hits; same face and distance)%s\n", agree, kRays, found,
               agree == kRays ? "" : "  DISAGREEMENT");
 
-  const lfbench::Comparison near = lfbench::compare([&] { g_sink = g_sink + octree_nearest(tree, box_rays); },
-                                                    [&] {
-                                                      std::size_t h = 0;
-                                                      float d;
-                                                      for (const CRay& r : rays) h += embree_nearest(scene, r, 0, d);
-                                                      g_sink = g_sink + h;
-                                                    },
-                                                    kRounds, kRoundMs);
+  const auto octree_side = [&] { g_sink = g_sink + octree_nearest(tree, box_rays); };
+  const auto embree_side = [&] {
+    std::size_t h = 0;
+    float d;
+    for (const CRay& r : rays) h += embree_nearest(scene, r, 0, d);
+    g_sink = g_sink + h;
+  };
+  warm_up(octree_side, embree_side);
+  const lfbench::Comparison near = lfbench::compare(octree_side, embree_side, kRounds, kRoundMs);
   lfbench::print(name + " octree nearest / Embree", near);
   worst = std::max(worst, near.ratio);
 
+  const auto octree_all = [&] { g_sink = g_sink + octree_all_hits(tree, box_rays, hits); };
+  const auto embree_all = [&] {
+    std::size_t h = 0;
+    for (const CRay& r : rays) h += static_cast<std::size_t>(embree_all_hits(scene, r));
+    g_sink = g_sink + h;
+  };
+  warm_up(octree_all, embree_all);
   lfbench::print(name + " octree all hits / Embree repeated nearest",
-                 lfbench::compare([&] { g_sink = g_sink + octree_all_hits(tree, box_rays, hits); },
-                                  [&] {
-                                    std::size_t h = 0;
-                                    for (const CRay& r : rays) h += static_cast<std::size_t>(embree_all_hits(scene, r));
-                                    g_sink = g_sink + h;
-                                  }));
+                 lfbench::compare(octree_all, embree_all, kRounds, kRoundMs));
 
   lfbench::print(name + " octree build / Embree build", lfbench::compare(
                                                             [&] {

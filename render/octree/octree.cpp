@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kDepthLimit = 30;  // deeper boxes are below float resolution
 constexpr std::uint32_t kLeafBit = 0x80000000u;
+// Most children a node of the ray queries' form has: four box groups. Wide
+// nodes mean few levels, and each level costs a dependent fetch.
+constexpr int kRayWidth = 16;
 
 // The flat form of a tree is two arrays of 32-bit words, laid out depth
 // first so that a walk down the tree stays in nearby memory:
@@ -35,9 +38,13 @@ constexpr std::uint32_t kLeafBit = 0x80000000u;
 // boxes are taken grown by a small margin so that rounding never loses a
 // hit on a face two boxes share.
 //
-// The ray queries walk a form of their own (COctTreeData::groups and
-// blocks): boxes shrunk to what the cells hold, and each leaf's triangles
-// copied next to one another, so that a walk reads memory in few places.
+// The root's ray queries walk a form of their own (COctTreeData::groups
+// and blocks, see RayFormBuilder): every face once, in blocks of four
+// copied next to one another, under a hierarchy of boxes fitted to the
+// faces. The cells of a thin surface hold faces that reach into their
+// neighbours, so the cells would have a ray test most faces several times
+// and climb many levels of few children each; boxes fitted to the faces do
+// neither.
 
 // A triangle as its first vertex and two edges, for the intersection test.
 struct FlatTri {
@@ -46,10 +53,8 @@ struct FlatTri {
   float e2[3];
 };
 
-// Four triangles of one leaf in that form, by coordinate, and their faces.
-// A leaf's blocks follow one another; the last has kLastBlock set in
-// face[0], and a short last block repeats its last triangle.
-constexpr std::uint32_t kLastBlock = 0x80000000u;
+// Four triangles in that form, by coordinate, and their faces; a block of
+// fewer faces repeats its last triangle.
 struct alignas(16) TriBlock {
   float p0[3][4];
   float e1[3][4];
@@ -266,7 +271,7 @@ struct COctTreeData {
   float grow = 0.0f;
   std::vector<std::uint32_t> nodes;
   std::vector<std::uint32_t> leaf_faces;
-  // Every leaf's triangles, leaf after leaf, depth first.
+  // The ray queries' leaves, depth first.
   std::vector<TriBlock> blocks;
   // Visit stamps per face: a face whose stamp equals the query's was hit.
   std::vector<std::uint32_t> stamps;
@@ -284,12 +289,10 @@ struct COctTreeData {
   std::vector<RayEntry> ray_stack;
   std::vector<BoxEntry> box_stack;
 
-  // The ray queries' own form of the inner nodes: each child's box shrunk to
-  // the triangles it holds (as far as they lie in its cell), four children
-  // to a group, so that one slab test covers four of them and rays skip the
-  // empty parts of cells. An inner node is one or two groups; its reference
-  // is (first group << 1) | (groups - 1). Leaves keep their references into
-  // the node list.
+  // The ray queries' inner nodes: their children's boxes, four to a group,
+  // so that one slab test covers four of them. A node is one to four groups
+  // in a row; its reference is (first group << 2) | (groups - 1). A leaf's
+  // reference is its block's index with kLeafBit set.
   struct alignas(16) BoxGroup {
     float b[2][3][4];      // [low, high][axis][child]; an unused child is empty
     std::uint32_t ref[4];  // the children's references
@@ -420,29 +423,263 @@ bool COctNode::Split(int min_faces, int max_depth) {
   return true;
 }
 
-// The part of a leaf's cell its triangles can be met in: their bounds, grown
-// by the margin against rounding, cut to the grown cell. A coordinate that
-// is not a number leaves the cell's bound; a leaf whose triangles have no
-// finite vertex gets an empty box.
-CBox COctNode::leaf_bounds(const COctNode& leaf, const CRawMesh& mesh, float grow) {
-  VEC lo(HUGE_VALF, HUGE_VALF, HUGE_VALF), hi(-HUGE_VALF, -HUGE_VALF, -HUGE_VALF);
-  for (std::uint32_t f : leaf.m_build_faces)
-    for (int k = 0; k < 3; ++k) {
-      const VEC& p = mesh.positions[mesh.faces[f].idx[k]];
+namespace {
+
+// The ray queries' form: a hierarchy of boxes over every face once, built
+// by the surface-area rule (a split is chosen where the children's box
+// areas times their face counts are least), leaves of one block of four
+// faces, nodes of up to kRayWidth children.
+class RayFormBuilder {
+ public:
+  RayFormBuilder(COctTreeData& d, const CRawMesh& mesh) : m_d(d), m_mesh(mesh) {}
+
+  // Builds the form over every face of the mesh; returns the reference of
+  // its top node and sets box to its box (empty when no face has a finite
+  // vertex) and depth to its number of levels.
+  std::uint32_t build(float grow, CBox& box, int& depth) {
+    const auto nf = static_cast<std::uint32_t>(m_mesh.faces.size());
+    m_items.reserve(nf);
+    Bounds all, centres;
+    for (std::uint32_t f = 0; f < nf; ++f) {
+      Item it;
+      it.face = f;
+      Bounds b;
+      for (int k = 0; k < 3; ++k) {
+        const VEC& p = m_mesh.positions[m_mesh.faces[f].idx[k]];
+        const float q[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+          if (q[a] < b.lo[a]) b.lo[a] = q[a];
+          if (q[a] > b.hi[a]) b.hi[a] = q[a];
+        }
+      }
+      // A face without a finite vertex on some axis is never hit.
+      if (!(b.lo[0] <= b.hi[0] && b.lo[1] <= b.hi[1] && b.lo[2] <= b.hi[2])) continue;
       for (int a = 0; a < 3; ++a) {
-        if (p[a] < lo[a]) lo[a] = p[a];
-        if (p[a] > hi[a]) hi[a] = p[a];
+        it.b.lo[a] = b.lo[a] - grow;
+        it.b.hi[a] = b.hi[a] + grow;
+        const float c = 0.5f * (it.b.lo[a] + it.b.hi[a]);
+        it.c[a] = std::isfinite(c) ? c : 0.0f;
+      }
+      all.add(it.b);
+      centres.add_point(it.c);
+      m_items.push_back(it);
+    }
+    for (int a = 0; a < 3; ++a) {
+      box.min[a] = all.lo[a];
+      box.max[a] = all.hi[a];
+    }
+    depth = 0;
+    if (m_items.empty()) return 0;
+    m_nodes.reserve(m_items.size());
+    const std::uint32_t top = split(0, static_cast<std::uint32_t>(m_items.size()), all, centres, 0);
+    const std::size_t leaves = (m_nodes.size() + 1) / 2;
+    m_d.blocks.reserve(leaves);
+    m_d.groups.reserve(leaves / 2 + 1);
+    return write_node(top, 0, depth);
+  }
+
+ private:
+  struct Bounds {
+    float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
+    float hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    void add(const Bounds& o) {
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], o.lo[a]);
+        hi[a] = std::max(hi[a], o.hi[a]);
       }
     }
-  CBox b;
-  for (int a = 0; a < 3; ++a) {
-    const float cell_lo = leaf.m_box.min[a] - grow, cell_hi = leaf.m_box.max[a] + grow;
-    const float l = lo[a] - grow, h = hi[a] + grow;
-    b.min[a] = l > cell_lo ? l : (lo[a] == HUGE_VALF ? HUGE_VALF : cell_lo);
-    b.max[a] = h < cell_hi ? h : (hi[a] == -HUGE_VALF ? -HUGE_VALF : cell_hi);
+    void add_point(const float* p) {
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], p[a]);
+        hi[a] = std::max(hi[a], p[a]);
+      }
+    }
+    float half_area() const {
+      const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+      return x * y + y * z + z * x;
+    }
+  };
+  struct Item {
+    Bounds b;
+    float c[3];  // the box's centre (0 where not finite)
+    std::uint32_t face;
+  };
+  // A node of the binary hierarchy built first: children, or a run of at
+  // most four items.
+  struct Node {
+    Bounds b;
+    std::uint32_t kid[2];
+    std::uint32_t first, count;  // count 0 for an inner node
+  };
+  static constexpr int kBins = 16;
+  static constexpr int kMaxSahDepth = 40;  // deeper, halve by count
+
+  // The node over count items from first, whose boxes span box and whose
+  // centres span centres; returns its index.
+  std::uint32_t split(std::uint32_t first, std::uint32_t count, const Bounds& box, const Bounds& centres,
+                      int level) {
+    const auto at = static_cast<std::uint32_t>(m_nodes.size());
+    m_nodes.push_back(Node{box, {0, 0}, first, count});
+    if (count <= 4) return at;
+    Item* items = m_items.data() + first;
+    std::uint32_t left = 0;
+    if (level < kMaxSahDepth) left = sah_split(items, count, centres);
+    if (left == 0) {
+      // No useful split by the rule (or too deep): halve by count along the
+      // widest spread of the centres.
+      int axis = 0;
+      for (int a = 1; a < 3; ++a)
+        if (centres.hi[a] - centres.lo[a] > centres.hi[axis] - centres.lo[axis]) axis = a;
+      left = count / 2;
+      std::nth_element(items, items + left, items + count,
+                       [axis](const Item& x, const Item& y) { return x.c[axis] < y.c[axis]; });
+    }
+    Bounds lb, rb, lc, rc;
+    for (std::uint32_t i = 0; i < left; ++i) {
+      lb.add(items[i].b);
+      lc.add_point(items[i].c);
+    }
+    for (std::uint32_t i = left; i < count; ++i) {
+      rb.add(items[i].b);
+      rc.add_point(items[i].c);
+    }
+    const std::uint32_t l = split(first, left, lb, lc, level + 1);
+    const std::uint32_t r = split(first + left, count - left, rb, rc, level + 1);
+    m_nodes[at].kid[0] = l;
+    m_nodes[at].kid[1] = r;
+    m_nodes[at].count = 0;
+    return at;
   }
-  return b;
-}
+
+  // Partitions the items by the best binned split across the axis along
+  // which their centres spread widest; returns the size of the first part,
+  // 0 when no split was found.
+  std::uint32_t sah_split(Item* items, std::uint32_t count, const Bounds& centres) {
+    int a = 0;
+    for (int k = 1; k < 3; ++k)
+      if (centres.hi[k] - centres.lo[k] > centres.hi[a] - centres.lo[a]) a = k;
+    const float ext = centres.hi[a] - centres.lo[a];
+    if (!(ext > 0.0f) || !std::isfinite(ext)) return 0;
+    const float lo = centres.lo[a], scale = kBins / ext;
+    Bounds bins[kBins];
+    std::uint32_t bin_count[kBins] = {};
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const int k = bin_of(items[i].c[a], lo, scale);
+      ++bin_count[k];
+      bins[k].add(items[i].b);
+    }
+    // Areas and counts to the right of each boundary, then sweep left.
+    float right_area[kBins];
+    std::uint32_t right_count[kBins];
+    Bounds acc;
+    std::uint32_t n = 0;
+    for (int k = kBins - 1; k > 0; --k) {
+      acc.add(bins[k]);
+      n += bin_count[k];
+      right_area[k] = n ? acc.half_area() : 0.0f;
+      right_count[k] = n;
+    }
+    float best_cost = HUGE_VALF;
+    int best_bin = 0;
+    acc = Bounds();
+    n = 0;
+    for (int k = 1; k < kBins; ++k) {
+      acc.add(bins[k - 1]);
+      n += bin_count[k - 1];
+      if (n == 0 || right_count[k] == 0) continue;
+      // Leaves hold blocks of four: count in blocks.
+      const float cost = acc.half_area() * float((n + 3) / 4) + right_area[k] * float((right_count[k] + 3) / 4);
+      if (cost < best_cost) {
+        best_cost = cost;
+        best_bin = k;
+      }
+    }
+    if (best_bin == 0) return 0;
+    Item* mid = std::partition(items, items + count,
+                               [&](const Item& it) { return bin_of(it.c[a], lo, scale) < best_bin; });
+    return static_cast<std::uint32_t>(mid - items);
+  }
+
+  static int bin_of(float c, float lo, float scale) {
+    const float x = (c - lo) * scale;
+    if (!(x > 0.0f)) return 0;
+    return x >= kBins - 1 ? kBins - 1 : static_cast<int>(x);
+  }
+
+  // Writes the node at and everything below it as the form's nodes, depth
+  // first; a node takes in its children's children while they fit in
+  // kRayWidth entries, largest box first. Returns its reference.
+  std::uint32_t write_node(std::uint32_t at, int level, int& depth) {
+    depth = std::max(depth, level + 1);
+    const Node& n = m_nodes[at];
+    if (n.count) return kLeafBit | block(n);
+    std::uint32_t e[kRayWidth];
+    int ne = 2;
+    e[0] = n.kid[0];
+    e[1] = n.kid[1];
+    while (ne < kRayWidth) {
+      int pick = -1;
+      float pick_area = -1.0f;
+      for (int i = 0; i < ne; ++i) {
+        const Node& c = m_nodes[e[i]];
+        if (c.count) continue;
+        const float area = c.b.half_area();
+        if (area > pick_area) {
+          pick = i;
+          pick_area = area;
+        }
+      }
+      if (pick < 0) break;
+      const Node& c = m_nodes[e[pick]];
+      e[pick] = c.kid[0];
+      e[ne++] = c.kid[1];
+    }
+    const std::size_t ng = static_cast<std::size_t>(ne + 3) / 4;
+    const std::size_t first = m_d.groups.size();
+    m_d.groups.resize(first + ng);
+    for (std::size_t lane = 0; lane < 4 * ng; ++lane) {
+      COctTreeData::BoxGroup& grp = m_d.groups[first + lane / 4];
+      const std::size_t l = lane % 4;
+      const bool used = lane < static_cast<std::size_t>(ne);
+      for (int a = 0; a < 3; ++a) {
+        grp.b[0][a][l] = used ? m_nodes[e[lane]].b.lo[a] : HUGE_VALF;
+        grp.b[1][a][l] = used ? m_nodes[e[lane]].b.hi[a] : -HUGE_VALF;
+      }
+      grp.ref[l] = 0;
+    }
+    for (int i = 0; i < ne; ++i) {
+      const std::uint32_t ref = write_node(e[i], level + 1, depth);
+      m_d.groups[first + static_cast<std::size_t>(i) / 4].ref[i % 4] = ref;
+    }
+    return static_cast<std::uint32_t>(first << 2 | (ng - 1));
+  }
+
+  // The block of a leaf's items (a short one repeats its last face).
+  std::uint32_t block(const Node& n) {
+    TriBlock b;
+    for (std::uint32_t j = 0; j < 4; ++j) {
+      const std::uint32_t face = m_items[n.first + std::min(j, n.count - 1)].face;
+      const CFace& fc = m_mesh.faces[face];
+      const VEC &p0 = m_mesh.positions[fc.idx[0]], &p1 = m_mesh.positions[fc.idx[1]],
+                &p2 = m_mesh.positions[fc.idx[2]];
+      for (int a = 0; a < 3; ++a) {
+        b.p0[a][j] = p0[a];
+        b.e1[a][j] = p1[a] - p0[a];
+        b.e2[a][j] = p2[a] - p0[a];
+      }
+      b.face[j] = face;
+    }
+    m_d.blocks.push_back(b);
+    return static_cast<std::uint32_t>(m_d.blocks.size() - 1);
+  }
+
+  COctTreeData& m_d;
+  const CRawMesh& m_mesh;
+  std::vector<Item> m_items;
+  std::vector<Node> m_nodes;
+};
+
+}  // namespace
 
 COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_depth, float y_scale,
                                 CBaseStatus* status) {
@@ -484,7 +721,7 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
   data->grow = root->m_grow;
   std::vector<COctNode*> order, todo{root};
   int deepest = 0;
-  std::size_t words = 0, leaf_total = 0, block_total = 0;
+  std::size_t words = 0, leaf_total = 0;
   while (!todo.empty()) {
     COctNode* n = todo.back();
     todo.pop_back();
@@ -494,7 +731,6 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
     if (n->m_children.empty()) {
       n->m_flat = kLeafBit | static_cast<std::uint32_t>(words);
       words += 2;
-      block_total += (n->m_build_faces.size() + 3) / 4;
       leaf_total += n->m_build_faces.size();
     } else {
       n->m_flat = static_cast<std::uint32_t>(words);
@@ -504,8 +740,7 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
   }
   data->nodes.resize(words);
   data->leaf_faces.reserve(leaf_total);
-  data->blocks.reserve(block_total);
-  const VEC* pos = mesh->positions.data();
+
   for (COctNode* n : order) {
     std::uint32_t* w = data->nodes.data() + (n->m_flat & ~kLeafBit);
     if (!n->m_children.empty()) {
@@ -517,82 +752,20 @@ COctNode* COctNode::BuildOcTree(const CRawMesh* mesh, int min_faces, int max_dep
       w[0] = mask;
       continue;
     }
-    n->m_tight = leaf_bounds(*n, *mesh, data->grow);
-    n->m_ray_ref = kLeafBit | static_cast<std::uint32_t>(data->blocks.size());
-    const auto cnt = static_cast<std::uint32_t>(n->m_build_faces.size());
-    w[0] = cnt;
+    w[0] = static_cast<std::uint32_t>(n->m_build_faces.size());
     w[1] = static_cast<std::uint32_t>(data->leaf_faces.size());
     data->leaf_faces.insert(data->leaf_faces.end(), n->m_build_faces.begin(), n->m_build_faces.end());
-    for (std::uint32_t k = 0; k < cnt; k += 4) {
-      TriBlock b;
-      for (std::uint32_t j = 0; j < 4; ++j) {
-        const std::uint32_t face = n->m_build_faces[std::min(k + j, cnt - 1)];
-        const CFace& fc = mesh->faces[face];
-        const VEC &p0 = pos[fc.idx[0]], &p1 = pos[fc.idx[1]], &p2 = pos[fc.idx[2]];
-        for (int a = 0; a < 3; ++a) {
-          b.p0[a][j] = p0[a];
-          b.e1[a][j] = p1[a] - p0[a];
-          b.e2[a][j] = p2[a] - p0[a];
-        }
-        b.face[j] = face;
-      }
-      if (k + 4 >= cnt) b.face[0] |= kLastBlock;
-      data->blocks.push_back(b);
-    }
     std::vector<std::uint32_t>().swap(n->m_build_faces);
   }
   data->stamps.assign(face_count, 0u);
 
-  // The box groups: an inner node's box holds its children's (children come
-  // after their parent in the order, so walk it backwards), then the groups
-  // in depth-first order, so that a walk down the tree moves forward.
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    COctNode* n = *it;
-    if (n->m_children.empty()) continue;
-    CBox b = n->m_children[0]->m_tight;
-    for (const COctNode* k : n->m_children) {
-      b.min = VEC(std::min(b.min.x, k->m_tight.min.x), std::min(b.min.y, k->m_tight.min.y),
-                  std::min(b.min.z, k->m_tight.min.z));
-      b.max = VEC(std::max(b.max.x, k->m_tight.max.x), std::max(b.max.y, k->m_tight.max.y),
-                  std::max(b.max.z, k->m_tight.max.z));
-    }
-    n->m_tight = b;
-  }
-  std::size_t group_count = 0;
-  for (COctNode* n : order) {
-    if (n->m_children.empty()) continue;
-    const std::size_t ng = (n->m_children.size() + 3) / 4;
-    n->m_ray_ref = static_cast<std::uint32_t>(group_count << 1 | (ng - 1));
-    group_count += ng;
-  }
-  data->groups.resize(group_count);
-  for (COctNode* n : order) {
-    if (n->m_children.empty()) continue;
-    COctTreeData::BoxGroup* g = &data->groups[n->m_ray_ref >> 1];
-    const std::size_t ng = (n->m_ray_ref & 1) + 1;
-    for (std::size_t lane = 0; lane < 4 * ng; ++lane) {
-      COctTreeData::BoxGroup& grp = g[lane / 4];
-      const std::size_t l = lane % 4;
-      if (lane < n->m_children.size()) {
-        const COctNode* k = n->m_children[lane];
-        for (int a = 0; a < 3; ++a) {
-          grp.b[0][a][l] = k->m_tight.min[a];
-          grp.b[1][a][l] = k->m_tight.max[a];
-        }
-        grp.ref[l] = k->m_ray_ref;
-      } else {
-        for (int a = 0; a < 3; ++a) {
-          grp.b[0][a][l] = HUGE_VALF;
-          grp.b[1][a][l] = -HUGE_VALF;
-        }
-        grp.ref[l] = 0;
-      }
-    }
-  }
-  // A walk pushes at most 8 children per level above the current node.
+  int ray_depth = 0;
+  root->m_ray_ref = RayFormBuilder(*data, *mesh).build(data->grow, root->m_tight, ray_depth);
+  // A walk pushes at most 8 children per level above the current node, and
+  // the ray queries' walk at most kRayWidth per level of their form.
   data->ray_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
   data->box_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
-  data->near_stack.resize(static_cast<std::size_t>(deepest + 2) * 8);
+  data->near_stack.resize(static_cast<std::size_t>(ray_depth + 2) * kRayWidth);
   root->m_own_data = std::move(data);
   return root;
 }
@@ -686,33 +859,69 @@ static inline unsigned group_hits(const COctTreeData::BoxGroup& g, const QueryRa
 }
 
 // The children of the inner node ref the ray meets within [t0, t1], as for
-// group_hits (bits 4 to 7 for a second group).
+// group_hits (bits 4 to 7 for a second group, and so on).
 static inline unsigned node_hits(const COctTreeData& d, std::uint32_t ref, const QueryRay& r, float t0, float t1,
                                  float* enter) {
-  const COctTreeData::BoxGroup* g = d.groups.data() + (ref >> 1);
+  const COctTreeData::BoxGroup* g = d.groups.data() + (ref >> 2);
   unsigned hits = group_hits(g[0], r, t0, t1, enter);
-  if (ref & 1u) hits |= group_hits(g[1], r, t0, t1, enter + 4) << 4;
+  for (unsigned k = 1; k <= (ref & 3u); ++k) hits |= group_hits(g[k], r, t0, t1, enter + 4 * k) << (4 * k);
   return hits;
 }
 
 static inline std::uint32_t child_ref(const COctTreeData& d, std::uint32_t ref, unsigned k) {
-  return d.groups[(ref >> 1) + (k >> 2)].ref[k & 3u];
+  return d.groups[(ref >> 2) + (k >> 2)].ref[k & 3u];
 }
 
 // Starts fetching what a walk reads first of the node ref: its box groups
 // or its leaf's first triangles.
 static inline void prefetch_node(const COctTreeData& d, std::uint32_t ref) {
   const char* p = is_leaf_ref(ref) ? reinterpret_cast<const char*>(d.blocks.data() + (ref & ~kLeafBit))
-                                   : reinterpret_cast<const char*>(d.groups.data() + (ref >> 1));
+                                   : reinterpret_cast<const char*>(d.groups.data() + (ref >> 2));
   __builtin_prefetch(p);
   __builtin_prefetch(p + 64);
   __builtin_prefetch(p + 128);
+}
+
+// Below an inner node the ray queries' form does not serve: a face there may
+// be held by a leaf outside the node. These queries walk the cells instead
+// and test the faces of every leaf the ray meets from the mesh; hit(face, u,
+// v, dist) is called for each hit within [t0, t1] (a face in several leaves
+// once per leaf). False when the ray reaches no leaf.
+template <class Hit>
+static bool cell_hits(COctTreeData& d, const CRawMesh& mesh, std::uint32_t start, const CBox& box,
+                      const QueryRay& r, float t0, float t1, Hit&& hit) {
+  bool reached = false;
+  walk_ray(d, start, box, r, t0, t1, [&](std::uint32_t at) {
+    reached = true;
+    const std::uint32_t* l = d.nodes.data() + at;
+    for (std::uint32_t k = 0; k < l[0]; ++k) {
+      const std::uint32_t face = d.leaf_faces[l[1] + k];
+      const CFace& fc = mesh.faces[face];
+      const VEC &p0 = mesh.positions[fc.idx[0]], &p1 = mesh.positions[fc.idx[1]], &p2 = mesh.positions[fc.idx[2]];
+      const FlatTri t{{p0.x, p0.y, p0.z},
+                      {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z},
+                      {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z}};
+      float u, v, dist;
+      if (hit_tri(t, r, u, v, dist) && dist >= t0 && dist <= t1) hit(face, u, v, dist);
+    }
+  });
+  return reached;
 }
 
 bool COctNode::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OCTREE_INT_ITEM>& hits) const {
   if (!m_data) return false;
   COctTreeData& d = *m_data;
   const QueryRay r(ray.get_origin(), ray.get_dir(), d.grow);
+  if (!m_own_data) {
+    const std::uint32_t stamp = d.next_stamp();
+    const bool reached = cell_hits(d, *m_mesh, m_flat, m_box, r, t0, t1,
+                                   [&](std::uint32_t face, float u, float v, float dist) {
+                                     if (d.stamps[face] == stamp) return;
+                                     d.stamps[face] = stamp;
+                                     hits.push_back({face, dist, u, v});
+                                   });
+    return reached && !hits.empty();
+  }
   float enter;
   if (!box_enter(m_tight, r, t0, t1, enter)) return false;
   const std::uint32_t stamp = d.next_stamp();
@@ -721,7 +930,7 @@ bool COctNode::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OC
   COctTreeData::NearEntry* stack = d.near_stack.data();
   int sp = 0;
   stack[sp++] = {m_ray_ref, enter};
-  float ent[8];
+  float ent[kRayWidth];
   while (sp) {
     const std::uint32_t ref = stack[--sp].ref;
     if (!is_leaf_ref(ref)) {
@@ -732,17 +941,15 @@ bool COctNode::RayTest(const CRayForBox& ray, float t0, float t1, std::vector<OC
     // A face hit in an earlier leaf (or twice in one block) is not listed
     // again.
     candidates = true;
-    const TriBlock* b = d.blocks.data() + (ref & ~kLeafBit);
-    do {
-      float u4[4], v4[4], d4[4];
-      for (unsigned m = hit_block(*b, r, t0, t1, u4, v4, d4); m; m &= m - 1) {
-        const auto j = static_cast<unsigned>(__builtin_ctz(m));
-        const std::uint32_t face = b->face[j] & ~kLastBlock;
-        if (stamps[face] == stamp) continue;
-        stamps[face] = stamp;
-        hits.push_back({face, d4[j], u4[j], v4[j]});
-      }
-    } while (!(b++->face[0] & kLastBlock));
+    const TriBlock& b = d.blocks[ref & ~kLeafBit];
+    float u4[4], v4[4], d4[4];
+    for (unsigned m = hit_block(b, r, t0, t1, u4, v4, d4); m; m &= m - 1) {
+      const auto j = static_cast<unsigned>(__builtin_ctz(m));
+      const std::uint32_t face = b.face[j];
+      if (stamps[face] == stamp) continue;
+      stamps[face] = stamp;
+      hits.push_back({face, d4[j], u4[j], v4[j]});
+    }
   }
   return candidates && !hits.empty();
 }
@@ -751,6 +958,17 @@ bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_
   if (!m_data) return false;
   COctTreeData& d = *m_data;
   const QueryRay r(ray.get_origin(), ray.get_dir(), d.grow);
+  if (!m_own_data) {
+    bool found = false;
+    OCTREE_INT_ITEM best;
+    cell_hits(d, *m_mesh, m_flat, m_box, r, t0, t1, [&](std::uint32_t face, float u, float v, float dist) {
+      if (found && (dist > best.dist || (dist == best.dist && face >= best.face))) return;
+      best = {face, dist, u, v};
+      found = true;
+    });
+    if (found) hit = best;
+    return found;
+  }
   float enter;
   if (!box_enter(m_tight, r, t0, t1, enter)) return false;
   COctTreeData::NearEntry* stack = d.near_stack.data();
@@ -759,7 +977,7 @@ bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_
   bool found = false;
   std::uint32_t best_face = 0;
   float best_u = 0, best_v = 0;
-  float ent[8];
+  float ent[kRayWidth];
   // Front to back: at each node the nearest child the ray meets is walked at
   // once and the others wait on the stack, farthest first. A triangle met
   // again in another leaf gives the same answer again, so this walk needs
@@ -770,27 +988,25 @@ bool COctNode::RayTestNearest(const CRayForBox& ray, float t0, float t1, OCTREE_
       // A hit counts when it is no farther than the nearest so far; equal
       // distances keep the lower face, so the answer does not depend on the
       // walk.
-      const TriBlock* b = d.blocks.data() + (ref & ~kLeafBit);
-      do {
-        float u4[4], v4[4], d4[4];
-        for (unsigned m = hit_block(*b, r, t0, best, u4, v4, d4); m; m &= m - 1) {
-          const auto j = static_cast<unsigned>(__builtin_ctz(m));
-          const std::uint32_t face = b->face[j] & ~kLastBlock;
-          if (!(d4[j] <= best)) continue;  // nearer one earlier in this block
-          if (!found || d4[j] < best || face < best_face) {
-            best_face = face;
-            best_u = u4[j];
-            best_v = v4[j];
-          }
-          best = d4[j];
-          found = true;
+      const TriBlock& b = d.blocks[ref & ~kLeafBit];
+      float u4[4], v4[4], d4[4];
+      for (unsigned m = hit_block(b, r, t0, best, u4, v4, d4); m; m &= m - 1) {
+        const auto j = static_cast<unsigned>(__builtin_ctz(m));
+        const std::uint32_t face = b.face[j];
+        if (!(d4[j] <= best)) continue;  // nearer one earlier in this block
+        if (!found || d4[j] < best || face < best_face) {
+          best_face = face;
+          best_u = u4[j];
+          best_v = v4[j];
         }
-      } while (!(b++->face[0] & kLastBlock));
+        best = d4[j];
+        found = true;
+      }
     } else {
       unsigned m = node_hits(d, ref, r, t0, best, ent);
       if (m) {
         // The children met, farthest first.
-        COctTreeData::NearEntry kids[8];
+        COctTreeData::NearEntry kids[kRayWidth];
         int nk = 0;
         for (; m; m &= m - 1) {
           const auto k = static_cast<unsigned>(__builtin_ctz(m));

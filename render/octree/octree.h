@@ -5,15 +5,16 @@
 // The tree is built once, level by level. Leaves keep the indices of the
 // triangles that touch their box (a triangle may sit in several leaves).
 // After the build the tree is also laid out flat (child masks and references
-// and leaf lists in contiguous arrays, depth first). The box queries walk
-// that form, deriving each child's box from its parent's. The ray queries
-// walk a form of their own: per inner node its children's boxes shrunk to
-// the triangles they hold, four to a slab test, and per leaf its triangles'
-// edge data side by side; the nearest-hit query walks children front to
-// back and stops when nothing nearer can come, the all-hits query lists a
-// triangle met in several leaves once, using a per-face visit stamp. Queries
-// allocate nothing (apart from growing the caller's result list) and are not
-// reentrant.
+// and leaf lists in contiguous arrays, depth first). The box queries, and the
+// ray queries below an inner node, walk that form, deriving each child's box
+// from its parent's. The root's ray queries walk a form of their own: every
+// face once, four to a block with their edges precomputed, under a
+// hierarchy of boxes fitted to the faces (split where the children's box
+// areas times their face counts are least), up to sixteen children to a
+// node, four to a slab test. The nearest-hit query walks children front to
+// back and stops when nothing nearer can come; the all-hits query lists a
+// face once, using a per-face visit stamp. Queries allocate nothing (apart
+// from growing the caller's result list) and are not reentrant.
 #pragma once
 
 #include <cstdint>
@@ -116,7 +117,6 @@ class COctNode {
   // it); children that got nothing are dropped. False, leaving this node a
   // leaf, when it may not split or no child is left.
   bool Split(int min_faces, int max_depth);
-  static CBox leaf_bounds(const COctNode& leaf, const CRawMesh& mesh, float grow);
 
  private:
   std::vector<COctNode*> m_children;
@@ -128,8 +128,8 @@ class COctNode {
   COctTreeData* m_data = nullptr;
   std::uint32_t m_flat = 0;  // this node's index in the flat form
   float m_grow = 0.0f;       // margin against rounding in the box tests
-  CBox m_tight;              // the part of the box the ray queries look into
-  std::uint32_t m_ray_ref = 0;  // this node's reference in the ray queries' form
+  CBox m_tight;                 // the root's: the box of the ray queries' form
+  std::uint32_t m_ray_ref = 0;  // the root's: the top of the ray queries' form
   std::unique_ptr<COctTreeData> m_own_data;  // the root's
 };
 

@@ -571,6 +571,155 @@ TEST(Octree, QueriesFromAnInnerNodeStayInsideIt) {
   EXPECT_EQ(t.cal_int_detail(hit), VEC(-3, 0, 3));
 }
 
+// Meshes at the edges of how the ray queries group faces: fewer faces than
+// one block of four, exactly one block and one more, faces with the same
+// centre that no split can part, a face across the whole scene among small
+// ones, and a face with a vertex that is not a number.
+struct SmallMeshCase {
+  const char* what;
+  CRawMesh (*make)();
+};
+
+CRawMesh one_face() {
+  CRawMesh m;
+  add_tri(m, VEC(0, 0, 0), 2);
+  return m;
+}
+
+CRawMesh faces_in_a_row(int n) {
+  CRawMesh m;
+  for (int i = 0; i < n; ++i) add_tri(m, VEC(-6.0f + 3 * i, 0.5f * i, 0), 1.5f);
+  return m;
+}
+
+// Two stacks of 40 copies of one triangle, the far stack first in the mesh,
+// so that the nearest hit is a tie among the near stack's faces.
+CRawMesh stacked_copies() {
+  CRawMesh m;
+  for (float z : {-3.0f, 3.0f})
+    for (int i = 0; i < 40; ++i) add_tri(m, VEC(0.25f, 0.25f, z), 3);
+  add_tri(m, VEC(8, 8, 8), 0.5f);  // so that the root is larger than the stacks
+  return m;
+}
+
+CRawMesh big_among_small() {
+  std::mt19937 rng(5);
+  CRawMesh m = random_mesh(rng, 300, 0);
+  m.positions.insert(m.positions.end(), {VEC(-11, -11, 0.1f), VEC(11, -11, -0.1f), VEC(0, 11, 0.05f)});
+  const auto b = static_cast<std::uint32_t>(m.positions.size() - 3);
+  m.faces.emplace_back(b, b + 1, b + 2);
+  m.face_flags.push_back(0);
+  return m;
+}
+
+CRawMesh with_a_nan_vertex() {
+  CRawMesh m = faces_in_a_row(9);
+  m.positions[m.faces[4].idx[1]].y = std::nanf("");
+  return m;
+}
+
+TEST(Octree, SmallAndOddMeshesFindWhatTestingEveryFaceFinds) {
+  const SmallMeshCase cases[] = {
+      {"one face", one_face},
+      {"four faces", [] { return faces_in_a_row(4); }},
+      {"five faces", [] { return faces_in_a_row(5); }},
+      {"stacked copies of one face", stacked_copies},
+      {"a face across the scene among small ones", big_among_small},
+      {"a face with a vertex that is not a number", with_a_nan_vertex},
+  };
+  for (const SmallMeshCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CRawMesh m = c.make();
+    COctree t;
+    ASSERT_EQ(t.build_from_vbib(m, 2, 8, 0, 1.0f, nullptr), 1);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(-12, 12), off(-1.5f, 1.5f);
+    int total = 0;
+    for (int i = 0; i < 200; ++i) {
+      // From around the scene towards a point near a face's centroid.
+      const CFace& f = m.faces[static_cast<std::size_t>(i) % m.faces.size()];
+      const VEC aim = (m.positions[f.idx[0]] + m.positions[f.idx[1]] + m.positions[f.idx[2]]) / 3.0f +
+                      VEC(off(rng), off(rng), off(rng));
+      const VEC o(pos(rng), pos(rng), (i % 2) ? 15.0f : -15.0f);
+      const CRay ray(o, aim - o);
+      std::vector<OCTREE_INT_ITEM> want = brute_force(m, ray, 0, 1e30f), got;
+      EXPECT_EQ(t.RayTest(CRayForBox(ray), 0, 1e30f, got), !want.empty());
+      sort_hits(want);
+      sort_hits(got);
+      ASSERT_EQ(got.size(), want.size()) << "ray " << i;
+      for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k].face, want[k].face) << "ray " << i;
+      OCTREE_INT_ITEM nearest;
+      ASSERT_EQ(t.RayTestNearest(CRayForBox(ray), 0, 1e30f, nearest), !want.empty()) << "ray " << i;
+      if (!want.empty()) {
+        EXPECT_EQ(nearest.face, want[0].face) << "ray " << i;
+        EXPECT_EQ(nearest.dist, want[0].dist) << "ray " << i;
+      }
+      total += static_cast<int>(want.size());
+    }
+    EXPECT_GT(total, 50);
+  }
+  // Straight down through both stacks: every copy once, the near stack's
+  // lowest face (40) nearest.
+  const CRawMesh m = stacked_copies();
+  COctree t;
+  ASSERT_EQ(t.build_from_vbib(m, 2, 8, 0, 1.0f, nullptr), 1);
+  const CRayForBox ray(VEC(0.25f, 0.25f, 20), VEC(0, 0, -1));
+  std::vector<OCTREE_INT_ITEM> hits;
+  ASSERT_TRUE(t.RayTest(ray, 0, 1e30f, hits));
+  EXPECT_EQ(hits.size(), 80u);
+  OCTREE_INT_ITEM nearest;
+  ASSERT_TRUE(t.RayTestNearest(ray, 0, 1e30f, nearest));
+  EXPECT_EQ(nearest.face, 40u);
+}
+
+// The root's ray queries and those below its children walk different forms;
+// every hit lies in some child's cell, so the children together find what
+// the root finds.
+TEST(Octree, ChildrenTogetherFindWhatTheRootFinds) {
+  std::mt19937 rng(21);
+  const CRawMesh m = random_mesh(rng, 1500, 16);
+  COctree t;
+  ASSERT_EQ(t.build_from_vbib(m, 6, 7, 0, 1.0f, nullptr), 1);
+  ASSERT_FALSE(t.get_root()->is_leaf());
+  std::uniform_real_distribution<float> pos(-14, 14), dir(-1, 1);
+  int total = 0;
+  for (int i = 0; i < 300; ++i) {
+    const CRayForBox ray(VEC(pos(rng), pos(rng), pos(rng)), VEC(dir(rng), dir(rng), dir(rng)));
+    std::vector<OCTREE_INT_ITEM> root_hits, kid_hits;
+    t.RayTest(ray, 0, 1e30f, root_hits);
+    bool any = false;
+    OCTREE_INT_ITEM best;
+    for (const COctNode* c : t.get_root()->get_children()) {
+      std::vector<OCTREE_INT_ITEM> h;
+      c->RayTest(ray, 0, 1e30f, h);
+      kid_hits.insert(kid_hits.end(), h.begin(), h.end());
+      OCTREE_INT_ITEM n;
+      if (c->RayTestNearest(ray, 0, 1e30f, n) && (!any || n.dist < best.dist || (n.dist == best.dist && n.face < best.face))) {
+        best = n;
+        any = true;
+      }
+    }
+    sort_hits(root_hits);
+    sort_hits(kid_hits);
+    kid_hits.erase(std::unique(kid_hits.begin(), kid_hits.end(),
+                               [](const OCTREE_INT_ITEM& a, const OCTREE_INT_ITEM& b) { return a.face == b.face; }),
+                   kid_hits.end());
+    ASSERT_EQ(kid_hits.size(), root_hits.size()) << "ray " << i;
+    for (std::size_t k = 0; k < root_hits.size(); ++k) {
+      EXPECT_EQ(kid_hits[k].face, root_hits[k].face);
+      EXPECT_EQ(kid_hits[k].dist, root_hits[k].dist);
+    }
+    OCTREE_INT_ITEM nearest;
+    ASSERT_EQ(t.RayTestNearest(ray, 0, 1e30f, nearest), any);
+    if (any) {
+      EXPECT_EQ(nearest.face, best.face);
+      EXPECT_EQ(nearest.dist, best.dist);
+    }
+    total += static_cast<int>(root_hits.size());
+  }
+  EXPECT_GT(total, 300);
+}
+
 TEST(Octree, RayListIsAppendedNotCleared) {
   std::mt19937 rng(9);
   CRawMesh m = random_mesh(rng, 100, 6);
