@@ -5,6 +5,10 @@
 //    manager builds 200 textures (decode, resample to 256 x 256, full mip
 //    chain, A8R8G8B8, upload) and releases them; the baseline decodes the
 //    same 200 files with platform/imageio and nothing else.
+//    The same 200 textures once more as a scene open builds them: the
+//    handles are made while the manager defers loading, and
+//    load_deferred_tex_files builds them in one batch (the pixel work on
+//    worker threads, the uploads on this thread).
 // 2. find_updated_tex_files over 5,000 texture files that have not changed,
 //    against one stat() per file.
 //
@@ -106,6 +110,22 @@ void build_through_manager(Env& env) {
   handles.clear();  // every file released
 }
 
+void build_deferred_batch(Env& env) {
+  std::vector<CMyComPtr<ITexture>> handles;
+  handles.reserve(kTextures);
+  env.core.tex_man->set_defer_loading(true);
+  for (const std::string& p : env.pictures) {
+    CMyComPtr<ITexture> t = ITexture::create_empty(&env.core, 1);
+    t->create_tex_file(p.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    handles.push_back(t);
+  }
+  if (env.core.tex_man->load_deferred_tex_files() != kTextures || !handles.back()->can_render(0)) {
+    std::fprintf(stderr, "textures not built\n");
+    std::exit(1);
+  }
+  handles.clear();
+}
+
 void bare_decode(Env& env) {
   for (const std::string& p : env.pictures) {
     io::Image img;
@@ -171,6 +191,9 @@ int main(int argc, char** argv) {
   const lfbench::Comparison build =
       lfbench::compare([&] { build_through_manager(env); }, [&] { bare_decode(env); }, 15);
   lfbench::print("build (200 textures through the manager / bare decoding of the files)", build);
+  const lfbench::Comparison batch =
+      lfbench::compare([&] { build_deferred_batch(env); }, [&] { bare_decode(env); }, 15);
+  lfbench::print("batch (200 textures by the deferred load / bare decoding of the files)", batch);
   const lfbench::Comparison scan = lfbench::compare([&] { find_updated(env); }, [&] { bare_stat(env); }, 15);
   lfbench::print("scan (find_updated_tex_files over 5000 files / one stat() per file)", scan);
   std::printf("ratio: %.2f\n", build.ratio);

@@ -124,15 +124,18 @@ void D3DTexture::context_gone() {
 namespace {
 
 long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out);
+                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out,
+                  TextureLevels* adopt = nullptr, bool copy = false);
 
 }  // namespace
 
 // Lets the helpers of this file fill a texture's levels before its first upload.
 struct TextureAccess {
   static D3DTexture* make() { return new D3DTexture(); }
+  // With `adopt` the levels take its bytes instead of zeros (a copy of
+  // them with `copy`).
   static void setup(D3DTexture* t, Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                    std::uint32_t usage, Format format, Pool pool) {
+                    std::uint32_t usage, Format format, Pool pool, TextureLevels* adopt, bool copy) {
     t->device_ = (pool == POOL_DEFAULT || pool == POOL_MANAGED) ? device : nullptr;
     t->format_ = format;
     t->pool_ = pool;
@@ -141,10 +144,16 @@ struct TextureAccess {
     t->height_ = height;
     t->levels_.resize(levels);
     std::uint32_t w = width, h = height;
-    for (auto& l : t->levels_) {
+    for (std::size_t i = 0; i < t->levels_.size(); ++i) {
+      auto& l = t->levels_[i];
       l.width = w;
       l.height = h;
-      l.bytes.assign(level_size(format, w, h), 0);
+      if (adopt && copy)
+        l.bytes.assign(adopt->levels[i].bytes.begin(), adopt->levels[i].bytes.end());
+      else if (adopt)
+        l.bytes = std::move(adopt->levels[i].bytes);
+      else
+        l.bytes.assign(level_size(format, w, h), 0);
       w = std::max(1u, w / 2);
       h = std::max(1u, h / 2);
     }
@@ -162,30 +171,36 @@ struct TextureAccess {
     TextureContextWatch::attach(t);
     return true;
   }
-  static std::vector<std::uint8_t>& bytes(D3DTexture* t, std::uint32_t level) { return t->levels_[level].bytes; }
-  static void upload_all(D3DTexture* t) {
-    for (std::uint32_t i = 0; i < t->levels_.size(); ++i) t->upload(i);
-  }
+  static void upload_all(D3DTexture* t) { t->upload_levels(0, std::uint32_t(t->levels_.size())); }
 };
 
 namespace {
 
 long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out) {
+                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out,
+                  TextureLevels* adopt, bool copy) {
   if (!out) return ERR_INVALIDCALL;
   *out = nullptr;
   const bool gl_pool = pool == POOL_DEFAULT || pool == POOL_MANAGED;
   if (pool > POOL_SCRATCH || (gl_pool && !device)) return ERR_INVALIDCALL;
   if (!tex_format_info(format).creatable || width == 0 || height == 0) return ERR_INVALIDCALL;
   if (usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) return ERR_INVALIDCALL;
-  std::uint32_t max_size = 16384;
-  if (device && device->caps().max_texture_width) max_size = device->caps().max_texture_width;
+  const std::uint32_t max_size = max_texture_side(device);
   if (width > max_size || height > max_size) return ERR_INVALIDCALL;
   const std::uint32_t full = full_chain_levels(width, height);
   const std::uint32_t n = levels == 0 ? full : std::min(levels, full);
+  if (adopt) {
+    if (adopt->levels.size() != n) return ERR_INVALIDCALL;
+    std::uint32_t w = width, h = height;
+    for (const auto& l : adopt->levels) {
+      if (l.width != w || l.height != h || l.bytes.size() != level_size(format, w, h)) return ERR_INVALIDCALL;
+      w = std::max(1u, w / 2);
+      h = std::max(1u, h / 2);
+    }
+  }
   D3DTexture* t = TextureAccess::make();
   try {
-    TextureAccess::setup(t, device, width, height, n, usage, format, pool);
+    TextureAccess::setup(t, device, width, height, n, usage, format, pool, adopt, copy);
   } catch (const std::bad_alloc&) {
     t->Release();
     return ERR_OUTOFMEMORY;
@@ -200,6 +215,10 @@ long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std
 }
 
 }  // namespace
+
+std::uint32_t max_texture_side(const Device* device) {
+  return device && device->caps().max_texture_width ? device->caps().max_texture_width : 16384;
+}
 
 long D3DTexture::create(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                      std::uint32_t usage, Format format, Pool pool, D3DTexture** out) {
@@ -308,7 +327,7 @@ bool D3DTexture::write_level_argb(std::uint32_t level, const std::uint32_t* argb
   if (is_dxt(format_)) {
     std::vector<std::uint8_t> blocks;
     if (!io::compress_dxt(to_io(format_), argb, int(l.width), int(l.height), blocks)) return false;
-    l.bytes = std::move(blocks);
+    l.bytes.assign(blocks.begin(), blocks.end());
   } else if (!pixels_from_argb(format_, argb, std::size_t(l.width) * l.height, l.bytes.data())) {
     return false;
   }
@@ -323,27 +342,34 @@ bool D3DTexture::write_level_raw(std::uint32_t level, const std::uint8_t* data, 
   return true;
 }
 
-void D3DTexture::upload(std::uint32_t level) {
-  if (!has_gl() || !device_ || level >= levels_.size()) return;
+void D3DTexture::upload(std::uint32_t level) { upload_levels(level, 1); }
+
+void D3DTexture::upload_levels(std::uint32_t first, std::uint32_t count) {
+  if (!has_gl() || !device_ || first >= levels_.size()) return;
+  count = std::min<std::uint32_t>(count, std::uint32_t(levels_.size()) - first);
+  // One bind and one alignment change for all the levels: each is a state
+  // change the driver validates again at the next upload.
   if (!device_->bind_for_update(GL_TEXTURE_2D, name_)) return;
-  const Level& l = levels_[level];
   const GlLayout g = gl_layout(format_, device_->gl().s3tc);
   GLint old_align = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_align);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (g.compressed && device_->gl().CompressedTexImage2D) {
-    device_->gl().CompressedTexImage2D(GL_TEXTURE_2D, GLint(level), GLenum(g.internal), GLsizei(l.width),
-                                       GLsizei(l.height), 0, GLsizei(l.bytes.size()), l.bytes.data());
-  } else if (g.direct && !is_dxt(format_)) {
-    glTexImage2D(GL_TEXTURE_2D, GLint(level), g.internal, GLsizei(l.width), GLsizei(l.height), 0, g.format, g.type,
-                 l.bytes.data());
-  } else {
-    std::vector<std::uint32_t> argb;
-    if (!read_level_argb(level, argb)) argb.assign(std::size_t(l.width) * l.height, 0);
-    glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+  if (old_align != 1) glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  std::vector<std::uint32_t> argb;
+  for (std::uint32_t level = first; level < first + count; ++level) {
+    const Level& l = levels_[level];
+    if (g.compressed && device_->gl().CompressedTexImage2D) {
+      device_->gl().CompressedTexImage2D(GL_TEXTURE_2D, GLint(level), GLenum(g.internal), GLsizei(l.width),
+                                         GLsizei(l.height), 0, GLsizei(l.bytes.size()), l.bytes.data());
+    } else if (g.direct && !is_dxt(format_)) {
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), g.internal, GLsizei(l.width), GLsizei(l.height), 0, g.format, g.type,
+                   l.bytes.data());
+    } else {
+      if (!read_level_argb(level, argb)) argb.assign(std::size_t(l.width) * l.height, 0);
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
+                   GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    }
   }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, old_align);
+  if (old_align != 1) glPixelStorei(GL_UNPACK_ALIGNMENT, old_align);
 }
 
 // ------------------------------------------------------------ D3DSurface
@@ -652,10 +678,9 @@ void build_argb_chain(const io::Image& image, std::uint32_t width, std::uint32_t
              rows);
 }
 
-long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
-                                     Pool pool, D3DTexture** out) {
-  if (!out) return ERR_INVALIDCALL;
-  *out = nullptr;
+long build_levels_from_argb(const std::vector<ArgbLevel>& levels, Format format, std::uint32_t max_side,
+                            TextureLevels& out) {
+  out.format = FMT_UNKNOWN;
   if (levels.empty()) return ERR_INVALIDCALL;
   if (format == FMT_UNKNOWN) format = FMT_A8R8G8B8;
   for (std::size_t i = 1; i < levels.size(); ++i)
@@ -664,27 +689,60 @@ long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel
       return ERR_INVALIDCALL;
   for (const auto& l : levels)
     if (l.pixels.size() != std::size_t(l.width) * l.height) return ERR_INVALIDCALL;
-  D3DTexture* t = nullptr;
-  if (long r = make_texture(device, levels[0].width, levels[0].height, std::uint32_t(levels.size()), 0, format, pool,
-                            false, &t);
-      failed(r))
-    return r;
-  if (t->level_count() != levels.size()) {
-    t->Release();
+  const std::uint32_t width = levels[0].width, height = levels[0].height;
+  if (!tex_format_info(format).creatable || !width || !height || width > max_side || height > max_side ||
+      levels.size() > full_chain_levels(width, height))
     return ERR_INVALIDCALL;
-  }
-  for (std::uint32_t i = 0; i < levels.size(); ++i) {
-    std::vector<std::uint8_t>& bytes = TextureAccess::bytes(t, i);
-    const auto& l = levels[i];
-    if (is_dxt(format)) {
-      io::compress_dxt(to_io(format), l.pixels.data(), int(l.width), int(l.height), bytes);
-    } else {
-      pixels_from_argb(format, l.pixels.data(), l.pixels.size(), bytes.data());
+  try {
+    out.format = format;
+    out.levels.resize(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const auto& l = levels[i];
+      TextureLevels::Level& o = out.levels[i];
+      o.width = l.width;
+      o.height = l.height;
+      if (is_dxt(format)) {
+        std::vector<std::uint8_t> blocks;
+        io::compress_dxt(to_io(format), l.pixels.data(), int(l.width), int(l.height), blocks);
+        blocks.resize(level_size(format, l.width, l.height));
+        o.bytes.assign(blocks.begin(), blocks.end());
+      } else {
+        o.bytes.resize(level_size(format, l.width, l.height));
+        pixels_from_argb(format, l.pixels.data(), l.pixels.size(), o.bytes.data());
+      }
     }
+  } catch (const std::bad_alloc&) {
+    out.format = FMT_UNKNOWN;
+    return ERR_OUTOFMEMORY;
   }
-  TextureAccess::upload_all(t);
-  *out = t;
   return OK;
+}
+
+long create_texture_from_levels(Device* device, TextureLevels&& levels, Pool pool, D3DTexture** out) {
+  if (!out) return ERR_INVALIDCALL;
+  *out = nullptr;
+  if (levels.levels.empty()) return ERR_INVALIDCALL;
+  const long r = make_texture(device, levels.levels[0].width, levels.levels[0].height,
+                              std::uint32_t(levels.levels.size()), 0, levels.format, pool, true, out, &levels);
+  levels = TextureLevels{};
+  return r;
+}
+
+long create_texture_from_levels(Device* device, const TextureLevels& levels, Pool pool, D3DTexture** out) {
+  if (!out) return ERR_INVALIDCALL;
+  *out = nullptr;
+  if (levels.levels.empty()) return ERR_INVALIDCALL;
+  return make_texture(device, levels.levels[0].width, levels.levels[0].height, std::uint32_t(levels.levels.size()), 0,
+                      levels.format, pool, true, out, const_cast<TextureLevels*>(&levels), true);
+}
+
+long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
+                                     Pool pool, D3DTexture** out) {
+  if (!out) return ERR_INVALIDCALL;
+  *out = nullptr;
+  TextureLevels built;
+  if (long r = build_levels_from_argb(levels, format, max_texture_side(device), built); failed(r)) return r;
+  return create_texture_from_levels(device, std::move(built), pool, out);
 }
 
 namespace {
@@ -707,12 +765,11 @@ std::uint32_t round_up_pow2(std::uint32_t v) {
 
 }  // namespace
 
-long create_texture_from_memory_ex(Device* device, const void* data, std::size_t size, std::uint32_t width,
-                                   std::uint32_t height, std::uint32_t mip_levels, std::uint32_t usage,
-                                   Format format, Pool pool, std::uint32_t filter, std::uint32_t mip_filter,
-                                   std::uint32_t color_key, io::ImageInfo* info, D3DTexture** out) {
-  if (!out) return ERR_INVALIDCALL;
-  *out = nullptr;
+long build_levels_from_memory(const void* data, std::size_t size, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t mip_levels, std::uint32_t usage, Format format, std::uint32_t filter,
+                              std::uint32_t color_key, std::uint32_t max_side, io::ImageInfo* info,
+                              TextureLevels& out, io::Image* work) {
+  out.format = FMT_UNKNOWN;
   if (!data || !size) return ERR_INVALIDCALL;
   io::ImageInfo file_info;
   if (!io::read_info(data, size, file_info)) return ERR_INVALIDDATA;
@@ -722,13 +779,15 @@ long create_texture_from_memory_ex(Device* device, const void* data, std::size_t
   if (format == FMT_UNKNOWN) format = from_file_format(file_info.format);
   if (!tex_format_info(format).creatable) format = FMT_A8R8G8B8;
   if (usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) return ERR_INVALIDCALL;
+  filter = filter == 0 ? FILTER_DEFAULT : filter;
 
   // A DXT file already in the wanted format and size keeps its own blocks.
   const bool same_blocks = is_dxt(format) && static_cast<std::uint32_t>(file_info.format) == std::uint32_t(format) &&
                            std::uint32_t(file_info.width) == width && std::uint32_t(file_info.height) == height;
   io::DecodeOptions opt;
   opt.keep_compressed = same_blocks;
-  io::Image image;
+  io::Image own;
+  io::Image& image = work ? *work : own;
   if (!io::decode(data, size, image, opt)) return ERR_INVALIDDATA;
   if (color_key) {
     for (auto& p : image.pixels)
@@ -738,37 +797,52 @@ long create_texture_from_memory_ex(Device* device, const void* data, std::size_t
     // 32-bit colour is the chain's own form: the levels are built straight
     // into the texture's bytes.
     if (image.pixels.empty() || image.width() <= 0 || image.height() <= 0) return ERR_INVALIDCALL;
-    D3DTexture* t = nullptr;
-    if (long r = make_texture(device, width, height, chain_length(width, height, mip_levels), 0, format, pool, false,
-                              &t);
-        failed(r))
-      return r;
-    std::vector<std::uint32_t*> levels;
-    for (std::uint32_t i = 0; i < t->level_count(); ++i)
-      levels.push_back(reinterpret_cast<std::uint32_t*>(TextureAccess::bytes(t, i).data()));
+    if (!width || !height || width > max_side || height > max_side) return ERR_INVALIDCALL;
     try {
+      out.format = format;
+      out.levels.resize(chain_length(width, height, mip_levels));
+      std::vector<std::uint32_t*> rows;
+      std::uint32_t w = width, h = height;
+      for (TextureLevels::Level& l : out.levels) {
+        l.width = w;
+        l.height = h;
+        l.bytes.resize(level_size(format, w, h));
+        rows.push_back(reinterpret_cast<std::uint32_t*>(l.bytes.data()));
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+      }
       fill_chain(image.pixels.data(), std::uint32_t(image.width()), std::uint32_t(image.height()), width, height,
-                 filter == 0 ? FILTER_DEFAULT : filter, levels);
+                 filter, rows);
     } catch (const std::bad_alloc&) {
-      t->Release();
+      out.format = FMT_UNKNOWN;
       return ERR_OUTOFMEMORY;
     }
-    TextureAccess::upload_all(t);
-    *out = t;
     return OK;
   }
   std::vector<ArgbLevel> chain;
   try {
-    build_argb_chain(image, width, height, mip_levels, filter == 0 ? FILTER_DEFAULT : filter, mip_filter, chain);
+    build_argb_chain(image, width, height, mip_levels, filter, FILTER_DEFAULT, chain);
   } catch (const std::bad_alloc&) {
     return ERR_OUTOFMEMORY;
   }
-  D3DTexture* t = nullptr;
-  if (long r = create_texture_from_argb_levels(device, chain, format, pool, &t); failed(r)) return r;
-  if (same_blocks && !color_key && image.compressed.size() >= t->get_level_size(0))
-    t->write_level_raw(0, image.compressed.data(), image.compressed.size());
-  *out = t;
+  if (long r = build_levels_from_argb(chain, format, max_side, out); failed(r)) return r;
+  if (same_blocks && !color_key && image.compressed.size() >= out.levels[0].bytes.size())
+    std::memcpy(out.levels[0].bytes.data(), image.compressed.data(), out.levels[0].bytes.size());
   return OK;
+}
+
+long create_texture_from_memory_ex(Device* device, const void* data, std::size_t size, std::uint32_t width,
+                                   std::uint32_t height, std::uint32_t mip_levels, std::uint32_t usage,
+                                   Format format, Pool pool, std::uint32_t filter, std::uint32_t /*mip_filter*/,
+                                   std::uint32_t color_key, io::ImageInfo* info, D3DTexture** out) {
+  if (!out) return ERR_INVALIDCALL;
+  *out = nullptr;
+  TextureLevels built;
+  if (long r = build_levels_from_memory(data, size, width, height, mip_levels, usage, format, filter, color_key,
+                                        max_texture_side(device), info, built);
+      failed(r))
+    return r;
+  return create_texture_from_levels(device, std::move(built), pool, out);
 }
 
 long create_texture_from_file_ex(Device* device, const std::string& path, std::uint32_t width, std::uint32_t height,

@@ -77,6 +77,10 @@ std::uint32_t full_chain_levels(std::uint32_t width, std::uint32_t height);
 
 class D3DTexture;
 
+// A level's bytes. Built levels are written whole, so growing one does not
+// clear it first (D3DTexture::create still starts its levels as zeros).
+using LevelBytes = std::vector<std::uint8_t, platform::imageio::UninitAllocator<std::uint8_t>>;
+
 // One level of a texture, as its own counted object.
 class D3DSurface {
  public:
@@ -146,7 +150,10 @@ class D3DTexture final : public BaseTexture {
   // Replaces a level with bytes in the texture's format (a level_size block)
   // and uploads it.
   bool write_level_raw(std::uint32_t level, const std::uint8_t* data, std::size_t size);
-  const std::vector<std::uint8_t>& level_bytes(std::uint32_t level) const { return levels_[level].bytes; }
+  // A copy of a level's bytes.
+  std::vector<std::uint8_t> level_bytes(std::uint32_t level) const {
+    return std::vector<std::uint8_t>(levels_[level].bytes.begin(), levels_[level].bytes.end());
+  }
 
  private:
   D3DTexture() = default;
@@ -156,12 +163,13 @@ class D3DTexture final : public BaseTexture {
 
   struct Level {
     std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> bytes;
+    LevelBytes bytes;
     bool locked = false;
     bool read_only = false;
   };
   bool has_gl() const { return name_ != 0; }
   void upload(std::uint32_t level);
+  void upload_levels(std::uint32_t first, std::uint32_t count);
   void context_gone();
   friend struct TextureContextWatch;
   friend struct TextureAccess;
@@ -205,6 +213,43 @@ void build_argb_chain(const platform::imageio::Image& image, std::uint32_t width
 // A8R8G8B8). The chain's sizes must follow one another by halving.
 long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
                                      Pool pool, D3DTexture** out);
+
+// A texture's levels made on the CPU in its format's own layout, before any
+// GL call. The helpers below split the texture-from-file work in two: the
+// pixel work (decoding, resampling, the chain, conversion) touches no device
+// and may run on any thread; only the upload needs the device's thread.
+struct TextureLevels {
+  Format format = FMT_UNKNOWN;
+  struct Level {
+    std::uint32_t width = 0, height = 0;
+    LevelBytes bytes;  // level_size(format, width, height) bytes
+  };
+  std::vector<Level> levels;  // top first, each half the size of the one above
+};
+
+// The largest side a texture of the device may have (16384 without a
+// device or a stated limit). Reads the device's capabilities only.
+std::uint32_t max_texture_side(const Device* device);
+
+// The pixel work of create_texture_from_memory_ex, with the same arguments,
+// checks and results (`out` keeps the memory it had, and is of no use after
+// a failure), and the device's limit given as `max_side`. `work`
+// (may be null) is the image decoded into, so that a caller building many
+// textures reuses its memory.
+long build_levels_from_memory(const void* data, std::size_t size, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t mip_levels, std::uint32_t usage, Format format, std::uint32_t filter,
+                              std::uint32_t color_key, std::uint32_t max_side, platform::imageio::ImageInfo* info,
+                              TextureLevels& out, platform::imageio::Image* work = nullptr);
+// The pixel work of create_texture_from_argb_levels (`out` as above).
+long build_levels_from_argb(const std::vector<ArgbLevel>& levels, Format format, std::uint32_t max_side,
+                            TextureLevels& out);
+// A texture that takes over the levels' bytes (no copy) and uploads them.
+// `levels` is left empty.
+long create_texture_from_levels(Device* device, TextureLevels&& levels, Pool pool, D3DTexture** out);
+// A texture with a copy of the levels, which stay as they are: their memory
+// can be built into again, and memory written before is cheaper to write
+// than fresh pages.
+long create_texture_from_levels(Device* device, const TextureLevels& levels, Pool pool, D3DTexture** out);
 
 // The classic texture-from-file call on a file already in memory. width or
 // height 0 or DEFAULT_VALUE take the picture's own size rounded up to a power

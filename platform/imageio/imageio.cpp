@@ -99,7 +99,11 @@ bool read_info(const void* data, std::size_t size, ImageInfo& info, std::string*
 }
 
 bool decode(const void* data, std::size_t size, Image& image, const DecodeOptions& options, std::string* error) {
-  image = Image();
+  // A reused image keeps its memory: decoding many pictures into one image
+  // does not take fresh pages from the system for every picture.
+  image.info = ImageInfo();
+  image.pixels.clear();
+  image.compressed.clear();
   ImageInfo info;
   if (!dispatch(static_cast<const std::uint8_t*>(data), size, size, info, &image, options, error)) {
     image = Image();

@@ -135,7 +135,8 @@ FileFormat detect_format(const void* data, std::size_t size);
 bool read_info(const void* data, std::size_t size, ImageInfo& info, std::string* error = nullptr);
 bool read_info_file(const std::string& path, ImageInfo& info, std::string* error = nullptr);
 
-// Full decode. On failure the image is left empty.
+// Full decode. On failure the image is left empty. An image decoded into
+// again reuses its pixel memory.
 bool decode(const void* data, std::size_t size, Image& image, const DecodeOptions& options = {},
             std::string* error = nullptr);
 bool decode_file(const std::string& path, Image& image, const DecodeOptions& options = {},

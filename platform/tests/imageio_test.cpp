@@ -729,6 +729,40 @@ TEST_F(ImageioFiles, InfoFromFilesWithoutDecoding) {
 
 // ---------------------------------------------------------------- damaged input
 
+// An image decoded into again keeps its memory: a smaller picture after a
+// larger one must come out exactly as decoded into a fresh image.
+TEST(ImageioReuse, DecodingIntoAUsedImageGivesTheNewPicture) {
+  auto bmp32 = [](int w, int h, std::uint32_t base) {
+    std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h));
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | (base + std::uint32_t(i) * 7919u);
+    return encode_bmp24(px.data(), w, h, std::size_t(w), true);
+  };
+  std::vector<std::uint8_t> jpeg;
+  {
+    std::vector<std::uint8_t> rgb(24 * 16 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t(i * 13);
+    ASSERT_TRUE(encode_jpeg(rgb.data(), 24, 16, 3, 90, jpeg));
+  }
+  const std::vector<std::vector<std::uint8_t>> files = {bmp32(40, 30, 0x123456), bmp32(5, 3, 0xABCDEF), jpeg,
+                                                         bmp32(9, 9, 0x010203)};
+  Image reused;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    Image fresh;
+    ASSERT_TRUE(decode(files[i].data(), files[i].size(), fresh));
+    ASSERT_TRUE(decode(files[i].data(), files[i].size(), reused));
+    EXPECT_EQ(reused.width(), fresh.width());
+    EXPECT_EQ(reused.height(), fresh.height());
+    EXPECT_EQ(reused.info.file_format, fresh.info.file_format);
+    EXPECT_TRUE(reused.pixels == fresh.pixels);
+  }
+  // A failure still leaves the image empty.
+  const std::uint8_t junk[] = {'B', 'M', 0, 0};
+  EXPECT_FALSE(decode(junk, sizeof junk, reused));
+  EXPECT_TRUE(reused.pixels.empty());
+  EXPECT_EQ(reused.width(), 0);
+}
+
 TEST(ImageioDamaged, EveryReaderRefusesDamagedData) {
   std::vector<std::pair<std::string, Bytes>> cases;
   {

@@ -230,6 +230,91 @@ TEST_F(TexGui, DeferredFilesWaitUntilLoadedOrNeeded) {
   EXPECT_EQ(man.load_deferred_tex_files(), 0);
 }
 
+// The deferred load builds a batch with its pixel work on worker threads and
+// reused buffers (a buffer that held a larger picture serves a smaller one):
+// every file must come out as building it alone gives, with the same log
+// lines in the same order.
+TEST_F(TexGui, DeferredBatchBuildsWhatOneByOneBuilds) {
+  CTexFileMan& man = *core.tex_man;
+  auto gradient = [](int w, int h, std::uint32_t seed) {
+    std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        px[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+            0xFF000000u | (std::uint32_t(x * 255 / w) << 16) | (std::uint32_t(y * 255 / h) << 8) | (seed & 255);
+    return px;
+  };
+  CTexFileCreateOpt adjusted;
+  COLOR_ADJ_DATA adj;
+  adj.brightness = float4(128, 150, 120, 128);
+  adjusted.set_color_adj(adj);
+  adjusted.set_enable_color_adj(1);
+  CTexFileCreateOpt r565;
+  r565.tex_type = TEX_TYPE_USER;
+  r565.user_fmt = gfx::FMT_R5G6B5;
+  CTexFileCreateOpt small;
+  small.size = ISize(32, 16);
+  small.mipcount = 3;
+  struct Entry {
+    std::string name;
+    int w, h;  // 0: no picture written
+    CTexFileCreateOpt opt;
+  };
+  const std::vector<Entry> entries = {
+      {"big.bmp", 300, 200, {}},   {"sq.bmp", 64, 64, {}},   {"wide.bmp", 40, 9, {}},
+      {"missing.bmp", 0, 0, {}},   {"tiny.bmp", 4, 4, {}},   {"adj.bmp", 50, 30, adjusted},
+      {"r565.bmp", 33, 17, r565},  {"small.bmp", 120, 90, small}, {"p8.bmp", 8, 8, {}},
+      {"big2.bmp", 257, 129, {}},  {"m1.bmp", 20, 20, {}},   {"m2.bmp", 70, 10, {}},
+      {"m3.bmp", 16, 16, {}},      {"m4.bmp", 100, 100, {}},
+  };
+  std::uint32_t seed = 0;
+  for (const Entry& e : entries) {
+    if (!e.w) continue;
+    const std::vector<std::uint32_t> px = gradient(e.w, e.h, ++seed);
+    dir.write(e.name, bmp_bytes(e.w, e.h, 0, &px));
+  }
+  dir.write("broken.bmp", std::string("BM not a picture"));
+
+  // Per file: loaded or not, and every level's bytes.
+  using Built = std::vector<std::vector<std::uint8_t>>;
+  auto build_all = [&](bool batch) {
+    const std::size_t logged = lines().size();
+    man.set_defer_loading(batch);
+    std::vector<CMyComPtr<ITexture>> handles;
+    for (const Entry& e : entries) handles.push_back(handle(path(e.name), 1, e.opt));
+    handles.push_back(handle(path("broken.bmp")));
+    if (batch) {
+      EXPECT_EQ(man.deferred_count(), handles.size());
+      EXPECT_EQ(man.load_deferred_tex_files(), int(entries.size()) - 2);
+    }
+    std::vector<Built> out;
+    for (const auto& h : handles) {
+      Built levels;
+      const CTexFile* f = h->get_tex_file();
+      if (f->is_loaded())
+        for (std::uint32_t l = 0; l < f->get_d3d_texs()[0].get_texture()->level_count(); ++l)
+          levels.push_back(f->get_d3d_texs()[0].get_texture()->level_bytes(l));
+      out.push_back(levels);
+    }
+    const std::vector<LogLine> all = lines();
+    return std::make_pair(out, std::vector<LogLine>(all.begin() + std::ptrdiff_t(logged), all.end()));
+  };
+  const auto [batched, batch_log] = build_all(true);
+  const auto [single, single_log] = build_all(false);
+  ASSERT_EQ(batched.size(), single.size());
+  for (std::size_t i = 0; i < batched.size(); ++i) {
+    SCOPED_TRACE(i < entries.size() ? entries[i].name : std::string("broken.bmp"));
+    EXPECT_EQ(batched[i].empty(), single[i].empty());
+    EXPECT_TRUE(batched[i] == single[i]);
+  }
+  EXPECT_EQ(batch_log, single_log);
+  ASSERT_EQ(batch_log.size(), 3u);  // missing, too small, unreadable
+  EXPECT_NE(batch_log[0].text.find("missing.bmp"), std::string::npos);
+  EXPECT_NE(batch_log[1].text.find("tiny.bmp"), std::string::npos);
+  EXPECT_NE(batch_log[2].text.find("broken.bmp"), std::string::npos);
+  EXPECT_EQ(man.deferred_count(), 0u);
+}
+
 TEST_F(TexGui, ColourAdjustmentChangesTheTexels) {
   const std::string pic = put("c.bmp", 8, 8, 0x808080);
   CTexFileCreateOpt o;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "core/math/vec.h"
 #include "core/timer/timer.h"
@@ -71,63 +72,97 @@ int CD3Tex::create_d3d_tex(const std::string& file, const CTexFileCreateOpt* opt
     log_err(out.core, file, ", 贴图文件未找到");
     return 0;
   }
+  return create_existing(file, opt, out);
+}
+
+int CD3Tex::create_existing(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out) {
+  CMyWaitCursor wait;
   const CTexFileCreateOpt defaults;
   if (!opt) opt = &defaults;
-  return opt->has_effective_color_adj() ? create_with_adjust(file, opt, out) : create_without_adjust(file, opt, out);
+  Prepared prep;
+  prepare(file, *opt, target_of(out.core, *opt), prep);
+  return finish(prep, out);
 }
 
-namespace {
-
-// The checks both ways of building share: the file's bytes and size, the
-// 8 x 8 minimum, the format from the strategy and the size to build.
-struct BuildPlan {
-  std::vector<std::uint8_t> bytes;
-  io::ImageInfo info;
-  gfx::Format format = gfx::FMT_UNKNOWN;
-  ISize size;
-  std::uint32_t levels = 0;
-};
-
-bool plan_build(gCore* core, const std::string& file, const CTexFileCreateOpt& opt, BuildPlan& plan) {
-  if (!io::read_whole_file(file, plan.bytes) || !io::read_info(plan.bytes.data(), plan.bytes.size(), plan.info)) {
-    log_err(core, file, ", 文件读取失败！");
-    return false;
-  }
-  if (plan.info.width < 8 || plan.info.height < 8) {
-    log_err(core, file, ", 不支持小于8x8的贴图，请将其尺寸调整为至少8x8");
-    return false;
-  }
+CD3Tex::Target CD3Tex::target_of(gCore* core, const CTexFileCreateOpt& opt) {
   const CTexStrategy fallback;
   const CTexStrategy& strategy = core && core->tex_man ? core->tex_man->get_strategy() : fallback;
-  plan.format = strategy.get_format(opt.tex_type, opt.user_fmt);
-  plan.size = CD3Tex::cal_tex_size(plan.info.width, plan.info.height, opt);
+  Target t;
+  t.format = strategy.get_format(opt.tex_type, opt.user_fmt);
   // The device's limit wins over the options, as the classic loader did.
   if (gfx::Device* dev = device_of(core)) {
-    const int max_w = int(dev->caps().max_texture_width), max_h = int(dev->caps().max_texture_height);
-    if (max_w > 0) plan.size.cx = std::min(plan.size.cx, max_w);
-    if (max_h > 0) plan.size.cy = std::min(plan.size.cy, max_h);
+    t.max_width = int(dev->caps().max_texture_width);
+    t.max_height = int(dev->caps().max_texture_height);
+    t.max_side = gfx::max_texture_side(dev);
   }
-  plan.levels = opt.mipcount > 0 ? std::uint32_t(opt.mipcount) : 0;
-  return true;
+  return t;
 }
 
-void log_load_failure(gCore* core, const std::string& file, long hr) {
-  log_err(core, file, ", 贴图加载失败！错误码=", get_err_string(hr).c_str());
+void CD3Tex::prepare(const std::string& file, const CTexFileCreateOpt& opt, const Target& target, Prepared& prep,
+                     Scratch* scratch) {
+  // The levels keep their memory for the build.
+  prep.file = file;
+  prep.ok = false;
+  prep.status = file_status{};
+  prep.error_text = nullptr;
+  prep.error_code = 0;
+  auto failure = [&](const char* text, long hr) {
+    prep.error_text = text;
+    prep.error_code = hr;
+  };
+  try {
+    Scratch own;
+    Scratch& work = scratch ? *scratch : own;
+    std::vector<std::uint8_t>& bytes = work.bytes;
+    io::ImageInfo info;
+    if (!io::read_whole_file(file, bytes) || !io::read_info(bytes.data(), bytes.size(), info))
+      return failure(", 文件读取失败！", 0);
+    if (info.width < 8 || info.height < 8) return failure(", 不支持小于8x8的贴图，请将其尺寸调整为至少8x8", 0);
+    ISize size = cal_tex_size(info.width, info.height, opt);
+    if (target.max_width > 0) size.cx = std::min(size.cx, target.max_width);
+    if (target.max_height > 0) size.cy = std::min(size.cy, target.max_height);
+    const std::uint32_t levels = opt.mipcount > 0 ? std::uint32_t(opt.mipcount) : 0;
+    long hr;
+    if (opt.has_effective_color_adj()) {
+      io::Image& image = work.image;
+      if (!io::decode(bytes.data(), bytes.size(), image)) return failure(", 贴图加载失败！错误码=", gfx::ERR_INVALIDDATA);
+      // The chain is built in 32-bit colour first, every level adjusted
+      // through the table, and only then converted to the final format.
+      std::vector<gfx::ArgbLevel> chain;
+      gfx::build_argb_chain(image, std::uint32_t(size.cx), std::uint32_t(size.cy), levels, gfx::FILTER_DEFAULT,
+                            gfx::FILTER_DEFAULT, chain);
+      ColorMatchTab table;
+      CColorAdjFun::cal_match_tab(opt.color_adj, table);
+      for (auto& level : chain)
+        for (auto& p : level.pixels) p = CColorAdjFun::adjust_argb(table, p);
+      hr = gfx::build_levels_from_argb(chain, target.format, target.max_side, prep.levels);
+    } else {
+      hr = gfx::build_levels_from_memory(bytes.data(), bytes.size(), std::uint32_t(size.cx), std::uint32_t(size.cy),
+                                         levels, 0, target.format, gfx::FILTER_DEFAULT, 0, target.max_side, nullptr,
+                                         prep.levels, &work.image);
+    }
+    if (gfx::failed(hr)) return failure(", 贴图加载失败！错误码=", hr);
+  } catch (const std::bad_alloc&) {
+    return failure(", 贴图加载失败！错误码=", gfx::ERR_OUTOFMEMORY);
+  }
+  filefun::get_file_status(file, prep.status);
+  prep.ok = true;
 }
 
-}  // namespace
-
-int CD3Tex::create_without_adjust(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out) {
-  CMyWaitCursor wait;
-  BuildPlan plan;
-  if (!plan_build(out.core, file, *opt, plan)) return 0;
+int CD3Tex::finish(Prepared& prep, CD3Tex& out, bool keep_levels) {
+  if (!prep.ok) {
+    if (prep.error_code)
+      log_err(out.core, prep.file, prep.error_text, get_err_string(prep.error_code).c_str());
+    else
+      log_err(out.core, prep.file, prep.error_text);
+    return 0;
+  }
   gfx::D3DTexture* t = nullptr;
-  const long hr = gfx::create_texture_from_memory_ex(
-      device_of(out.core), plan.bytes.data(), plan.bytes.size(), std::uint32_t(plan.size.cx),
-      std::uint32_t(plan.size.cy), plan.levels, 0, plan.format, gfx::POOL_MANAGED, gfx::FILTER_DEFAULT,
-      gfx::FILTER_DEFAULT, 0, nullptr, &t);
+  gfx::Device* dev = device_of(out.core);
+  const long hr = keep_levels ? gfx::create_texture_from_levels(dev, std::as_const(prep.levels), gfx::POOL_MANAGED, &t)
+                              : gfx::create_texture_from_levels(dev, std::move(prep.levels), gfx::POOL_MANAGED, &t);
   if (gfx::failed(hr)) {
-    log_load_failure(out.core, file, hr);
+    log_err(out.core, prep.file, ", 贴图加载失败！错误码=", get_err_string(hr).c_str());
     return 0;
   }
   if (!t) {
@@ -135,38 +170,8 @@ int CD3Tex::create_without_adjust(const std::string& file, const CTexFileCreateO
     return 0;
   }
   out.tex.attach(t);
-  out.filename = file;
-  filefun::get_file_status(file, out.status);
-  return 1;
-}
-
-int CD3Tex::create_with_adjust(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out) {
-  CMyWaitCursor wait;
-  BuildPlan plan;
-  if (!plan_build(out.core, file, *opt, plan)) return 0;
-  io::Image image;
-  if (!io::decode(plan.bytes.data(), plan.bytes.size(), image)) {
-    log_load_failure(out.core, file, gfx::ERR_INVALIDDATA);
-    return 0;
-  }
-  // The chain is built in 32-bit colour first, every level adjusted through
-  // the table, and only then converted to the final format.
-  std::vector<gfx::ArgbLevel> chain;
-  gfx::build_argb_chain(image, std::uint32_t(plan.size.cx), std::uint32_t(plan.size.cy), plan.levels,
-                        gfx::FILTER_DEFAULT, gfx::FILTER_DEFAULT, chain);
-  ColorMatchTab table;
-  CColorAdjFun::cal_match_tab(opt->color_adj, table);
-  for (auto& level : chain)
-    for (auto& p : level.pixels) p = CColorAdjFun::adjust_argb(table, p);
-  gfx::D3DTexture* t = nullptr;
-  const long hr = gfx::create_texture_from_argb_levels(device_of(out.core), chain, plan.format, gfx::POOL_MANAGED, &t);
-  if (gfx::failed(hr)) {
-    log_load_failure(out.core, file, hr);
-    return 0;
-  }
-  out.tex.attach(t);
-  out.filename = file;
-  filefun::get_file_status(file, out.status);
+  out.filename = prep.file;
+  out.status = prep.status;
   return 1;
 }
 
@@ -204,7 +209,7 @@ CTexFile& CTexFile::operator=(const CTexFile& o) {
 }
 
 CTexFile::~CTexFile() {
-  if (owner) owner->forget_deferred(this);
+  if (owner) owner->forget_deleted(this);
 }
 
 void CTexFile::set_abs_tex_filename(const std::string& name) {
@@ -252,6 +257,20 @@ int CTexFile::rebuild_all_texs() {
   return r;
 }
 
+bool CTexFile::builds_single_image() const {
+  return device_of(core) && !abs_filename.empty() && !filefun::is_file_type(abs_filename, ".atx") &&
+         filefun::file_exist(abs_filename);
+}
+
+int CTexFile::build_from_prepared(CD3Tex::Prepared& prep, bool keep_levels) {
+  release_all_d3texs();
+  CD3Tex t(core);
+  const int r = CD3Tex::finish(prep, t, keep_levels);
+  if (r) d3d_texs.push_back(t);
+  fill_desc_after_build();
+  return r;
+}
+
 int CTexFile::build_single_image() {
   release_all_d3texs();
   if (!device_of(core) || abs_filename.empty()) return 0;
@@ -260,7 +279,7 @@ int CTexFile::build_single_image() {
     return 0;
   }
   CD3Tex t(core);
-  if (!CD3Tex::create_d3d_tex(abs_filename, &create_opt, t)) return 0;
+  if (!CD3Tex::create_existing(abs_filename, &create_opt, t)) return 0;
   d3d_texs.push_back(t);
   return 1;
 }
@@ -298,7 +317,11 @@ void CTexFile::fill_desc_after_build() {
   size_in_byte = 0;
   mipcount = 0;
   sur_desc = gfx::SurfaceDesc{};
-  filefun::get_file_status(abs_filename, status);
+  // A picture built just now was looked at as it was read: no second query.
+  if (d3d_texs.size() == 1 && d3d_texs.front().get_texture() && d3d_texs.front().get_filename() == abs_filename)
+    status = d3d_texs.front().get_status();
+  else
+    filefun::get_file_status(abs_filename, status);
   if (d3d_texs.empty()) return;
   if (gfx::D3DTexture* first = d3d_texs.front().get_texture()) {
     mipcount = int(first->level_count());

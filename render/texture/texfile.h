@@ -43,15 +43,42 @@ class CD3Tex {
   // below 8.
   static ISize cal_tex_size(int image_width, int image_height, const CTexFileCreateOpt& opt);
 
+  // create_d3d_tex for a file known to be there.
+  static int create_existing(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out);
+
+  // Building in two steps, so that the pixel work of several files can run
+  // on worker threads: what the build needs from the core (read on the
+  // core's thread), the pixel work (any thread; touches nothing shared),
+  // and the upload with the log lines of a failure (the core's thread).
+  struct Target {
+    gfx::Format format = gfx::FMT_UNKNOWN;
+    int max_width = 0, max_height = 0;  // the device's limits; 0: none
+    std::uint32_t max_side = 16384;
+  };
+  struct Prepared {
+    std::string file;
+    bool ok = false;
+    gfx::TextureLevels levels;
+    file_status status;
+    const char* error_text = nullptr;  // the log line's text on failure
+    long error_code = 0;               // with an error code, when not 0
+  };
+  static Target target_of(gCore* core, const CTexFileCreateOpt& opt);
+  // Buffers the pixel work reuses from one file to the next.
+  struct Scratch {
+    std::vector<std::uint8_t> bytes;
+    platform::imageio::Image image;
+  };
+  static void prepare(const std::string& file, const CTexFileCreateOpt& opt, const Target& target, Prepared& prep,
+                      Scratch* scratch = nullptr);
+  // The texture takes the prepared levels, or a copy of them with
+  // `keep_levels` (their memory can then be built into again).
+  static int finish(Prepared& prep, CD3Tex& out, bool keep_levels = false);
+
   gfx::D3DTexture* get_texture() const { return tex.get(); }
   const std::string& get_filename() const { return filename; }
   const file_status& get_status() const { return status; }
   void release();
-
- protected:
-  // The two ways to build; the size and format checks come first in both.
-  static int create_without_adjust(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out);
-  static int create_with_adjust(const std::string& file, const CTexFileCreateOpt* opt, CD3Tex& out);
 
  private:
   CMyComPtr<gfx::D3DTexture> tex;
@@ -126,6 +153,11 @@ class CTexFile {
   friend class ITexture;
   int build_single_image();
   int build_animation();
+  // rebuild_all_texs would build one picture from an existing file: its
+  // pixel work can be done apart (CD3Tex::prepare).
+  bool builds_single_image() const;
+  // rebuild_all_texs with the pixel work done (finish's keep_levels).
+  int build_from_prepared(CD3Tex::Prepared& prep, bool keep_levels);
 
   std::list<ITexture*> ref_textures;
   file_status status;

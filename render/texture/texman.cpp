@@ -1,6 +1,13 @@
 #include "render/texture/texman.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/log/status.h"
@@ -25,6 +32,159 @@ std::string tex_name_key(const std::string& name) {
   for (char& c : k)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return k;
+}
+
+namespace {
+
+// Runs prepare(i, slot) for jobs 0..count-1 on worker threads (and on the
+// calling thread while it waits) and apply(i) on the calling thread in job
+// order, each as soon as its job is prepared. `slot` tells the threads apart
+// (0 the calling thread, below threads(count) for the others), so each can
+// keep buffers of its own. Only a window of jobs runs ahead of the
+// applying, so prepared results do not pile up. Every worker is joined before
+// the call returns. `prepare` must not throw.
+std::size_t worker_threads(std::size_t count) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // Beyond three helpers the threads mostly wait for one another (for the
+  // memory they take and the uploads on the calling thread).
+  return count == 0 ? 0 : std::min<std::size_t>({cores - 1, count - 1, 3});
+}
+
+template <class Prepare, class Apply>
+void prepare_apart_apply_in_order(std::size_t count, Prepare prepare, Apply apply) {
+  if (count == 0) return;
+  const std::size_t wanted = worker_threads(count);
+  const std::size_t window = 2 * (wanted + 1) + 2;
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<char> done(count, 0);
+  std::size_t next = 0, applied = 0;
+  auto can_claim = [&] { return next < count && next < applied + window; };
+  // Runs one claimed job with the lock released.
+  auto run = [&](std::unique_lock<std::mutex>& lock, std::size_t slot) {
+    const std::size_t j = next++;
+    lock.unlock();
+    prepare(j, slot);
+    lock.lock();
+    done[j] = 1;
+    cv.notify_all();
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < wanted; ++w) {
+    try {
+      workers.emplace_back([&, slot = w + 1] {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+          cv.wait(lock, [&] { return next >= count || can_claim(); });
+          if (next >= count) return;
+          run(lock, slot);
+        }
+      });
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the calling thread does the rest
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      while (!done[i]) {
+        if (can_claim())
+          run(lock, 0);
+        else
+          cv.wait(lock);
+      }
+    }
+    apply(i);
+    std::lock_guard<std::mutex> lock(m);
+    ++applied;
+    cv.notify_all();
+  }
+  for (std::thread& t : workers) t.join();
+}
+
+}  // namespace
+
+int CTexFileMan::update_loaded_status(const std::vector<CTexFile*>& order, int force, CProgressBar* bar) {
+  // What reload_or_unload would do to each file is decided first; the files
+  // it would build from one picture get their pixel work done apart, and
+  // then every file takes its step in the given order, so log lines and
+  // results are those of doing them one by one.
+  auto waits = [](const CTexFile* f) { return f->owner && f->owner->is_defer_loading() && !f->is_loaded(); };
+  auto builds = [&](const CTexFile* f) { return f->is_enable() && (force || !f->is_loaded()) && !waits(f); };
+  struct Job {
+    std::string name;
+    CTexFileCreateOpt opt;
+    CD3Tex::Target target;
+    CD3Tex::Prepared prep;
+  };
+  std::vector<Job> jobs;
+  std::vector<std::size_t> job_of(order.size(), SIZE_MAX), job_index;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    CTexFile* f = order[i];
+    if (files.count(f) == 0 || !builds(f) || !f->builds_single_image()) continue;
+    job_of[i] = jobs.size();
+    job_index.push_back(i);
+    Job job;
+    job.name = f->get_abs_tex_filename();
+    job.opt = f->get_create_opt();
+    job.target = CD3Tex::target_of(f->core, job.opt);
+    jobs.push_back(std::move(job));
+  }
+  // A step may delete files (a file deleted now leaves this set).
+  std::unordered_set<const CTexFile*> alive(order.begin(), order.end());
+  batch_alive = &alive;
+  int loaded = 0;
+  auto step = [&](std::size_t i) {
+    if (bar) bar->tick();
+    CTexFile* f = order[i];
+    if (alive.count(f) == 0 || files.count(f) == 0) return;
+    const std::size_t j = job_of[i];
+    // The same decision again: an earlier step may have changed the file.
+    if (j != SIZE_MAX && builds(f) && f->get_abs_tex_filename() == jobs[j].name) {
+      if (f->owner) f->owner->forget_deferred(f);
+      f->build_from_prepared(jobs[j].prep, true);
+    } else {
+      f->reload_or_unload(f->is_enable(), force);
+    }
+    if (alive.count(f) && f->is_loaded()) ++loaded;
+  };
+  // The prepared levels are copied into the textures and their buffers
+  // handed to the next jobs: pages written once before are much cheaper to
+  // write than fresh ones, most of all for several threads at once.
+  std::mutex spare_lock;
+  std::vector<gfx::TextureLevels> spare;
+  auto release_levels = [&](std::size_t j) {
+    std::lock_guard<std::mutex> lock(spare_lock);
+    spare.push_back(std::move(jobs[j].prep.levels));
+  };
+  std::size_t stepped = 0;
+  std::vector<CD3Tex::Scratch> scratch(worker_threads(jobs.size()) + 1);
+  prepare_apart_apply_in_order(
+      jobs.size(),
+      [&](std::size_t j, std::size_t slot) {
+        Job& job = jobs[j];
+        {
+          std::lock_guard<std::mutex> lock(spare_lock);
+          if (!spare.empty()) {
+            job.prep.levels = std::move(spare.back());
+            spare.pop_back();
+          }
+        }
+        try {
+          CD3Tex::prepare(job.name, job.opt, job.target, job.prep, &scratch[slot]);
+        } catch (...) {
+          job.prep.ok = false;
+          job.prep.error_text = ", 贴图加载失败！错误码=";
+          job.prep.error_code = gfx::ERR_OUTOFMEMORY;
+        }
+      },
+      [&](std::size_t j) {
+        for (; stepped <= job_index[j]; ++stepped) step(stepped);
+        release_levels(j);
+      });
+  for (; stepped < order.size(); ++stepped) step(stepped);
+  batch_alive = nullptr;
+  return loaded;
 }
 
 CTexFileMan::~CTexFileMan() {
@@ -111,7 +271,6 @@ int CTexFileMan::apply_new_strategy(gfx::Device* device, const CTexStrategy* s, 
   CProgressBar bar(status, int(files.size()), "Reloading textures");
   const std::vector<CTexFile*> order(files.begin(), files.end());
   for (CTexFile* f : order) {
-    bar.tick();
     CTexFileCreateOpt opt = f->get_create_opt();
     opt.size = ISize(strategy.width, strategy.height);
     opt.mipcount = strategy.mipcount;
@@ -121,10 +280,10 @@ int CTexFileMan::apply_new_strategy(gfx::Device* device, const CTexStrategy* s, 
     opt.max_clamp_value = strategy.max_clamp_value;
     opt.min_clamp_value = strategy.min_clamp_value;
     f->set_create_opt(opt);
-    // A file no enabled handle uses stays unloaded; it builds with the new
-    // settings when a handle enables it.
-    f->reload_or_unload(f->is_enable(), 1);
   }
+  // A file no enabled handle uses stays unloaded; it builds with the new
+  // settings when a handle enables it.
+  update_loaded_status(order, 1, &bar);
   return 1;
 }
 
@@ -132,16 +291,9 @@ int CTexFileMan::load_deferred_tex_files() {
   defer_loading = false;
   if (deferred.empty()) return 0;
   CMyWaitCursor wait;
-  int built = 0;
-  // Building may release files (and with them their place in the list).
-  while (!deferred.empty()) {
-    CTexFile* f = *deferred.begin();
-    deferred.erase(deferred.begin());
-    if (files.count(f) == 0) continue;
-    f->update_loaded_status_by_ref_parents(0);
-    built += f->is_loaded();
-  }
-  return built;
+  const std::vector<CTexFile*> order(deferred.begin(), deferred.end());
+  deferred.clear();
+  return update_loaded_status(order, 0, nullptr);
 }
 
 bool CTexFileMan::load_if_deferred(CTexFile* file) {
@@ -171,13 +323,15 @@ void CTexFileMan::find_updated_tex_files(std::list<CTexUpdateItem>& out) {
 
 void CTexFileMan::sync_updated_tex_files(gfx::Device*, std::list<CTexUpdateItem>& items) {
   CMyWaitCursor wait;
+  std::vector<CTexFile*> order;
   for (CTexUpdateItem& item : items) {
     if (!item.selected) continue;
     // A file released since the report was made is gone: nothing to reload.
     if (std::find(files.begin(), files.end(), item.file) == files.end()) continue;
     if (!item.new_filename.empty()) item.file->apply_new_filename(item.new_filename);
-    item.file->update_loaded_status_by_ref_parents(1);
+    order.push_back(item.file);
   }
+  update_loaded_status(order, 1, nullptr);
 }
 
 int CTexFileMan::load_texman_from_node(gfx::Device* device, CPakNode* node) {

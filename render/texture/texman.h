@@ -9,12 +9,15 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/file/filefun.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texstrategy.h"
 
 class CBaseStatus;
+class CProgressBar;
 class CPakNode;
 class CSaveOpt;
 class ITexture;
@@ -111,6 +114,16 @@ class CTexFileMan {
   // The file waits for load_deferred_tex_files (or no longer does).
   void defer(CTexFile* file) { deferred.insert(file); }
   void forget_deferred(CTexFile* file) { deferred.erase(file); }
+  // A file of the set is being deleted.
+  void forget_deleted(CTexFile* file) {
+    deferred.erase(file);
+    if (batch_alive) batch_alive->erase(file);
+  }
+  // update_loaded_status_by_ref_parents(force) for each file of `order`
+  // that is still in the set, in that order, with the pixel work of the
+  // pictures to build done on worker threads meanwhile; ticks `bar` once a
+  // file. The number of those files holding a texture after their step.
+  int update_loaded_status(const std::vector<CTexFile*>& order, int force, CProgressBar* bar);
 
   // In creation order, so every walk over the files is the same from run to run.
   struct by_serial {
@@ -123,4 +136,5 @@ class CTexFileMan {
   CTexStrategy strategy;
   bool defer_loading = false;
   std::set<CTexFile*, by_serial> deferred;  // files of the set waiting to be built
+  std::unordered_set<const CTexFile*>* batch_alive = nullptr;  // files of a running update not yet deleted
 };
