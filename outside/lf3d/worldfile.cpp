@@ -20,6 +20,7 @@
 #include "platform/codepage/codepage.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
+#include "render/texture/texman.h"
 #include "render/texture/texture.h"
 
 using namespace lf3dio;
@@ -281,7 +282,34 @@ void CBaseWorld::take_scene_set(SceneSet& set) {
   for (auto& g : groups) g->set_world(this);
 }
 
+namespace {
+
+// A scene's pictures are decoded together once its file is read (several
+// at a time on worker threads) instead of one by one as each model comes.
+// A caller that already defers them (start-up draws a first frame before
+// any picture) keeps them waiting. Declared before the scene set, so that
+// a failed read frees its files before deferring ends and none is built.
+class BatchedTextures {
+ public:
+  explicit BatchedTextures(CTexFileMan* man) : m_man(man && !man->is_defer_loading() ? man : nullptr) {
+    if (m_man) m_man->set_defer_loading(true);
+  }
+  ~BatchedTextures() { build(); }
+  BatchedTextures(const BatchedTextures&) = delete;
+  BatchedTextures& operator=(const BatchedTextures&) = delete;
+  void build() {
+    if (m_man) m_man->load_deferred_tex_files();
+    m_man = nullptr;
+  }
+
+ private:
+  CTexFileMan* m_man;
+};
+
+}  // namespace
+
 int CBaseWorld::open_project(const std::string& path) {
+  BatchedTextures textures(core ? core->tex_man : nullptr);
   SceneSet set(this);
   std::string reason;
   if (!read_scene_file(path, set, reason)) {
@@ -290,6 +318,7 @@ int CBaseWorld::open_project(const std::string& path) {
   }
   clear_world();
   take_scene_set(set);
+  textures.build();
   m_project_file = path;
   mark_saved();
   for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);

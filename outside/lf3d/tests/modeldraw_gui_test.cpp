@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/gfx/device.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/texture/texman.h"
 #include "render/texture/texture.h"
 #include "outside/lf3d/tests/worldview.h"
 #include "testsupport/testsupport.h"
@@ -91,6 +93,55 @@ TEST_F(ModelDraw, TexturedModelShowsItsTexture) {
   w.update_all_views();
   EXPECT_EQ(pixel(100, 75) & 0xFFFFFFu, 0x0000FFu);
   EXPECT_EQ(boxes.count(), 0u);
+}
+
+// A scene's pictures are built together once its file is read; a caller
+// that defers them (start-up) finds them waiting instead.
+TEST_F(ModelDraw, OpenedSceneDrawsItsTexturesUnlessTheCallerDefersThem) {
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(QColor(0, 0, 255));
+  const std::string file = (dir.path() / "blue.png").string();
+  ASSERT_TRUE(img.save(QString::fromStdString(file)));
+  IModel* box = add_box(VEC(0, 0, 0), 10);
+  IMaterial* mtl = box->get_main_mesh()->get_mtl();
+  mtl->set_use_light(0);
+  ITexture* tex = mtl->get_tex_from_index(WTM_DIFFUSE);
+  tex->enable_texture(1);
+  tex->create_tex_file(file.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  const std::string scene = (dir.path() / "blue.lfd").string();
+  ASSERT_TRUE(w.save_project(scene, nullptr));
+  CTexFileMan* man = w.core->tex_man;
+
+  auto opened_texture = [&]() -> ITexture* {
+    if (w.model_scene.models.size() != 1) return nullptr;
+    return w.model_scene.models.front()->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+  };
+  for (const bool caller_defers : {false, true}) {
+    SCOPED_TRACE(caller_defers ? "caller defers" : "open builds");
+    ASSERT_TRUE(w.new_project());
+    man->set_defer_loading(caller_defers);
+    ASSERT_TRUE(w.open_project(scene));
+    ITexture* opened = opened_texture();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(man->is_defer_loading(), caller_defers);
+    EXPECT_EQ(opened->can_render(0), !caller_defers);
+    EXPECT_EQ(man->deferred_count() > 0, caller_defers);
+    if (caller_defers) man->load_deferred_tex_files();
+    ASSERT_TRUE(opened->can_render(0));
+    w.update_all_views();
+    EXPECT_EQ(pixel(100, 75) & 0xFFFFFFu, 0x0000FFu);
+  }
+  // A file that cannot be read leaves nothing waiting and deferring off.
+  const std::string bad = (dir.path() / "bad.lfd").string();
+  {
+    std::FILE* f = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a scene", f);
+    std::fclose(f);
+  }
+  EXPECT_FALSE(w.open_project(bad));
+  EXPECT_FALSE(man->is_defer_loading());
+  EXPECT_EQ(man->deferred_count(), 0u);
 }
 
 }  // namespace
