@@ -40,6 +40,20 @@ class ModelDraw : public WorldViewTest {
     w.model_scene.models.push_back(m);
     return m;
   }
+
+  // An unlit box in the middle whose diffuse texture is a blue picture.
+  void add_blue_textured_box(ITexture** texture) {
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(QColor(0, 0, 255));
+    const std::string file = (dir.path() / "blue.png").string();
+    ASSERT_TRUE(img.save(QString::fromStdString(file)));
+    IMaterial* mtl = add_box(VEC(0, 0, 0), 10)->get_main_mesh()->get_mtl();
+    mtl->set_use_light(0);
+    ITexture* tex = mtl->get_tex_from_index(WTM_DIFFUSE);
+    tex->enable_texture(1);
+    tex->create_tex_file(file.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    *texture = tex;
+  }
 };
 
 TEST_F(ModelDraw, ModelsShowTheirMaterialColourOnTheBackground) {
@@ -79,16 +93,8 @@ TEST_F(ModelDraw, ModelsShowTheirMaterialColourOnTheBackground) {
 }
 
 TEST_F(ModelDraw, TexturedModelShowsItsTexture) {
-  QImage img(8, 8, QImage::Format_RGB32);
-  img.fill(QColor(0, 0, 255));
-  const std::string file = (dir.path() / "blue.png").string();
-  ASSERT_TRUE(img.save(QString::fromStdString(file)));
-  IModel* box = add_box(VEC(0, 0, 0), 10);
-  IMaterial* mtl = box->get_main_mesh()->get_mtl();
-  mtl->set_use_light(0);
-  ITexture* tex = mtl->get_tex_from_index(WTM_DIFFUSE);
-  tex->enable_texture(1);
-  tex->create_tex_file(file.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  ITexture* tex = nullptr;
+  ASSERT_NO_FATAL_FAILURE(add_blue_textured_box(&tex));
   ASSERT_TRUE(tex->can_render(0));
   w.update_all_views();
   EXPECT_EQ(pixel(100, 75) & 0xFFFFFFu, 0x0000FFu);
@@ -98,16 +104,9 @@ TEST_F(ModelDraw, TexturedModelShowsItsTexture) {
 // A scene's pictures are built together once its file is read; a caller
 // that defers them (start-up) finds them waiting instead.
 TEST_F(ModelDraw, OpenedSceneDrawsItsTexturesUnlessTheCallerDefersThem) {
-  QImage img(8, 8, QImage::Format_RGB32);
-  img.fill(QColor(0, 0, 255));
-  const std::string file = (dir.path() / "blue.png").string();
-  ASSERT_TRUE(img.save(QString::fromStdString(file)));
-  IModel* box = add_box(VEC(0, 0, 0), 10);
-  IMaterial* mtl = box->get_main_mesh()->get_mtl();
-  mtl->set_use_light(0);
-  ITexture* tex = mtl->get_tex_from_index(WTM_DIFFUSE);
-  tex->enable_texture(1);
-  tex->create_tex_file(file.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  ITexture* tex = nullptr;
+  ASSERT_NO_FATAL_FAILURE(add_blue_textured_box(&tex));
+  ASSERT_TRUE(tex->can_render(0));
   const std::string scene = (dir.path() / "blue.lfd").string();
   ASSERT_TRUE(w.save_project(scene, nullptr));
   CTexFileMan* man = w.core->tex_man;
