@@ -72,7 +72,7 @@ CVport::~CVport() = default;
 CCamera& CVport::get_camera() { return m_cam_obj->cam; }
 
 CAeraCfg* CVport::get_aera_cfg() {
-  if (m_world && m_world->get_world_state() == WS_UI_EDIT) {
+  if (m_world && (m_world->get_world_state() == WS_UI_EDIT || m_world->get_world_state() == WS_RUN)) {
     m_world->ui_aera_cfg.set_all_same(0);
     return &m_world->ui_aera_cfg;
   }

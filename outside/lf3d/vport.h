@@ -24,9 +24,9 @@ class CVport : public CBaseVport {
   // The camera of the camera object the view looks through.
   CCamera& get_camera() override;
   void set_camera(const CCamera& cam) override;
-  // While the world designs its 2D interface (state 2) the view is divided
-  // by the interface's work-area settings, never "all same"; otherwise by
-  // its own.
+  // While the world designs its 2D interface (state 2) or runs the scene
+  // (state 5) the view is divided by the interface's work-area settings,
+  // never "all same"; otherwise by its own.
   CAeraCfg* get_aera_cfg() override;
   // Draws the world: begin_render, the world's prepare and render, end_render.
   void update_view() override;
@@ -58,11 +58,20 @@ class CVport : public CBaseVport {
   // The picking ray through a client pixel (from the near to the far plane).
   CRay get_pick_ray(const IPoint& pt);
 
+  // Whether the world draws its editing aids in this view: the ground grid,
+  // the placed cameras' shapes, selection boxes and frames, the interface's
+  // 3D-area outline, the current tool's drawing and the debug texts. On in a
+  // new view (the editor's views); a view for viewers (the player's, the
+  // preview's) turns them off and shows the scene alone.
+  void set_editing_aids(int on) { m_editing_aids = on ? 1 : 0; }
+  int shows_editing_aids() const { return m_editing_aids; }
+
  private:
   CBaseWorld* m_world;
   int m_index;
   CMyComPtr<ICamObj> m_own_cam;
   CMyComPtr<ICamObj> m_cam_obj;
+  int m_editing_aids = 1;
 };
 
 class CLayout {

@@ -294,6 +294,9 @@ class CBaseWorld {
   // Editing aids: 1 selection boxes and frames, 2 helpers (grid, camera
   // shapes, the 3D area's outline while designing the interface).
   int display_flags = 0x3;
+  // The editing aids drawn in a view: display_flags where the view shows
+  // aids (CVport::set_editing_aids), none in a view for viewers.
+  int editing_aids(const CVport* vp) const { return vp && vp->shows_editing_aids() ? display_flags : 0; }
   // Debug texts in the corner of each view: frame rate, device, camera eye.
   int show_fps = 0;
   int show_dev_info = 0;

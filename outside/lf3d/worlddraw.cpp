@@ -77,12 +77,13 @@ void draw_quad(gfx::Device* dev, const VER_RHW_DIF_TEX (&v)[4]) {
 void CBaseWorld::render_in_view(CVport* vp, int) {
   if (!vp || !device || !device->get_dev()) return;
   gfx::Device* dev = device->get_dev();
-  if (world_state == WS_UI_EDIT && ui_scene.get_active_stage())
+  // Running, the scene shows inside its interface page as designed.
+  if ((world_state == WS_UI_EDIT || world_state == WS_RUN) && ui_scene.get_active_stage())
     draw_ui_design(vp);
   else
     draw_scene(vp);
   dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
-  if (m_mt) m_mt->v_on_render_in_3d(dev);
+  if (m_mt && vp->shows_editing_aids()) m_mt->v_on_render_in_3d(dev);
   draw_debug_text(vp);
 }
 
@@ -115,14 +116,14 @@ void CBaseWorld::draw_ui_design(CVport* vp) {
       dev->set_viewport(saved);
       dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
     }
-    if (display_flags & 2) simp_draw::draw_rect(core, r, 0xFF606060u, false, false, gfx::CMP_ALWAYS);
+    if (editing_aids(vp) & 2) simp_draw::draw_rect(core, r, 0xFF606060u, false, false, gfx::CMP_ALWAYS);
   }
   for (const auto& p : page->panels)
     if (p->is_visible()) {
       draw_panel(dev, p, a);
       draw_navi_arrow(dev, vp, p, a);
     }
-  if (display_flags & 1) {
+  if (editing_aids(vp) & 1) {
     IVisItem* last = selection.get_last(0);
     for (IPanel* p : page->get_all_panels()) {
       if (!p->is_selected()) continue;
@@ -299,7 +300,7 @@ void CBaseWorld::draw_scene(CVport* vp) {
   dev->light_enable(0, true);
 
   const CBox scene = get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0);
-  if (show_ground && (display_flags & 2)) draw_ground(core, scene);
+  if (show_ground && (editing_aids(vp) & 2)) draw_ground(core, scene);
 
   draw_models(vp);
 
@@ -309,13 +310,13 @@ void CBaseWorld::draw_scene(CVport* vp) {
     s->render_flares(this, vp, env_scene.sun_height, env_scene.sun_dir, 1, nullptr);
   }
 
-  if (display_flags & 2) {
+  if (editing_aids(vp) & 2) {
     const ICamObj* looking_through = vp->get_def_cam_obj();
     for (const auto& c : cam_scene.cams)
       if (c->is_visible() && c != looking_through)
         draw_camera_shape(core, c, c->is_selected() ? 0xFFFFFFFFu : 0xFF3070FFu);
   }
-  if (display_flags & 1) {
+  if (editing_aids(vp) & 1) {
     IVisItem* last = selection.get_last(0);
     for (IVisItem* i : selection.get_list())
       if (i->is_visible() && i->get_class_id() != LF_CLASS_PANEL) i->draw_selection_box(core, vp, i == last);
@@ -325,6 +326,7 @@ void CBaseWorld::draw_scene(CVport* vp) {
 
 void CBaseWorld::draw_debug_text(CVport* vp) {
   if (vp == active_view || !active_view) m_render_timer.record();
+  if (!vp->shows_editing_aids()) return;
   if (!font || !(show_fps || show_dev_info || show_cam_coord)) return;
   std::string text;
   char line[160];

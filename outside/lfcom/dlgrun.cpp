@@ -52,6 +52,8 @@ CRunWnd::CRunWnd(CBaseWorld* world, QWidget* parent) : QDialog(parent), m_world(
   // The view's own camera starts as the initial camera (or the active
   // view's) looks; walking moves this copy, never the scene's camera.
   m_vport = new CVport(world, 0, CAMPOS_PERSPECTIVE);
+  // The scene as the player shows it: no editing aids.
+  m_vport->set_editing_aids(0);
   ICamObj* from = nullptr;
   if (!cfg.init_cam.is_zero()) from = world->cam_scene.find_cam(cfg.init_cam);
   if (!from && world->get_active_view()) from = world->get_active_view()->get_def_cam_obj();

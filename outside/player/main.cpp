@@ -5,16 +5,23 @@
 //
 //   LFD-Player.exe [scene] [--lf-screenshot=<png>] [--lf-first-frame]
 //
-// Without a scene it opens ../DATA/demo.lfd beside its own folder (the
-// layout of a stand-alone build). The options are the editor's: write a
-// picture of the window once it is drawn and end (0), or end as soon as it
-// is drawn; under either the start-up window is not shown.
+// A relative scene path is taken from the working folder; without a scene it
+// opens ../DATA/demo.lfd beside its own folder (the layout of a stand-alone
+// build). The view shows the scene as a viewer sees it: textured, under its
+// sky, inside its interface page, without the editor's aids. The options
+// are the editor's: write a picture of the window once it is drawn (with
+// every texture built) and end (0), or end as soon as it is drawn; under
+// either the start-up window is not shown, and a message that would wait
+// for an answer goes to stderr and ends the player with 1.
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +41,7 @@
 #include "render/device/device.h"
 #include "render/rwnd/mousetool.h"
 #include "render/rwnd/rwnd.h"
+#include "render/texture/texman.h"
 
 namespace {
 
@@ -92,6 +100,15 @@ bool save_frame(CVport* vp, const std::string& path) {
   return img.save(QString::fromStdString(path), "PNG");
 }
 
+// With nobody to answer (a picture run), a message box would wait forever:
+// its text goes to stderr instead and the player ends with 1 at once.
+[[noreturn]] platform::ui::Answer report_and_end(const platform::ui::MessageBoxRequest& r) {
+  const std::string caption = r.caption.empty() ? "LFD-Player" : r.caption;
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), r.text.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 // Under the leak checker (sanitizer builds): Qt's D-Bus integration and
@@ -110,10 +127,21 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (const QString& a : QCoreApplication::arguments().mid(1)) args.push_back(a.toStdString());
   Options opt = parse(args);
-  if (opt.scene.empty())
+  const bool unattended = !opt.screenshot.empty() || opt.first_frame;
+  if (unattended) platform::ui::set_message_box_handler(report_and_end);
+  if (opt.scene.empty()) {
     opt.scene = QCoreApplication::applicationDirPath().toStdString() + "/../DATA/demo.lfd";
+  } else {
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(opt.scene, ec);
+    if (!ec) opt.scene = abs.lexically_normal().string();
+  }
 
   auto world = std::make_unique<CCommonWorld>();
+  // The scene's pictures wait for the device (made once the run
+  // configuration has sized the window) and are built before the first frame.
+  CTexFileMan* textures = world->core ? world->core->tex_man : nullptr;
+  if (textures) textures->set_defer_loading(true);
   if (!world->open_project(opt.scene)) {
     const std::string why = world->core && world->core->log ? world->core->log->get_last_log_msg() : "";
     platform::ui::message_box(why.empty() ? "场景文件打开失败: " + opt.scene : why, "LFD-Player",
@@ -122,7 +150,6 @@ int main(int argc, char** argv) {
   }
   const CRunCfg cfg = world->run_cfg;
 
-  const bool unattended = !opt.screenshot.empty() || opt.first_frame;
   const CStartupInfo startup = world->get_startup_info();
   if (!unattended && startup.show && !show_startup_window(startup, {}, nullptr)) return 0;
 
@@ -140,8 +167,11 @@ int main(int argc, char** argv) {
   }
   world->started = 1;
   world->init_3d_envment(device);
+  if (textures) textures->load_deferred_tex_files();
+  world->set_world_state(WS_RUN);
 
   CVport* vp = world->layout.get(3);
+  vp->set_editing_aids(0);
   window->set_view(vp);
   vp->set_wnd(window);
   world->shown_views.push_back(vp);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -160,6 +161,40 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
   ::close(pipefd[0]);
   if (!have_pid || failed) return false;
   if (pid) *pid = started_pid;
+  return true;
+}
+
+bool start_child(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
+                 long* pid) {
+  const std::string path = find_program(program);
+  if (path.empty()) return false;
+  std::vector<char*> argv = make_argv(program, args);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attr);
+  if (!workdir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t none, all;
+  ::sigemptyset(&none);
+  ::sigfillset(&all);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  ::posix_spawnattr_setsigdefault(&attr, &all);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  pid_t child = 0;
+  const int rc = ::posix_spawn(&child, path.c_str(), &actions, &attr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attr);
+  if (rc != 0) return false;
+  // The waiting thread holds nothing of ours: left alone when we end, it
+  // goes with the process.
+  std::thread([child]() {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  if (pid) *pid = child;
   return true;
 }
 

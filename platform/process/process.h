@@ -16,6 +16,15 @@ namespace platform::process {
 bool start_detached(const std::string& program, const std::vector<std::string>& args,
                     const std::string& workdir = {}, long* pid = nullptr);
 
+// Starts `program` as a child of ours in a session of its own and does not
+// wait for it. When it ends it is reaped in the background, so no zombie
+// stays with us; when we end first it goes on running (it is in neither our
+// session nor our process group, so nothing that ends us reaches it). An
+// empty workdir keeps ours. True when the program was found and started;
+// *pid (when given) gets its process id.
+bool start_child(const std::string& program, const std::vector<std::string>& args, const std::string& workdir = {},
+                 long* pid = nullptr);
+
 struct Result {
   bool started = false;    // the program was found and started
   bool exited = false;     // it ended by itself (not by a signal)

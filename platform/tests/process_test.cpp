@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "testsupport/testsupport.h"
 
@@ -128,6 +131,7 @@ TEST_F(ProcessTest, ThingsThatCannotStart) {
   for (const Case& c : cases) {
     EXPECT_FALSE(process::run(c.program, {"-c", "exit 0"}, 30000, c.workdir).started) << c.program;
     EXPECT_FALSE(process::start_detached(c.program, {"-c", "exit 0"}, c.workdir)) << c.program;
+    EXPECT_FALSE(process::start_child(c.program, {"-c", "exit 0"}, c.workdir)) << c.program;
   }
 }
 
@@ -160,6 +164,90 @@ TEST_F(ProcessTest, TimeOutKillsTheProgramAndWhatItStarted) {
         return !s || *s == 'Z';
       },
       30000));
+}
+
+// The parent process id of a process, from /proc/<pid>/stat; 0 when gone.
+long parent_of(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return 0;
+  const std::size_t paren = line.rfind(')');
+  if (paren == std::string::npos) return 0;
+  std::istringstream rest(line.substr(paren + 2));
+  char state = 0;
+  long ppid = 0;
+  rest >> state >> ppid;
+  return ppid;
+}
+
+// Lets a program waiting in `read line < fifo` go on; false while nobody
+// has the FIFO open for reading yet.
+bool release(const fs::path& fifo) {
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::write(fd, "go\n", 3);
+  ::close(fd);
+  return n == 3;
+}
+
+TEST_F(ProcessTest, StartChildPassesArgumentsVerbatim) {
+  const fs::path out = dir.path() / "child.bin";
+  const fs::path work = dir.path() / "child work";
+  fs::create_directories(work);
+  long pid = 0;
+  ASSERT_TRUE(process::start_child("/bin/sh", echo_args(out, kTrickyArgs), work.string(), &pid));
+  EXPECT_GT(pid, 0);
+  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }, 30000));
+  EXPECT_EQ(read_zero_separated(out), kTrickyArgs);
+  EXPECT_EQ(lftest::TempDir::read(out.string() + ".pwd"), work.string() + "\n");
+  expect_no_shell_side_effects(work);
+}
+
+TEST_F(ProcessTest, StartChildIsOursInASessionOfItsOwnAndReapedWhenItEnds) {
+  const fs::path fifo = dir.path() / "go";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  long pid = 0;
+  ASSERT_TRUE(process::start_child("/bin/sh", {"-c", "read line < \"$0\"", fifo.string()}, {}, &pid));
+  EXPECT_EQ(parent_of(pid), static_cast<long>(::getpid()));
+  EXPECT_EQ(::getsid(static_cast<pid_t>(pid)), static_cast<pid_t>(pid));
+  EXPECT_NE(::getpgid(static_cast<pid_t>(pid)), ::getpgid(0));
+  ASSERT_TRUE(lftest::wait_until([&] { return release(fifo); }, 30000));
+  // Waited for once it ends: gone, not a zombie of ours.
+  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); }, 30000))
+      << "state " << process_state(pid).value_or('?');
+}
+
+TEST_F(ProcessTest, StartChildOutlivesTheProcessThatStartedIt) {
+  const fs::path fifo = dir.path() / "go";
+  const fs::path done = dir.path() / "done";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int pipefd[2];
+  ASSERT_EQ(::pipe(pipefd), 0);
+  // A process of its own starts the program and ends at once.
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    ::close(pipefd[0]);
+    long pid = 0;
+    const bool ok = process::start_child(
+        "/bin/sh", {"-c", "read line < \"$0\" && echo on > \"$1\"", fifo.string(), done.string()}, {}, &pid);
+    const ssize_t n = ::write(pipefd[1], &pid, sizeof pid);
+    ::_exit(ok && n == sizeof pid ? 0 : 1);
+  }
+  ::close(pipefd[1]);
+  long pid = 0;
+  const ssize_t n = ::read(pipefd[0], &pid, sizeof pid);
+  ::close(pipefd[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(n, static_cast<ssize_t>(sizeof pid));
+  // Its starter is gone; the program still runs, and goes on when let.
+  const std::optional<char> state = process_state(pid);
+  ASSERT_TRUE(state.has_value());
+  EXPECT_NE(*state, 'Z');
+  ASSERT_TRUE(lftest::wait_until([&] { return release(fifo); }, 30000));
+  EXPECT_TRUE(lftest::wait_until([&] { return fs::exists(done); }, 30000));
 }
 
 // Replaces PATH and sets one more variable for one scope.

@@ -212,6 +212,8 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
   const auto a = platform::ui::message_box(output_path + " \n\n文件大小 = " + size.str() +
                                                " M \n\n编译Exe文件成功! 你是否希望现在对它进行测试?",
                                            {}, platform::ui::Buttons::YesNo, platform::ui::Icon::Question, parent);
-  if (a == platform::ui::Answer::Yes) platform::process::start_detached(output_path, {});
+  // The test run is our child, reaped when it ends; closing the editor
+  // leaves it running.
+  if (a == platform::ui::Answer::Yes) platform::process::start_child(output_path, {});
   return 1;
 }

@@ -1,21 +1,30 @@
 // The stand-alone executable build: the output dialog's checks, the staging
 // and the archiver's run with a stand-in archiver in a temporary
-// installation, and the whole build with the real programs.
+// installation, the test run it offers, and the whole build with the real
+// programs, whose player shows the demo as the editor draws it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +34,7 @@
 #include "editor/shell/commands/standalone.h"
 #include "editor/shell/dialogs/makepakdlg.h"
 #include "editor/shell/world/world.h"
+#include "outside/lf3d/vport.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
 #include "pakpassword.h"
@@ -322,6 +332,33 @@ TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
   }
 }
 
+// /proc/<pid>/stat state: nothing when the process is gone.
+std::optional<char> process_state(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return std::nullopt;
+  const std::size_t paren = line.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= line.size()) return std::nullopt;
+  return line[paren + 2];
+}
+
+TEST_F(StandaloneFake, TheTestRunIsOursAndReapedWhenItEnds) {
+  // The built file records its process and its parent, then ends.
+  const fs::path ran = dir.path() / "ran.txt";
+  write_archiver("printf '#!/bin/sh\\necho $$ $PPID > \"%s.part\" && mv \"%s.part\" \"%s\"\\n' '" + ran.string() +
+                 "' '" + ran.string() + "' '" + ran.string() + "' > \"$4\"; chmod 755 \"$4\"; exit 0");
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::Yes);
+  ASSERT_EQ(build(), 1);
+  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(ran); }, 30000));
+  long pid = 0, parent = 0;
+  std::istringstream(lftest::TempDir::read(ran)) >> pid >> parent;
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(parent, static_cast<long>(::getpid()));
+  // Ended, it is waited for: no zombie stays with us.
+  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); }, 30000)) << "state " << process_state(pid).value_or('?');
+}
+
 TEST_F(StandaloneFake, MissingOrBrokenProgramsFailWithTheirMessages) {
   struct Case {
     const char* what;
@@ -461,6 +498,155 @@ TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
   // (The toolkit may keep its runtime folder there; no extraction folder stays.)
   for (const auto& e : fs::directory_iterator(temp))
     EXPECT_NE(e.path().filename().string().rfind("lfsfx-", 0), 0u) << e.path();
+}
+
+// The editor's own drawing of a scene: the editor's world on a device, its
+// perspective view in a window of the run configuration's size looking
+// through the initial camera, with the editing aids hidden.
+class EditorDrawing {
+ public:
+  explicit EditorDrawing(const std::string& scene) {
+    auto* dev = new CDevice(w.core);
+    if (dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 1024, 768) != 1) {
+      delete dev;
+      return;
+    }
+    w.init_3d_envment(dev);
+    if (w.open_project(scene) != 1) return;
+    wnd = std::make_unique<CViewWnd>(&w);
+    wnd->resize(w.run_cfg.width, w.run_cfg.height);
+    vp = w.layout.get(3);
+    wnd->set_view(vp);
+    vp->set_wnd(wnd.get());
+    wnd->show();
+    if (!lftest::wait_until([&] { return wnd->get_present_window()->isExposed(); })) return;
+    vp->update_aera_calculations();
+    w.shown_views = {vp};
+    w.set_active_view(vp);
+    auto* cam = dynamic_cast<ICamObj*>(w.find_obj_from_id(w.run_cfg.init_cam, -1));
+    if (!cam) return;
+    w.api_switch_cam(cam);
+    vp->set_editing_aids(0);
+    ok = true;
+  }
+  ~EditorDrawing() {
+    if (vp) vp->set_wnd(nullptr);
+    w.shown_views.clear();
+    wnd.reset();
+  }
+
+  QImage picture() {
+    w.update_all_views();
+    const int width = vp->get_width(), height = vp->get_height();
+    std::vector<std::uint32_t> px;
+    if (w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, width, height}, px) != gfx::OK) return {};
+    QImage img(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) img.setPixel(x, y, px[std::size_t(y) * width + x] | 0xFF000000u);
+    return img;
+  }
+
+  CWorld w;
+  std::unique_ptr<CViewWnd> wnd;
+  CVport* vp = nullptr;
+  bool ok = false;
+};
+
+// The share of pixels of a whose every colour channel lies within tolerance
+// of b's; 0 for pictures of different sizes.
+double share_alike(const QImage& a, const QImage& b, int tolerance) {
+  if (a.size() != b.size() || a.isNull()) return 0.0;
+  long alike = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      alike += std::abs(qRed(p) - qRed(q)) <= tolerance && std::abs(qGreen(p) - qGreen(q)) <= tolerance &&
+               std::abs(qBlue(p) - qBlue(q)) <= tolerance;
+    }
+  return double(alike) / (double(a.width()) * a.height());
+}
+
+// What a viewer of the demo must see through its first camera: the grass
+// texture's green on the ground in front, a sky above the horizon that is
+// the sky box's blue gradient rather than one flat colour.
+void expect_textured_demo(const QImage& img) {
+  ASSERT_EQ(img.size(), QSize(800, 600));
+  int green = 0, total = 0;
+  for (int y = 480; y < 590; y += 2)
+    for (int x = 200; x < 600; x += 2, ++total) {
+      const QRgb p = img.pixel(x, y);
+      green += qGreen(p) > qRed(p) + 30 && qGreen(p) > qBlue(p) + 30;
+    }
+  EXPECT_EQ(green, total) << "ground pixels not of the grass texture";
+  int blue = 0, sky = 0;
+  std::set<QRgb> shades;
+  for (int y = 0; y < 90; y += 2)
+    for (int x = 0; x < 800; x += 8, ++sky) {
+      const QRgb p = img.pixel(x, y);
+      blue += qBlue(p) > qRed(p) + 40;
+      shades.insert(p & 0xFFFFFFu);
+    }
+  EXPECT_EQ(blue, sky) << "sky pixels not of the sky box";
+  EXPECT_GE(shades.size(), 8u) << "the sky is one flat colour";
+}
+
+TEST(StandaloneReal, PlayerAndBuiltFileShowTheDemoAsTheEditorDrawsIt) {
+  setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+  lftest::TempDir dir;
+  // A copy of the demo, as a user would build it.
+  const std::string bin = filefun::get_module_path();
+  const fs::path folder = dir.path() / "scene";
+  fs::create_directories(folder);
+  for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) fs::copy_file(bin + f, folder / f);
+  fs::copy(bin + "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
+  const std::string scene = (folder / "demo.lfd").string();
+
+  EditorDrawing editor(scene);
+  ASSERT_TRUE(editor.ok);
+  const QImage reference = editor.picture();
+  ASSERT_EQ(reference.size(), QSize(800, 600));
+  ASSERT_NO_FATAL_FAILURE(expect_textured_demo(reference));
+
+  // Alike: at least 98% of the pixels within 12 of the editor's in each
+  // channel (texture compression of the build and rasterisation at edges
+  // make the rest).
+  constexpr int kTolerance = 12;
+  constexpr double kShare = 0.98;
+
+  // The player alone, on the scene as the editor has it.
+  const std::string plain = (dir.path() / "plain.png").string();
+  const auto p = platform::process::run(bin + "LFD-Player.exe", {scene, "--lf-screenshot=" + plain}, 60000);
+  ASSERT_TRUE(p.exited);
+  ASSERT_EQ(p.exit_code, 0);
+  const QImage played(QString::fromStdString(plain));
+  {
+    SCOPED_TRACE("the player on the scene");
+    expect_textured_demo(played);
+    EXPECT_GE(share_alike(played, reference, kTolerance), kShare);
+  }
+
+  // The built file: the scene saved into the build, packed, unpacked and played.
+  const std::string out = (dir.path() / "out" / "demo.exe").string();
+  fs::create_directories(dir.path() / "out");
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  accept_output(out);
+  std::string path;
+  ASSERT_EQ(MakeStandaloneExe(&editor.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+  const fs::path temp = dir.path() / "t";
+  fs::create_directories(temp);
+  const std::string shot = (dir.path() / "built.png").string();
+  setenv("TMPDIR", temp.c_str(), 1);
+  const auto r = platform::process::run(out, {"--lf-screenshot=" + shot}, 60000);
+  setenv("TMPDIR", dir.tmp().c_str(), 1);
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.exit_code, 0);
+  const QImage built(QString::fromStdString(shot));
+  {
+    SCOPED_TRACE("the built file");
+    expect_textured_demo(built);
+    EXPECT_GE(share_alike(built, reference, kTolerance), kShare);
+  }
 }
 
 }  // namespace

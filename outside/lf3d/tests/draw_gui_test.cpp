@@ -19,6 +19,7 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/rwnd/mousetool.h"
+#include "render/simpdraw/simpdraw.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
 #include "outside/lf3d/tests/worldview.h"
@@ -273,6 +274,71 @@ TEST_F(WorldWindow, NavigationMapShowsItsArrowWhereTheViewLooksFrom) {
   w.update_all_views();
   EXPECT_EQ(pixel(10, 75), 0x000000u);
   EXPECT_EQ(pixel(70, 75), 0x404040u);
+}
+
+// Outlines a red square in its 3D drawing.
+struct Marker : CMouseTool {
+  gCore* core;
+  explicit Marker(gCore* c) : CMouseTool("Marker", nullptr), core(c) {}
+  void v_on_render_in_3d(gfx::Device*) override {
+    simp_draw::draw_rect(core, IRect(10, 60, 40, 90), 0xFFFF0000u, false, false, gfx::CMP_ALWAYS);
+  }
+};
+
+TEST_F(WorldWindow, AViewForViewersLeavesOutEveryEditingAid) {
+  // Aids of every kind in the top view: the ground grid, a selected placed
+  // camera (its shape and selection box), the tool's drawing, the debug text.
+  auto cam = ICamObj::create_simple(&w, "Camera1", CCamera());
+  w.cam_scene.cams.push_back(cam);
+  w.selection.set_item(cam, 1);
+  w.set_mt(new Marker(w.core));
+  w.show_cam_coord = 1;
+  // The pixels of the view that are not the background's grey.
+  auto marked = [&]() {
+    std::vector<std::uint32_t> px;
+    w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 200, 150}, px);
+    int n = 0;
+    for (std::uint32_t p : px) n += (p & 0xFFFFFFu) != 0x808080u;
+    return n;
+  };
+  auto red_near = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (pixel(x + dx, y + dy) == 0xFF0000u) return true;
+    return false;
+  };
+  w.update_all_views();
+  EXPECT_TRUE(red_near(10, 75)) << "the tool's drawing";
+  EXPECT_GT(marked(), 500);
+
+  vp->set_editing_aids(0);
+  w.update_all_views();
+  EXPECT_EQ(marked(), 0);
+
+  // Running, the interface page is drawn as designed, without the 3D
+  // area's outline or the frame of a selected panel.
+  auto panel = IPanel::create_panel(&w, FRect(0.5f, 0.5f, 1.0f, 1.0f), 0xFFFF0000u, nullptr);
+  w.ui_scene.get_active_stage()->panels = {panel};
+  w.selection.set_item(panel, 1);
+  w.set_world_state(WS_RUN);
+  w.update_all_views();
+  std::vector<std::uint32_t> px;
+  w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 200, 150}, px);
+  ASSERT_EQ(px.size(), 200u * 150u);
+  int grey = 0, red = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const std::uint32_t p = px[std::size_t(y) * 200 + std::size_t(x)] & 0xFFFFFFu;
+      (x >= 100 && y >= 75 ? red : grey) += p == (x >= 100 && y >= 75 ? 0xFF0000u : 0x808080u);
+    }
+  EXPECT_EQ(red, 100 * 75);
+  EXPECT_EQ(grey, 200 * 150 - 100 * 75);
+
+  // The same view with its aids back shows them again.
+  vp->set_editing_aids(1);
+  w.update_all_views();
+  EXPECT_TRUE(red_near(10, 75));
+  EXPECT_NE(pixel(100, 0), 0x808080u) << "the 3D area's outline";
 }
 
 // Draws in 2D over the picture what the test asks for.

@@ -1,17 +1,28 @@
-// LFD-Player: the scene in a window of the run configuration's size, and
-// the scene of a stand-alone build found beside its folder.
+// LFD-Player: the scene in a window of the run configuration's size, the
+// scene of a stand-alone build found beside its folder or a relative path
+// from the working folder, the scene as a viewer sees it (textured, under
+// its sky, without the editor's aids), and a picture run that cannot go on
+// ending at once with its message on stderr.
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/file/filefun.h"
+#include "outside/lf3d/skybox.h"
 #include "outside/lf3d/world.h"
+#include "outside/lfmdl/meshgen.h"
 #include "platform/process/process.h"
+#include "render/material/material.h"
+#include "render/texture/texture.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -28,7 +39,7 @@ class PlayerTest : public lftest::TempEnvTest {
     player_ = filefun::get_module_path() + "LFD-Player.exe";
     CBaseWorld w;
     auto m = IModel::create_empty(&w, "box01");
-    m->set_box(CBox(VEC(-10.0f, 0.0f, -10.0f), VEC(10.0f, 20.0f, 10.0f)));
+    m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(10.0f, 10.0f, 10.0f), nullptr));
     w.model_scene.models.push_back(m);
     w.run_cfg.set_wnd_title("大厅");
     w.run_cfg.width = 320;
@@ -78,6 +89,114 @@ TEST_F(PlayerTest, WithoutASceneOpensTheOneBesideItsFolder) {
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(drawn(), QSize(320, 240));
+}
+
+// Runs the program with its stderr going to a file; err gets what it wrote.
+platform::process::Result run_catching_stderr(const std::string& program, const std::vector<std::string>& args,
+                                              const fs::path& file, std::string& err) {
+  const int saved = ::dup(2);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (saved < 0 || fd < 0) {
+    if (saved >= 0) ::close(saved);
+    if (fd >= 0) ::close(fd);
+    return {};
+  }
+  ::dup2(fd, 2);
+  ::close(fd);
+  const auto r = platform::process::run(program, args, 30000);
+  ::dup2(saved, 2);
+  ::close(saved);
+  err = lftest::TempDir::read(file);
+  return r;
+}
+
+TEST_F(PlayerTest, RelativeSceneIsTakenFromTheWorkingFolder) {
+  const fs::path folder = fs::path(scene_).parent_path();
+  const auto r = platform::process::run(player_, {"demo.lfd", "--lf-screenshot=" + shot_}, 60000, folder.string());
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(drawn(), QSize(320, 240));
+}
+
+TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
+  // A box would wait for an answer that never comes: the message goes to
+  // stderr and the player ends at once.
+  const std::string missing = (dir.path() / "gone" / "none.lfd").string();
+  for (const std::string& option : {"--lf-screenshot=" + shot_, std::string("--lf-first-frame")}) {
+    SCOPED_TRACE(option);
+    std::string err;
+    const auto r = run_catching_stderr(player_, {missing, option}, dir.path() / "err.txt", err);
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(err.find("场景文件打开失败: " + missing), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(shot_));
+  }
+}
+
+// One colour, as a picture file.
+std::string write_plain(const fs::path& file, QRgb colour) {
+  QImage img(16, 16, QImage::Format_RGB32);
+  img.fill(colour);
+  return img.save(QString::fromStdString(file.string())) ? file.string() : std::string();
+}
+
+TEST_F(PlayerTest, ShowsTheSceneAsAViewerSeesIt) {
+  // A red ground under a blue sky, seen through the initial camera, with a
+  // second camera standing on the ground in front of it.
+  const std::string red = write_plain(dir.path() / "red.png", qRgb(200, 40, 40));
+  const std::string blue = write_plain(dir.path() / "blue.png", qRgb(40, 90, 200));
+  ASSERT_FALSE(red.empty());
+  ASSERT_FALSE(blue.empty());
+  {
+    CBaseWorld w;
+    auto mesh = IMesh::create_from_sys_mesh(w.core, meshgen::make_plane(1000.0f, 4.0f), nullptr);
+    gfx::Material& c = mesh->get_mtl()->get_color();
+    c.diffuse = c.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    ITexture* t = mesh->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    t->create_tex_file(red.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    auto ground = IModel::create_empty(&w, "ground");
+    ground->set_main_mesh(mesh);
+    w.model_scene.models.push_back(ground);
+    auto sky = ISkybox::create_empty(&w);
+    for (int f = 0; f < ISkybox::FACE_COUNT; ++f) sky->get_tex(f)->create_tex_file(blue.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    w.skybox_scene.set_sky_box(sky);
+    CCamera eye;
+    eye.set_view_params(VEC(0.0f, 100.0f, -300.0f), VEC(0.0f, 0.0f, 0.0f), VEC(0.0f, 1.0f, 0.0f));
+    eye.set_proj_params(60.0f, 1.0f, 20000.0f);
+    auto first = ICamObj::create_simple(&w, "Camera1", eye);
+    CCamera other;
+    other.set_view_params(VEC(0.0f, 10.0f, -100.0f), VEC(0.0f, 10.0f, 0.0f), VEC(0.0f, 1.0f, 0.0f));
+    w.cam_scene.cams.push_back(first);
+    w.cam_scene.cams.push_back(ICamObj::create_simple(&w, "Camera2", other));
+    w.run_cfg.init_cam = first->get_id();
+    w.run_cfg.width = 320;
+    w.run_cfg.height = 240;
+    ASSERT_EQ(w.save_project(scene_, nullptr), 1);
+  }
+  const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot_}, 60000);
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.exit_code, 0);
+  const QImage img(QString::fromStdString(shot_));
+  ASSERT_EQ(img.size(), QSize(320, 240));
+  // The ground below the horizon: every pixel the texture's red, with no
+  // grid line or camera shape over it.
+  int off = 0;
+  for (int y = 100; y < 230; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const QRgb p = img.pixel(x, y);
+      off += !(qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 60);
+    }
+  EXPECT_EQ(off, 0) << "ground pixels not of the ground's texture";
+  // The sky box above it.
+  int sky = 0;
+  for (int x = 0; x < 320; ++x) {
+    const QRgb p = img.pixel(x, 10);
+    sky += qBlue(p) > qRed(p) + 60;
+  }
+  EXPECT_EQ(sky, 320) << "sky pixels not of the sky's texture";
 }
 
 }  // namespace
