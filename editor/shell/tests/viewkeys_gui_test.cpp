@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/panels/material/matlibpanel.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/frame/childview.h"
@@ -194,6 +195,56 @@ TEST_F(ViewKeysTest, KeysOfTheViewChangeTheViewAndTheMenuShowsIt) {
   QTest::keyClick(surface(), Qt::Key_Plus);
   EXPECT_NEAR(cam->speed, speed * 1.2f, 1e-3f);
   EXPECT_NEAR(cam->cam.get_fov(), fov * 1.05f, 1e-5f);
+
+  // Shift with the main keyboard's minus arrives as an underscore: it
+  // narrows the view as Shift with the keypad's minus does.
+  const struct {
+    const char* key;
+    Qt::Key code;
+    Qt::KeyboardModifiers mods;
+  } narrowing[] = {{"main keyboard", Qt::Key_Underscore, Qt::ShiftModifier},
+                   {"keypad", Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier}};
+  for (const auto& k : narrowing) {
+    SCOPED_TRACE(k.key);
+    const float before = cam->cam.get_fov();
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(surface(), k.code, k.mods);
+    EXPECT_NEAR(cam->cam.get_fov(), before / 1.05f, 1e-5f);
+    EXPECT_NEAR(cam->speed, speed * 1.2f, 1e-3f);
+  }
+}
+
+TEST_F(ViewKeysTest, ShiftedCommaAndPeriodStepThroughTheCameras) {
+  CWorld* w = g_world;
+  for (const char* name : {"one", "two"})
+    w->cam_scene.cams.push_back(ICamObj::create_simple(w, name, w->get_active_view()->get_camera()));
+  auto looking_through = [w]() { return w->get_active_view()->get_def_cam_obj()->get_name(); };
+  // Qt names the signs typed with Shift: greater and less.
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* then;
+  } steps[] = {{Qt::Key_Period, Qt::NoModifier, "one"},
+               {Qt::Key_Greater, Qt::ShiftModifier, "two"},
+               {Qt::Key_Less, Qt::ShiftModifier, "one"},
+               {Qt::Key_Less, Qt::ShiftModifier, "two"},
+               {Qt::Key_Comma, Qt::NoModifier, "one"}};
+  for (const auto& st : steps) {
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(surface(), st.key, st.mods);
+    EXPECT_EQ(looking_through(), st.then) << st.key;
+  }
+}
+
+TEST_F(ViewKeysTest, MTogglesTheMaterialLibrary) {
+  QMenu* script = g_mainframe->GetMainMenuPopup(8);
+  ASSERT_NE(script, nullptr);
+  for (bool shown : {true, false}) {
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(surface(), Qt::Key_M);
+    EXPECT_EQ(g_matlib_panel && g_matlib_panel->isVisible(), shown);
+    EXPECT_EQ(opened_states(script)[32810].second, shown);
+  }
 }
 
 TEST_F(ViewKeysTest, AltWSplitsOnlyWhileTheSceneIsEdited) {
