@@ -305,6 +305,30 @@ TEST_F(FrameCmdsTest, ARefusedRunConfigurationLeavesTheFrame) {
   EXPECT_FALSE(frame->isMinimized());
 }
 
+TEST_F(FrameCmdsTest, APreviewGivesTheFrameBackAsItWas) {
+  g_world->run_cfg.width = 320;
+  g_world->run_cfg.height = 240;
+  const struct {
+    const char* name;
+    Qt::WindowStates state;
+  } cases[] = {{"maximised", Qt::WindowMaximized}, {"normal", Qt::WindowNoState}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->setWindowState(c.state);
+    frame->show();
+    ASSERT_EQ(frame->windowState(), c.state);
+    bool seen = false;
+    studiotest::when_modal<CRunWnd>([&](CRunWnd* run) {
+      seen = true;
+      EXPECT_TRUE(frame->isMinimized());
+      QTest::keyClick(run->GetView(), Qt::Key_Escape);
+    });
+    ASSERT_TRUE(frame->OnCommand(32935));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(frame->windowState(), c.state);
+  }
+}
+
 TEST_F(FrameCmdsTest, APreviewEndedByEscRestoresTheEditor) {
   CWorld* w = g_world;
   w->run_cfg.set_wnd_title("预览");
