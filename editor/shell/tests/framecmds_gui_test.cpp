@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -204,6 +206,39 @@ TEST_F(FrameCmdsTest, CameraEntriesPickTheirCameraAndTheScriptCommandTheEditor) 
   EXPECT_EQ(entries(fixed), std::vector<std::string>{"无"});
   EXPECT_EQ(entries(animated), std::vector<std::string>{"无"});
   EXPECT_FALSE(fixed->actions().at(0)->isEnabled());
+}
+
+TEST_F(FrameCmdsTest, TheScriptEditorOpensOnTheScenesScript) {
+  const std::string scene = (dir.path() / "script.lfd").string();
+  {
+    CBaseWorld file;
+    for (const char* name : {"door_OnClick", "lamp_OnEnter"}) {
+      auto f = IFunc::create_func(name);
+      f->set_script(std::string("-- ") + name);
+      ASSERT_EQ(file.config_scene.add_function(f, 1, nullptr), 1);
+    }
+    ASSERT_EQ(file.save_project(scene, nullptr), 1);
+  }
+  ASSERT_EQ(OpenSceneFile(scene), 1);
+  ASSERT_EQ(g_world->is_project_need_save(), 0);
+  std::vector<std::string> listed;
+  std::string first_text;
+  studiotest::when_modal<QDialog>([&](QDialog* dlg) {
+    auto* list = dlg->findChild<QListWidget*>(QStringLiteral("ctl_func_list"));
+    auto* text = dlg->findChild<QPlainTextEdit*>(QStringLiteral("ctl_script"));
+    ASSERT_TRUE(list && text);
+    for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+    first_text = text->toPlainText().toStdString();
+    list->setCurrentRow(1);
+    text->setPlainText(QStringLiteral("turn_on()"));
+    dlg->accept();
+  });
+  menufun::find_command(popup(8), 40010)->trigger();
+  EXPECT_EQ(listed, (std::vector<std::string>{"door_OnClick", "lamp_OnEnter"}));
+  EXPECT_EQ(first_text, "-- door_OnClick");
+  EXPECT_EQ(g_world->config_scene.find_function("lamp_OnEnter")->get_script(), "turn_on()");
+  EXPECT_EQ(g_world->config_scene.find_function("door_OnClick")->get_script(), "-- door_OnClick");
+  EXPECT_NE(g_world->is_project_need_save(), 0);
 }
 
 class ChangedTexturesTest : public FrameCmdsTest {
