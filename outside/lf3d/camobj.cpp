@@ -30,8 +30,7 @@ void ICamObj::reset_cam_settings() {
   m_type = CAM_DEFAULT;
   m_ani = 0;
   m_position = CAMPOS_PERSPECTIVE;
-  kind = 0;
-  gravity = collision = q3_rotate = 0;
+  collision = q3_rotate = 0;
   auto_near = auto_far = 1;
   speed = 100.0f;
   auto_speed = 1;
@@ -120,8 +119,10 @@ CPakNode* ICamObj::save_camobj_to_node(CPakNode* parent, const char* name) {
   put_int(dir, "cam_type", m_type);
   put_int(dir, "ani", m_ani);
   put_int(dir, "position", m_position);
-  put_int(dir, "kind", kind);
-  put_int(dir, "gravity", gravity);
+  // Kind and gravity are the type and the walking flag, written for readers
+  // that look for them.
+  put_int(dir, "kind", get_kind());
+  put_int(dir, "gravity", walking);
   put_int(dir, "collision", collision);
   put_int(dir, "q3_rotate", q3_rotate);
   put_int(dir, "auto_near", auto_near);
@@ -143,8 +144,7 @@ int ICamObj::load_camobj_from_node(CPakNode* node) {
   reset_cam_settings();
   if (!is_item_node(node, get_class_name()) || !load_visitem_from_node(node)) return 0;
   if (!get_item_long_name(node, this) || !get_int(node, "cam_type", m_type) || !get_int(node, "ani", m_ani) ||
-      !get_int(node, "position", m_position) || !get_int(node, "kind", kind) || !get_int(node, "gravity", gravity) ||
-      !get_int(node, "collision", collision) || !get_int(node, "q3_rotate", q3_rotate) ||
+      !get_int(node, "position", m_position) || !get_int(node, "collision", collision) || !get_int(node, "q3_rotate", q3_rotate) ||
       !get_int(node, "auto_near", auto_near) || !get_int(node, "auto_far", auto_far) ||
       !get_float(node, "speed", speed) || !get_int(node, "auto_speed", auto_speed) ||
       !get_float(node, "body_height", body_height) || !get_int(node, "walking", walking) ||

@@ -72,6 +72,10 @@ class ICamObj : public IVisItem {
   int get_cam_position() const { return m_position; }
   void set_cam_position(int p) { m_position = p; }
   int should_use_q3_rotate() const { return m_type == CAM_WALK || q3_rotate; }
+  // How the camera moves is its type: 0 the default orbiting camera, 1 the
+  // walking camera (which walks with gravity while `walking` is 1 and flies
+  // otherwise), 2 and 3 the others.
+  int get_kind() const { return m_type; }
   // Called after a page changed a field: keeps the values in range.
   virtual void on_driven_data_changed();
 
@@ -81,16 +85,14 @@ class ICamObj : public IVisItem {
   int load_camobj_from_node(CPakNode* node);
 
   // Navigation settings.
-  int kind = 0;          // 0 orbiting, 1 walking (default cameras)
-  int gravity = 0;       // falls to the ground
-  int collision = 0;     // stops at collision geometry
+  int collision = 0;     // stops at collision geometry (type 1)
   int q3_rotate = 0;     // turns about the eye instead of a centre
   int auto_near = 1;
   int auto_far = 1;
   float speed = 100.0f;  // length units per second
   int auto_speed = 1;
   float body_height = 170.0f;  // type 1
-  int walking = 1;             // type 1: 0 flies
+  int walking = 1;             // type 1: its gravity; 1 walks, 0 flies
   float height_param = 500.0f;  // types 2 and 3
   CGuid ref_obj;                // type 3: the object orbited
   int auto_center = 1;

@@ -401,18 +401,47 @@ void CBaseWorld::api_switch_ground() { show_ground = !show_ground; }
 namespace {
 // 2 toggles, other values set on (nonzero) or off.
 void switch_flag(int& flag, int how) { flag = how == 2 ? !flag : (how ? 1 : 0); }
+
+// A camera of the scene changed a setting it is saved with (a preview's copy
+// of one is not saved).
+void camera_setting_changed(CCamScene& scene, const ICamObj* cam) {
+  for (const auto& c : scene.cams)
+    if (c == cam) {
+      scene.add_modify_flag(2);
+      return;
+    }
+}
 }  // namespace
 
-// Gravity and collision are settings of the camera the active view looks
-// through; without a view the world's own flags take them.
+// Gravity and collision are settings of the walking camera the active view
+// looks through: its gravity is its walking flag, as the camera page shows
+// it. Other cameras have neither; without a view the world's own flags
+// take them.
 void CBaseWorld::api_switch_gravity(int how) {
   CMyComPtr<ICamObj> cam = active_view ? active_view->get_def_cam_obj() : CMyComPtr<ICamObj>();
-  switch_flag(cam ? cam->gravity : gravity_on, how);
+  if (!cam) {
+    switch_flag(gravity_on, how);
+    return;
+  }
+  if (cam->get_cam_type() != CAM_WALK) return;
+  const int walking = cam->walking, collision = cam->collision;
+  switch_flag(cam->walking, how);
+  // A camera that walks collides, as choosing "walk" on its page says.
+  if (cam->walking) cam->collision = 1;
+  // Both are saved with the camera.
+  if (cam->walking != walking || cam->collision != collision) camera_setting_changed(cam_scene, cam);
 }
 
 void CBaseWorld::api_switch_collide(int how) {
   CMyComPtr<ICamObj> cam = active_view ? active_view->get_def_cam_obj() : CMyComPtr<ICamObj>();
-  switch_flag(cam ? cam->collision : collide_on, how);
+  if (!cam) {
+    switch_flag(collide_on, how);
+    return;
+  }
+  if (cam->get_cam_type() != CAM_WALK) return;
+  const int collision = cam->collision;
+  switch_flag(cam->collision, how);
+  if (cam->collision != collision) camera_setting_changed(cam_scene, cam);
 }
 
 int CBaseWorld::api_sel_objs(int how) {

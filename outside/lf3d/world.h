@@ -144,6 +144,9 @@ class CBaseWorld {
   int update_sels_by_pick_at(CVport* vp, const IPoint& pt, unsigned keyflags);
   // The first visible model the ray meets (t its parameter).
   int ray_hit_models(const CRay& ray, float& t, IModel** hit);
+  // The height of the first surface straight below the point: of a visible
+  // model or of the collision scene. 0 when nothing lies below.
+  int ground_below(const VEC& pos, float& ground_y);
 
   // ---- cameras of the views ----
   // The active view goes back to its own camera, placed at the position
@@ -308,6 +311,8 @@ class CBaseWorld {
 
   // Walk keys held (CMoveCtrl), one count per direction.
   int move_keys[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  // Frames the walk has moved a camera so far.
+  long walk_frames = 0;
 
  protected:
   // The parts of a scene file, read or written as one.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/timer/timer.h"
+#include "render/octree/octree.h"
 #include "outside/lfmdl/pickmath.h"
 #include "outside/lf3d/world.h"
 #include "render/rwnd/mousetool.h"
@@ -234,6 +235,93 @@ void CBaseWorld::api_best_view_sels(CVport* vp) {
 
 // ---------------------------------------------------------------- walking
 
+namespace {
+
+// The nearest face of the collision scene that the ray from o along the unit
+// direction d meets within max_dist: its distance and its plane's normal
+// (unit length, facing o).
+bool collide_ray(const CCollideScene& col, const VEC& o, const VEC& d, float max_dist, float& t, VEC& normal) {
+  std::uint32_t face = 0;
+  float best = INFINITY;
+  if (const COctree* tree = col.get_octree()) {
+    OCTREE_INT_ITEM hit;
+    if (!tree->RayTestNearest(CRayForBox(o, d), 0.0f, max_dist, hit)) return false;
+    face = hit.face;
+    best = hit.dist;
+  } else {
+    bool found = false;
+    for (std::size_t i = 0; i < col.faces.size(); ++i) {
+      const CFace& f = col.faces[i];
+      if (f[0] >= col.vertices.size() || f[1] >= col.vertices.size() || f[2] >= col.vertices.size()) continue;
+      float u = 0.0f, v = 0.0f, dist = 0.0f;
+      if (intersect_tri(col.vertices[f[0]], col.vertices[f[1]], col.vertices[f[2]], o, d, &u, &v, &dist) &&
+          dist <= max_dist && dist < best) {
+        best = dist;
+        face = static_cast<std::uint32_t>(i);
+        found = true;
+      }
+    }
+    if (!found) return false;
+  }
+  if (face >= col.faces.size()) return false;
+  const CFace& f = col.faces[face];
+  const VEC& a = col.vertices[f[0]];
+  VEC n = (col.vertices[f[1]] - a).cross(col.vertices[f[2]] - a);
+  if (n.lensq() < 1e-20f) return false;
+  n.normalize_self();
+  if (n.dot(d) > 0.0f) n = -n;
+  t = best;
+  normal = n;
+  return true;
+}
+
+// Where the eye gets to on its way from `from` by `move` when the collision
+// scene's faces stop it: it keeps `radius` from a face it heads into, and
+// what is left of the move slides along that face.
+VEC collide_move(const CCollideScene& col, const VEC& from, const VEC& move, float radius) {
+  VEC pos = from;
+  VEC rest = move;
+  for (int pass = 0; pass < 3; ++pass) {
+    const float len = rest.len();
+    if (!(len > 1e-6f)) break;
+    const VEC d = rest / len;
+    float t = 0.0f;
+    VEC n(0.0f, 0.0f, 0.0f);
+    if (!collide_ray(col, pos, d, len + radius, t, n)) {
+      pos += rest;
+      break;
+    }
+    const float go = std::max(0.0f, std::min(len, t - radius));
+    pos += d * go;
+    const VEC left = d * (len - go);
+    rest = left - n * left.dot(n);
+  }
+  return pos;
+}
+
+// How near a walking camera's eye comes to a collision face: the camera's
+// body, the half size of the cube that shows it.
+float walk_radius(const ICamObj* obj) { return obj->body_height > 0.0f ? obj->body_height * 0.1f : 1.0f; }
+
+}  // namespace
+
+int CBaseWorld::ground_below(const VEC& eye, float& ground_y) {
+  const CRay down(eye, VEC(0.0f, -1.0f, 0.0f));
+  float best = INFINITY;
+  for (const auto& m : model_scene.models) {
+    if (!m->is_visible()) continue;
+    float t = 0.0f;
+    // A model around the eye (a bare box, t 0) is no floor.
+    if (m->ray_int(nullptr, down, t, nullptr) && t > 0.0f && t < best) best = t;
+  }
+  float t = 0.0f;
+  VEC n(0.0f, 0.0f, 0.0f);
+  if (collide_ray(collide_scene, eye, VEC(0.0f, -1.0f, 0.0f), best, t, n) && t > 0.0f && t < best) best = t;
+  if (!std::isfinite(best)) return 0;
+  ground_y = eye.y - best;
+  return 1;
+}
+
 void CBaseWorld::frame_move(CTimer* timer) {
   double ms = timer ? timer->get_rapid_info(1) : 0.0;
   if (!(ms > 0.0)) ms = 16.0;
@@ -245,12 +333,22 @@ void CBaseWorld::frame_move(CTimer* timer) {
       ICamObj* obj = active_view->get_def_cam_obj();
       CCamera& cam = obj->cam;
       const float step = obj->speed * static_cast<float>(ms) * 0.001f;
+      // Gravity and collision are a walking camera's: with gravity it moves
+      // level and stands body height above what is under it; without, it
+      // flies along its view. Collision keeps it out of the collision
+      // scene's models; a camera that walks always collides (its page
+      // offers the choice only for flying).
+      const bool walker = obj->get_cam_type() == CAM_WALK;
+      const bool gravity = walker && obj->walking;
+      const bool collide = walker && (obj->walking || obj->collision);
       VEC fwd = cam.get_forward_dir(true);
-      if (obj->get_cam_type() == CAM_WALK && obj->walking) {
+      VEC right = cam.get_right_dir(true);
+      if (gravity) {
         fwd.y = 0.0f;
         if (fwd.lensq() > 1e-12f) fwd.normalize_self();
+        right.y = 0.0f;
+        if (right.lensq() > 1e-12f) right.normalize_self();
       }
-      VEC right = cam.get_right_dir(true);
       VEC move(0.0f, 0.0f, 0.0f);
       if (move_keys[CMoveCtrl::MOVE_FORWARD] > 0) move += fwd * step;
       if (move_keys[CMoveCtrl::MOVE_BACKWARD] > 0) move -= fwd * step;
@@ -258,17 +356,27 @@ void CBaseWorld::frame_move(CTimer* timer) {
       if (move_keys[CMoveCtrl::MOVE_LEFT] > 0) move -= right * step;
       if (move_keys[CMoveCtrl::MOVE_UP] > 0) move.y += step;
       if (move_keys[CMoveCtrl::MOVE_DOWN] > 0) move.y -= step;
-      if (!move.is_zero()) cam.shift_to_position(cam.get_eye_pos() + move);
+      const VEC eye0 = cam.get_eye_pos();
+      VEC eye = eye0;
+      if (!move.is_zero()) {
+        // The collision scene is gathered when a walk first needs it; the
+        // collision page rebuilds it after the models change.
+        if (collide && collide_scene.faces.empty()) collide_scene.rebuild_collide_scene_and_octree(1);
+        eye = collide ? collide_move(collide_scene, eye, move, walk_radius(obj)) : eye + move;
+      }
+      float ground = 0.0f;
+      if (gravity && ground_below(eye, ground)) eye.y = ground + obj->body_height;
+      if (eye != eye0) cam.shift_to_position(eye);
       float turn = 0.0f;  // 90 degrees a second
       if (move_keys[CMoveCtrl::TURN_LEFT] > 0) turn -= 1.5707964f * static_cast<float>(ms) * 0.001f;
       if (move_keys[CMoveCtrl::TURN_RIGHT] > 0) turn += 1.5707964f * static_cast<float>(ms) * 0.001f;
       if (turn != 0.0f) {
-        const VEC eye = cam.get_eye_pos();
         const MAT rot = MAT::get_rotation_axis(VEC(0.0f, 1.0f, 0.0f), turn);
         const VEC f = cam.get_forward_dir(false).get_normal_transf(rot);
         const VEC up = cam.get_up_vec(false).get_normal_transf(rot);
         cam.set_view_params(eye, eye + f, up);
       }
+      ++walk_frames;
     }
   }
   if (m_mt) m_mt->v_on_frame_move(timer);

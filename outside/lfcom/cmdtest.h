@@ -1,8 +1,9 @@
-// CDlgCmdTest: the script editor of a scene function. do_modal edits the
-// script of the world's function of that name through the installed handler
-// (by default a modal text editor that writes the text back on OK and marks
-// the configuration scene changed); tests install a handler that answers
-// instead.
+// CDlgCmdTest: the script editor. do_modal edits the script of the world's
+// function of that name, or with an empty name the scene's whole script
+// (every function of the configuration scene, and new ones), through the
+// installed handler: by default a modal editor that writes the texts back
+// on OK and marks the configuration scene changed when they differ. Tests
+// install a handler that answers instead.
 #pragma once
 
 #include <functional>

@@ -43,7 +43,9 @@ class CRInputProcessor : public IInputProcessor {
 // Down and S backward, A and D sideways, Left and Right turn, Home and Q up,
 // End and E down; -1 for other keys.
 int walk_dir_of_key(int vk);
-// The virtual-key code of a Qt key event; 0 for keys without one.
+// The virtual-key code of a Qt key event: the physical key, so a sign typed
+// with Shift on the main keyboard (underscore, less, greater...) gives the
+// code of the key that carries it; 0 for keys without one.
 int vk_from_key_event(const QKeyEvent* e);
 // Whether a widget is a 3D view (or lies inside one): the render windows of
 // the views, and any widget marked with the property "lf_3d_view".

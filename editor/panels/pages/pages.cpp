@@ -16,8 +16,7 @@ std::vector<PanelPage> g_panel_pages;
 
 namespace {
 
-// One factory per dialog, so each panel puts its own class in its row; a
-// mode whose dialog is not written yet shows a placeholder with its name.
+// One factory per dialog, so each panel puts its own class in its row.
 CChildDlg* make_model_upper(QWidget* p) { return new CDlgBrower(p); }
 CChildDlg* make_model_lower(QWidget* p) { return new CDlgModelProp(p); }
 CChildDlg* make_camera_upper(QWidget* p) { return new CDlgCamera(p); }

@@ -125,7 +125,7 @@ void CMainFrame::register_world_commands() {
        [position](CCmdUI& ui) {
          ICamObj* cam = active_cam();
          ui.Enable(cam != nullptr);
-         ui.SetCheck(cam && cam->kind == 0 && cam->get_cam_position() == position);
+         ui.SetCheck(cam && cam->get_kind() == CAM_DEFAULT && cam->get_cam_position() == position);
        });
   }
   on(32959, [this]() { if (g_world->api_show_cam_list(this)) { redraw(); g_world->update_ui(1); } }, needs_world);
@@ -135,15 +135,17 @@ void CMainFrame::register_world_commands() {
   on(32782, []() { g_world->api_adjust_cam_spd(0, 1.2f); g_world->update_ui(1); }, needs_view);
   on(32803, []() { g_world->api_adjust_view_angle(1, 1.05f); redraw(); g_world->update_ui(1); }, needs_view);
   on(32804, []() { g_world->api_adjust_view_angle(0, 1.05f); redraw(); g_world->update_ui(1); }, needs_view);
+  // Walk or fly, and collision: a walking camera's gravity is its walking
+  // flag, the one its camera page shows.
   on(40000, []() { g_world->api_switch_gravity(2); g_world->update_ui(1); }, [](CCmdUI& ui) {
     ICamObj* cam = active_cam();
-    const bool walking = cam && cam->kind == 1;
-    ui.Enable(walking);
-    ui.SetCheck(walking && cam->gravity);
+    const bool walker = cam && cam->get_kind() == CAM_WALK;
+    ui.Enable(walker);
+    ui.SetCheck(walker && cam->walking);
   });
   on(40001, []() { g_world->api_switch_collide(2); g_world->update_ui(1); }, [](CCmdUI& ui) {
     ICamObj* cam = active_cam();
-    ui.Enable(cam && cam->kind == 1 && !cam->gravity);
+    ui.Enable(cam && cam->get_kind() == CAM_WALK && !cam->walking);
     ui.SetCheck(cam && cam->collision);
   });
   on(32907, [this]() {

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "core/appinfo/appinfo.h"
+#include "editor/panels/camera/campanel.h"
+#include "editor/panels/camera/camwalk.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/flickbtn.h"
 #include "editor/shell/frame/mainframe.h"
@@ -23,6 +30,7 @@
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
+#include "outside/lf3d/strinput.h"
 #include "outside/lfcom/cmdtest.h"
 #include "outside/lfcom/dlgrun.h"
 #include "outside/lfcom/menufun.h"
@@ -127,24 +135,13 @@ TEST_F(FrameCmdsTest, MenuStatesFollowTheWorld) {
   EXPECT_FALSE(frame->OnCommand(32980));
   w->set_world_state(WS_SCENE_EDIT);
 
-  // A walking camera: no position ticked; walk/fly on and ticked with
-  // gravity; collision off while gravity is on.
+  // The view's own camera: its position ticked, walking and collision off.
   QMenu* positions = sub(popup(4), "默认相机 ( 旋转 )");
   ASSERT_NE(positions, nullptr);
   ASSERT_TRUE(frame->OnCommand(32816));
   EXPECT_TRUE(open(positions)[32816].checked);
-  ICamObj* cam = w->get_active_view()->get_def_cam_obj();
-  cam->kind = 1;
-  for (const auto& [id, st] : open(positions)) EXPECT_FALSE(st.checked) << id;
   auto camera = open(popup(4));
-  EXPECT_TRUE(camera[40000].enabled);
-  EXPECT_FALSE(camera[40000].checked);
-  EXPECT_TRUE(camera[40001].enabled);
-  ASSERT_TRUE(frame->OnCommand(40000));
-  EXPECT_EQ(cam->gravity, 1);
-  camera = open(popup(4));
-  EXPECT_TRUE(camera[40000].enabled);
-  EXPECT_TRUE(camera[40000].checked);
+  EXPECT_FALSE(camera[40000].enabled);
   EXPECT_FALSE(camera[40001].enabled);
 
   // The log entry and the log button share one state, whichever is used.
@@ -158,6 +155,140 @@ TEST_F(FrameCmdsTest, MenuStatesFollowTheWorld) {
 
   // Commands without a handler stay off.
   for (int id : {32821, 32944, 32799, 32943}) EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+}
+
+// Name prompts answered with one name.
+class NameAnswer {
+ public:
+  explicit NameAnswer(std::string name) {
+    previous_ = set_str_input_handler([name](const StrInputRequest&, std::string& out) {
+      out = name;
+      return true;
+    });
+  }
+  ~NameAnswer() { set_str_input_handler(previous_); }
+
+ private:
+  StrInputHandler previous_;
+};
+
+TEST_F(FrameCmdsTest, AWalkingCameraOfTheCameraPanelSharesWalkAndCollisionWithTheMenu) {
+  CWorld* w = g_world;
+  add_model("box01");
+  // A camera as a user makes one: "新建相机..." shows the camera page, its
+  // walking camera button makes a camera where the view stands, and
+  // "应用到视图" looks through it.
+  ASSERT_TRUE(frame->OnCommand(32817));  // perspective: cameras are made there
+  ASSERT_TRUE(frame->OnCommand(32907));
+  auto* panel = frame->findChild<CDlgCamera*>();
+  ASSERT_NE(panel, nullptr);
+  {
+    NameAnswer name("Walker");
+    panel->findChild<QPushButton*>(QStringLiteral("ctl_3260"))->click();
+  }
+  ASSERT_EQ(w->cam_scene.cams.size(), 1u);
+  ICamObj* cam = w->cam_scene.cams[0].get();
+  panel->findChild<QPushButton*>(QStringLiteral("ctl_1110"))->click();
+  ASSERT_EQ(w->get_active_view()->get_def_cam_obj().get(), cam);
+  w->cam_scene.clear_modify_flag();
+
+  auto* page = frame->findChild<CDlgCamWalk*>();
+  ASSERT_NE(page, nullptr);
+  auto* walk = page->findChild<QRadioButton*>(QStringLiteral("ctl_3539"));
+  auto* fly = page->findChild<QRadioButton*>(QStringLiteral("ctl_3538"));
+  auto* collide = page->findChild<QCheckBox*>(QStringLiteral("ctl_3537"));
+  ASSERT_TRUE(walk && fly && collide);
+  QMenu* positions = sub(popup(4), "默认相机 ( 旋转 )");
+  ASSERT_NE(positions, nullptr);
+  for (const auto& [id, st] : open(positions)) EXPECT_FALSE(st.checked) << id;
+
+  // Walking: ticked; collision is a flying camera's choice.
+  auto camera = open(popup(4));
+  EXPECT_TRUE(camera[40000].enabled);
+  EXPECT_TRUE(camera[40000].checked);
+  EXPECT_FALSE(camera[40001].enabled);
+  EXPECT_TRUE(walk->isChecked());
+
+  // The menu makes it fly: its page says so, and the scene needs a save.
+  menufun::find_command(popup(4), 40000)->trigger();
+  EXPECT_EQ(cam->walking, 0);
+  EXPECT_TRUE(fly->isChecked());
+  EXPECT_TRUE(collide->isEnabled());
+  EXPECT_NE(w->cam_scene.get_modify_flag(), 0);
+  camera = open(popup(4));
+  EXPECT_FALSE(camera[40000].checked);
+  EXPECT_TRUE(camera[40001].enabled);
+  EXPECT_FALSE(camera[40001].checked);
+  EXPECT_FALSE(collide->isChecked());
+
+  // Collision on from the menu, off again from the page.
+  menufun::find_command(popup(4), 40001)->trigger();
+  EXPECT_EQ(cam->collision, 1);
+  EXPECT_TRUE(collide->isChecked());
+  EXPECT_TRUE(open(popup(4))[40001].checked);
+  collide->click();
+  EXPECT_EQ(cam->collision, 0);
+  EXPECT_FALSE(open(popup(4))[40001].checked);
+
+  // Walking chosen on the page ticks the menu's entry again.
+  walk->click();
+  camera = open(popup(4));
+  EXPECT_TRUE(camera[40000].checked);
+  EXPECT_FALSE(camera[40001].enabled);
+  EXPECT_EQ(cam->collision, 1);
+
+  // Back to the view's own camera (P): neither applies.
+  ASSERT_TRUE(frame->OnCommand(32817));
+  camera = open(popup(4));
+  EXPECT_FALSE(camera[40000].enabled);
+  EXPECT_FALSE(camera[40001].enabled);
+  EXPECT_TRUE(open(positions)[32817].checked);
+}
+
+TEST_F(FrameCmdsTest, AFlyingCameraOfASceneFileIsOneInTheMenu) {
+  const std::string scene = (dir.path() / "fly.lfd").string();
+  {
+    CBaseWorld file;
+    auto c = ICamObj::create_simple(&file, "Flyer", CCamera());
+    c->walking = 0;
+    c->collision = 1;
+    file.cam_scene.cams.push_back(c);
+    auto o = ICamObj::create_simple(&file, "Orbit", CCamera());
+    o->set_cam_type(nullptr, CAM_ORBIT);
+    file.cam_scene.cams.push_back(o);
+    ASSERT_EQ(file.save_project(scene, nullptr), 1);
+  }
+  ASSERT_EQ(OpenSceneFile(scene), 1);
+  QMenu* fixed = sub(popup(4), "定点相机");
+  ASSERT_NE(fixed, nullptr);
+  open(fixed);
+  fixed->actions().at(0)->trigger();
+  ASSERT_EQ(g_world->get_active_view()->get_def_cam_obj()->get_name(), "Flyer");
+  auto camera = open(popup(4));
+  EXPECT_TRUE(camera[40000].enabled);
+  EXPECT_FALSE(camera[40000].checked);
+  EXPECT_TRUE(camera[40001].enabled);
+  EXPECT_TRUE(camera[40001].checked);
+  // Walking from the menu is saved with the camera.
+  ASSERT_TRUE(frame->OnCommand(40000));
+  EXPECT_TRUE(open(popup(4))[40000].checked);
+  EXPECT_NE(g_world->is_project_need_save(), 0);
+  ASSERT_TRUE(frame->OnCommand(32789));  // Save
+  {
+    CBaseWorld file;
+    ASSERT_EQ(file.open_project(scene), 1);
+    ASSERT_EQ(file.cam_scene.cams.size(), 2u);
+    EXPECT_EQ(file.cam_scene.cams[0]->walking, 1);
+  }
+
+  // An orbiting camera neither walks nor takes a position's tick.
+  open(fixed);
+  fixed->actions().at(1)->trigger();
+  ASSERT_EQ(g_world->get_active_view()->get_def_cam_obj()->get_name(), "Orbit");
+  camera = open(popup(4));
+  EXPECT_FALSE(camera[40000].enabled);
+  EXPECT_FALSE(camera[40001].enabled);
+  for (const auto& [id, st] : open(sub(popup(4), "默认相机 ( 旋转 )"))) EXPECT_FALSE(st.checked) << id;
 }
 
 TEST_F(FrameCmdsTest, WithoutWorldTheWorldCommandsAreOff) {
@@ -204,6 +335,39 @@ TEST_F(FrameCmdsTest, CameraEntriesPickTheirCameraAndTheScriptCommandTheEditor) 
   EXPECT_EQ(entries(fixed), std::vector<std::string>{"无"});
   EXPECT_EQ(entries(animated), std::vector<std::string>{"无"});
   EXPECT_FALSE(fixed->actions().at(0)->isEnabled());
+}
+
+TEST_F(FrameCmdsTest, TheScriptEditorOpensOnTheScenesScript) {
+  const std::string scene = (dir.path() / "script.lfd").string();
+  {
+    CBaseWorld file;
+    for (const char* name : {"door_OnClick", "lamp_OnEnter"}) {
+      auto f = IFunc::create_func(name);
+      f->set_script(std::string("-- ") + name);
+      ASSERT_EQ(file.config_scene.add_function(f, 1, nullptr), 1);
+    }
+    ASSERT_EQ(file.save_project(scene, nullptr), 1);
+  }
+  ASSERT_EQ(OpenSceneFile(scene), 1);
+  ASSERT_EQ(g_world->is_project_need_save(), 0);
+  std::vector<std::string> listed;
+  std::string first_text;
+  studiotest::when_modal<QDialog>([&](QDialog* dlg) {
+    auto* list = dlg->findChild<QListWidget*>(QStringLiteral("ctl_func_list"));
+    auto* text = dlg->findChild<QPlainTextEdit*>(QStringLiteral("ctl_script"));
+    ASSERT_TRUE(list && text);
+    for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+    first_text = text->toPlainText().toStdString();
+    list->setCurrentRow(1);
+    text->setPlainText(QStringLiteral("turn_on()"));
+    dlg->accept();
+  });
+  menufun::find_command(popup(8), 40010)->trigger();
+  EXPECT_EQ(listed, (std::vector<std::string>{"door_OnClick", "lamp_OnEnter"}));
+  EXPECT_EQ(first_text, "-- door_OnClick");
+  EXPECT_EQ(g_world->config_scene.find_function("lamp_OnEnter")->get_script(), "turn_on()");
+  EXPECT_EQ(g_world->config_scene.find_function("door_OnClick")->get_script(), "-- door_OnClick");
+  EXPECT_NE(g_world->is_project_need_save(), 0);
 }
 
 class ChangedTexturesTest : public FrameCmdsTest {
@@ -303,6 +467,30 @@ TEST_F(FrameCmdsTest, ARefusedRunConfigurationLeavesTheFrame) {
   ASSERT_TRUE(frame->OnCommand(32935));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"运行窗口太小: 5 x 600!"});
   EXPECT_FALSE(frame->isMinimized());
+}
+
+TEST_F(FrameCmdsTest, APreviewGivesTheFrameBackAsItWas) {
+  g_world->run_cfg.width = 320;
+  g_world->run_cfg.height = 240;
+  const struct {
+    const char* name;
+    Qt::WindowStates state;
+  } cases[] = {{"maximised", Qt::WindowMaximized}, {"normal", Qt::WindowNoState}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->setWindowState(c.state);
+    frame->show();
+    ASSERT_EQ(frame->windowState(), c.state);
+    bool seen = false;
+    studiotest::when_modal<CRunWnd>([&](CRunWnd* run) {
+      seen = true;
+      EXPECT_TRUE(frame->isMinimized());
+      QTest::keyClick(run->GetView(), Qt::Key_Escape);
+    });
+    ASSERT_TRUE(frame->OnCommand(32935));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(frame->windowState(), c.state);
+  }
 }
 
 TEST_F(FrameCmdsTest, APreviewEndedByEscRestoresTheEditor) {

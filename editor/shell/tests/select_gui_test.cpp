@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/shell/tools/select.h"
@@ -131,6 +133,44 @@ TEST_F(Region, RectangleAndEllipseByRuleNeverAHiddenModel) {
   EXPECT_EQ(tool->v_on_rbutton_down(MK_RBUTTON, ip(to)), 1);
   tool->v_on_lbutton_up(0, ip(to));
   EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(Region, ARectangleCoversTheSamePixelsWhicheverWayItIsDragged) {
+  // A speck whose vertices all land on one pixel, on the edges of the
+  // rectangles below: the left and top edges are in, the right and bottom
+  // ones out, in every direction of the drag.
+  auto speck = IModel::create_empty(&w, "X");
+  speck->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(0.0005f, 0.0005f, 0.0005f), nullptr));
+  speck->set_wts(MAT::get_pan_matrix(3.5f, 0, 0));
+  w.model_scene.models.push_back(speck);
+  const QPoint x = screen(VEC(3.5f, 0, 0));
+  const QPoint d(20, 20), one(1, 1);
+  const struct {
+    const char* where;
+    QPoint c1, c2;  // the rectangle's smaller and greater corners
+    bool in;
+  } cases[] = {
+      {"on the top-left corner", x, x + d, true},
+      {"on the last pixel before the bottom-right corner", x - d, x + one, true},
+      {"on the bottom-right corner", x - d, x, false},
+      {"on the right edge", x - d, QPoint(x.x(), x.y() + 20), false},
+      {"on the bottom edge", x - d, QPoint(x.x() + 20, x.y()), false},
+  };
+  g_sel_shape = SEL_SHAPE_RECT;
+  g_sel_rule = SEL_RULE_INTERSECT;
+  for (const auto& c : cases) {
+    // Down-right, up-left, down-left and up-right.
+    const std::pair<QPoint, QPoint> drags[] = {{c.c1, c.c2},
+                                               {c.c2, c.c1},
+                                               {QPoint(c.c2.x(), c.c1.y()), QPoint(c.c1.x(), c.c2.y())},
+                                               {QPoint(c.c1.x(), c.c2.y()), QPoint(c.c2.x(), c.c1.y())}};
+    for (const auto& [from, to] : drags) {
+      w.selection.free(0);
+      drag(from, to);
+      EXPECT_EQ(selected(), c.in ? std::set<std::string>{"X"} : std::set<std::string>{})
+          << c.where << ", dragged from " << from.x() << "," << from.y() << " to " << to.x() << "," << to.y();
+    }
+  }
 }
 
 TEST_F(Region, PolygonClosedByADoubleClickWithTheEvenOddRule) {

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/panels/material/matlibpanel.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/frame/childview.h"
@@ -27,6 +30,8 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
 #include "outside/lfcom/menufun.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "testsupport/testsupport.h"
@@ -194,7 +199,184 @@ TEST_F(ViewKeysTest, KeysOfTheViewChangeTheViewAndTheMenuShowsIt) {
   QTest::keyClick(surface(), Qt::Key_Plus);
   EXPECT_NEAR(cam->speed, speed * 1.2f, 1e-3f);
   EXPECT_NEAR(cam->cam.get_fov(), fov * 1.05f, 1e-5f);
+
+  // Shift with the main keyboard's minus arrives as an underscore: it
+  // narrows the view as Shift with the keypad's minus does.
+  const struct {
+    const char* key;
+    Qt::Key code;
+    Qt::KeyboardModifiers mods;
+  } narrowing[] = {{"main keyboard", Qt::Key_Underscore, Qt::ShiftModifier},
+                   {"keypad", Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier}};
+  for (const auto& k : narrowing) {
+    SCOPED_TRACE(k.key);
+    const float before = cam->cam.get_fov();
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(surface(), k.code, k.mods);
+    EXPECT_NEAR(cam->cam.get_fov(), before / 1.05f, 1e-5f);
+    EXPECT_NEAR(cam->speed, speed * 1.2f, 1e-3f);
+  }
 }
+
+TEST_F(ViewKeysTest, ShiftedCommaAndPeriodStepThroughTheCameras) {
+  CWorld* w = g_world;
+  for (const char* name : {"one", "two"})
+    w->cam_scene.cams.push_back(ICamObj::create_simple(w, name, w->get_active_view()->get_camera()));
+  auto looking_through = [w]() { return w->get_active_view()->get_def_cam_obj()->get_name(); };
+  // Qt names the signs typed with Shift: greater and less.
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* then;
+  } steps[] = {{Qt::Key_Period, Qt::NoModifier, "one"},
+               {Qt::Key_Greater, Qt::ShiftModifier, "two"},
+               {Qt::Key_Less, Qt::ShiftModifier, "one"},
+               {Qt::Key_Less, Qt::ShiftModifier, "two"},
+               {Qt::Key_Comma, Qt::NoModifier, "one"}};
+  for (const auto& st : steps) {
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(surface(), st.key, st.mods);
+    EXPECT_EQ(looking_through(), st.then) << st.key;
+  }
+}
+
+TEST_F(ViewKeysTest, MTogglesTheMaterialLibrary) {
+  QMenu* script = g_mainframe->GetMainMenuPopup(8);
+  ASSERT_NE(script, nullptr);
+  for (bool shown : {true, false}) {
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(surface(), Qt::Key_M);
+    EXPECT_EQ(g_matlib_panel && g_matlib_panel->isVisible(), shown);
+    EXPECT_EQ(opened_states(script)[32810].second, shown);
+  }
+}
+
+// A scene to walk in: a ground whose top is at height 0, a low platform
+// across the way (top 40, from z 300 to 500) and a tall wall (from z 890),
+// all of them collision models; a walking and a flying camera of body
+// height 100 (so they keep 10 from what they collide with).
+class WalkTest : public studiotest::EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    const std::string scene = (dir.path() / "walk.lfd").string();
+    {
+      CBaseWorld w;
+      add_box(w, "ground", VEC(2000, 5, 2000), VEC(0, -5, 0));
+      add_box(w, "platform", VEC(200, 20, 100), VEC(0, 20, 400));
+      add_box(w, "wall", VEC(200, 250, 10), VEC(0, 250, 900));
+      add_cam(w, "Walker", 1, VEC(0, 100, 0), VEC(0, 100, 1000));
+      add_cam(w, "Flyer", 0, VEC(-1000, 200, 0), VEC(-1000, 100, 100));
+      ASSERT_EQ(w.save_project(scene, nullptr), 1);
+    }
+    ASSERT_TRUE(start({scene}));
+    hide_splash();
+    view_ = g_mainframe->GetSingleView();
+    ASSERT_NE(view_, nullptr);
+  }
+  static void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC& at) {
+    auto m = IModel::create_empty(&w, name);
+    m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(half.x, half.y, half.z), nullptr));
+    m->set_wts(MAT::get_pan_matrix(at.x, at.y, at.z));
+    w.model_scene.models.push_back(m);
+  }
+  static void add_cam(CBaseWorld& w, const char* name, int walking, const VEC& eye, const VEC& target) {
+    CCamera c;
+    c.set_view_params(eye, target, VEC(0, 1, 0));
+    auto cam = ICamObj::create_simple(&w, name, c);
+    cam->walking = walking;
+    cam->collision = 1;
+    cam->body_height = 100.0f;
+    cam->speed = 500.0f;
+    w.cam_scene.cams.push_back(cam);
+  }
+  // Looks through the next camera of the scene, as the period key does.
+  ICamObj* next_camera() {
+    EXPECT_TRUE(focus(view_));
+    QTest::keyClick(surface(), Qt::Key_Period);
+    return g_world->get_active_view()->get_def_cam_obj();
+  }
+  // Holds the key on the view until done() holds for the camera's eye
+  // (checked after every event), then lets it go.
+  bool hold(Qt::Key key, const std::function<bool(const VEC&)>& done, ICamObj* cam) {
+    EXPECT_TRUE(focus(view_));
+    QTest::keyPress(surface(), key);
+    const bool ok = studiotest::spin_until([&]() { return done(cam->cam.get_eye_pos()); }, 20000);
+    QTest::keyRelease(surface(), key);
+    return ok;
+  }
+  // Lets the walk go on for a few more frames.
+  static bool more_frames(int n) {
+    const long until = g_world->walk_frames + n;
+    return studiotest::spin_until([until]() { return g_world->walk_frames >= until; });
+  }
+  QWindow* surface() const { return view_->get_present_window(); }
+
+  CChildView* view_ = nullptr;
+};
+
+TEST_F(WalkTest, WithGravityTheCameraWalksOnWhatIsBelowAndStopsAtTheWall) {
+  ICamObj* cam = next_camera();
+  ASSERT_EQ(cam->get_name(), "Walker");
+  // W walks level, the eye body height above the ground, the platform and
+  // the ground again, up to the wall and no further.
+  float furthest = 0.0f;
+  int off_height = 0;
+  auto watch = [&](const VEC& eye) {
+    furthest = std::max(furthest, eye.z);
+    const bool on_platform = eye.z > 300.5f && eye.z < 499.5f;
+    const bool on_ground = eye.z < 299.5f || eye.z > 500.5f;
+    if ((on_platform && std::fabs(eye.y - 140.0f) > 0.01f) || (on_ground && std::fabs(eye.y - 100.0f) > 0.01f)) {
+      ADD_FAILURE() << "eye at height " << eye.y << " at " << eye.z;
+      ++off_height;
+    }
+    return eye.z > 879.0f || off_height > 0;
+  };
+  EXPECT_TRUE(focus(view_));
+  QTest::keyPress(surface(), Qt::Key_W);
+  EXPECT_TRUE(studiotest::spin_until([&]() { return watch(cam->cam.get_eye_pos()); }, 20000));
+  EXPECT_TRUE(more_frames(5));
+  watch(cam->cam.get_eye_pos());
+  QTest::keyRelease(surface(), Qt::Key_W);
+  EXPECT_EQ(off_height, 0);
+  EXPECT_NEAR(furthest, 880.0f, 0.01f);
+  EXPECT_NEAR(cam->cam.get_eye_pos().x, 0.0f, 0.01f);
+
+  // Q rises: it takes the camera off the ground, to fly.
+  EXPECT_TRUE(hold(Qt::Key_Q, [](const VEC& eye) { return eye.y > 150.0f; }, cam));
+  EXPECT_EQ(cam->walking, 0);
+  EXPECT_NE(g_world->is_project_need_save(), 0);
+}
+
+TEST_F(WalkTest, FlyingFollowsTheViewAndCollisionKeepsItOutOfTheGround) {
+  next_camera();
+  ICamObj* cam = next_camera();
+  ASSERT_EQ(cam->get_name(), "Flyer");
+  // Looking down at 45 degrees: W goes down along the view to the ground,
+  // never into it, and slides along it.
+  float lowest = 1e9f;
+  EXPECT_TRUE(hold(Qt::Key_W,
+                   [&](const VEC& eye) {
+                     lowest = std::min(lowest, eye.y);
+                     return eye.z > 250.0f;
+                   },
+                   cam));
+  EXPECT_GT(lowest, 0.0f);
+  EXPECT_LT(lowest, 10.0f);
+  EXPECT_NEAR(cam->cam.get_eye_pos().x, -1000.0f, 0.01f);
+  const VEC eye = cam->cam.get_eye_pos();
+  // The way it looks has not changed.
+  const VEC f = cam->cam.get_forward_dir(true);
+  EXPECT_NEAR(f.y, -0.7071f, 1e-3f);
+  EXPECT_NEAR(f.z, 0.7071f, 1e-3f);
+
+  // Collision off in the camera menu: W takes it through the ground.
+  g_mainframe->OnCommand(40001);
+  ASSERT_EQ(cam->collision, 0);
+  EXPECT_TRUE(hold(Qt::Key_W, [&](const VEC& e) { return e.y < eye.y - 100.0f; }, cam));
+  EXPECT_LT(cam->cam.get_eye_pos().y, -50.0f);
+}
+
 
 TEST_F(ViewKeysTest, AltWSplitsOnlyWhileTheSceneIsEdited) {
   CWorld* w = g_world;

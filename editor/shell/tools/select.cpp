@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/math/bitset.h"
@@ -85,8 +86,12 @@ bool CMtSelect::MakeRegion(QRegion& out) const {
   switch (g_sel_shape) {
     case SEL_SHAPE_RECT:
     case SEL_SHAPE_ELLIPSE: {
-      // The corners as a window region takes them: right and bottom edges out.
-      const QRect r = QRect(m_start, m_current).normalized().adjusted(0, 0, -1, -1);
+      // The corners as a window region takes them, whichever way the drag
+      // went: the smaller coordinates in, the greater ones (right and bottom
+      // edges) out.
+      const QPoint lo(std::min(m_start.x(), m_current.x()), std::min(m_start.y(), m_current.y()));
+      const QPoint hi(std::max(m_start.x(), m_current.x()), std::max(m_start.y(), m_current.y()));
+      const QRect r(lo, hi - QPoint(1, 1));
       if (r.isEmpty()) return false;
       out = QRegion(r, g_sel_shape == SEL_SHAPE_RECT ? QRegion::Rectangle : QRegion::Ellipse);
       return true;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "editor/panels/material/matlibpanel.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/world/world.h"
 
@@ -50,7 +51,7 @@ int CEInputProcessor::apply_key(CWorld* w, int vk) {
       else
         w->api_switch_ground();
       return 1;
-    case 'M': w->update_ui(1); return 1;
+    case 'M': ToggleMatLibPanel(); return 1;
     case 'Z': w->api_best_view_sels(w->get_active_view()); return 1;
     case 107:
     case 187:

@@ -151,6 +151,10 @@ void CWorld::SetTransformTool(int mode) {
 
 void CWorld::RunPreview() {
   if (!check_run_cfg(run_cfg, 1)) return;
+  // The frame comes back as it was (maximised, full screen or normal), as a
+  // minimised window is restored.
+  const Qt::WindowStates frame_state =
+      g_mainframe ? g_mainframe->windowState() & ~Qt::WindowMinimized : Qt::WindowStates();
   if (g_mainframe) g_mainframe->showMinimized();
   const std::vector<CVport*> shown = shown_views;
   CVport* active = get_active_view();
@@ -165,7 +169,10 @@ void CWorld::RunPreview() {
   set_world_state(state);
   set_input_processor(proc);
   set_app_active(1);
-  if (g_mainframe) g_mainframe->showNormal();
+  if (g_mainframe) {
+    g_mainframe->setWindowState(frame_state);
+    g_mainframe->show();
+  }
   create_proper_mt_from_active_view();
   update_ui(-1);
   update_all_views();

@@ -194,6 +194,30 @@ TEST(KeyFilter, KeysReachTheWorldOnlyFromA3dView) {
   EXPECT_EQ(remaped_pretranslate_msg(&w, &w_down), 0);
 }
 
+TEST(KeyFilter, ShiftedSignsGiveTheirKeysCode) {
+  // Qt names the sign typed; the key code names the key that carries it.
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int vk;
+  } cases[] = {
+      {Qt::Key_Minus, Qt::NoModifier, 189},     {Qt::Key_Underscore, Qt::ShiftModifier, 189},
+      {Qt::Key_Comma, Qt::NoModifier, 188},     {Qt::Key_Less, Qt::ShiftModifier, 188},
+      {Qt::Key_Period, Qt::NoModifier, 190},    {Qt::Key_Greater, Qt::ShiftModifier, 190},
+      {Qt::Key_Equal, Qt::NoModifier, 187},     {Qt::Key_Plus, Qt::ShiftModifier, 187},
+      {Qt::Key_Slash, Qt::NoModifier, 191},     {Qt::Key_Question, Qt::ShiftModifier, 191},
+      {Qt::Key_Exclam, Qt::ShiftModifier, '1'}, {Qt::Key_ParenRight, Qt::ShiftModifier, '0'},
+      {Qt::Key_AsciiTilde, Qt::ShiftModifier, 192},
+      {Qt::Key_Minus, Qt::KeypadModifier | Qt::ShiftModifier, 109},
+      {Qt::Key_Plus, Qt::KeypadModifier | Qt::ShiftModifier, 107},
+      {Qt::Key_Period, Qt::KeypadModifier, 110},
+  };
+  for (const auto& c : cases) {
+    const QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
+    EXPECT_EQ(vk_from_key_event(&e), c.vk) << std::hex << c.key;
+  }
+}
+
 TEST(KeyFilter, WalkKeysCountHeldDirections) {
   CBaseWorld w;
   EXPECT_EQ(w.need_idle_update(), 0);

@@ -1,18 +1,28 @@
 // lfcom's model list, event buttons, object choice and script editor: what
 // they do with the world, and that tests can answer their dialogs.
 #include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "outside/lf3d/model.h"
+#include "outside/lf3d/strinput.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/cmdtest.h"
 #include "outside/lfcom/eventbtn.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfcom/selobjs.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -137,6 +147,85 @@ TEST(SelectedObjects, CaptionAndColourDescribeTheChoice) {
   CDlgCmdTest::set_handler(old_editor);
   // Without a handler of the test's and without the function: nothing to edit.
   EXPECT_EQ(CDlgCmdTest::do_modal("missing", &world, nullptr), 0);
+}
+
+// Runs fn on the modal dialog once it shows.
+void when_dialog(std::function<void(QDialog*)> fn) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, fn]() {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    fn(dlg);
+  });
+  timer->start(10);
+}
+
+TEST(ScriptEditor, AnEmptyNameEditsEveryFunctionOfTheScene) {
+  lftest::MessageBoxRecorder boxes;
+  std::vector<std::string> names_asked;
+  auto old_input = set_str_input_handler([&](const StrInputRequest& r, std::string& out) {
+    names_asked.push_back(r.prompt);
+    out = names_asked.size() == 1 ? "a" : "c";  // a name in use, then a new one
+    return true;
+  });
+  CBaseWorld world;
+  for (const char* name : {"a", "b"}) {
+    auto f = IFunc::create_func(name);
+    f->set_script(std::string("say ") + name);
+    world.config_scene.add_function(f, 1, nullptr);
+  }
+  struct Case {
+    const char* name;
+    bool ok;
+  };
+  for (const Case& c : {Case{"cancelled", false}, Case{"confirmed", true}}) {
+    SCOPED_TRACE(c.name);
+    world.config_scene.clear_modify_flag();
+    names_asked.clear();
+    boxes.clear();
+    std::vector<std::string> rows;
+    when_dialog([&](QDialog* dlg) {
+      auto* list = dlg->findChild<QListWidget*>(QStringLiteral("ctl_func_list"));
+      auto* text = dlg->findChild<QPlainTextEdit*>(QStringLiteral("ctl_script"));
+      auto* add = dlg->findChild<QPushButton*>(QStringLiteral("ctl_func_new"));
+      ASSERT_TRUE(list && text && add);
+      EXPECT_EQ(text->toPlainText().toStdString(), "say a");
+      // Edits of one function stay while another is shown.
+      list->setCurrentRow(1);
+      EXPECT_EQ(text->toPlainText().toStdString(), "say b");
+      text->setPlainText(QStringLiteral("say B"));
+      list->setCurrentRow(0);
+      list->setCurrentRow(1);
+      EXPECT_EQ(text->toPlainText().toStdString(), "say B");
+      add->click();  // "a": refused
+      add->click();  // "c": a new, empty function, shown
+      EXPECT_EQ(list->currentRow(), 2);
+      EXPECT_TRUE(text->toPlainText().isEmpty());
+      text->setPlainText(QStringLiteral("say c"));
+      for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+      if (c.ok)
+        dlg->accept();
+      else
+        dlg->reject();
+    });
+    EXPECT_EQ(CDlgCmdTest::do_modal("", &world, nullptr), c.ok ? 1 : 0);
+    EXPECT_EQ(rows, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"函数名已存在: a"});
+    EXPECT_EQ(world.config_scene.find_function("a")->get_script(), "say a");
+    if (c.ok) {
+      EXPECT_EQ(world.config_scene.find_function("b")->get_script(), "say B");
+      ASSERT_NE(world.config_scene.find_function("c"), nullptr);
+      EXPECT_EQ(world.config_scene.find_function("c")->get_script(), "say c");
+      EXPECT_NE(world.config_scene.get_modify_flag(), 0);
+    } else {
+      EXPECT_EQ(world.config_scene.find_function("b")->get_script(), "say b");
+      EXPECT_EQ(world.config_scene.find_function("c"), nullptr);
+      EXPECT_EQ(world.config_scene.get_modify_flag(), 0);
+    }
+  }
+  set_str_input_handler(old_input);
 }
 
 }  // namespace
