@@ -97,8 +97,11 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   setWindowIcon(iconfun::load_icon(&theApp, 128));
   m_file_page = new CDlgTexDiskProp(m_tab);
   m_format_page = new CDlgDevTexProp(m_tab);
-  m_tab->addTab(m_file_page, iconfun::load_icon(&theApp, 136), QStringLiteral("原始图片"));
-  m_tab->addTab(m_format_page, QStringLiteral("显存格式"));
+  // The tab images: bitmap 136 in images 18 pixels wide.
+  const QList<QIcon> tab_images = iconfun::load_image_list(136, 18);
+  m_tab->setIconSize(QSize(18, 16));
+  m_tab->addTab(m_file_page, tab_images.value(0), QStringLiteral("原始图片"));
+  m_tab->addTab(m_format_page, tab_images.value(1), QStringLiteral("显存格式"));
   g_viewer_pos.on_init_dlg(this);
   if (g_world && g_world->get_core() && g_world->get_core()->tex_man)
     m_tex_file = g_world->get_core()->tex_man->find_tex_file_from_absolute_filename(

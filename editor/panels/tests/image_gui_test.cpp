@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include "editor/panels/image/texdiskprop.h"
 #include "editor/shell/texture/imagefiles.h"
 #include "outside/lfcom/menufun.h"
+#include "outside/lfui/buttonst.h"
 #include "outside/lfui/dragbar.h"
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/imgstatic.h"
@@ -466,6 +469,32 @@ TEST_F(ImageEditorTest, OkThatCannotWriteStaysOpen) {
       }
     }
     c.unblock();
+  }
+}
+
+TEST_F(ImageViewerTest, TabsAndIconButtonsShowTheirPictures) {
+  const std::string bmp = dir.write("v/a.bmp", bmp_bytes(16, 16)).string();
+  CDlgImgViewer dlg(bmp);
+  dlg.show();
+  auto visible = [](const QImage& image) {
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qAlpha(img.pixel(x, y)) > 0) return true;
+    return false;
+  };
+  auto* tab = ctl<QTabWidget>(&dlg, 1190);
+  const QImage file_tab = tab->tabIcon(0).pixmap(18, 16).toImage();
+  const QImage memory_tab = tab->tabIcon(1).pixmap(18, 16).toImage();
+  EXPECT_TRUE(visible(file_tab));
+  EXPECT_TRUE(visible(memory_tab));
+  EXPECT_NE(file_tab, memory_tab);
+  // Each icon button looks different once its icon is taken away.
+  for (int id : {1059, 1060, 1064, 1062, 1063}) {
+    auto* b = ctl<CButtonST>(&dlg, id);
+    const QImage with = b->grab().toImage();
+    b->SetIcon(QIcon(), QIcon());
+    EXPECT_NE(with, b->grab().toImage()) << id;
   }
 }
 

@@ -33,12 +33,13 @@ W* named(W* w, int id) {
   return w;
 }
 
-// The small magenta-keyed picture of every row.
+// The small picture of every row: image 0 of bitmap 137.
 QIcon row_image() {
+  const QList<QIcon> images = iconfun::load_image_list(137, 16);
+  if (!images.isEmpty()) return images.front();
   QPixmap pm(16, 16);
   pm.fill(Qt::transparent);
-  const QIcon icon = iconfun::load_icon(&theApp, 137);
-  return icon.isNull() ? QIcon(pm) : icon;
+  return QIcon(pm);
 }
 
 }  // namespace

@@ -185,9 +185,10 @@ void CMainFrame::OnSwitchGround() {
 }
 
 void CMainFrame::OnHelp() {
-  const std::string file = appinfo::get_help_path() + "lfd-help.chm";
+  // The help is an HTML page of the installation, shown by the desktop's browser.
+  const std::string file = appinfo::get_help_path() + kHelpFileName;
   if (!filefun::file_exist(file)) {
-    // We ship no help file: the command says so in the log and nowhere else.
+    // A damaged installation: the command says so in the log and nowhere else.
     if (g_world && g_world->core && g_world->core->log)
       g_world->core->log->add_log(log_warning, "找不到帮助文件: ", file.c_str());
     return;

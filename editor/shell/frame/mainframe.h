@@ -152,9 +152,10 @@ class CMainFrame : public QMainWindow {
   void OnActivateApp(bool active);
   // "显示/隐藏地面": the ground shown or hidden.
   void OnSwitchGround();
-  // Opens the help file with the desktop's viewer; a missing file is only
-  // logged.
+  // Opens the help file (kHelpFileName in the installation's help folder)
+  // in the desktop's browser; a missing file is only logged.
   static void OnHelp();
+  static constexpr const char* kHelpFileName = "lfd-help.html";
 
  protected:
   void closeEvent(QCloseEvent* e) override;

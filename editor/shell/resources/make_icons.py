@@ -295,6 +295,43 @@ ICON_BODIES = {
     311: f'<rect x="2" y="3" width="12" height="4" fill="{BLUE}"/><rect x="2" y="9" width="12" height="4" fill="{LBLUE}"/>',
     319: f'<rect x="3" y="2" width="4" height="12" fill="{BLUE}"/><rect x="9" y="2" width="4" height="12" fill="{LBLUE}"/>',
     320: f'<rect x="2" y="2" width="5" height="5" fill="{BLUE}"/><rect x="9" y="9" width="5" height="5" fill="{LBLUE}"/><rect x="9" y="2" width="5" height="5" fill="{BLUE}"/>',
+    # Image browser: choose the file, cancel, the image editor menu.
+    159: f'<path d="M2.5 8.5 6.5 12.5 13.5 3.5" fill="none" stroke="{GREEN}" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"/>',
+    158: f'<path d="M4 4l8 8M12 4l-8 8" stroke="{RED}" stroke-width="2.4" stroke-linecap="round"/>',
+    372: (f'<rect x="1.5" y="3.5" width="10" height="9" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<path d="M2 12 5 8l2 2.5 1.5-1.5L11 12Z" fill="{GREEN}"/>'
+          f'<path d="M8 14l1-3 5-5 2 2-5 5Z" fill="{YELLOW}" stroke="{DGREY}" stroke-width=".7"/>'),
+    # Stand-alone build dialog: a program made of the scene.
+    269: (f'<rect x="1.5" y="2" width="13" height="11" rx="1" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<rect x="1.5" y="2" width="13" height="2.5" fill="{BLUE}"/>'
+          f'<path d="M8 6.5 12 8.5 8 10.5 4 8.5Z" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".6"/>'
+          f'<path d="M4 8.5v2.5l4 2v-2.5M12 8.5v2.5l-4 2" fill="{BLUE}" stroke="{DBLUE}" stroke-width=".6"/>'),
+    # Sound list: play the chosen sound, stop playing.
+    341: (f'<rect x="1.5" y="1.5" width="13" height="13" rx="2" fill="{LGREY}" stroke="{GREY}" stroke-width=".8"/>'
+          f'<path d="M5.5 4 12 8l-6.5 4Z" fill="{GREEN}" stroke="#1f6b33" stroke-width=".8" stroke-linejoin="round"/>'),
+    181: (f'<rect x="1.5" y="1.5" width="13" height="13" rx="2" fill="{LGREY}" stroke="{GREY}" stroke-width=".8"/>'
+          f'<rect x="4.5" y="4.5" width="7" height="7" fill="{RED}" stroke="#8f261e" stroke-width=".8"/>'),
+    # Size dialog: the link sign beside the three linked sizes.
+    174: (f'<rect x="5" y="1" width="6" height="8" rx="3" fill="none" stroke="{DGREY}" stroke-width="1.6"/>'
+          f'<rect x="5" y="7" width="6" height="8" rx="3" fill="none" stroke="{BLUE}" stroke-width="1.6"/>'
+          f'<path d="M8 5.5v5" stroke="{DGREY}" stroke-width="1.4"/>'),
+    # Image viewer: colour channels, alpha channel, blended over the
+    # background; one to one, fit the window.
+    209: (f'<circle cx="8" cy="5.5" r="4" fill="{RED}" fill-opacity=".75"/>'
+          f'<circle cx="5.5" cy="10" r="4" fill="{GREEN}" fill-opacity=".75"/>'
+          f'<circle cx="10.5" cy="10" r="4" fill="{BLUE}" fill-opacity=".75"/>'),
+    368: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M1.5 1.5h4v4h-4ZM9.5 1.5h4v4h-4ZM5.5 5.5h4v4h-4ZM1.5 9.5h4v4h-4ZM9.5 9.5h4v4h-4Z" fill="{LGREY}"/>'
+          f'<text x="3.6" y="12.5" font-size="11" font-family="sans-serif" font-weight="bold" fill="{DGREY}">A</text>'),
+    369: (f'<rect x="1.5" y="1.5" width="13" height="13" fill="{WHITE}" stroke="{DGREY}" stroke-width=".8"/>'
+          f'<path d="M1.5 1.5h4v4h-4ZM9.5 1.5h4v4h-4ZM5.5 5.5h4v4h-4ZM1.5 9.5h4v4h-4ZM9.5 9.5h4v4h-4Z" fill="{LGREY}"/>'
+          f'<path d="M14.5 1.5v13h-13Z" fill="{BLUE}" fill-opacity=".65"/>'),
+    370: (f'<rect x="1.5" y="2.5" width="13" height="11" fill="{WHITE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<path d="M4.5 6 5.8 5v6M10.2 6 11.5 5v6" fill="none" stroke="{DBLUE}" stroke-width="1.3"/>'
+          f'<circle cx="8" cy="6.8" r=".8" fill="{DBLUE}"/><circle cx="8" cy="9.8" r=".8" fill="{DBLUE}"/>'),
+    371: (f'<rect x="1.5" y="2.5" width="13" height="11" fill="{LBLUE}" stroke="{DBLUE}" stroke-width=".8"/>'
+          f'<path d="M3.5 4.5h3l-3 3ZM12.5 4.5h-3l3 3ZM3.5 11.5h3l-3-3ZM12.5 11.5h-3l3-3Z" fill="{DBLUE}"/>'
+          f'<path d="M5 6l2 2M11 6 9 8M5 10l2-2M11 10 9 8" stroke="{DBLUE}" stroke-width=".9"/>'),
 }
 
 
@@ -306,6 +343,32 @@ def model_list_images():
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="32" height="16" viewBox="0 0 32 16" '
             'shape-rendering="crispEdges"><rect width="32" height="16" fill="#ff00ff"/>'
             + at(0, cube("#b7e0a8", GREEN, "#1f6b33")) + at(1, cube(LGREY, GREY, DGREY)) + '</svg>\n')
+
+
+def strip(width, height, images):
+    """A bitmap of images side by side, each `width` pixels wide, on magenta
+    (the colour an image list makes transparent)."""
+    total = width * len(images)
+    body = "".join(f'<g transform="translate({width * i} 0)">{b}</g>' for i, b in enumerate(images))
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{total}" height="{height}" '
+            f'viewBox="0 0 {total} {height}" shape-rendering="crispEdges">'
+            f'<rect width="{total}" height="{height}" fill="#ff00ff"/>{body}</svg>\n')
+
+
+def sound_list_images():
+    """Bitmap 137: the sound list's 16 x 16 row image, a note."""
+    return strip(16, 16, [ICON_BODIES[295]])
+
+
+def viewer_tab_images():
+    """Bitmap 136: the image viewer's tab images, 18 x 16 each: 0 the file
+    on disk, 1 the texture in video memory."""
+    picture = (f'<rect x="2.5" y="2.5" width="13" height="11" fill="{WHITE}" stroke="{DGREY}" stroke-width="1"/>'
+               f'<path d="M3 13 7 8l3 3 2-2 3 4Z" fill="{GREEN}"/><rect x="11" y="4" width="3" height="3" fill="{YELLOW}"/>')
+    chip = (f'<rect x="4" y="3" width="10" height="10" fill="{DGREY}"/>'
+            f'<path d="M2 5h2M2 8h2M2 11h2M14 5h2M14 8h2M14 11h2" stroke="{GREY}" stroke-width="1"/>'
+            f'<rect x="6" y="5" width="6" height="6" fill="{LBLUE}"/>')
+    return strip(18, 16, [picture, chip])
 
 
 def splash():
@@ -357,16 +420,17 @@ def main():
     for icon_id, body in sorted(ICON_BODIES.items()):
         with open(os.path.join(ICONS, f"{icon_id}.svg"), "w", encoding="utf-8") as f:
             f.write(svg(body))
-    with open(os.path.join(BITMAPS, "423.svg"), "w", encoding="utf-8") as f:
-        f.write(splash())
-    with open(os.path.join(BITMAPS, "135.svg"), "w", encoding="utf-8") as f:
-        f.write(model_list_images())
+    bitmaps = {135: model_list_images(), 136: viewer_tab_images(), 137: sound_list_images(), 423: splash()}
+    for bitmap_id, text in bitmaps.items():
+        with open(os.path.join(BITMAPS, f"{bitmap_id}.svg"), "w", encoding="utf-8") as f:
+            f.write(text)
     with open(os.path.join(HERE, "editor.qrc"), "w", encoding="utf-8") as f:
         f.write("<RCC>\n  <qresource prefix=\"/\">\n")
         for icon_id in sorted(ICON_BODIES):
             f.write(f"    <file>icons/{icon_id}.svg</file>\n")
-        f.write("    <file>bitmaps/135.svg</file>\n")
-        f.write("    <file>bitmaps/423.svg</file>\n  </qresource>\n</RCC>\n")
+        for bitmap_id in sorted(bitmaps):
+            f.write(f"    <file>bitmaps/{bitmap_id}.svg</file>\n")
+        f.write("  </qresource>\n</RCC>\n")
 
 
 if __name__ == "__main__":

@@ -535,10 +535,10 @@ TEST_F(FrameCmdsTest, HelpOpensTheFileAsOnePathOrLogsItsAbsence) {
   ASSERT_EQ(g_world->core->log->get_logs().size(), logged + 1);
   EXPECT_EQ(g_world->core->log->get_logs().back()->get_level(), log_warning);
 
-  dir.write("my tools/help/lfd-help.chm", "x");
+  dir.write("my tools/help/lfd-help.html", "x");
   ASSERT_TRUE(frame->OnCommand(32941));
   appinfo::set_install_path(old);
-  EXPECT_EQ(opened, std::vector<std::string>{install.string() + "/help/lfd-help.chm"});
+  EXPECT_EQ(opened, std::vector<std::string>{install.string() + "/help/lfd-help.html"});
 }
 
 TEST_F(FrameCmdsTest, VideoPicturesBecomeOneJpegEachInOrder) {

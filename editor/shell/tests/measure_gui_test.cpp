@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -217,6 +219,14 @@ TEST_F(Measure, DialogKeepsProportionsAndRefusesThreeZeros) {
   dlg.show();
   EXPECT_EQ(dlg.windowTitle().toStdString(), "请输入物体尺寸值");
   EXPECT_TRUE(ctl<QCheckBox>(&dlg, CDlgMeasure::IDC_LINKED)->isChecked());
+  // The link sign stands beside the linked sizes and shows its picture.
+  auto* link = ctl<QLabel>(&dlg, CDlgMeasure::IDC_LINK_ICON);
+  EXPECT_TRUE(link->isVisible());
+  const QImage sign = link->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  bool drawn = false;
+  for (int y = 0; y < sign.height() && !drawn; ++y)
+    for (int x = 0; x < sign.width() && !drawn; ++x) drawn = qAlpha(sign.pixel(x, y)) > 0;
+  EXPECT_TRUE(drawn);
   EXPECT_EQ(ctl<CSuperEdit>(&dlg, CDlgMeasure::IDC_LENGTH)->text().toStdString(), "2.000 (cm)");
   type_into(&dlg, CDlgMeasure::IDC_WIDTH, "6");
   EXPECT_FLOAT_EQ(value(&dlg, CDlgMeasure::IDC_LENGTH), 4.0f);

@@ -3,6 +3,8 @@
 // the device's error, and the copy dialog's list in selection order.
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -99,6 +101,25 @@ W* ctl(QWidget* dlg, int id) {
   W* w = dlg->findChild<W*>(QStringLiteral("ctl_%1").arg(id));
   EXPECT_NE(w, nullptr) << "no control " << id;
   return w;
+}
+
+// True when the image has a pixel that is not transparent.
+bool visible(const QImage& image) {
+  const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) > 0) return true;
+  return false;
+}
+
+// True when the button as drawn changes once its icon is taken away.
+bool draws_its_icon(QPushButton* b) {
+  const QIcon icon = b->icon();
+  const QImage with = b->grab().toImage();
+  b->setIcon(QIcon());
+  const QImage without = b->grab().toImage();
+  b->setIcon(icon);
+  return !icon.isNull() && with != without;
 }
 
 class TapeLib : public lftest::TempEnvTest {
@@ -212,6 +233,19 @@ TEST_F(TapeLib, CopyDialogListsTheSelectionInItsOrder) {
   std::vector<std::string> names;
   for (int i = 0; i < dlg.GetList()->count(); ++i) names.push_back(dlg.GetList()->item(i)->text().toStdString());
   EXPECT_EQ(names, (std::vector<std::string>{"gamma", "alpha", "beta"}));
+}
+
+TEST_F(TapeLib, PlayStopAndTheRowsShowTheirPictures) {
+  CDlgTapeLib dlg(&w, nullptr, 0);
+  dlg.show();
+  EXPECT_TRUE(draws_its_icon(ctl<QPushButton>(&dlg, CDlgTapeLib::IDC_PLAY)));
+  EXPECT_TRUE(draws_its_icon(ctl<QPushButton>(&dlg, CDlgTapeLib::IDC_STOP)));
+  CMusicListCtrl* list = dlg.GetList();
+  ASSERT_EQ(list->get_item_count(), 3);
+  for (int row = 0; row < 3; ++row) {
+    const QIcon image = qvariant_cast<QIcon>(list->model()->data(list->model()->index(row, 0), Qt::DecorationRole));
+    EXPECT_TRUE(visible(image.pixmap(16, 16).toImage())) << row;
+  }
 }
 
 }  // namespace

@@ -51,6 +51,35 @@ TEST(ButtonST, IconOnlyButtonKeepsItsCaptionAsTooltip) {
   QDir::setSearchPaths("lficons", {});
 }
 
+TEST(IconFun, ImageListCutsTheBitmapAndKeysOutMagenta) {
+  lftest::TempDir dir;
+  // Three 18 x 16 images on magenta: a red, a green and a blue square.
+  QImage strip(54, 16, QImage::Format_RGB32);
+  strip.fill(QColor(255, 0, 255));
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+  for (int i = 0; i < 3; ++i)
+    for (int y = 4; y < 12; ++y)
+      for (int x = 5; x < 13; ++x) strip.setPixelColor(18 * i + x, y, colours[i]);
+  ASSERT_TRUE(strip.save(QString::fromStdString((dir.path() / "136.png").string())));
+  QDir::setSearchPaths("lfbitmaps", {QString::fromStdString(dir.path().string())});
+
+  EXPECT_EQ(iconfun::load_bitmap(136).size(), QSize(54, 16));
+  EXPECT_TRUE(iconfun::load_bitmap(137).isNull());
+  EXPECT_TRUE(iconfun::load_image_list(137, 16).isEmpty());
+  const QList<QIcon> images = iconfun::load_image_list(136, 18);
+  ASSERT_EQ(images.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const QImage img = images[i].pixmap(18, 16).toImage();
+    EXPECT_EQ(img.size(), QSize(18, 16)) << i;
+    EXPECT_EQ(img.pixelColor(8, 8), colours[i]) << i;
+    EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0) << i;  // the magenta is gone
+  }
+  // A width that does not divide the bitmap leaves the rest out.
+  EXPECT_EQ(iconfun::load_image_list(136, 16).size(), 3);
+  EXPECT_EQ(iconfun::load_image_list(136, 20).size(), 2);
+  QDir::setSearchPaths("lfbitmaps", {});
+}
+
 TEST(ButtonST, PictureFromAFileFitsTheSizeOnTheBackground) {
   lftest::TempDir dir;
   QImage wide(200, 100, QImage::Format_RGB32);
