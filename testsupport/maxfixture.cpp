@@ -37,6 +37,102 @@ std::string max_version_record(std::uint32_t file_ms, std::uint32_t product_ms) 
   return r;
 }
 
+namespace {
+
+void put_half(std::string& out, std::uint32_t h) {
+  out += static_cast<char>(h & 0xFF);
+  out += static_cast<char>((h >> 8) & 0xFF);
+}
+
+// UTF-8 to UTF-16 little-endian bytes (characters of the basic plane).
+std::string utf16(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    std::uint32_t u = c;
+    std::size_t n = 1;
+    if (c >= 0xE0 && i + 2 < utf8.size()) {
+      u = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+          (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      n = 3;
+    } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+      u = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      n = 2;
+    }
+    put_half(out, u);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string shell_link_bytes(const ShellLinkSpec& spec) {
+  std::uint32_t flags = 0;
+  if (spec.item_list) flags |= 0x01;
+  if (!spec.local_base_path.empty()) flags |= 0x02;
+  if (!spec.relative_path.empty()) flags |= 0x08;
+  if (!spec.working_dir.empty()) flags |= 0x10;
+  if (spec.unicode_strings) flags |= 0x80;
+  std::string out;
+  put_word(out, 0x4C);
+  out += std::string("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+  put_word(out, flags);
+  put_word(out, 0x20);               // an archive file
+  out += std::string(24, '\0');      // creation, access and write times
+  put_word(out, 0);                  // file size
+  put_word(out, 0);                  // icon
+  put_word(out, 1);                  // shown normally
+  out += std::string(12, '\0');      // hot key and reserved
+  if (spec.item_list) {
+    // One item of 18 bytes of anything, then the empty item that ends the list.
+    put_half(out, 2 + 18 + 2);
+    put_half(out, 20);
+    out += std::string(18, '\xAB');
+    put_half(out, 0);
+  }
+  if (!spec.local_base_path.empty()) {
+    const std::uint32_t header = spec.local_base_unicode ? 0x24 : 0x1C;
+    std::string volume;  // a fixed disk without a label
+    put_word(volume, 0x11);
+    put_word(volume, 3);
+    put_word(volume, 0x1234ABCD);
+    put_word(volume, 0x10);
+    volume += '\0';
+    const std::uint32_t base = header + static_cast<std::uint32_t>(volume.size());
+    const std::uint32_t suffix = base + static_cast<std::uint32_t>(spec.local_base_path.size()) + 1;
+    std::string tail = volume + spec.local_base_path + '\0' + '\0';
+    std::uint32_t base_w = 0, suffix_w = 0;
+    if (spec.local_base_unicode) {
+      base_w = header + static_cast<std::uint32_t>(tail.size());
+      tail += utf16(spec.local_base_path) + std::string(2, '\0');
+      suffix_w = header + static_cast<std::uint32_t>(tail.size());
+      tail += std::string(2, '\0');
+    }
+    std::string info;
+    put_word(info, header + static_cast<std::uint32_t>(tail.size()));
+    put_word(info, header);
+    put_word(info, 1);  // volume and local path
+    put_word(info, header);
+    put_word(info, base);
+    put_word(info, 0);
+    put_word(info, suffix);
+    if (spec.local_base_unicode) {
+      put_word(info, base_w);
+      put_word(info, suffix_w);
+    }
+    out += info + tail;
+  }
+  for (const std::string* s : {&spec.relative_path, &spec.working_dir}) {
+    if (s->empty()) continue;
+    const std::string text = spec.unicode_strings ? utf16(*s) : *s;
+    put_half(out, static_cast<std::uint32_t>(spec.unicode_strings ? text.size() / 2 : text.size()));
+    out += text;
+  }
+  put_word(out, 0);  // the closing block
+  return out;
+}
+
 bool copy_max_host(const fs::path& exe, int major) {
   std::ifstream in(fs::path(LF_MAXSDK_DIR) / "maxhost", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -32,6 +32,20 @@ bool copy_max_host(const std::filesystem::path& exe, int major);
 // "nested" or "noentry" (7 only).
 std::filesystem::path max_exporters(const std::string& kind);
 
+// A shell-link file as a Windows program writes one, field by field: the
+// header, an item list of the target (skipped by readers), link
+// information with the local path, the strings, and the closing block of
+// the extra data.
+struct ShellLinkSpec {
+  bool item_list = true;
+  std::string local_base_path;     // file code page; "" leaves the link information out
+  bool local_base_unicode = false;  // the link information carries the path in UTF-16 too
+  std::string relative_path;       // "" leaves it out
+  std::string working_dir;         // "" leaves it out
+  bool unicode_strings = true;     // the strings in UTF-16, else in the file code page
+};
+std::string shell_link_bytes(const ShellLinkSpec& spec);
+
 class MaxInstallTest : public TempEnvTest {
  protected:
   static const std::string kBakeScript5;

@@ -9,10 +9,15 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/file/filefun.h"
 #include "maxplug/fileversion.h"
+#include "maxplug/installer/shelllink.h"
 #include "maxplug/lfxmaxcfg.h"
 #include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
@@ -45,6 +50,92 @@ void handle_pending_events() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
+namespace fs = std::filesystem;
+
+// A shell-link file is small; anything much larger is no link.
+constexpr std::uintmax_t kMaxLinkBytes = 1 << 20;
+
+bool read_small_file(const std::string& path, std::string& bytes) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size > kMaxLinkBytes) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A path that may be spelt in other letter cases on the disk: the disk's
+// spelling when there is one, else the path as it stands.
+std::string on_disk(const fs::path& p) {
+  const std::string lexical = p.lexically_normal().string();
+  const std::string real = filefun::find_real_path(lexical);
+  return real.empty() ? lexical : real;
+}
+
+// The compatibility prefix holding `folder`: the nearest folder above it
+// (or itself) with a "drive_c" folder in it; "" outside of one.
+fs::path prefix_of(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+    if (fs::is_directory(p / "drive_c", ec)) return p;
+    if (p == p.parent_path()) break;
+  }
+  return {};
+}
+
+// A Windows path ("C:\\Program Files\\...") as a path of this machine,
+// through the drives of the compatibility prefix: its "dosdevices" entry for
+// the drive, else "drive_c" for C:. "" for anything else (no prefix, another
+// drive, a network path).
+std::string windows_to_local(const std::string& win, const fs::path& prefix) {
+  if (prefix.empty() || win.size() < 2 || win[1] != ':' || !std::isalpha(static_cast<unsigned char>(win[0])))
+    return {};
+  const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(win[0])));
+  std::error_code ec;
+  fs::path root;
+  const fs::path device = prefix / "dosdevices" / std::string{drive, ':'};
+  if (fs::exists(device, ec)) root = fs::canonical(device, ec);
+  if (root.empty() && drive == 'c') root = prefix / "drive_c";
+  if (root.empty()) return {};
+  fs::path out = root;
+  const std::string rest = filefun::normalize_path(win.substr(2));
+  std::size_t at = 0;
+  while (at <= rest.size()) {
+    const std::size_t slash = std::min(rest.find('/', at), rest.size());
+    if (slash > at) out /= rest.substr(at, slash - at);
+    at = slash + 1;
+  }
+  return on_disk(out);
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(path, ec);
+}
+
+// Where a shell-link file leads: its local path, else its path relative to
+// the link's own folder, else its working folder with the target's name,
+// the first of them that exists; when none does, the first there is.
+std::string resolve_link_file(const std::string& link, const shell_link_paths& paths) {
+  const fs::path folder = fs::path(link).parent_path();
+  const fs::path prefix = prefix_of(folder);
+  std::vector<std::string> candidates;
+  if (!paths.local_base_path.empty()) candidates.push_back(windows_to_local(paths.local_base_path, prefix));
+  if (!paths.relative_path.empty())
+    candidates.push_back(on_disk(folder / filefun::normalize_path(paths.relative_path)));
+  const std::string named = !paths.relative_path.empty() ? paths.relative_path : paths.local_base_path;
+  if (!paths.working_dir.empty() && !named.empty()) {
+    const std::string dir = windows_to_local(paths.working_dir, prefix);
+    if (!dir.empty()) candidates.push_back(on_disk(fs::path(dir) / filefun::get_pure_filename(named, 1)));
+  }
+  for (const std::string& c : candidates)
+    if (exists(c)) return c;
+  for (const std::string& c : candidates)
+    if (!c.empty()) return c;
+  return {};
+}
+
 }  // namespace
 
 int get_max_version(const std::string& exe) {
@@ -72,13 +163,27 @@ void read_max_paths(std::string& max5, std::string& max6, std::string& max7, std
 
 std::string resolve_shortcut(const std::string& link) {
   struct stat st;
-  if (lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
-  std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-  const ssize_t n = readlink(link.c_str(), target.data(), target.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return {};
-  target.resize(static_cast<std::size_t>(n));
-  if (target[0] != '/') target = filefun::get_file_path(link) + target;
-  return target;
+  if (lstat(link.c_str(), &st) != 0) return {};
+  std::string file = link;
+  if (S_ISLNK(st.st_mode)) {
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return {};
+    target.resize(static_cast<std::size_t>(n));
+    if (target[0] != '/') target = filefun::get_file_path(link) + target;
+    // A symbolic link to the program itself leads there; one to a
+    // shell-link file leads where that file does.
+    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return target;
+    std::string bytes;
+    if (!read_small_file(target, bytes) || !looks_like_shell_link(bytes)) return target;
+    file = target;
+  } else if (!S_ISREG(st.st_mode)) {
+    return {};
+  }
+  std::string bytes;
+  shell_link_paths paths;
+  if (!read_small_file(file, bytes) || !read_shell_link(bytes, paths)) return {};
+  return resolve_link_file(file, paths);
 }
 
 max_search_state& max_search() {

@@ -1,7 +1,8 @@
 // Recognising installations of the modelling program (releases 5 to 8): the
 // release of a 3dsmax.exe, whether a folder is a whole installation, the
 // folders remembered in lfxmax.cfg, and a search of the home folders for the
-// start-menu links "3ds max N.lnk" (symbolic links here) that lead to one.
+// start-menu links "3ds max N.lnk" (shell-link files or symbolic links) that
+// lead to one.
 // Every folder path ends with '/'.
 #pragma once
 
@@ -23,8 +24,16 @@ int check_max_folder(const std::string& folder);
 // it is an installation of exactly its own release, else "".
 void read_max_paths(std::string& max5, std::string& max6, std::string& max7, std::string& max8);
 
-// The target of a start-menu link: a symbolic link's contents, a relative
-// target taken against the link's folder; "" for anything else.
+// The target of a start-menu link. A shell-link file (as a program installed
+// in a Windows-compatibility prefix leaves) leads to its local path, else
+// its path relative to the link's folder, else its working folder with the
+// target's name: the first of these that exists, else the first there is.
+// Windows paths are taken through the drives of the prefix that holds the
+// link (its "dosdevices", or "drive_c" for C:), and letter cases are
+// matched to the disk. A symbolic link leads to its contents (a relative
+// target taken against the link's folder), or, when it points at a
+// shell-link file, where that file leads. "" for anything else, a damaged
+// or cut-short link included.
 std::string resolve_shortcut(const std::string& link);
 
 // The search's state: whether it runs, whether a stop was asked for, and the

@@ -11,12 +11,14 @@
 #include "maxplug/fileversion.h"
 #include "maxplug/lfxmaxcfg.h"
 #include "maxplug/plugin/hostbox.h"
+#include "maxplug/plugin/libdeps.h"
 #include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
 
 namespace {
 
 void* g_exporter = nullptr;       // the loaded exporter library
+std::vector<void*> g_exporter_deps;  // what it needs from our folders, loaded before it
 bool g_path_extended = false;     // PATH is extended once per process
 bool g_running = false;           // the exporter's entry is on the stack
 bool g_unload_waiting = false;    // an unload asked for while it was
@@ -54,6 +56,13 @@ void unload() {
     return;
   }
   g_exporter = nullptr;
+  close_libraries(g_exporter_deps);
+}
+
+// The plug-in's own folder (the host's stdplugs/).
+std::string plugin_folder() {
+  static const char anchor = 0;
+  return platform::folders::module_folder_of(&anchor);
 }
 
 void load_and_call(HWND control, Interface* ip, IUtil* iu) {
@@ -77,8 +86,14 @@ void load_and_call(HWND control, Interface* ip, IUtil* iu) {
     setenv("PATH", extend_search_path(path ? path : "", host_folder, app).c_str(), 1);
     g_path_extended = true;
   }
+  // PATH is how the exporter's own libraries are found on the system the
+  // exporter was written for; here the loader never reads it, so the
+  // libraries it needs from those folders (or from the plug-in's) are
+  // loaded first, from there.
+  g_exporter_deps = preload_needed_libraries(exporter, exporter_library_folders(host_folder, app, plugin_folder()));
   g_exporter = dlopen(exporter.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!g_exporter) {
+    close_libraries(g_exporter_deps);
     const int code = load_error_code(exporter);
     char text[8192];
     std::snprintf(text, sizeof text, "%s 无法载入! errcode = %d\n\n请先运行lf插件注册程序", exporter.c_str(), code);
@@ -108,6 +123,19 @@ std::string extend_search_path(const std::string& current, const std::string& ho
     if (folder->find(':') != std::string::npos) continue;
     if (!out.empty()) out += ':';
     out += *folder;
+  }
+  return out;
+}
+
+std::vector<std::string> exporter_library_folders(const std::string& host_folder, const std::string& app_folder,
+                                                  const std::string& plugin_folder) {
+  std::vector<std::string> out;
+  for (const std::string* f : {&host_folder, &app_folder, &plugin_folder}) {
+    if (f->empty()) continue;
+    const std::string folder = platform::folders::with_slash(*f);
+    bool twice = false;
+    for (const std::string& o : out) twice = twice || o == folder;
+    if (!twice) out.push_back(folder);
   }
   return out;
 }

@@ -1,20 +1,25 @@
 #include "platform/net/session.h"
 
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <asio.hpp>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <list>
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace platform::net {
 
@@ -30,6 +35,21 @@ QueryHook g_query_hook;
 QueryHook current_hook() {
   std::lock_guard<std::mutex> lock(g_hook_mutex);
   return g_query_hook;
+}
+
+std::mutex g_log_mutex;
+LogSink g_log_sink;
+
+void log_line(const std::string& line) {
+  LogSink sink;
+  {
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    sink = g_log_sink;
+  }
+  if (sink)
+    sink(line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // One result that a caller waits for while the io thread produces it.
@@ -63,12 +83,24 @@ struct Write {
 // Writes queued frames one after the other on one socket (io thread only).
 struct WriteQueue {
   std::deque<Write> writes;
+  std::size_t bytes = 0;  // of all frames in writes, the one being written too
   bool writing = false;
 
+  void push(Write w) {
+    bytes += w.bytes.size();
+    writes.push_back(std::move(w));
+  }
+  Write pop() {
+    Write w = std::move(writes.front());
+    writes.pop_front();
+    bytes -= w.bytes.size();
+    return w;
+  }
   void fail_all(long r) {
     for (Write& w : writes)
       if (w.waiter) w.waiter->finish(r);
     writes.clear();
+    bytes = 0;
     writing = false;
   }
 };
@@ -132,6 +164,13 @@ std::string first_interface_ipv4() {
 
 void set_default_enum_port(std::uint16_t port) { g_default_enum_port = port; }
 std::uint16_t default_enum_port() { return g_default_enum_port; }
+
+LogSink set_log_sink(LogSink sink) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  LogSink old = std::move(g_log_sink);
+  g_log_sink = std::move(sink);
+  return old;
+}
 
 QueryHook set_query_hook(QueryHook hook) {
   std::lock_guard<std::mutex> lock(g_hook_mutex);
@@ -261,8 +300,7 @@ struct Client::State : IoBase {
     asio::async_write(socket, asio::buffer(queue.writes.front().bytes),
                       [this](const asio::error_code& ec, std::size_t) {
                         if (closed || queue.writes.empty()) return;
-                        Write w = std::move(queue.writes.front());
-                        queue.writes.pop_front();
+                        Write w = queue.pop();
                         if (w.waiter) w.waiter->finish(ec ? ERR_NOCONNECTION : OK);
                         if (ec) {
                           drop_connection();
@@ -273,7 +311,7 @@ struct Client::State : IoBase {
   }
 
   void queue_write(Write w) {
-    queue.writes.push_back(std::move(w));
+    queue.push(std::move(w));
     if (!queue.writing) write_next();
   }
 
@@ -465,6 +503,9 @@ long Client::send(const void* data, std::size_t size, int wait_ms) {
 
 namespace {
 
+struct Peer;
+using PeerList = std::list<std::shared_ptr<Peer>>;
+
 struct Peer {
   explicit Peer(asio::io_context& io) : socket(io), timer(io) {}
   tcp::socket socket;
@@ -475,7 +516,16 @@ struct Peer {
   std::uint32_t player = 0;  // 0 until it joined
   std::string ip;
   std::uint16_t port = 0;
+  bool unjoined = false;        // in the host's list of connections without hello
+  PeerList::iterator unjoined_at;
 };
+
+// Accept failures that more descriptors or memory would cure; anything else
+// is retried after a pause as well, but never sheds a connection.
+bool out_of_resources(const asio::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+         (ec.category() == asio::system_category() && ec.value() == ENFILE);
+}
 
 }  // namespace
 
@@ -486,8 +536,21 @@ struct Host::State : IoBase {
   udp::endpoint from;
   std::vector<std::uint8_t> answer;
   Guid app{};
-  std::set<std::shared_ptr<Peer>> pending;  // io thread only
-  mutable std::mutex mutex;                 // guards what callers read below
+  HostLimits limits;  // io thread only
+  // Connections that have not said hello, oldest first (io thread only).
+  PeerList unjoined;
+  // A descriptor held back for the moment none is left: given up, it lets
+  // one more connection in when the process has run out.
+  int spare_fd = -1;
+  // A failed accept waits on this before it is tried again.
+  asio::steady_timer accept_timer{io};
+  bool accept_paused = false;
+  bool awaiting_connection = false;  // the listening socket is watched instead
+  int backoff_ms = 0;  // the pause after the next failure; 0 while accepts succeed
+  std::atomic<std::uint64_t> accept_failures{0};
+  std::atomic<std::uint64_t> unjoined_closed{0};
+  std::atomic<std::uint64_t> slow_dropped{0};
+  mutable std::mutex mutex;  // guards what callers read below
   std::map<std::uint32_t, std::shared_ptr<Peer>> players;
   std::uint32_t local_player = 0;
   std::string local_ip;
@@ -496,17 +559,22 @@ struct Host::State : IoBase {
   std::atomic<std::uint16_t> enum_port{0};
   std::atomic<bool> hosting{false};
 
+  ~State() { release_spare(); }
+
   void shutdown() {
     closed = true;
     asio::error_code ec;
     acceptor.close(ec);
     udp_socket.close(ec);
-    for (const auto& p : pending) {
+    accept_timer.cancel();
+    release_spare();
+    for (const auto& p : unjoined) {
       p->socket.close(ec);
       p->timer.cancel();
       p->queue.fail_all(ERR_NOCONNECTION);
+      p->unjoined = false;
     }
-    pending.clear();
+    unjoined.clear();
     std::lock_guard<std::mutex> lock(mutex);
     for (auto& [id, p] : players) {
       p->socket.close(ec);
@@ -516,6 +584,14 @@ struct Host::State : IoBase {
     players.clear();
     hosting = false;
     work.reset();
+  }
+
+  void hold_spare() {
+    if (spare_fd < 0) spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  void release_spare() {
+    if (spare_fd >= 0) ::close(spare_fd);
+    spare_fd = -1;
   }
 
   // Non-zero, never kNoPlayer, unused in this session (mutex held).
@@ -543,12 +619,92 @@ struct Host::State : IoBase {
   }
 
   void accept_next() {
+    if (closed || accept_paused || awaiting_connection || !acceptor.is_open()) return;
     auto peer = std::make_shared<Peer>(io);
     acceptor.async_accept(peer->socket, [this, peer](const asio::error_code& ec) {
       if (closed || ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (!ec) start_peer(peer);
+      if (ec) {
+        accept_failed(ec);
+        return;
+      }
+      if (backoff_ms) {
+        log_line("session host: accepting connections again");
+        backoff_ms = 0;
+      }
+      hold_spare();
+      start_peer(peer);
       accept_next();
     });
+  }
+
+  // A failed accept is never tried again at once: with no descriptor left
+  // the listening socket stays readable and an immediate retry would spin.
+  // The kernel refuses an accept for want of a descriptor before it looks
+  // for a connection, so while none is waiting the host only watches for
+  // one. For a connection that waits, a connection that has not said hello
+  // is given up first, then the spare descriptor; only when neither is left
+  // does the host pause, each time longer, so the connection gets in soon
+  // after a descriptor comes free.
+  void accept_failed(const asio::error_code& ec) {
+    ++accept_failures;
+    if (out_of_resources(ec)) {
+      if (!connection_waiting()) {
+        await_connection();
+        return;
+      }
+      if (!unjoined.empty()) {
+        close_unjoined(unjoined.front());
+        accept_next();
+        return;
+      }
+      if (spare_fd >= 0) {
+        release_spare();
+        accept_next();
+        return;
+      }
+    }
+    if (!backoff_ms) {
+      log_line("session host: cannot accept connections (" + ec.message() + "); trying again after a pause");
+      backoff_ms = kAcceptBackoffMinMs;
+    } else {
+      backoff_ms = std::min(backoff_ms * 2, kAcceptBackoffMaxMs);
+    }
+    accept_paused = true;
+    accept_timer.expires_after(std::chrono::milliseconds(backoff_ms));
+    accept_timer.async_wait([this](const asio::error_code&) { resume_accept(); });
+  }
+
+  bool connection_waiting() {
+    pollfd p{acceptor.native_handle(), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+  }
+
+  void await_connection() {
+    awaiting_connection = true;
+    acceptor.async_wait(tcp::acceptor::wait_read, [this](const asio::error_code& ec) {
+      awaiting_connection = false;
+      if (closed || ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+      accept_next();
+    });
+  }
+
+  // Ends a pause early (a player leaving frees a descriptor) or after it.
+  void resume_accept() {
+    if (closed || !accept_paused) return;
+    accept_paused = false;
+    accept_timer.cancel();
+    accept_next();
+  }
+
+  void forget_unjoined(Peer& peer) {
+    if (!peer.unjoined) return;
+    unjoined.erase(peer.unjoined_at);
+    peer.unjoined = false;
+  }
+
+  void close_unjoined(std::shared_ptr<Peer> peer) {
+    ++unjoined_closed;
+    drop_peer(peer);
   }
 
   void start_peer(const std::shared_ptr<Peer>& peer) {
@@ -560,12 +716,16 @@ struct Host::State : IoBase {
     }
     peer->ip = remote.address().to_string();
     peer->port = remote.port();
-    pending.insert(peer);
-    // A connection that never says hello is not kept waiting for ever.
-    peer->timer.expires_after(std::chrono::milliseconds(kConnectWaitMs));
+    // Whoever connects without saying hello holds a descriptor: only so many
+    // may wait, and the one that has waited longest goes first.
+    while (!unjoined.empty() && unjoined.size() >= std::max<std::size_t>(1, limits.max_unjoined))
+      close_unjoined(unjoined.front());
+    peer->unjoined_at = unjoined.insert(unjoined.end(), peer);
+    peer->unjoined = true;
+    peer->timer.expires_after(std::chrono::milliseconds(limits.hello_ms));
     peer->timer.async_wait([this, peer](const asio::error_code& tec) {
       if (closed || tec || peer->player) return;
-      drop_peer(peer);
+      close_unjoined(peer);
     });
     read_frames(peer);
   }
@@ -575,7 +735,12 @@ struct Host::State : IoBase {
     peer->socket.close(ec);
     peer->timer.cancel();
     peer->queue.fail_all(ERR_NOCONNECTION);
-    if (pending.erase(peer)) return;
+    // Its descriptor is free again: a paused accept need not wait longer.
+    resume_accept();
+    if (peer->unjoined) {
+      forget_unjoined(*peer);
+      return;
+    }
     std::uint32_t gone = 0;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -600,8 +765,7 @@ struct Host::State : IoBase {
     asio::async_write(peer->socket, asio::buffer(peer->queue.writes.front().bytes),
                       [this, peer](const asio::error_code& ec, std::size_t) {
                         if (closed || peer->queue.writes.empty()) return;
-                        Write w = std::move(peer->queue.writes.front());
-                        peer->queue.writes.pop_front();
+                        Write w = peer->queue.pop();
                         if (w.waiter) w.waiter->finish(ec ? ERR_NOCONNECTION : OK);
                         if (ec) {
                           drop_peer(peer);
@@ -611,9 +775,33 @@ struct Host::State : IoBase {
                       });
   }
 
-  void queue_write(const std::shared_ptr<Peer>& peer, Write w) {
-    peer->queue.writes.push_back(std::move(w));
+  // False when the frame would take the peer past its limits: the peer is
+  // then closed at once and leaves the session as if it had gone (the leave
+  // is reported from the io loop, never from inside the caller's handler).
+  bool queue_write(const std::shared_ptr<Peer>& peer, Write w) {
+    const WriteQueue& q = peer->queue;
+    if (q.writes.size() + 1 > limits.max_queued_frames || q.bytes + w.bytes.size() > limits.max_queued_bytes) {
+      ++slow_dropped;
+      char line[256];
+      std::snprintf(line, sizeof line,
+                    "session host: player %u at %s:%u dropped: it does not read what is sent to it "
+                    "(%zu bytes in %zu frames waiting, limits %zu bytes and %zu frames)",
+                    static_cast<unsigned>(peer->player), peer->ip.c_str(), static_cast<unsigned>(peer->port),
+                    q.bytes + w.bytes.size(), q.writes.size() + 1, limits.max_queued_bytes,
+                    limits.max_queued_frames);
+      log_line(line);
+      if (w.waiter) w.waiter->finish(ERR_NOCONNECTION);
+      asio::error_code ec;
+      peer->socket.close(ec);
+      peer->queue.fail_all(ERR_NOCONNECTION);
+      asio::post(io, [this, peer] {
+        if (!closed) drop_peer(peer);
+      });
+      return false;
+    }
+    peer->queue.push(std::move(w));
     if (!peer->queue.writing) write_next(peer);
+    return true;
   }
 
   // The first frame of a connection: its hello. True when it joined.
@@ -622,7 +810,7 @@ struct Host::State : IoBase {
     if (!parse_connect(frame.data(), frame.size(), q) || q.application != app) return false;
     PeerMsg ask{peer->ip, peer->port};
     if (call(kMsgIndicateConnect, &ask) < 0 || closed) return false;
-    pending.erase(peer);
+    forget_unjoined(*peer);
     peer->timer.cancel();
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -692,6 +880,7 @@ long Host::open_device() {
       if (!ec) s->acceptor.listen(asio::socket_base::max_listen_connections, ec);
       if (!ec) s->tcp_port = s->acceptor.local_endpoint(ec).port();
       if (ec) s->acceptor.close();
+      if (!ec) s->hold_spare();
     }
     waiter->finish(ec ? ERR_SOCKET : OK);
   });
@@ -744,6 +933,21 @@ long Host::host(const Guid& application, const Guid& instance, const std::string
   return waiter->wait(kConnectWaitMs);
 }
 
+void Host::set_limits(const HostLimits& limits) {
+  if (!state_) return;
+  std::shared_ptr<State> s = state_;
+  asio::post(s->io, [s, limits] { s->limits = limits; });
+}
+
+HostStats Host::stats() const {
+  HostStats out;
+  if (!state_) return out;
+  out.accept_failures = state_->accept_failures;
+  out.unjoined_closed = state_->unjoined_closed;
+  out.slow_dropped = state_->slow_dropped;
+  return out;
+}
+
 std::uint16_t Host::tcp_port() const { return state_ ? state_->tcp_port.load() : 0; }
 std::uint16_t Host::enum_port() const { return state_ ? state_->enum_port.load() : 0; }
 
@@ -793,8 +997,7 @@ long Host::send_to(std::uint32_t player, const void* data, std::size_t size, int
   std::vector<std::uint8_t> frame = make_frame(data, size);
   if (on_io_thread()) {
     if (!peer->socket.is_open()) return ERR_NOCONNECTION;
-    s->queue_write(peer, {std::move(frame), nullptr});
-    return OK;
+    return s->queue_write(peer, {std::move(frame), nullptr}) ? OK : ERR_NOCONNECTION;
   }
   auto waiter = std::make_shared<Waiter>();
   asio::post(s->io, [s, peer, waiter, frame = std::move(frame)]() mutable {

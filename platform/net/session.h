@@ -63,6 +63,13 @@ using QueryHook = std::function<void(const std::string& address, std::uint16_t p
                                      const std::vector<std::uint8_t>& datagram)>;
 QueryHook set_query_hook(QueryHook hook);
 
+// Where the session layer writes what an owner should know about but no
+// caller is told of (a player dropped for not reading, connections refused
+// for want of descriptors). Lines come on the io threads; the default sink
+// writes them to stderr. Returns the previous sink.
+using LogSink = std::function<void(const std::string& line)>;
+LogSink set_log_sink(LogSink sink);
+
 // True when IPv4 sockets can be made on this machine.
 bool ipv4_available();
 
@@ -108,6 +115,25 @@ class Client {
   std::thread thread_;
 };
 
+// What a host holds for others before it sheds them.
+struct HostLimits {
+  // Connections that have not said hello; a new one closes the oldest.
+  std::size_t max_unjoined = kMaxUnjoined;
+  // How long a connection may take to say hello.
+  int hello_ms = kConnectWaitMs;
+  // Bytes and frames waiting to be written to one player; a player past
+  // either is dropped as if it had left.
+  std::size_t max_queued_bytes = kMaxQueuedBytes;
+  std::size_t max_queued_frames = kMaxQueuedFrames;
+};
+
+// Counts since the host was made.
+struct HostStats {
+  std::uint64_t accept_failures = 0;  // accepts that failed (no descriptor, no memory, ...)
+  std::uint64_t unjoined_closed = 0;  // connections closed before their hello
+  std::uint64_t slow_dropped = 0;     // players dropped for a full send queue
+};
+
 class Host {
  public:
   explicit Host(Handler handler);
@@ -116,6 +142,9 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   bool started() const;
+  // Takes effect for what happens after it (set it before open_device).
+  void set_limits(const HostLimits& limits);
+  HostStats stats() const;
   // Listens for players on a free TCP port of every IPv4 address.
   long open_device();
   // Answers queries for the application on enum_port (0: a free port) with

@@ -38,6 +38,11 @@ constexpr std::uint32_t kNoPlayer = 0xFFFFFFFFu;
 constexpr int kConnectWaitMs = 5000;          // connect and handshake
 constexpr int kClientSendWaitMs = 5000;       // a client's send waits at most this
 constexpr int kHostSendWaitMs = 200;          // a host's send waits at most this
+constexpr std::size_t kMaxUnjoined = 64;      // connections a host keeps that have not said hello
+constexpr std::size_t kMaxQueuedBytes = 1u << 20;  // bytes a host queues for one player
+constexpr std::size_t kMaxQueuedFrames = 4096;     // frames a host queues for one player
+constexpr int kAcceptBackoffMinMs = 10;       // a failed accept is tried again after this,
+constexpr int kAcceptBackoffMaxMs = 250;      // doubling up to this
 
 // ---- records inside frames ----
 constexpr std::uint32_t kRecordCommand = 0x1401;

@@ -5,10 +5,17 @@
 
 #include <asio.hpp>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -293,7 +300,8 @@ class Events {
 struct LoopbackHost {
   Events events;
   net::Host host{events.handler()};
-  LoopbackHost() {
+  explicit LoopbackHost(const net::HostLimits& limits = {}) {
+    host.set_limits(limits);
     EXPECT_EQ(host.open_device(), net::OK);
     EXPECT_EQ(host.host(net::kAppGuidBytes, kOther, "s1", 0), net::OK);
   }
@@ -542,4 +550,275 @@ TEST(NetSession, CloseFromTheIoThreadDoesNotWaitForItself) {
   EXPECT_EQ(closed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_FALSE((*owner)->connected());
   owner->reset();
+}
+
+// ---- the host under hostile load ----
+
+namespace {
+
+asio::ip::tcp::endpoint loopback(std::uint16_t port) { return {asio::ip::make_address_v4("127.0.0.1"), port}; }
+
+Bytes hello_frame() {
+  const Bytes hello = net::make_connect(net::kAppGuidBytes);
+  return net::make_frame(hello.data(), hello.size());
+}
+
+// A peer the test drives by hand: it may never say hello or never read.
+// Its reads go straight to the socket, each waiting at most 10 s.
+struct Peer {
+  asio::io_context io;
+  asio::ip::tcp::socket socket{io};
+  Peer() { socket.open(asio::ip::tcp::v4()); }
+  void connect(std::uint16_t port) { socket.connect(loopback(port)); }
+  void write(const Bytes& b) { asio::write(socket, asio::buffer(b)); }
+  // Up to n bytes once some are there: their count, 0 at the end of the
+  // stream, -1 after 10 s without a byte or on an error.
+  ssize_t read_some(std::uint8_t* buf, std::size_t n) {
+    pollfd p{socket.native_handle(), POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return -1;
+    return ::recv(socket.native_handle(), buf, n, 0);
+  }
+  // Reads the host's accept frame; its player id, 0 without one.
+  std::uint32_t read_accept() {
+    std::array<std::uint8_t, 4 + net::kAcceptSize> frame;
+    std::size_t got = 0;
+    while (got < frame.size()) {
+      const ssize_t n = read_some(frame.data() + got, frame.size() - got);
+      if (n <= 0) return 0;
+      got += static_cast<std::size_t>(n);
+    }
+    std::uint32_t player = 0;
+    if (net::get_u32(frame.data()) != net::kAcceptSize ||
+        !net::parse_accept(frame.data() + 4, net::kAcceptSize, player))
+      return 0;
+    return player;
+  }
+  // True when the host closed the connection: reads everything to its end.
+  bool closed_by_host() {
+    std::array<std::uint8_t, 65536> buf;
+    for (;;) {
+      const ssize_t n = read_some(buf.data(), buf.size());
+      if (n == 0) return true;
+      if (n < 0) return errno == ECONNRESET;
+    }
+  }
+  // True while nothing has come and the connection is not closed.
+  bool quiet_and_open() {
+    std::uint8_t b;
+    const ssize_t n = ::recv(socket.native_handle(), &b, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+};
+
+// The lines the session layer logs while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    old_ = net::set_log_sink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(line);
+      cv_.notify_all();
+    });
+  }
+  ~LogLines() { net::set_log_sink(old_); }
+  // Waits at most 10 s for a line holding `part`; that line, or "".
+  std::string wait_for(const std::string& part) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::string found;
+    cv_.wait_for(lock, std::chrono::seconds(10), [&] {
+      for (const std::string& l : lines_)
+        if (l.find(part) != std::string::npos) found = l;
+      return !found.empty();
+    });
+    return found;
+  }
+
+ private:
+  net::LogSink old_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::string> lines_;
+};
+
+// Leaves this process no free descriptor: lowers the soft limit close to
+// the descriptors in use and takes every one left. Gives them back, and
+// the old limit, when it goes.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, static_cast<rlim_t>(highest_open() + 1 + 32));
+    lowered_ = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    for (;;) {
+      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        exhausted_ = errno == EMFILE;
+        break;
+      }
+      taken_.push_back(fd);
+    }
+  }
+  ~NoFreeDescriptors() {
+    for (int fd : taken_) ::close(fd);
+    if (lowered_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  bool exhausted() const { return exhausted_; }
+  // Frees one of them.
+  void free_one() {
+    if (taken_.empty()) return;
+    ::close(taken_.back());
+    taken_.pop_back();
+  }
+
+ private:
+  static int highest_open() {
+    int highest = 2;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+      while (dirent* e = ::readdir(d)) highest = std::max(highest, std::atoi(e->d_name));
+      ::closedir(d);
+    }
+    return highest;
+  }
+  rlimit saved_{};
+  bool lowered_ = false;
+  bool exhausted_ = false;
+  std::vector<int> taken_;
+};
+
+}  // namespace
+
+TEST(NetHostLoad, ConnectionsWithoutHelloAreCappedOldestFirst) {
+  net::HostLimits limits;
+  limits.max_unjoined = 4;
+  limits.hello_ms = 600000;  // only the cap closes anything here
+  LoopbackHost h(limits);
+  std::vector<std::unique_ptr<Peer>> silent;
+  for (int i = 0; i < 6; ++i) {
+    silent.push_back(std::make_unique<Peer>());
+    silent.back()->connect(h.host.tcp_port());
+  }
+  // The fifth and sixth push out the first and second.
+  EXPECT_TRUE(silent[0]->closed_by_host());
+  EXPECT_TRUE(silent[1]->closed_by_host());
+  for (int i = 2; i < 6; ++i) EXPECT_TRUE(silent[i]->quiet_and_open()) << i;
+
+  // A real player still gets in; the oldest waiting one makes room.
+  Events ce;
+  net::Client client(ce.handler());
+  ASSERT_EQ(client.connect("127.0.0.1", h.host.tcp_port(), net::kAppGuidBytes), net::OK);
+  EXPECT_EQ(h.events.wait_for(net::kMsgCreatePlayer, 2).size(), 2u);
+  EXPECT_TRUE(silent[2]->closed_by_host());
+  for (int i = 3; i < 6; ++i) EXPECT_TRUE(silent[i]->quiet_and_open()) << i;
+  EXPECT_EQ(h.host.stats().unjoined_closed, 3u);
+  EXPECT_EQ(h.host.players().size(), 1u);
+}
+
+TEST(NetHostLoad, PlayerThatDoesNotReadIsDroppedAndTheOthersGoOn) {
+  LogLines log;
+  net::HostLimits limits;
+  limits.max_queued_bytes = 256 * 1024;
+  LoopbackHost h(limits);
+  Peer slow;
+  const int small = 4096;  // its receive buffer fills at once
+  ::setsockopt(slow.socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  slow.connect(h.host.tcp_port());
+  slow.write(hello_frame());
+  Events ce;
+  net::Client reader(ce.handler());
+  ASSERT_EQ(reader.connect("127.0.0.1", h.host.tcp_port(), net::kAppGuidBytes), net::OK);
+  const auto created = h.events.wait_for(net::kMsgCreatePlayer, 3);
+  ASSERT_EQ(created.size(), 3u);
+  const std::uint32_t slow_id = created[1].player;  // it said hello first
+  const std::uint32_t reader_id = created[2].player;
+  std::string ip;
+  std::uint16_t port = 0;
+  ASSERT_TRUE(h.host.player_address(reader_id, ip, port));
+  ASSERT_EQ(port, reader.local_port());
+
+  // Frames sent without waiting pile up at the host until the limit drops it.
+  const Bytes big(60000, 's');
+  for (int i = 0; i < 2000 && h.events.snapshot(net::kMsgDestroyPlayer).empty(); ++i)
+    h.host.send_to(slow_id, big.data(), big.size(), 0);
+  const auto gone = h.events.wait_for(net::kMsgDestroyPlayer, 1);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].player, slow_id);
+  const std::string line = log.wait_for("dropped");
+  EXPECT_NE(line.find("player " + std::to_string(slow_id) + " "), std::string::npos) << line;
+  EXPECT_EQ(h.host.stats().slow_dropped, 1u);
+  EXPECT_EQ(h.host.players(), std::vector<std::uint32_t>{reader_id});
+  EXPECT_EQ(h.host.send_to(slow_id, "x", 1), net::ERR_INVALIDPLAYER);
+  EXPECT_TRUE(slow.closed_by_host());
+
+  // Everyone else goes on.
+  EXPECT_EQ(h.host.send_to(reader_id, "still", 5), net::OK);
+  const auto got = ce.wait_for(net::kMsgReceive, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].data, ascii("still"));
+  EXPECT_EQ(reader.send("up", 2), net::OK);
+  EXPECT_EQ(h.events.wait_for(net::kMsgReceive, 1).size(), 1u);
+
+  // Frames in many small pieces count too: a queue of frames, not of bytes, fills.
+  net::HostLimits few;
+  few.max_queued_frames = 8;
+  LoopbackHost h2(few);
+  Peer slow2;
+  ::setsockopt(slow2.socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  slow2.connect(h2.host.tcp_port());
+  slow2.write(hello_frame());
+  const auto created2 = h2.events.wait_for(net::kMsgCreatePlayer, 2);
+  ASSERT_EQ(created2.size(), 2u);
+  const Bytes piece(100, 'p');
+  for (int i = 0; i < 200000 && h2.events.snapshot(net::kMsgDestroyPlayer).empty(); ++i)
+    h2.host.send_to(created2[1].player, piece.data(), piece.size(), 0);
+  EXPECT_EQ(h2.events.wait_for(net::kMsgDestroyPlayer, 1).size(), 1u);
+  EXPECT_EQ(h2.host.stats().slow_dropped, 1u);
+}
+
+TEST(NetHostLoad, OutOfDescriptorsTheHostPausesAndLetsAPlayerInWhenOneIsFree) {
+  LogLines log;
+  net::HostLimits limits;
+  limits.hello_ms = 600000;
+  LoopbackHost h(limits);
+  h.events.wait_for(net::kMsgCreatePlayer, 1);  // the host's own
+  // Every socket of the test is made while descriptors are left.
+  Peer first, second, silent, third;
+  std::uint32_t first_id = 0, second_id = 0, third_id = 0;
+  std::uint64_t failures_while_paused = 0;
+  bool silent_closed = false;
+  {
+    NoFreeDescriptors none;
+    ASSERT_TRUE(none.exhausted());
+    // The host's spare descriptor lets one in.
+    first.connect(h.host.tcp_port());
+    first.write(hello_frame());
+    first_id = first.read_accept();
+    // Nothing is left for the next: the host pauses instead of spinning.
+    second.connect(h.host.tcp_port());
+    second.write(hello_frame());
+    EXPECT_NE(log.wait_for("cannot accept"), "");
+    const std::uint64_t failed = h.host.stats().accept_failures;
+    // A spinning accept would fail again at every turn of the io loop.
+    for (int i = 0; i < 100 && first_id; ++i) EXPECT_EQ(h.host.send_to(first_id, "x", 1), net::OK);
+    failures_while_paused = h.host.stats().accept_failures - failed;
+    // One descriptor comes free: the waiting player gets it.
+    none.free_one();
+    second_id = second.read_accept();
+    // The next one taken by a connection that never says hello: a player
+    // arriving behind it still gets in, in its place.
+    none.free_one();
+    silent.connect(h.host.tcp_port());
+    third.connect(h.host.tcp_port());
+    third.write(hello_frame());
+    third_id = third.read_accept();
+    silent_closed = silent.closed_by_host();
+  }
+  EXPECT_NE(first_id, 0u);
+  EXPECT_LE(failures_while_paused, 10u);
+  EXPECT_NE(second_id, 0u);
+  EXPECT_NE(third_id, 0u);
+  EXPECT_TRUE(silent_closed);
+  EXPECT_NE(log.wait_for("accepting connections again"), "");
+  EXPECT_EQ(h.events.wait_for(net::kMsgCreatePlayer, 4).size(), 4u);
+  EXPECT_EQ(h.host.players().size(), 3u);
 }

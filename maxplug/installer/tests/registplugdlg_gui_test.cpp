@@ -211,6 +211,26 @@ TEST_F(RegistPlugDlgTest, QuickSearchFillsWhatTheLinksLeadTo) {
   EXPECT_FALSE(max_search().running);
 }
 
+TEST_F(RegistPlugDlgTest, QuickSearchReadsTheLinkFilesOfACompatibilityPrefix) {
+  // Release 8 installed in a prefix below the home folders, with its
+  // start-menu link as the installer there wrote it.
+  const fs::path drive_c = home() / "u" / ".wine" / "drive_c";
+  const fs::path installed = drive_c / "Program Files" / "3dsmax8";
+  fs::create_directories(installed / "stdplugs");
+  fs::copy_file(max(8) / "3dsmax.exe", installed / "3dsmax.exe");
+  fs::copy_file(max(8) / "3dsmax.ini", installed / "3dsmax.ini");
+  lftest::ShellLinkSpec spec;
+  spec.local_base_path = "C:\\Program Files\\3dsmax8\\3dsmax.exe";
+  spec.working_dir = "C:\\Program Files\\3dsmax8\\";
+  dir.write("home/u/.wine/drive_c/users/u/Start Menu/Programs/Discreet/3ds max 8.lnk", lftest::shell_link_bytes(spec));
+  CRegistPlugDlg dlg;
+  dlg.show();
+  ctl<QPushButton>(dlg, 1007)->click();
+  EXPECT_EQ(edit(dlg, 1009).toStdString(), folder(installed));
+  EXPECT_EQ(edit(dlg, 1006).toStdString(), folder(max(7)));  // the symbolic link still counts
+  EXPECT_TRUE(ctl<QPushButton>(dlg, 1)->isEnabled());
+}
+
 TEST_F(RegistPlugDlgTest, DuringTheSearchOnlyItsOwnButtonWorks) {
   remember("max5_path=" + folder(max(5)) + "\r\n");
   CRegistPlugDlg dlg;

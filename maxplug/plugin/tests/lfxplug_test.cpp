@@ -182,6 +182,52 @@ TEST_F(LfxPlugHostTest, FailuresAreOneBoxPerClick) {
                                       "lfexp7\tunloaded", kClose}));
 }
 
+TEST_F(LfxPlugHostTest, ExporterFindsItsOwnLibrariesInTheHostTheEditorAndThePlugInFolders) {
+  // The exporter needs liblfexpdep_a.so, which needs liblfexpdep_b.so; none
+  // of the three has a run path, and the PATH the plug-in extends plays no
+  // part in how the loader finds libraries.
+  const fs::path exe = host(7, {7});
+  const fs::path app = T() / "app";
+  fs::create_directories(app);
+  fs::copy_file(lftest::max_exporters("withdeps") / "lfexp7.dll", app / "lfexp7.dll");
+  set_app_path(app);
+  const fs::path built = lftest::max_exporters("deplibs");
+  const std::string path = "/usr/bin:/bin:" + folder(max(7)) + ":" + folder(app);
+  const std::vector<std::string> click = {"lfexp7\tcall\t1002\t" + path, "lfexp7\tword\ta(b)", "lfexp7\tunloaded",
+                                          "lfexpdep_a\tunloaded", "lfexpdep_b\tunloaded"};
+  std::vector<std::string> twice = {plugin_line(7), kOpen};
+  for (int i = 0; i < 2; ++i) twice.insert(twice.end(), click.begin(), click.end());
+  twice.push_back(kClose);
+  const fs::path stdplugs = max(7) / "stdplugs";
+  const struct {
+    const char* what;
+    fs::path a, b;
+  } cases[] = {
+      {"beside the exporter", app, app},
+      {"beside the host program", max(7), max(7)},
+      {"one in each", app, max(7)},
+      {"beside the plug-in", stdplugs, stdplugs},
+  };
+  for (const auto& c : cases) {
+    for (const fs::path& f : {app, max(7), stdplugs}) {
+      fs::remove(f / "liblfexpdep_a.so");
+      fs::remove(f / "liblfexpdep_b.so");
+    }
+    fs::copy_file(built / "liblfexpdep_a.so", c.a / "liblfexpdep_a.so");
+    fs::copy_file(built / "liblfexpdep_b.so", c.b / "liblfexpdep_b.so");
+    // Each click loads them again, and they go with the exporter.
+    EXPECT_EQ(run(exe, clicks({1002, 1002})), twice) << c.what;
+  }
+
+  // Found nowhere: the exporter does not load, and says so at each click.
+  for (const fs::path& f : {app, max(7), stdplugs}) {
+    fs::remove(f / "liblfexpdep_a.so");
+    fs::remove(f / "liblfexpdep_b.so");
+  }
+  const std::string box = "MSGBOX\t错误\t" + folder(app) + "lfexp7.dll 无法载入! errcode = 8\\n\\n请先运行lf插件注册程序";
+  EXPECT_EQ(run(exe, clicks({1002, 1002})), (std::vector<std::string>{plugin_line(7), kOpen, box, box, kClose}));
+}
+
 TEST_F(LfxPlugHostTest, ExporterWithItsOwnEventLoopIsUnloadedOnlyAfterItReturns) {
   // Inside its loop the same button is clicked again and the utility closed.
   const fs::path exe = host(7, {7});

@@ -6,7 +6,10 @@
 // - LFEXP_NESTED: the entry runs an event loop of its own, as a real
 //   exporter's dialog would, in which the clicked button is clicked again and
 //   the utility is closed; it prints "<name> return" when it is done;
-// - LFEXP_NO_ENTRY: no entry at all.
+// - LFEXP_NO_ENTRY: no entry at all;
+// - LFEXP_WITH_DEPS: linked against liblfexpdep_a.so (which needs
+//   liblfexpdep_b.so), without a run path; after the call line it prints
+//   "<name> word <the library's word>".
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,6 +20,10 @@
 #include <cstdlib>
 
 #include "outside/maxsdk/maxsdk.h"
+
+#ifdef LFEXP_WITH_DEPS
+extern "C" const char* lfexpdep_a_word();
+#endif
 
 #ifndef LFEXP_NAME
 #error LFEXP_NAME must name the library
@@ -42,6 +49,9 @@ extern "C" __attribute__((visibility("default"))) void on_load_library(Interface
   const char* path = std::getenv("PATH");
   std::printf("%s\tcall\t%s\t%s\n", LFEXP_NAME, id.toUtf8().constData(), path ? path : "");
   std::fflush(stdout);
+#ifdef LFEXP_WITH_DEPS
+  say("word", lfexpdep_a_word());
+#endif
 #ifdef LFEXP_NESTED
   QEventLoop loop;
   QPointer<QAbstractButton> button = qobject_cast<QAbstractButton*>(control);
