@@ -19,9 +19,20 @@ void CModelScene::get_vis_items(std::vector<IVisItem*>& out) const {
 }
 
 IModel* CModelScene::find_model(const CGuid& id) const {
-  for (const auto& m : models)
-    if (m->get_id() == id) return m;
-  return nullptr;
+  auto at = [&]() -> IModel* {
+    const auto it = m_index.find(id);
+    if (it == m_index.end() || it->second >= models.size()) return nullptr;
+    IModel* m = models[it->second];
+    return m && m->get_id() == id ? m : nullptr;
+  };
+  if (IModel* m = at()) return m;
+  // A miss may come from a stale index: rebuild it. The first model with an
+  // identifier keeps it, as a walk in display order would find.
+  m_index.clear();
+  m_index.reserve(models.size());
+  for (std::size_t i = 0; i < models.size(); ++i)
+    if (models[i]) m_index.emplace(models[i]->get_id(), i);
+  return at();
 }
 
 // ---------------------------------------------------------------- cameras

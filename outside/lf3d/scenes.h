@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/math/box.h"
@@ -61,6 +62,9 @@ class CModelScene : public CBaseScene {
   void get_vis_items(std::vector<IVisItem*>& out) const override;
   void swap_content(CModelScene& o) { models.swap(o.models); }
 
+  // The model with that identifier, or null. Looked up through an index of
+  // positions that is checked on every hit and rebuilt on a miss, so code
+  // that edits `models` directly never needs to keep it up to date.
   IModel* find_model(const CGuid& id) const;
   // Shows or hides the collision geometry in the views.
   void show_collide_scene(int on) { show_collide = on ? 1 : 0; }
@@ -70,6 +74,9 @@ class CModelScene : public CBaseScene {
   int vfc_info = 0;       // report culling figures in the view
   int front_to_back = 0;  // draw the nearest models first
   int show_collide = 0;
+
+ private:
+  mutable std::unordered_map<CGuid, std::size_t, CGuidHash> m_index;
 };
 
 class CCamScene : public CBaseScene {

@@ -324,12 +324,18 @@ MAT CMtTransfMesh::finite_or_identity(const MAT& m) {
   return m;
 }
 
-bool CMtTransfMesh::alive(const SavedWts& s) const { return m_world->find_obj_from_id(s.id, -1) == s.item; }
+// Looked up in the item's own scene: a camera asked of the model scene first
+// would miss there on every drag step.
+bool CMtTransfMesh::alive(const SavedWts& s) const {
+  return m_world->find_obj_from_id(s.id, s.class_type) == s.item;
+}
 
 void CMtTransfMesh::SaveMatrices() {
   m_drag_gizmo = m_gizmo;
   m_saved_wts.clear();
-  for (IVisItem* it : m_drag_gizmo.items) m_saved_wts.push_back({it, it->get_id(), it->get_wts()});
+  m_saved_wts.reserve(m_drag_gizmo.items.size());
+  for (IVisItem* it : m_drag_gizmo.items)
+    m_saved_wts.push_back({it, it->get_id(), static_cast<int>(it->get_class_id()), it->get_wts()});
 }
 
 void CMtTransfMesh::RestoreMatrices() {

@@ -105,6 +105,7 @@ class CMtTransfMesh : public CCamControl {
   struct SavedWts {
     IVisItem* item;
     CGuid id;
+    int class_type;  // kept apart: a dead item is never dereferenced
     MAT wts;
   };
   // The object is still the one of the world under its identifier.

@@ -163,6 +163,43 @@ TEST_F(Selection, EveryChangeReachesTheCurrentTool) {
   EXPECT_EQ(heard, 3);
 }
 
+// Lookups by identifier stay right however the model list changed since the
+// last lookup: deleted and restored through undo, emptied, swapped with
+// another scene's, or edited directly.
+TEST_F(Selection, IdentifierLookupsFollowEveryChangeOfTheModelList) {
+  auto id_of = [&](int i) { return w.model_scene.models[i]->get_id(); };
+  const CGuid a = id_of(0), b = id_of(1), d = id_of(3);
+  IVisItem* ib = item(1);
+  EXPECT_EQ(w.find_obj_from_id(b, -1), ib);
+  EXPECT_EQ(w.find_obj_from_id(b, LF_CLASS_MODEL), ib);
+  EXPECT_EQ(w.find_obj_from_id(b, LF_CLASS_CAMOBJ), nullptr);
+  EXPECT_EQ(w.find_obj_from_id(item(4)->get_id(), LF_CLASS_CAMOBJ), item(4));
+
+  // Deleting b moves c and d down a place; undo puts b back where it was.
+  w.selection.set_item(ib, 1);
+  ASSERT_EQ(w.api_del_sels(1), 1);
+  EXPECT_EQ(w.find_obj_from_id(b, -1), nullptr);
+  EXPECT_EQ(w.model_scene.find_model(d), w.model_scene.models[2].get());
+  w.undo_man.undo();
+  ASSERT_EQ(w.model_scene.models.size(), 4u);
+  EXPECT_EQ(w.model_scene.find_model(b), ib);
+  EXPECT_EQ(w.model_scene.find_model(d), w.model_scene.models[3].get());
+
+  // A model put in another's place directly is found, the old one is not.
+  CMyComPtr<IModel> old = w.model_scene.models[0];
+  w.model_scene.models[0] = IModel::create_empty(&w, "z");
+  EXPECT_EQ(w.model_scene.find_model(a), nullptr);
+  EXPECT_EQ(w.model_scene.find_model(id_of(0)), w.model_scene.models[0].get());
+
+  CModelScene other(&w);
+  other.models.push_back(old);
+  w.model_scene.swap_content(other);
+  EXPECT_EQ(w.model_scene.find_model(a), old.get());
+  EXPECT_EQ(w.model_scene.find_model(d), nullptr);
+  w.model_scene.clear_scene();
+  EXPECT_EQ(w.model_scene.find_model(a), nullptr);
+}
+
 TEST(WorldHelpers, UnusedNamesAndFireFunctionNames) {
   CBaseWorld w;
   std::vector<CMyComPtr<ICamObj>> cams;
