@@ -105,15 +105,22 @@ void CCollideScene::clear_scene() {
   m_octree.reset();
 }
 
+IMesh* CCollideScene::static_collision_mesh(const IModel* m) {
+  if (!m) return nullptr;
+  const int type = m->get_col_substt_type();
+  if (type != COL_SUBSTT_ON && !(type == COL_SUBSTT_VISIBLE && m->is_visible())) return nullptr;
+  // The model holds its mesh, so the pointer outlives this call. An empty
+  // mesh has no system mesh: nothing of it collides.
+  IMesh* mesh = m->get_colli_mesh().get();
+  return mesh && mesh->get_sys_mesh() ? mesh : nullptr;
+}
+
 void CCollideScene::rebuild_collide_scene_and_octree(int build_octree) {
   CRawMesh all;
   if (world) {
     for (const auto& m : world->model_scene.models) {
-      const int type = m->get_col_substt_type();
-      if (type != COL_SUBSTT_ON && !(type == COL_SUBSTT_VISIBLE && m->is_visible())) continue;
-      CMyComPtr<IMesh> mesh = m->get_colli_mesh();
-      // An empty mesh has no system mesh: nothing of it collides.
-      if (!mesh || !mesh->get_sys_mesh()) continue;
+      IMesh* mesh = static_collision_mesh(m);
+      if (!mesh) continue;
       CRawMesh one;
       one.fill_with_mesh(mesh->get_sys_mesh(), 0);
       one.transf_vb(mesh->get_wts() * m->get_wts());

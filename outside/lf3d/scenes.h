@@ -72,8 +72,12 @@ class CModelScene : public CBaseScene {
   std::vector<CMyComPtr<IModel>> models;
   int vfc_on = 1;         // view-frustum culling
   int vfc_info = 0;       // report culling figures in the view
-  int front_to_back = 0;  // draw the nearest models first
+  int front_to_back = 0;  // draw the nearest opaque models first
   int show_collide = 0;
+  // Figures of the last view drawn: models drawn, and models left out
+  // because they lay outside the view.
+  int drawn_count = 0;
+  int culled_count = 0;
 
  private:
   mutable std::unordered_map<CGuid, std::size_t, CGuidHash> m_index;
@@ -148,6 +152,9 @@ class CCollideScene : public CBaseScene {
   // non-zero and the octree flag on, the octree is built over it (else
   // dropped). The counts are those of vertices and faces afterwards.
   void rebuild_collide_scene_and_octree(int build_octree);
+  // The model's collision mesh belongs to the collision geometry as the
+  // rebuild gathers it (the rule above); the mesh when so, else null.
+  static IMesh* static_collision_mesh(const IModel* m);
   // The octree of the last rebuild, null when none was built.
   const COctree* get_octree() const { return m_octree.get(); }
 

@@ -118,6 +118,18 @@ class CBaseWorld {
   // usable device. n = 1 is the plain picture.
   SurfacePtr do_aa(CVport* vp, int n);
 
+  // The models view vp draws, in drawing order: the visible models with a
+  // mesh to draw, less those wholly outside the view while culling is on
+  // (the model scene's vfc_on); the opaque ones first, nearest first while
+  // the model scene's front_to_back is on, else in scene order; then the
+  // transparent ones in scene order, so they blend over what lies behind.
+  // culled (when given) gets the number left out by the culling.
+  void get_models_to_draw(CVport* vp, std::vector<IModel*>& out, int* culled = nullptr);
+  // The debug lines drawn in view vp's corner, one per display switched on
+  // (frame rate, device, eye, the models drawn and culled, the collision
+  // scene); "" when every display is off.
+  std::string get_debug_text(CVport* vp);
+
   // ---- mouse tool ----
   CMouseTool* get_mt() const { return m_mt; }
   // Takes the tool over (the previous one is deleted), puts it in the
@@ -338,6 +350,13 @@ class CBaseWorld {
   void draw_scene(CVport* vp);
   // The debug texts of render_in_view.
   void draw_debug_text(CVport* vp);
+  // The collision geometry over the scene as a translucent layer, while the
+  // model scene's show_collide is on, in the editor's views only.
+  void draw_collide_overlay(CVport* vp);
+  // Debug lines: the models drawn and culled in the last view drawn; the
+  // collision scene's figures.
+  std::string model_figures_line() const;
+  std::string collide_info_line() const;
   // Empties every scene, the selection and the history.
   void clear_world();
   // The changed flags of the world and its scenes, in a fixed order.

@@ -303,6 +303,7 @@ void CBaseWorld::draw_scene(CVport* vp) {
   if (show_ground && (editing_aids(vp) & 2)) draw_ground(core, scene);
 
   draw_models(vp);
+  draw_collide_overlay(vp);
 
   // The sun and its flares over the scene, where its height and direction put it.
   if (ISunObj* s = env_scene.get_sun_obj()) {
@@ -327,7 +328,14 @@ void CBaseWorld::draw_scene(CVport* vp) {
 void CBaseWorld::draw_debug_text(CVport* vp) {
   if (vp == active_view || !active_view) m_render_timer.record();
   if (!vp->shows_editing_aids()) return;
-  if (!font || !(show_fps || show_dev_info || show_cam_coord)) return;
+  if (!font) return;
+  const std::string text = get_debug_text(vp);
+  if (text.empty()) return;
+  const IRect area = vp->get_3d_aera();
+  font->RenderText(static_cast<float>(area.left + 4), static_cast<float>(area.top + 4), 0xFFFFFF00u, text.c_str(), 0);
+}
+
+std::string CBaseWorld::get_debug_text(CVport* vp) {
   std::string text;
   char line[160];
   if (show_fps) {
@@ -338,17 +346,12 @@ void CBaseWorld::draw_debug_text(CVport* vp) {
     std::snprintf(line, sizeof line, "%s, %s\n", device->get_device_type(), device->get_vp_mode());
     text += line;
   }
-  if (show_cam_coord) {
+  if (show_cam_coord && vp) {
     const VEC e = vp->get_camera().get_eye_pos();
     std::snprintf(line, sizeof line, "Eye: %.1f, %.1f, %.1f\n", e.x, e.y, e.z);
     text += line;
   }
-  const IRect area = vp->get_3d_aera();
-  font->RenderText(static_cast<float>(area.left + 4), static_cast<float>(area.top + 4), 0xFFFFFF00u, text.c_str(), 0);
-}
-
-void CBaseWorld::draw_models(CVport*) {
-  const CRenderOption opt(3, static_cast<FILL_MODE>(fill_mode), &m_frame_timer, nullptr);
-  for (const auto& m : model_scene.models)
-    if (m->is_visible()) m->render(opt);
+  if (model_scene.vfc_info) text += model_figures_line();
+  if (collide_scene.info_on) text += collide_info_line();
+  return text;
 }

@@ -48,6 +48,9 @@ class IMesh : public IVisItem {
     return m_mtl;
   }
   void set_mtl(IMaterial* mtl);
+  // The material blends what lies behind (transparency on). Asking does not
+  // count as reaching the material.
+  bool is_transparent() const { return m_mtl && m_mtl->is_enable_transp() != 0; }
   // The material's four texture handles.
   void get_all_textures(std::list<ITexture*>& out) const;
 

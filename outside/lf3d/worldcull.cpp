@@ -1,0 +1,138 @@
+// Which models a view draws and in what order: culling against the view's
+// frustum, opaque models nearest first, transparent ones last; the figures
+// of the last view drawn for the debug display.
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "outside/lf3d/world.h"
+#include "render/camera/camera.h"
+
+namespace {
+
+// The view's frustum in the classic clip space (x and y from -w to w, z from
+// 0 to w), for world-space boxes.
+class ViewFrustum {
+ public:
+  explicit ViewFrustum(CVport* vp) {
+    CCamera& cam = vp->get_camera();
+    m_view = cam.get_view_matrix();
+    MAT proj;
+    // The projection the view is drawn with (camera apply_transform).
+    if (cam.get_ss_info().enabled)
+      proj = cam.get_ss_proj_matrix(vp);
+    else if (cam.get_mc_info().enabled)
+      proj = cam.get_mc_proj_matrix(vp);
+    else
+      cam.get_proj_matrix(vp, &proj);
+    m_clip = m_view * proj;
+    // The device moves the picture half a pixel and rounds at the edges: a
+    // box counts as outside only when it lies a pixel or more beyond them.
+    const gfx::Viewport& r = vp->get_rect();
+    m_mx = 1.0f + 2.0f / static_cast<float>(std::max<std::uint32_t>(r.width, 1));
+    m_my = 1.0f + 2.0f / static_cast<float>(std::max<std::uint32_t>(r.height, 1));
+  }
+
+  // The box lies wholly outside one of the six planes. An invalid box is
+  // never outside (nothing is known of it).
+  bool is_outside(const CBox& b) const {
+    if (!b.is_valid()) return false;
+    int out[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+      const VEC p = b.get_corner(i);
+      const MAT& m = m_clip;
+      const float x = p.x * m._11 + p.y * m._21 + p.z * m._31 + m._41;
+      const float y = p.x * m._12 + p.y * m._22 + p.z * m._32 + m._42;
+      const float z = p.x * m._13 + p.y * m._23 + p.z * m._33 + m._43;
+      const float w = p.x * m._14 + p.y * m._24 + p.z * m._34 + m._44;
+      out[0] += x < -w * m_mx;
+      out[1] += x > w * m_mx;
+      out[2] += y < -w * m_my;
+      out[3] += y > w * m_my;
+      out[4] += z < 0.0f;
+      out[5] += z > w;
+    }
+    for (int n : out)
+      if (n == 8) return true;
+    return false;
+  }
+
+  // How far ahead of the eye the box's nearest corner lies (view space z).
+  float near_depth(const CBox& b) const {
+    if (!b.is_valid()) return FLT_MAX;
+    float d = FLT_MAX;
+    for (int i = 0; i < 8; ++i) {
+      const VEC p = b.get_corner(i);
+      d = std::min(d, p.x * m_view._13 + p.y * m_view._23 + p.z * m_view._33 + m_view._43);
+    }
+    return d;
+  }
+
+ private:
+  MAT m_view;
+  MAT m_clip;
+  float m_mx = 1.0f, m_my = 1.0f;
+};
+
+// The model draws something: it is visible and so is its mesh, which has
+// geometry.
+bool has_something_to_draw(const IModel* m) {
+  if (!m->is_visible()) return false;
+  CMyComPtr<IMesh> mesh = m->get_main_mesh();
+  return mesh && mesh->is_visible() && mesh->get_sys_mesh();
+}
+
+}  // namespace
+
+void CBaseWorld::get_models_to_draw(CVport* vp, std::vector<IModel*>& out, int* culled) {
+  out.clear();
+  if (culled) *culled = 0;
+  if (!vp) return;
+  const ViewFrustum frustum(vp);
+  struct Entry {
+    IModel* model;
+    float depth;
+  };
+  std::vector<Entry> opaque;
+  std::vector<IModel*> transparent;
+  int left_out = 0;
+  for (const auto& m : model_scene.models) {
+    if (!has_something_to_draw(m)) continue;
+    const CBox box = m->get_box().get_transf(m->get_wts());
+    if (model_scene.vfc_on && frustum.is_outside(box)) {
+      ++left_out;
+      continue;
+    }
+    if (m->get_main_mesh()->is_transparent())
+      transparent.push_back(m);
+    else
+      opaque.push_back({m, model_scene.front_to_back ? frustum.near_depth(box) : 0.0f});
+  }
+  // Nearest first lets the depth test reject what lies behind before it is
+  // shaded; the stable sort keeps the scene order among equals.
+  if (model_scene.front_to_back)
+    std::stable_sort(opaque.begin(), opaque.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+  out.reserve(opaque.size() + transparent.size());
+  for (const Entry& e : opaque) out.push_back(e.model);
+  out.insert(out.end(), transparent.begin(), transparent.end());
+  if (culled) *culled = left_out;
+}
+
+void CBaseWorld::draw_models(CVport* vp) {
+  std::vector<IModel*> list;
+  int culled = 0;
+  get_models_to_draw(vp, list, &culled);
+  model_scene.drawn_count = static_cast<int>(list.size());
+  model_scene.culled_count = culled;
+  const CRenderOption opt(3, static_cast<FILL_MODE>(fill_mode), &m_frame_timer, nullptr);
+  for (IModel* m : list) m->render(opt);
+}
+
+std::string CBaseWorld::model_figures_line() const {
+  char line[96];
+  std::snprintf(line, sizeof line, "VFC %s: %d drawn, %d culled\n", model_scene.vfc_on ? "on" : "off",
+                model_scene.drawn_count, model_scene.culled_count);
+  return line;
+}
