@@ -274,6 +274,40 @@ TEST_F(MatLibPanelTest, SavedSceneKeepsAppliedTexturesWhateverTheLibraryDoes) {
   }
 }
 
+// Two entries whose pictures share a file name: the scene keeps both.
+TEST_F(MatLibPanelTest, SavedSceneKeepsSameNamedPicturesOfTwoEntriesApart) {
+  const std::string scene = (dir.path() / "scenes" / "hall.lfd").string();
+  fs::create_directories(dir.path() / "scenes");
+  ASSERT_EQ(world->save_project(scene, nullptr), 1);
+  ASSERT_EQ(world->open_project(scene), 1);
+  const std::string pictures[] = {bmp_bytes(8, 8), bmp_bytes(16, 16)};
+  IModel* dressed[] = {add_model("box01"), add_model("box02")};
+  CDlgMatLib* p = panel();
+  p->ShowTab(1);
+  for (int i = 0; i < 2; ++i) {
+    CMyComPtr<IMaterial> mtl = IMaterial::create_empty(world->core);
+    const std::string pic = dir.write("pics" + std::to_string(i) + "/wood.bmp", pictures[i]).string();
+    ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    t->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    const std::string name = "e" + std::to_string(i);
+    ASSERT_EQ(matlib::save_mtl_to_mtl_file(mtl, user + name + ".material"), 1);
+    dir.write("Userdata/matlib/" + name + ".jpg", bmp_bytes(4, 4));
+    p->RefillUserList();
+    select({dressed[i]});
+    p->GetUserList()->select_item(p->GetUserList()->find_from_filename(user + name + ".jpg"), 0);
+    p->OnOK();
+  }
+  ASSERT_EQ(frame->OnFileSave(), 1);
+  fs::remove_all(user);
+  fs::remove_all(matlib::applied_textures_root());
+  world->selection.free(1);
+  ASSERT_EQ(world->open_project(scene), 1);
+  std::vector<std::string> seen;
+  for (const auto& m : world->model_scene.models) seen.push_back(lftest::TempDir::read(texture_of(m.get())));
+  EXPECT_EQ(seen, (std::vector<std::string>{pictures[0], pictures[1]}));
+}
+
 TEST_F(MatLibPanelTest, RenameMovesTheWholeEntryAndApplyFindsIt) {
   entry(user, "a", 0.5f);
   CDlgMatLib* p = panel();
