@@ -1,7 +1,11 @@
 // Reading and writing material library entries (layout in README.md).
 #include "outside/lf3d/matlib.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +17,7 @@
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
+#include "platform/folders/folders.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
@@ -161,7 +166,7 @@ void log_refusal(gCore* core, const std::string& file, const std::string& reason
 
 }  // namespace
 
-int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file, const std::string& owner) {
+int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file) {
   namespace fs = std::filesystem;
   if (!mtl || file.empty()) return 0;
   const std::string folder = filefun::get_file_path(file);
@@ -175,7 +180,7 @@ int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file, const 
   // again replaces its own copies without asking.
   opt.only_loaded = 0;
   opt.overwrite = fo_overwrite_all;
-  opt.tex_path = appinfo::get_lfd_texture_path(owner.empty() ? file : owner);
+  opt.tex_path = appinfo::get_lfd_texture_path(file);
   std::error_code ec;
   fs::create_directories(opt.tex_path, ec);
 
@@ -198,7 +203,19 @@ int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file, const 
   return 1;
 }
 
+namespace {
+
+CMyComPtr<IMaterial> load_mtl(gCore* core, const std::string& file, const CTexPathInfo& tex_info);
+
+}  // namespace
+
 CMyComPtr<IMaterial> matlib::load_mtl_from_mtl_file(gCore* core, const std::string& file) {
+  return load_mtl(core, file, CTexPathInfo(file, 1));
+}
+
+namespace {
+
+CMyComPtr<IMaterial> load_mtl(gCore* core, const std::string& file, const CTexPathInfo& tex_info) {
   if (!filefun::file_exist(file)) {
     log_refusal(core, file, "文件不存在");
     return nullptr;
@@ -234,7 +251,6 @@ CMyComPtr<IMaterial> matlib::load_mtl_from_mtl_file(gCore* core, const std::stri
     return nullptr;
   }
   auto mtl = IMaterial::create_empty(core);
-  const CTexPathInfo tex_info(file, 1);
   gfx::Device* dev = core && core->device ? core->device->get_dev() : nullptr;
   if (!mtl->load_mtl_from_node(dev, node, &tex_info)) {
     log_refusal(core, file, "材质节点损坏");
@@ -242,6 +258,8 @@ CMyComPtr<IMaterial> matlib::load_mtl_from_mtl_file(gCore* core, const std::stri
   }
   return mtl;
 }
+
+}  // namespace
 
 // ---- renaming and removing an entry ----
 
@@ -303,4 +321,118 @@ int matlib::remove_mtl_file(const std::string& file) {
   }
   if (!p.textures.empty() && !filefun::delete_file_or_dir(p.textures, 0)) ok = 0;
   return ok;
+}
+
+// ---- storing an entry in place of another ----
+
+namespace {
+
+matlib::StoreFaultHook& store_hook() {
+  static matlib::StoreFaultHook hook;
+  return hook;
+}
+
+bool store_step_fails(matlib::StoreStep step) {
+  const matlib::StoreFaultHook& hook = store_hook();
+  return hook && hook(step) != 0;
+}
+
+// A base name in `folder` (no extension) of which no part of an entry exists.
+std::string free_temp_base(const std::string& folder) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    const std::string base =
+        folder + "~mtl-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(counter++);
+    bool taken = false;
+    for (const char* part : {".material", "_textures", "_old_textures"})
+      if (exists_no_follow(base + part)) taken = true;
+    if (!taken) return base;
+  }
+}
+
+void drop(const std::string& path) {
+  if (exists_no_follow(path)) filefun::delete_file_or_dir(path, 0);
+}
+
+bool move(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  return !ec;
+}
+
+}  // namespace
+
+void matlib::set_store_fault_hook(StoreFaultHook hook) { store_hook() = std::move(hook); }
+
+int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file) {
+  if (!mtl || file.empty()) return 0;
+  const std::string folder = filefun::get_file_path(file);
+  if (!folder.empty() && !filefun::path_exist(folder)) return 0;
+  const EntryParts old = find_entry_parts(file);
+  const std::string target = old.material.empty() ? file : old.material;
+  const std::string tex_target =
+      old.textures.empty() ? filefun::get_rename_ext_file(target, "") + "_textures" : old.textures;
+
+  // The new entry, textures and all, beside the old one under a free name.
+  const std::string stage = free_temp_base(folder);
+  const std::string stage_file = stage + ".material";
+  const std::string stage_tex = stage + "_textures";
+  const std::string backup_tex = stage + "_old_textures";
+  bool old_moved = false, new_moved = false;
+  auto give_up = [&]() {
+    if (new_moved) move(tex_target, stage_tex);
+    if (old_moved) move(backup_tex, old.textures);
+    drop(stage_file);
+    drop(stage_tex);
+    return 0;
+  };
+  if (!save_mtl_to_mtl_file(mtl, stage_file) || store_step_fails(StoreStep::textures_copied)) return give_up();
+
+  // The swap: old folder aside, new folder in, new material file over the
+  // old one; each step is undone when a later one fails.
+  if (!old.textures.empty()) {
+    if (!move(old.textures, backup_tex)) return give_up();
+    old_moved = true;
+  }
+  if (exists_no_follow(stage_tex)) {
+    if (!move(stage_tex, tex_target)) return give_up();
+    new_moved = true;
+  }
+  if (store_step_fails(StoreStep::folder_swapped) || !move(stage_file, target)) return give_up();
+  drop(backup_tex);
+  return 1;
+}
+
+// ---- applying an entry ----
+
+std::string matlib::applied_textures_root() {
+  const std::string work = platform::folders::private_work_folder();
+  if (work.empty()) return {};
+  const std::string root = work + "applied_materials/";
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  return filefun::path_exist(root) ? root : std::string();
+}
+
+CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& file) {
+  const EntryParts parts = find_entry_parts(file);
+  const std::string material = parts.material.empty() ? file : parts.material;
+  // Without a texture folder the entry names no texture of its own.
+  if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
+  const std::string root = applied_textures_root();
+  std::string copy = root + "entry-XXXXXX";
+  if (root.empty() || !::mkdtemp(copy.data())) {
+    log_refusal(core, material, "无法复制材质贴图");
+    return nullptr;
+  }
+  copy += '/';
+  file_overwrite_flag flag = fo_overwrite_all;
+  if (!filefun::copy_folder(parts.textures, copy, flag)) {
+    drop(copy);
+    log_refusal(core, material, "无法复制材质贴图");
+    return nullptr;
+  }
+  CMyComPtr<IMaterial> mtl = load_mtl(core, material, CTexPathInfo(copy, 0));
+  if (!mtl) drop(copy);
+  return mtl;
 }

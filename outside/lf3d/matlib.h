@@ -4,6 +4,7 @@
 // loads, renames and removes them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "render/items/mycom.h"
@@ -13,20 +14,45 @@ class IMaterial;
 
 namespace matlib {
 
-// Writes mtl into `file`. Its texture files are copied into the texture
-// folder of `owner` ("<owner without extension>_textures/", made when
-// missing) and stored by their pure names; `owner` empty means `file`
-// itself. A caller that writes under a temporary name and renames it over
-// the entry afterwards passes the entry's name as owner, so the stored names
-// point where the textures are. 1 on success; 0 (and no file) when the file
-// could not be written.
-int save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file, const std::string& owner = std::string());
+// Writes mtl into `file`. Its texture files are copied into the file's
+// texture folder ("<file without extension>_textures/", made when missing)
+// and stored by their pure names. 1 on success; 0 (and no file) when the
+// file could not be written.
+int save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file);
 
 // The material of `file`, its textures looked up in the file's texture
 // folder. Null, with the reason logged at level 4, for a file that is
 // missing, not a sound tpk file, not a material file, of a newer version,
 // or whose material node is damaged (a key of the wrong node type).
 CMyComPtr<IMaterial> load_mtl_from_mtl_file(gCore* core, const std::string& file);
+
+// Stores mtl as the entry `file` (its ".material" name), replacing an entry
+// of that name in any letter case, whose spelling is kept. The new material
+// file and its texture folder are written complete under temporary names and
+// only then swapped in; when any step fails the old entry stays as it was,
+// textures included, and nothing temporary is left. The preview image is the
+// caller's. 1 on success.
+int store_mtl_entry(IMaterial* mtl, const std::string& file);
+
+// Steps of store_mtl_entry at which a test can make it fail.
+enum class StoreStep {
+  textures_copied,  // the new material and its textures are written
+  folder_swapped,   // the new texture folder has replaced the old one
+};
+// Called at each step; a nonzero answer fails the step. Empty: no hook.
+using StoreFaultHook = std::function<int(StoreStep)>;
+void set_store_fault_hook(StoreFaultHook hook);
+
+// The material of `file` for applying it to a scene: the entry's texture
+// folder is copied into a fresh folder under applied_textures_root() and the
+// material's textures are read from that copy, so that nothing done to the
+// entry afterwards (rename, overwrite, delete) reaches the scene. A save
+// brings such textures beside the scene. Null as load_mtl_from_mtl_file, or
+// when the copy cannot be made.
+CMyComPtr<IMaterial> load_mtl_for_apply(gCore* core, const std::string& file);
+// The folder holding the copies made by load_mtl_for_apply ("" when no
+// private working folder can be made). Ends with '/'.
+std::string applied_textures_root();
 
 // An entry is three parts: its ".material" file, its ".jpg" preview and its
 // "<name>_textures/" folder, each found without regard to the letter case

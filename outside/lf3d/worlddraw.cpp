@@ -36,7 +36,10 @@ void draw_ground(gCore* core, const CBox& scene) {
   extent = std::max(extent * 1.2f, 10.0f);
   float step = std::pow(10.0f, std::floor(std::log10(extent / 10.0f)));
   if (!(step > 0.0f)) step = 1.0f;
-  const int n = std::min(static_cast<int>(extent / step) + 1, 200);
+  // A scene without bounds (an infinite or undefined extent) gets the
+  // widest grid.
+  const float cells = extent / step;
+  const int n = cells >= 0.0f && cells < 199.0f ? static_cast<int>(cells) + 1 : 200;
   const float half = static_cast<float>(n) * step;
   std::vector<VER_XYZ_DIF> v;
   v.reserve(static_cast<std::size_t>(8 * n + 4));

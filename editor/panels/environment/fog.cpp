@@ -20,7 +20,7 @@ QString ctl(int id) { return QStringLiteral("ctl_%1").arg(id); }
 
 int channel(float v) {
   if (v >= 1.0f) return 255;
-  if (v <= 0.0f) return 0;
+  if (!(v > 0.0f)) return 0;  // below 0, or not a number
   return static_cast<int>(v * 255.0f + 0.5f);
 }
 

@@ -27,6 +27,9 @@ PresetKind sun_preset_kind() {
   k.folder = appinfo::get_edit_time_sun_path();
   k.ext = ".sun";
   k.name_format = "Sun%.2d";
+  // Every picture goes into the style's folder, also one that did not load
+  // when the style was saved: a style must not name files outside its
+  // folder, which may be gone when it is applied.
   k.only_loaded = 0;
   k.delete_question = "确定删除选中的太阳光晕样式及其相关资源吗?";
   k.missing_text = ", 该太阳文件不存在!";

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -103,7 +104,9 @@ CDlgMatDynamicLtn::CDlgMatDynamicLtn(QWidget* parent) : CChildDlg(parent) {
 CDlgMatDynamicLtn::~CDlgMatDynamicLtn() = default;
 
 int CDlgMatDynamicLtn::PowerToFactor(float power) {
-  return power > 0.0f ? 256 - static_cast<int>(power) : 0;
+  // A power from a file may be anything: 256 and above (infinity included)
+  // all give factors at or below 0, shown as 0; not a number counts as 0.
+  return power > 0.0f ? 256 - static_cast<int>(std::min(power, 256.0f)) : 0;
 }
 
 float CDlgMatDynamicLtn::FactorToPower(int factor) { return factor > 0 ? static_cast<float>(256 - factor) : 0.0f; }

@@ -321,19 +321,10 @@ std::string CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, 
   std::string jpg = find_nocase(folder, name + kPreviewExt);
   if (jpg.empty()) jpg = filefun::get_rename_ext_file(file, kPreviewExt);
 
-  // The new entry is complete under a temporary name before it replaces the
-  // old one, so a failed save leaves the old entry as it was.
-  const std::string temp = temp_name(folder, kMaterialExt);
+  // The new entry, textures included, replaces the old one only once it is
+  // complete: a failed save leaves the old entry as it was.
   std::error_code ec;
-  if (!matlib::save_mtl_to_mtl_file(mtl, temp, file)) {
-    fs::remove(temp, ec);
-    platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Error, this);
-    return {};
-  }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
+  if (!matlib::store_mtl_entry(mtl, file)) {
     platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Error, this);
     return {};

@@ -142,9 +142,9 @@ void CDlgMatLib::OnOK() {
   const int index = list ? list->get_first_sel_index() : -1;
   if (index < 0) return tell(this, "Please select a material from the list below.");
   const std::string file = filefun::get_rename_ext_file(list->get_filename(index), kMaterialExt);
-  // The entry's material file in whatever letter case it was stored.
-  const std::string real = filefun::find_real_path(file);
-  CMyComPtr<IMaterial> loaded = matlib::load_mtl_from_mtl_file(world->get_core(), real.empty() ? file : real);
+  // The scene gets its own copy of the entry's textures: what the library
+  // does to the entry later must not reach it.
+  CMyComPtr<IMaterial> loaded = matlib::load_mtl_for_apply(world->get_core(), file);
   if (!loaded) return;
   bool met = false;
   int changed = 0;

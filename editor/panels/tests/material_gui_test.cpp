@@ -4,6 +4,8 @@
 // library, and the preview view on a device of its own.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -346,7 +348,10 @@ TEST_F(MaterialPanelTest, FactorShownForPowerAndPowerWrittenForFactor) {
   const struct {
     float power;
     float shown;
-  } shown[] = {{10.7f, 246}, {0.0f, 0}, {-3.0f, 0}, {1.0f, 255}, {255.9f, 1}, {300.0f, 0}};
+  } shown[] = {{10.7f, 246}, {0.0f, 0}, {-3.0f, 0}, {1.0f, 255}, {255.9f, 1}, {300.0f, 0},
+               // Powers no factor can show, as a file may hold them.
+               {std::numeric_limits<float>::infinity(), 0}, {-std::numeric_limits<float>::infinity(), 0},
+               {std::numeric_limits<float>::quiet_NaN(), 0}, {1e30f, 0}, {-1e30f, 0}, {3e9f, 0}};
   for (const auto& c : shown) {
     mtl(0)->get_color().power = c.power;
     page<CDlgMatDynamicLtn>(P_LIGHT)->update_ui(1);

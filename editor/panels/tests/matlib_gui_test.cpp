@@ -197,6 +197,117 @@ TEST_F(MatLibPanelTest, ApplyMarksTheSceneSoClosingAsks) {
   EXPECT_EQ(g_matlib_panel, nullptr);  // gone with the frame's close
 }
 
+// A scene saved after an apply keeps its textures whatever the library does
+// to the entry afterwards: the save brings them beside the scene.
+TEST_F(MatLibPanelTest, SavedSceneKeepsAppliedTexturesWhateverTheLibraryDoes) {
+  enum class Later { remove, rename, overwrite };
+  for (const Later later : {Later::remove, Later::rename, Later::overwrite}) {
+    SCOPED_TRACE(static_cast<int>(later));
+    fs::remove_all(user);
+    fs::create_directories(user);
+    const fs::path scenes = dir.path() / ("scenes" + std::to_string(static_cast<int>(later)));
+    fs::create_directories(scenes);
+    const std::string scene = (scenes / "hall.lfd").string();
+    // The scene is a file of its own before the apply.
+    world->selection.free(1);
+    world->new_project();
+    ASSERT_EQ(world->save_project(scene, nullptr), 1);
+    ASSERT_EQ(world->open_project(scene), 1);
+
+    entry(user, "a", 0.5f);
+    const std::string applied_picture = lftest::TempDir::read(user + "a_textures/a.bmp");
+    IModel* box = add_model("box01");
+    select({box});
+    CDlgMatLib* p = panel();
+    p->ShowTab(1);
+    p->RefillUserList();
+    p->GetUserList()->select_item(0, 0);
+    p->OnOK();
+    ASSERT_EQ(fs::path(texture_of(box)).filename(), "a.bmp");
+    ASSERT_EQ(frame->OnFileSave(), 1);
+
+    switch (later) {
+      case Later::remove:
+        boxes.answer(Answer::Yes);
+        p->OnDelete();
+        ASSERT_FALSE(fs::exists(user + "a_textures"));
+        break;
+      case Later::rename:
+        answers = {"b"};
+        p->OnRename();
+        ASSERT_TRUE(fs::exists(user + "b_textures/a.bmp"));
+        ASSERT_FALSE(fs::exists(user + "a_textures"));
+        break;
+      case Later::overwrite: {
+        // Another model's material, with another picture of the same name,
+        // stored under the entry's name.
+        IModel* other = add_model("other");
+        ITexture* t = other->get_show_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+        t->enable_texture(1);
+        const std::string pic = dir.write("pics2/a.bmp", bmp_bytes(16, 16)).string();
+        t->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+        select({other});
+        frame->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
+        ASSERT_NE(g_material_panel, nullptr);
+        boxes.answer(Answer::Yes);
+        answers = {"a"};
+        g_material_panel->OnAddToMatLib();
+        ASSERT_EQ(lftest::TempDir::read(user + "a_textures/a.bmp"), bmp_bytes(16, 16));
+        break;
+      }
+    }
+    // A later save still finds every texture, and the copies that applying
+    // made are not needed (a new session has none).
+    ASSERT_EQ(frame->OnFileSave(), 1);
+    fs::remove_all(matlib::applied_textures_root());
+    world->selection.free(1);
+    ASSERT_EQ(world->open_project(scene), 1);
+    int found = 0;
+    for (const auto& m : world->model_scene.models) {
+      if (m->get_name() != "box01") continue;
+      ++found;
+      const std::string tex = texture_of(m.get());
+      EXPECT_EQ(fs::path(tex).parent_path(), scenes / "hall_textures") << tex;
+      EXPECT_EQ(lftest::TempDir::read(tex), applied_picture) << tex;
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+// Two entries whose pictures share a file name: the scene keeps both.
+TEST_F(MatLibPanelTest, SavedSceneKeepsSameNamedPicturesOfTwoEntriesApart) {
+  const std::string scene = (dir.path() / "scenes" / "hall.lfd").string();
+  fs::create_directories(dir.path() / "scenes");
+  ASSERT_EQ(world->save_project(scene, nullptr), 1);
+  ASSERT_EQ(world->open_project(scene), 1);
+  const std::string pictures[] = {bmp_bytes(8, 8), bmp_bytes(16, 16)};
+  IModel* dressed[] = {add_model("box01"), add_model("box02")};
+  CDlgMatLib* p = panel();
+  p->ShowTab(1);
+  for (int i = 0; i < 2; ++i) {
+    CMyComPtr<IMaterial> mtl = IMaterial::create_empty(world->core);
+    const std::string pic = dir.write("pics" + std::to_string(i) + "/wood.bmp", pictures[i]).string();
+    ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    t->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    const std::string name = "e" + std::to_string(i);
+    ASSERT_EQ(matlib::save_mtl_to_mtl_file(mtl, user + name + ".material"), 1);
+    dir.write("Userdata/matlib/" + name + ".jpg", bmp_bytes(4, 4));
+    p->RefillUserList();
+    select({dressed[i]});
+    p->GetUserList()->select_item(p->GetUserList()->find_from_filename(user + name + ".jpg"), 0);
+    p->OnOK();
+  }
+  ASSERT_EQ(frame->OnFileSave(), 1);
+  fs::remove_all(user);
+  fs::remove_all(matlib::applied_textures_root());
+  world->selection.free(1);
+  ASSERT_EQ(world->open_project(scene), 1);
+  std::vector<std::string> seen;
+  for (const auto& m : world->model_scene.models) seen.push_back(lftest::TempDir::read(texture_of(m.get())));
+  EXPECT_EQ(seen, (std::vector<std::string>{pictures[0], pictures[1]}));
+}
+
 TEST_F(MatLibPanelTest, RenameMovesTheWholeEntryAndApplyFindsIt) {
   entry(user, "a", 0.5f);
   CDlgMatLib* p = panel();

@@ -31,6 +31,8 @@
 #include "outside/lfui/superedit.h"
 #include "platform/gfx/device.h"
 #include "render/device/device.h"
+#include "render/texture/texfile.h"
+#include "render/texture/texture.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -159,6 +161,39 @@ TEST_F(SunTest, ThePreviewIsSeventySixWideInTheViewersProportion) {
   ASSERT_EQ(preset, dir.path().string() + "/SysDataE/sun/Sun00.sun");
   EXPECT_TRUE(fs::exists(preset));
   EXPECT_FALSE(fs::exists(ISunObj::get_preview_img_file(preset)));
+}
+
+// A style keeps a copy of every picture it names, also of one that did not
+// load when it was saved: it never points at files outside its folder.
+TEST_F(SunTest, AStyleCopiesEveryPictureLoadedOrNot) {
+  const std::string broken = dir.write("broken.png", "not a picture").string();
+  CMyComPtr<ISunObj> sun = ISunObj::create_empty(world);
+  CDlgSunEdit dlg(world, 0, sun);
+  dlg.OnInitDialog();
+  dlg.AddFlareFile(pictures[0]);
+  dlg.AddFlareFile(broken);
+  ASSERT_EQ(sun->get_flares().size(), 2u);
+  ASSERT_FALSE(sun->get_flares().back().tex->get_tex_file()->is_loaded());
+  AcceptOffer names;
+  const std::string preset = dlg.SaveSunFile();
+  ASSERT_FALSE(preset.empty());
+  const std::string folder = appinfo::get_lfd_texture_path(preset);
+  EXPECT_TRUE(fs::exists(folder + "flare0.png"));
+  EXPECT_EQ(lftest::TempDir::read(folder + "broken.png"), "not a picture");
+
+  // Applied after the outside pictures are gone, the style still names
+  // files in its own folder.
+  fs::remove(broken);
+  fs::remove(pictures[0]);
+  page->FillSunList();
+  page->list()->select_item(0, 0);
+  page->LoadSunFile();
+  ISunObj* applied = world->env_scene.get_sun_obj();
+  ASSERT_TRUE(applied);
+  for (const CFlare& f : applied->get_flares()) {
+    EXPECT_EQ(fs::path(f.tex->get_tex_filename()).parent_path(), fs::path(folder).parent_path());
+    EXPECT_TRUE(fs::exists(f.tex->get_tex_filename())) << f.tex->get_tex_filename();
+  }
 }
 
 TEST_F(SunTest, FlaresMoveWithinTheListAndDeletingClearsTheSelection) {

@@ -210,6 +210,27 @@ TEST_F(TexDlgTest, ListsAndCountsOnlyEnabledUnflaggedFiles) {
   EXPECT_EQ(widths, (std::vector<int>{256, 80, 80, 80, 80, 80, 128}));
 }
 
+TEST_F(TexDlgTest, ListIsSortedByFileNameWithoutRegardToCase) {
+  // Loaded in an order that is neither the names' nor their byte order.
+  texture("c.bmp", 16, 16);
+  texture("B.bmp", 16, 16);
+  texture("sub/a.bmp", 16, 16);
+  texture("D.bmp", 16, 16);
+  texture("a.bmp", 16, 16);
+  texture("b_2.bmp", 16, 16);
+
+  CDlgTexFileMan dlg;
+  CTexFileListCtrl* list = dlg.GetList();
+  std::vector<std::string> shown;
+  for (int i = 0; i < list->get_item_count(); ++i)
+    shown.push_back(fs::relative(list->get_filename(i), dir.path() / "tex").string());
+  // Same names in two folders follow their paths.
+  EXPECT_EQ(shown, (std::vector<std::string>{"a.bmp", "sub/a.bmp", "B.bmp", "b_2.bmp", "c.bmp", "D.bmp"}));
+  // Every row belongs to its item after the sort.
+  for (int i = 0; i < list->get_item_count(); ++i)
+    EXPECT_EQ(list->get_report_column_text(i, 0), fs::path(list->get_filename(i)).filename().string()) << i;
+}
+
 TEST_F(TexDlgTest, EmptySceneAndTheAvailableTotalFromTheProbe) {
   const std::string ini = "config/lumenfield/gpuprobe.ini";
   struct Case {

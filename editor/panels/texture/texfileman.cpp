@@ -126,6 +126,13 @@ void CDlgTexFileMan::FillList() {
     man->get_tex_files(files, tff_enabled, 0);
     for (CTexFile* f : files) names.push_back(f->get_abs_tex_filename());
   }
+  // The list shows files by name, A to Z without regard to letter case; the
+  // whole path only settles files of the same name in different folders.
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const auto key = [](const std::string& path) { return QString::fromStdString(filefun::get_pure_filename(path, 1)); };
+    if (const int c = key(a).compare(key(b), Qt::CaseInsensitive)) return c < 0;
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+  });
   m_list->init_with_files(names);
   FillAllRows();
 }

@@ -8,6 +8,7 @@
 #include "core/file/filter_man.h"
 #include "core/filedlg/filedlg.h"
 #include "core/wnd/wnd.h"
+#include "editor/shell/filecmd/keeptex.h"
 #include "editor/shell/filecmd/safesave.h"
 #include "editor/shell/recent/mrulist.h"
 #include "outside/lf3d/world.h"
@@ -106,6 +107,7 @@ int CFileCommands::OnFileSave() {
   CSaveOpt opt;
   opt.copy_textures = 0;
   opt.tex_path = appinfo::get_lfd_texture_path(name);
+  KeepTexturesWithScene(w, name);
   const int ok = SafeSaveProject(name, &opt);
   UpdateTitle(1);
   return ok;
@@ -120,6 +122,7 @@ int CFileCommands::OnFileSaveAs() {
     UpdateTitle(1);
     return 0;
   }
+  KeepTexturesWithScene(w, path);
   const int ok = SafeSaveProject(path, &opt);
   if (ok) {
     w->set_project_filename(path);

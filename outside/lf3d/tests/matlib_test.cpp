@@ -1,13 +1,17 @@
 // Material library entries: a material written with its textures and read
-// back, the texture folder of an entry written under a temporary name, and
-// refusal of damaged or foreign files.
+// back, an entry replaced only when the new one is complete, an entry
+// applied from a copy of its textures, and refusal of damaged or foreign
+// files.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
@@ -84,17 +88,85 @@ TEST_F(MatlibTest, RoundTripCopiesTexturesBesideTheEntry) {
   EXPECT_EQ(boxes.count(), 0u);
 }
 
-TEST_F(MatlibTest, TemporaryNameKeepsTheTexturesOfTheEntry) {
+// An entry replaced by another: a step that fails after the new textures
+// were copied leaves the old entry whole (material and textures, byte for
+// byte) and nothing temporary; without a failure the new entry is whole.
+TEST_F(MatlibTest, ReplacingAnEntrySwapsItsTexturesOnlyOnSuccess) {
   make_lib();
-  auto m = sample();
-  ASSERT_EQ(matlib::save_mtl_to_mtl_file(m.get(), lib("t1-new.material"), lib("t1.material")), 1);
-  EXPECT_TRUE(fs::exists(dir.path() / "matlib" / "t1_textures" / "wood.bmp"));
-  EXPECT_FALSE(fs::exists(dir.path() / "matlib" / "t1-new_textures"));
-  fs::rename(lib("t1-new.material"), lib("t1.material"));
-  auto back = matlib::load_mtl_from_mtl_file(&core, lib("t1.material"));
+  ASSERT_EQ(matlib::save_mtl_to_mtl_file(sample().get(), lib("T1.material")), 1);
+  const fs::path old_tex = dir.path() / "matlib" / "T1_textures" / "wood.bmp";
+  const std::string old_material = lftest::TempDir::read(lib("T1.material"));
+  const std::string old_picture = lftest::TempDir::read(old_tex);
+
+  // The new material: another picture of the same name, another colour.
+  auto next = IMaterial::create_empty(&core);
+  next->get_color().diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+  const std::string pic = dir.write("other/wood.bmp", texsupport::bmp_bytes(8, 8, 0xff0000)).string();
+  next->get_dif_texture()->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  const auto listing = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path() / "matlib"))
+      out.insert(fs::relative(e.path(), dir.path() / "matlib").generic_string());
+    return out;
+  };
+  const std::set<std::string> before = listing();
+
+  for (const matlib::StoreStep failing : {matlib::StoreStep::textures_copied, matlib::StoreStep::folder_swapped}) {
+    std::vector<matlib::StoreStep> seen;
+    matlib::set_store_fault_hook([&](matlib::StoreStep step) {
+      seen.push_back(step);
+      // The new picture is already in the staged folder when the step comes.
+      bool staged = false;
+      for (const auto& e : fs::recursive_directory_iterator(dir.path() / "matlib"))
+        staged |= e.path().filename() == "wood.bmp" && lftest::TempDir::read(e.path()) == lftest::TempDir::read(pic);
+      EXPECT_TRUE(staged);
+      return step == failing ? 1 : 0;
+    });
+    // The name in another letter case is the same entry.
+    EXPECT_EQ(matlib::store_mtl_entry(next.get(), lib("t1.material")), 0);
+    matlib::set_store_fault_hook({});
+    EXPECT_EQ(seen.back(), failing);
+    EXPECT_EQ(listing(), before) << static_cast<int>(failing);
+    EXPECT_EQ(lftest::TempDir::read(lib("T1.material")), old_material);
+    EXPECT_EQ(lftest::TempDir::read(old_tex), old_picture);
+    auto back = matlib::load_mtl_from_mtl_file(&core, lib("T1.material"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->get_color().diffuse.r, 0.25f);
+  }
+
+  ASSERT_EQ(matlib::store_mtl_entry(next.get(), lib("t1.material")), 1);
+  EXPECT_EQ(listing(), before);  // the entry keeps its spelling, nothing is left over
+  EXPECT_EQ(lftest::TempDir::read(old_tex), lftest::TempDir::read(pic));
+  auto back = matlib::load_mtl_from_mtl_file(&core, lib("T1.material"));
   ASSERT_TRUE(back);
-  EXPECT_EQ(fs::path(back->get_dif_texture()->get_tex_filename()),
-            dir.path() / "matlib" / "t1_textures" / "wood.bmp");
+  EXPECT_EQ(back->get_color().diffuse.r, 1.0f);
+  EXPECT_EQ(fs::path(back->get_dif_texture()->get_tex_filename()), old_tex);
+}
+
+// Applying reads the textures from a copy of the entry's folder: removing
+// the entry afterwards leaves the applied material's texture in place.
+TEST_F(MatlibTest, ApplyingReadsTheTexturesFromACopy) {
+  make_lib();
+  ASSERT_EQ(matlib::save_mtl_to_mtl_file(sample().get(), lib("t1.material")), 1);
+  auto applied = matlib::load_mtl_for_apply(&core, lib("T1.MATERIAL"));
+  ASSERT_TRUE(applied);
+  const std::string tex = applied->get_dif_texture()->get_tex_filename();
+  const std::string root = matlib::applied_textures_root();
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(tex.rfind(root, 0), 0u) << tex;
+  EXPECT_EQ(fs::path(tex).filename(), "wood.bmp");
+  ASSERT_EQ(matlib::remove_mtl_file(lib("t1.material")), 1);
+  EXPECT_EQ(lftest::TempDir::read(tex), texsupport::bmp_bytes(4, 4, 0x336699));
+  EXPECT_EQ(applied->get_color().diffuse.b, 0.75f);
+  // A damaged entry leaves no copy behind.
+  dir.write("matlib/bad.material", "not a pak file");
+  fs::create_directories(dir.path() / "matlib" / "bad_textures");
+  const auto copies = [&] {
+    return std::distance(fs::directory_iterator(root), fs::directory_iterator());
+  };
+  const auto n = copies();
+  EXPECT_FALSE(matlib::load_mtl_for_apply(&core, lib("bad.material")));
+  EXPECT_EQ(copies(), n);
 }
 
 TEST_F(MatlibTest, MissingFolderWritesNothing) {
