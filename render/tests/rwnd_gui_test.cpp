@@ -418,6 +418,50 @@ TEST_F(RenderWindowTest, MouseInThe3DArea) {
   EXPECT_TRUE(at(QPoint(25, 50), 0, 0));
 }
 
+// A view wider than the screen the back buffer was made for (a window across
+// two screens): the buffer grows and the whole view shows, however far right.
+TEST_F(RenderWindowTest, AViewLargerThanTheScreenGrowsTheBackBuffer) {
+  struct ScreenOverride {
+    ScreenOverride() { gfx::set_display_mode_override(gfx::DisplayMode{320, 240, 0, gfx::FMT_X8R8G8B8}); }
+    ~ScreenOverride() { gfx::set_display_mode_override(std::nullopt); }
+  } screen;
+  ASSERT_EQ(device->create_windowed_device(nullptr, gfx::FMT_D24S8, -1, -1), 1);
+  ASSERT_EQ(device->get_bbuf_width(), 320);
+  ASSERT_EQ(device->get_bbuf_height(), 240);
+
+  // Wider only: the height the buffer has is kept. Then taller, and a
+  // supersampled view twice its window's size.
+  struct Case {
+    int w, h, aa;
+    int bbuf_w, bbuf_h;
+  };
+  const Case cases[] = {{400, 100, 1, 400, 240}, {200, 300, 1, 400, 300}, {260, 100, 2, 520, 300}};
+  for (const Case& c : cases) {
+    CountingView view;
+    view.get_aera_cfg()->set_all_same(0);
+    view.get_aera_cfg()->set_3d_frect(FRect(0.5f, 0.0f, 1.0f, 1.0f));  // black left half, grey right half
+    auto wnd = make_window(view, c.w, c.h, c.aa);
+    const int frames = view.frames;
+    view.update_view();
+    EXPECT_EQ(view.frames, frames + 1) << c.w;
+    EXPECT_EQ(device->get_bbuf_width(), c.bbuf_w);
+    EXPECT_EQ(device->get_bbuf_height(), c.bbuf_h);
+    std::vector<std::uint32_t> px;
+    const long right = long(c.w * c.aa), bottom = long(c.h * c.aa);
+    ASSERT_EQ(device->get_dev()->read_back_buffer(gfx::Rect{right - 1, bottom - 1, right, bottom}, px), gfx::OK);
+    EXPECT_EQ(px[0], 0xFF808080u) << c.w;
+    EXPECT_TRUE(shows(*wnd, QPoint(c.w - 5, c.h - 5), qRgb(128, 128, 128))) << c.w;
+    EXPECT_TRUE(shows(*wnd, QPoint(5, 5), qRgb(0, 0, 0))) << c.w;
+  }
+  // A view no buffer can hold draws nothing and keeps the buffer as it is.
+  CountingView huge;
+  auto wnd = make_window(huge, 100, 100);
+  huge.update_aera_for_client_size(int(device->get_caps().max_texture_width) + 1, 100);
+  EXPECT_FALSE(huge.begin_render());
+  EXPECT_EQ(device->get_bbuf_width(), 520);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
 // ------------------------------------------------------------ tools
 namespace {
 
