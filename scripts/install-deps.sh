@@ -11,7 +11,8 @@ PACKAGES=(
   libswresample-dev libasound2-dev
   libmeshoptimizer-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils
+  libxcb1-dev
+  xvfb xauth x11-utils libxtst6
   libembree-dev
   clang
   locales

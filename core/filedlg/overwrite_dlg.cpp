@@ -25,16 +25,17 @@ QLabel* icon_label(QStyle::StandardPixmap which, int size, QWidget* parent) {
 
 CDlgFileOverwrite::CDlgFileOverwrite(const std::string& src, const std::string& dst, QWidget* parent)
     : QDialog(parent), src_(src), dst_(dst) {
+  setObjectName(QStringLiteral("dlg_382"));
   setWindowTitle(QStringLiteral("确认文件替换"));
   setMinimumSize(platform::ui::dlu(307, 135, &font()));
 
   headline_ = new QLabel(qs(file_overwrite_headline(dst_)), this);
-  headline_->setObjectName("headline");
+  headline_->setObjectName("ctl_1003");
   headline_->setWordWrap(true);
   dst_info_ = new QLabel(qs(file_overwrite_info_text(dst_)), this);
-  dst_info_->setObjectName("dst_info");
+  dst_info_->setObjectName("ctl_1005");
   src_info_ = new QLabel(qs(file_overwrite_info_text(src_)), this);
-  src_info_->setObjectName("src_info");
+  src_info_->setObjectName("ctl_1004");
 
   const int big = platform::ui::dlu_y(20, &font());
   const int small = platform::ui::dlu_y(16, &font());
@@ -59,9 +60,9 @@ CDlgFileOverwrite::CDlgFileOverwrite(const std::string& src, const std::string& 
   head->addWidget(headline_, 1);
   top->addLayout(head);
   top->addWidget(new QLabel(QStringLiteral("是否将现有文件"), this));
-  top->addLayout(file_row(dst_info_, "view_dst", dst_));
+  top->addLayout(file_row(dst_info_, "ctl_1006", dst_));
   top->addWidget(new QLabel(QStringLiteral("替换为"), this));
-  top->addLayout(file_row(src_info_, "view_src", src_));
+  top->addLayout(file_row(src_info_, "ctl_1008", src_));
   top->addStretch(1);
 
   QHBoxLayout* buttons = new QHBoxLayout;
@@ -71,10 +72,10 @@ CDlgFileOverwrite::CDlgFileOverwrite(const std::string& src, const std::string& 
     const char* name;
     fo_dlg_btn answer;
   };
-  const def defs[] = {{"是 (&Y)", "yes", fo_btn_yes},
-                      {"全是 (&A)", "yes_all", fo_btn_yes_all},
-                      {"否 (&N)", "no", fo_btn_no},
-                      {"全否 (&D)", "no_all", fo_btn_no_all}};
+  const def defs[] = {{"是 (&Y)", "ctl_1", fo_btn_yes},
+                      {"全是 (&A)", "ctl_3382", fo_btn_yes_all},
+                      {"否 (&N)", "ctl_2", fo_btn_no},
+                      {"全否 (&D)", "ctl_3383", fo_btn_no_all}};
   for (const def& d : defs) {
     QPushButton* b = new QPushButton(QString::fromUtf8(d.text), this);
     b->setObjectName(d.name);

@@ -48,11 +48,11 @@ TEST_F(OverwriteDialog, ShowsBothFilesAndAnswersNoToAll) {
   bool default_is_yes = false;
   when_shown([&](CDlgFileOverwrite* dlg) {
     title = dlg->windowTitle().toStdString();
-    headline = dlg->findChild<QLabel*>("headline")->text().toStdString();
-    src_info = dlg->findChild<QLabel*>("src_info")->text().toStdString();
-    dst_info = dlg->findChild<QLabel*>("dst_info")->text().toStdString();
-    default_is_yes = dlg->findChild<QPushButton*>("yes")->isDefault();
-    QPushButton* no_all = dlg->findChild<QPushButton*>("no_all");
+    headline = dlg->findChild<QLabel*>("ctl_1003")->text().toStdString();
+    src_info = dlg->findChild<QLabel*>("ctl_1004")->text().toStdString();
+    dst_info = dlg->findChild<QLabel*>("ctl_1005")->text().toStdString();
+    default_is_yes = dlg->findChild<QPushButton*>("ctl_1")->isDefault();
+    QPushButton* no_all = dlg->findChild<QPushButton*>("ctl_3383");
     EXPECT_EQ(no_all->text().toStdString(), "全否 (&D)");
     QTest::mouseClick(no_all, Qt::LeftButton);
   });
@@ -79,7 +79,7 @@ TEST_F(OverwriteDialog, EscapeAndTheOtherButtons) {
   when_shown([](CDlgFileOverwrite* dlg) { QTest::keyClick(dlg, Qt::Key_Return); });
   EXPECT_EQ(pop_file_overwrite_dlg(src.c_str(), dst.c_str(), nullptr), fo_btn_yes) << "Enter is yes";
 
-  when_shown([](CDlgFileOverwrite* dlg) { dlg->findChild<QPushButton*>("no")->click(); });
+  when_shown([](CDlgFileOverwrite* dlg) { dlg->findChild<QPushButton*>("ctl_2")->click(); });
   EXPECT_EQ(pop_file_overwrite_dlg(src.c_str(), dst.c_str(), nullptr), fo_btn_no);
 }
 
@@ -93,10 +93,10 @@ TEST_F(OverwriteDialog, ViewButtonsOpenTheFilesAndKeepTheQuestionOpen) {
   });
   bool still_open = false;
   when_shown([&](CDlgFileOverwrite* dlg) {
-    QTest::mouseClick(dlg->findChild<QPushButton*>("view_dst"), Qt::LeftButton);
-    QTest::mouseClick(dlg->findChild<QPushButton*>("view_src"), Qt::LeftButton);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("ctl_1006"), Qt::LeftButton);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("ctl_1008"), Qt::LeftButton);
     still_open = dlg->isVisible();
-    QTest::mouseClick(dlg->findChild<QPushButton*>("yes"), Qt::LeftButton);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("ctl_1"), Qt::LeftButton);
   });
   EXPECT_EQ(pop_file_overwrite_dlg(src.c_str(), dst.c_str(), nullptr), fo_btn_yes);
   platform::process::set_open_handler(old);
@@ -112,7 +112,7 @@ TEST_F(OverwriteDialog, YesToAllDrivesTheRestOfTheBatch) {
   int shown = 0;
   when_shown([&](CDlgFileOverwrite* dlg) {
     ++shown;
-    QTest::mouseClick(dlg->findChild<QPushButton*>("yes_all"), Qt::LeftButton);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("ctl_3382"), Qt::LeftButton);
   });
   file_overwrite_flag flag = fo_ask;
   const std::string folder = (dir.path() / "dst").string() + "/";

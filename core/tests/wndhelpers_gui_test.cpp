@@ -9,15 +9,19 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -343,6 +347,228 @@ TEST(SuperDcFont, FaceAndPixelHeight) {
   EXPECT_EQ(CSuperDC::create_font(font_arial, 14, font), 1);
   EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
   EXPECT_EQ(font.weight(), QFont::Normal);
+}
+
+// ---- borrowed painter ----
+
+namespace {
+
+QImage white_image(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  return img;
+}
+
+// The pixels of exactly that colour.
+std::set<std::pair<int, int>> pixels_of(const QImage& img, QRgb colour) {
+  std::set<std::pair<int, int>> out;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if ((img.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu)) out.insert({x, y});
+  return out;
+}
+
+}  // namespace
+
+TEST(SuperDc, AttachAndEndAttachLeaveThePainterAsItWas) {
+  QImage img = white_image(40, 30);
+  QPainter p(&img);
+  const QPen pen(QColor(1, 2, 3), 4, Qt::DotLine);
+  const QBrush brush(QColor(4, 5, 6), Qt::Dense3Pattern);
+  QFont font;
+  CSuperDC::create_font(font_arial, 17, font);
+  p.setPen(pen);
+  p.setBrush(brush);
+  p.setFont(font);
+  p.setBackgroundMode(Qt::TransparentMode);
+  {
+    CSuperDC dc(&p);
+    EXPECT_EQ(dc.dc(), &p);
+    EXPECT_EQ(static_cast<QPainter*>(dc), &p);
+    EXPECT_EQ(dc.get_rect(), QRect(0, 0, 40, 30));
+    dc.set_pen(Qt::red, 2, Qt::DashLine);
+    EXPECT_EQ(p.pen().color(), QColor(Qt::red));
+    EXPECT_EQ(p.pen().width(), 2);
+    EXPECT_EQ(p.pen().style(), Qt::DashLine);
+    dc.set_brush(Qt::green);
+    EXPECT_EQ(p.brush(), QBrush(Qt::green, Qt::SolidPattern));
+    dc.set_transprent_bk_mode(0);
+    EXPECT_EQ(p.backgroundMode(), Qt::OpaqueMode);
+    dc.set_transprent_bk_mode(1);
+    EXPECT_EQ(p.backgroundMode(), Qt::TransparentMode);
+    dc.set_transprent_bk_mode(0);
+    QFont other;
+    CSuperDC::create_font(font_songti, 9, other);
+    p.setFont(other);
+    // Given pens and brushes are taken as they are; null ones change nothing.
+    const QPen given(Qt::blue, 5);
+    dc.set_pen(&given);
+    EXPECT_EQ(p.pen(), given);
+    dc.set_pen(static_cast<const QPen*>(nullptr));
+    EXPECT_EQ(p.pen(), given);
+    const QBrush given_brush(Qt::yellow, Qt::CrossPattern);
+    dc.set_brush(&given_brush);
+    dc.set_brush(static_cast<const QBrush*>(nullptr));
+    EXPECT_EQ(p.brush(), given_brush);
+  }
+  EXPECT_EQ(p.pen(), pen);
+  EXPECT_EQ(p.brush(), brush);
+  EXPECT_EQ(p.font(), font);
+  EXPECT_EQ(p.backgroundMode(), Qt::TransparentMode);
+
+  // Attaching another painter lets the first go; a detached one draws nothing.
+  QImage img2 = white_image(12, 8);
+  QPainter p2(&img2);
+  CSuperDC dc(&p);
+  dc.set_pen(Qt::red, 1, Qt::SolidLine);
+  dc.attach(&p2);
+  EXPECT_EQ(p.pen(), pen);
+  EXPECT_EQ(dc.get_rect(), QRect(0, 0, 12, 8));
+  dc.end_attach();
+  EXPECT_EQ(dc.dc(), nullptr);
+  EXPECT_TRUE(dc.get_rect().isEmpty());
+  dc.draw_line(QPoint(0, 0), QPoint(10, 0));
+  dc.draw_cross(QPoint(5, 5), 3, Qt::red);
+  p2.end();
+  EXPECT_EQ(pixels_of(img2, qRgb(255, 255, 255)).size(), 12u * 8u);
+}
+
+TEST(SuperDc, LinesStopBeforeTheirLastPointAndCrossesAreCentred) {
+  // Lines in every direction: the first point is drawn, the last is not.
+  struct LineCase {
+    QPoint a, b;
+    int pixels;
+  };
+  const LineCase lines[] = {{{2, 5}, {8, 5}, 6}, {{8, 5}, {2, 5}, 6}, {{4, 1}, {4, 9}, 8},
+                            {{4, 9}, {4, 1}, 8}, {{1, 1}, {6, 6}, 5},  {{6, 6}, {1, 1}, 5},
+                            {{3, 3}, {4, 3}, 1}, {{3, 3}, {3, 3}, 0}};
+  for (const LineCase& c : lines) {
+    QImage img = white_image(12, 12);
+    {
+      QPainter p(&img);
+      CSuperDC dc(&p);
+      dc.set_pen(Qt::blue, 1, Qt::SolidLine);
+      dc.draw_line(c.a, c.b);
+    }
+    const auto blue = pixels_of(img, qRgb(0, 0, 255));
+    EXPECT_EQ(blue.size(), std::size_t(c.pixels)) << c.a.x() << "," << c.a.y();
+    EXPECT_EQ(blue.count({c.a.x(), c.a.y()}), c.pixels > 0 ? 1u : 0u);
+    if (c.a != c.b) {
+      EXPECT_EQ(blue.count({c.b.x(), c.b.y()}), 0u);
+    }
+  }
+  // Crosses: 2 x size - 1 pixels each way, centred on the point, in a pen
+  // of their own colour that stays for the lines after them.
+  for (int size : {1, 2, 5}) {
+    QImage img = white_image(21, 21);
+    QPainter p(&img);
+    CSuperDC dc(&p);
+    dc.set_pen(Qt::blue, 3, Qt::DotLine);
+    dc.draw_cross(QPoint(10, 10), size, Qt::red);
+    EXPECT_EQ(p.pen().color(), QColor(Qt::red));
+    EXPECT_EQ(p.pen().style(), Qt::SolidLine);
+    dc.end_attach();
+    p.end();
+    std::set<std::pair<int, int>> want;
+    for (int d = -(size - 1); d <= size - 1; ++d) {
+      want.insert({10 + d, 10});
+      want.insert({10, 10 + d});
+    }
+    EXPECT_EQ(pixels_of(img, qRgb(255, 0, 0)), want) << size;
+  }
+}
+
+TEST(SuperDc, BackgroundModeAndTextColour) {
+  // A dashed line: its gaps keep the picture, or take the background colour.
+  for (int transparent : {1, 0}) {
+    QImage img = white_image(60, 5);
+    {
+      QPainter p(&img);
+      p.setBackground(QColor(0, 255, 0));
+      CSuperDC dc(&p);
+      dc.set_transprent_bk_mode(transparent);
+      dc.set_pen(Qt::black, 1, Qt::DashLine);
+      dc.draw_line(QPoint(0, 2), QPoint(59, 2));
+    }
+    EXPECT_GT(pixels_of(img, qRgb(0, 0, 0)).size(), 10u);
+    EXPECT_EQ(pixels_of(img, qRgb(0, 255, 0)).empty(), transparent == 1) << transparent;
+    // Four rows and the line's last point stay white in any case; the gaps
+    // add to them only when clear.
+    EXPECT_EQ(pixels_of(img, qRgb(255, 255, 255)).size() > 60u * 4u + 1u, transparent == 1) << transparent;
+  }
+  // Text is written in the text colour, whatever the pen; the pen stays.
+  QImage img = white_image(80, 30);
+  {
+    QPainter p(&img);
+    QFont font;
+    CSuperDC::create_font(font_arial, 20, font);
+    p.setFont(font);
+    CSuperDC dc(&p);
+    EXPECT_EQ(dc.get_text_color(), QColor(Qt::black));
+    dc.set_pen(Qt::blue, 1, Qt::SolidLine);
+    dc.set_text_color(QColor(255, 0, 0));
+    dc.draw_text(dc.get_rect(), Qt::AlignCenter, QStringLiteral("HHH"));
+    EXPECT_EQ(p.pen().color(), QColor(Qt::blue));
+  }
+  int reddish = 0, bluish = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 100 && c.blue() < 100) ++reddish;
+      if (c.blue() > 200 && c.red() < 100) ++bluish;
+    }
+  EXPECT_GT(reddish, 20);
+  EXPECT_EQ(bluish, 0);
+}
+
+// ---- pumping events ----
+
+TEST(PeekAndPump, HandlesWhatIsWaitingAndDoesNotWait) {
+  int ran = 0;
+  QObject target;
+  for (int i = 0; i < 3; ++i) QMetaObject::invokeMethod(&target, [&] { ++ran; }, Qt::QueuedConnection);
+  EXPECT_EQ(peek_and_pump(), 0);
+  EXPECT_EQ(ran, 3);
+  // Nothing waiting: it returns at once (a wait here would hang the test).
+  EXPECT_EQ(peek_and_pump(), 0);
+}
+
+// A long job that pumps while the application runs: a request to quit (the
+// quit command, or the last window closed) ends the job's loop, and the
+// application's loop ends once the job returns to it.
+TEST(PeekAndPump, AQuitEndsTheJobAndThenTheApplication) {
+  const bool quit_on_close = QGuiApplication::quitOnLastWindowClosed();
+  QGuiApplication::setQuitOnLastWindowClosed(true);
+  for (bool by_window : {false, true}) {
+    QWidget window;
+    window.show();
+    int answers_after = 0;
+    int passes = 0;
+    bool job_ended = false;
+    QTimer::singleShot(0, [&] {
+      if (by_window)
+        QTimer::singleShot(0, &window, &QWidget::close);
+      else
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+      // The job pumps until it is told to stop (bounded, so a fault fails
+      // rather than hangs).
+      while (passes < 100000 && !peek_and_pump()) ++passes;
+      // Asked again, it still answers that the application is quitting.
+      answers_after = peek_and_pump() + peek_and_pump();
+      job_ended = true;
+    });
+    // A fault must not keep the loop running for ever.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(60000);
+    const int code = QApplication::exec();
+    EXPECT_EQ(code, 0) << by_window;
+    EXPECT_TRUE(job_ended);
+    EXPECT_LT(passes, 100000) << by_window;
+    EXPECT_EQ(answers_after, 2) << by_window;
+  }
+  QGuiApplication::setQuitOnLastWindowClosed(quit_on_close);
 }
 
 // ---- hand-off from worker threads ----

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +21,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -171,6 +175,131 @@ int CSuperDC::create_font(font_type type, int height, QFont& font) {
   if (height > 0) f.setPixelSize(height);
   f.setWeight(QFont::Normal);
   font = f;
+  return 1;
+}
+
+// ---- CSuperDC ----
+
+CSuperDC::CSuperDC(QPainter* dc) { attach(dc); }
+
+CSuperDC::~CSuperDC() { end_attach(); }
+
+void CSuperDC::attach(QPainter* dc) {
+  end_attach();
+  if (!dc) return;
+  m_dc = dc;
+  m_old_pen = dc->pen();
+  m_old_brush = dc->brush();
+  m_old_font = dc->font();
+  m_old_bk_mode = dc->backgroundMode();
+  const QPaintDevice* device = dc->device();
+  m_rect = device ? QRect(0, 0, device->width(), device->height()) : QRect();
+}
+
+void CSuperDC::end_attach() {
+  if (!m_dc) return;
+  m_dc->setPen(m_old_pen);
+  m_dc->setBrush(m_old_brush);
+  m_dc->setFont(m_old_font);
+  m_dc->setBackgroundMode(m_old_bk_mode);
+  m_dc = nullptr;
+  m_rect = QRect();
+}
+
+void CSuperDC::set_pen(const QColor& color, int width, Qt::PenStyle style) {
+  if (!m_dc) return;
+  m_dc->setPen(QPen(QBrush(color), width > 0 ? width : 0, style));
+}
+
+void CSuperDC::set_pen(const QPen* pen) {
+  if (m_dc && pen) m_dc->setPen(*pen);
+}
+
+void CSuperDC::set_brush(const QColor& color) {
+  if (m_dc) m_dc->setBrush(QBrush(color, Qt::SolidPattern));
+}
+
+void CSuperDC::set_brush(const QBrush* brush) {
+  if (m_dc && brush) m_dc->setBrush(*brush);
+}
+
+void CSuperDC::set_transprent_bk_mode(int on) {
+  if (m_dc) m_dc->setBackgroundMode(on ? Qt::TransparentMode : Qt::OpaqueMode);
+}
+
+void CSuperDC::set_text_color(const QColor& color) { m_text_color = color; }
+
+void CSuperDC::draw_cross(const QPoint& p, int size, const QColor& color) {
+  if (!m_dc) return;
+  set_pen(color, 1, Qt::SolidLine);
+  draw_line(QPoint(p.x() - size + 1, p.y()), QPoint(p.x() + size, p.y()));
+  draw_line(QPoint(p.x(), p.y() - size + 1), QPoint(p.x(), p.y() + size));
+}
+
+void CSuperDC::draw_line(const QPoint& a, const QPoint& b) {
+  if (!m_dc) return;
+  // The line ends one step before b along its longer direction, whichever
+  // way it runs; a line to its own first point draws nothing.
+  const int dx = b.x() - a.x(), dy = b.y() - a.y();
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  if (steps == 0) return;
+  const auto towards = [steps](int d) {
+    const long long num = static_cast<long long>(d) * (steps - 1);
+    // Rounded half away from zero, the same both ways.
+    return static_cast<int>(num >= 0 ? (2 * num + steps) / (2 * steps) : -((-2 * num + steps) / (2 * steps)));
+  };
+  const QPoint last(a.x() + towards(dx), a.y() + towards(dy));
+  if (last == a)
+    m_dc->drawPoint(a);
+  else
+    m_dc->drawLine(a, last);
+}
+
+void CSuperDC::draw_text(const QRect& rect, int flags, const QString& text) {
+  if (!m_dc) return;
+  const QPen pen = m_dc->pen();
+  m_dc->setPen(m_text_color);
+  m_dc->drawText(rect, flags, text);
+  m_dc->setPen(pen);
+}
+
+// ---- pumping events ----
+
+namespace {
+
+// Holds back the application's quit requests while it is installed, and
+// remembers that one came.
+class QuitCatcher : public QObject {
+ public:
+  bool caught = false;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() == QEvent::Quit && obj == QCoreApplication::instance()) {
+      caught = true;
+      return true;
+    }
+    return QObject::eventFilter(obj, e);
+  }
+};
+
+}  // namespace
+
+int peek_and_pump() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return 0;
+  if (QThread::currentThread() != app->thread()) {
+    // Another thread's events: the application's quit is not seen there.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return 0;
+  }
+  QuitCatcher catcher;
+  app->installEventFilter(&catcher);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  app->removeEventFilter(&catcher);
+  if (!catcher.caught) return 0;
+  // Asked again, so the caller's loop and the application's loop end too.
+  QCoreApplication::postEvent(app, new QEvent(QEvent::Quit));
   return 1;
 }
 

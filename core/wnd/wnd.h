@@ -4,6 +4,10 @@
 // widgets and strings.
 #pragma once
 
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPen>
 #include <QRect>
 
 #include <functional>
@@ -14,8 +18,8 @@
 #include "platform/ui/ui.h"
 
 class QAbstractButton;
-class QFont;
 class QObject;
+class QPainter;
 class QWidget;
 
 // The busy cursor for the lifetime of the scope.
@@ -111,12 +115,79 @@ enum font_type { font_arial = 0, font_songti = 1 };
 // regard to case; an unknown name is asked for as it is.
 QStringList font_families_for(const std::string& name);
 
-struct CSuperDC {
+// A borrowed painter with a pen, a brush and a text colour of the
+// borrower's: what the borrower changes is put back when it lets the painter
+// go. Lines are drawn as the classic system drew them: from the first point
+// up to, but not including, the last one.
+class CSuperDC {
+ public:
+  CSuperDC() = default;
+  explicit CSuperDC(QPainter* dc);
+  // Lets the painter go (end_attach) when one is attached.
+  ~CSuperDC();
+  CSuperDC(const CSuperDC&) = delete;
+  CSuperDC& operator=(const CSuperDC&) = delete;
+
+  // Remembers the painter with its pen, brush, font and background mode, and
+  // takes the size rectangle (0, 0, width, height) from the device it paints
+  // on. A painter attached before is let go first; null only lets go.
+  void attach(QPainter* dc);
+  // Puts the remembered pen, brush, font and background mode back and lets
+  // the painter go. Nothing while none is attached.
+  void end_attach();
+
+  // A new pen of that colour, width (0: one pixel) and style.
+  void set_pen(const QColor& color, int width, Qt::PenStyle style);
+  // The given pen as it is; nothing for null.
+  void set_pen(const QPen* pen);
+  // A new solid brush of that colour.
+  void set_brush(const QColor& color);
+  // The given brush; nothing for null.
+  void set_brush(const QBrush* brush);
+  // Nonzero: text and broken lines leave the background as it is; 0: they
+  // fill it with the painter's background colour.
+  void set_transprent_bk_mode(int on);
+  // The colour draw_text writes in (black until set).
+  void set_text_color(const QColor& color);
+  const QColor& get_text_color() const { return m_text_color; }
+
+  // A cross centred on p in a one-pixel solid pen of that colour: a
+  // horizontal and a vertical stroke of 2 x size - 1 pixels each.
+  void draw_cross(const QPoint& p, int size, const QColor& color);
+  // A line from a up to b with the current pen.
+  void draw_line(const QPoint& a, const QPoint& b);
+  // Text in the text colour with the painter's font, aligned in the
+  // rectangle by the Qt alignment flags; the pen stays as it was.
+  void draw_text(const QRect& rect, int flags, const QString& text);
+
+  // The painter (null while none is attached).
+  QPainter* dc() const { return m_dc; }
+  operator QPainter*() const { return m_dc; }
+  // (0, 0, width, height) of the device the painter paints on; empty while
+  // none is attached.
+  const QRect& get_rect() const { return m_rect; }
+
   // A font of the face of type (0 "Arial", 1 "宋体", anything else the
   // default face) height pixels high; height 0 or below keeps the default
   // size. Returns 1.
   static int create_font(font_type type, int height, QFont& font);
+
+ private:
+  QPainter* m_dc = nullptr;
+  QPen m_old_pen;
+  QBrush m_old_brush;
+  QFont m_old_font;
+  Qt::BGMode m_old_bk_mode = Qt::TransparentMode;
+  QRect m_rect;
+  QColor m_text_color = Qt::black;
 };
+
+// Handles the events that are waiting, without waiting for more. 1 when the
+// application has been asked to quit: the request stays pending, so that
+// the caller's loop (and every later call) sees it and the application's
+// own loop ends once the caller returns to it. 0 otherwise, and 0 without
+// an application.
+int peek_and_pump();
 
 // Text and numbers between widgets and strings. A widget's text is that of a
 // line edit, label, button, combo box, spin box or text edit, else its title.

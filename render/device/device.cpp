@@ -213,6 +213,31 @@ int CDevice::reset_aa(int n) {
   return 0;
 }
 
+int CDevice::fit_bbuf(int width, int height) {
+  if (!dev) return 0;
+  const std::uint32_t w = std::uint32_t(std::max(0, width)), h = std::uint32_t(std::max(0, height));
+  if (w <= cp.pp.back_buffer_width && h <= cp.pp.back_buffer_height) return 1;
+  // Not in the middle of a reset: a view drawn while the objects are rebuilt
+  // waits for the buffer of that reset.
+  if (corrupt) return 0;
+  // Larger than any buffer can be: no reset that could only fail.
+  if ((caps.max_texture_width && w > caps.max_texture_width) || (caps.max_texture_height && h > caps.max_texture_height))
+    return 0;
+  begin_corrupt();
+  gfx::PresentParameters pp = cp.pp;
+  pp.back_buffer_width = std::max(pp.back_buffer_width, w);
+  pp.back_buffer_height = std::max(pp.back_buffer_height, h);
+  if (gfx::succeeded(local_reset_device(pp))) {
+    cp.pp = pp;
+    end_corrupt();
+    return 1;
+  }
+  gfx::PresentParameters old = cp.pp;
+  if (gfx::failed(local_reset_device(old))) box(kResetFailed);
+  end_corrupt();
+  return 0;
+}
+
 int CDevice::is_aa_supperted(int n) const {
   if (!d3d || n < 0) return 0;
   const std::uint32_t samples = std::uint32_t(n);

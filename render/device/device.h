@@ -39,6 +39,12 @@ class CDevice {
   int reset_aa(int multisample_type);
   int is_aa_supperted(int multisample_type) const;
   int get_cur_aa() const;
+  // Makes the back buffer hold a view of width x height pixels: a buffer too
+  // small in either direction grows (a reset that keeps every other
+  // parameter; it never shrinks). 1 when the view fits; 0 when it cannot,
+  // being larger than the largest buffer, or when the reset failed (the old
+  // size is then put back).
+  int fit_bbuf(int width, int height);
 
   void DeleteLocalObjects();
   void RestoreLocalObjects();

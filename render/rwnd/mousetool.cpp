@@ -2,11 +2,12 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QMenu>
 
+#include <atomic>
 #include <mutex>
 
+#include "platform/ui/keystate.h"
 #include "render/rwnd/rwnd.h"
 #include "render/vport/vport.h"
 
@@ -15,10 +16,16 @@ namespace {
 std::mutex g_loader_mutex;
 CMouseTool::MenuLoader g_menu_loader;
 
+std::uint64_t next_serial() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ CMouseTool
-CMouseTool::CMouseTool(const char* name, CBaseVport* view) : m_name(name ? name : ""), m_view(view) {}
+CMouseTool::CMouseTool(const char* name, CBaseVport* view)
+    : m_name(name ? name : ""), m_view(view), m_serial(next_serial()) {}
 
 CMouseTool::~CMouseTool() {
   if (m_owns_dlg && m_dlg) {
@@ -29,7 +36,8 @@ CMouseTool::~CMouseTool() {
   }
 }
 
-CMouseTool::CMouseTool(const CMouseTool& o) : m_name(o.m_name), m_view(o.m_view), m_dlg(o.m_dlg) {}
+CMouseTool::CMouseTool(const CMouseTool& o)
+    : m_name(o.m_name), m_view(o.m_view), m_dlg(o.m_dlg), m_serial(next_serial()) {}
 
 CMouseTool& CMouseTool::operator=(const CMouseTool& o) {
   if (this == &o) return *this;
@@ -94,11 +102,7 @@ int CMouseTool::is_mouse_in_view(int whole_window) const {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom ? 1 : 0;
 }
 
-int CMouseTool::is_alt_down() {
-  // The keys as of the event being handled, not as they are this instant:
-  // a tool asks while it handles a mouse event.
-  return (QGuiApplication::keyboardModifiers() & Qt::AltModifier) ? 1 : 0;
-}
+int CMouseTool::is_alt_down() { return platform::ui::is_left_alt_down() ? 1 : 0; }
 
 CMouseTool::MenuLoader CMouseTool::set_menu_loader(MenuLoader loader) {
   std::lock_guard<std::mutex> lock(g_loader_mutex);

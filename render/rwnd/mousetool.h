@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -72,6 +73,9 @@ class CMouseTool {
   // Stores the view, then tells v_on_active_view_changed.
   void set_active_view(CBaseVport* view);
   CMtDlg* get_dlg() const { return m_dlg.data(); }
+  // A number no other tool of the process has (a copy gets its own), so that
+  // a tool made where a deleted one lay is never taken for it.
+  std::uint64_t get_serial() const { return m_serial; }
   // The tool takes the dialog over (a dialog it owned before is deleted).
   void set_dlg(CMtDlg* dlg);
 
@@ -86,7 +90,8 @@ class CMouseTool {
   static int is_shift_down(unsigned flags) { return (flags & MK_SHIFT) ? 1 : 0; }
   static int is_control_down(unsigned flags) { return (flags & MK_CONTROL) ? 1 : 0; }
   static int is_mbut_down(unsigned flags) { return (flags & MK_MBUTTON) ? 1 : 0; }
-  // 1 while Alt is held (not AltGr) as of the input event being handled.
+  // 1 while the left Alt key is held; the right one does not count (see
+  // platform::ui::is_left_alt_down for systems that cannot tell them apart).
   static int is_alt_down();
 
   // Menus that tools pop up are made by whoever owns the menu resources (the
@@ -104,6 +109,7 @@ class CMouseTool {
   CBaseVport* m_view = nullptr;
   QPointer<CMtDlg> m_dlg;
   bool m_owns_dlg = false;
+  std::uint64_t m_serial = 0;
 };
 
 // The option dialog of a tool.

@@ -58,6 +58,7 @@ class CRenderSurface : public QWindow {
       e->accept();
       return true;
     }
+    if (e->type() == QEvent::Enter) owner_->update_cursor();
     return QWindow::event(e);
   }
   void keyReleaseEvent(QKeyEvent* e) override { forward_key(e); }
@@ -150,6 +151,31 @@ int CRenderWindow::is_mouse_in_3d_aera() {
   const QPoint p = mapFromGlobal(QCursor::pos());
   const IRect& a = m_view->get_3d_aera();
   return p.x() >= a.left && p.x() < a.right && p.y() >= a.top && p.y() < a.bottom ? 1 : 0;
+}
+
+void CRenderWindow::update_cursor() {
+  CMouseTool* mt = get_mt();
+  const std::uint64_t current = mt ? mt->get_serial() : 0;
+  // The current tool keeps the cursor it chose.
+  if (mt && current == m_cursor_tool) return;
+  m_cursor_tool = current;
+  if (cursor().shape() == Qt::ArrowCursor && m_surface->cursor().shape() == Qt::ArrowCursor) return;
+  m_setting_arrow = true;
+  setCursor(Qt::ArrowCursor);
+  m_setting_arrow = false;
+}
+
+bool CRenderWindow::event(QEvent* e) {
+  if (e->type() == QEvent::CursorChange) {
+    // A cursor set while a tool is current is that tool's; the native
+    // window the pointer is over shows it.
+    if (!m_setting_arrow) {
+      CMouseTool* mt = get_mt();
+      m_cursor_tool = mt ? mt->get_serial() : 0;
+    }
+    m_surface->setCursor(cursor());
+  }
+  return QWidget::event(e);
 }
 
 void CRenderWindow::paint_view() {
@@ -257,6 +283,7 @@ void CRenderWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CRenderWindow::mouseMoveEvent(QMouseEvent* e) {
+  update_cursor();
   if (CMouseTool* mt = get_mt())
     apply_repaint(int(mt->v_on_mouse_move(mouse_flags(e->buttons(), e->modifiers()), point_of(e))));
   def_window_proc(e);

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 #include "core/math/irect.h"
@@ -44,6 +45,13 @@ class CRenderWindow : public QWidget {
   // The cursor lies in the bound view's 3D area (0 without a view).
   int is_mouse_in_3d_aera();
 
+  // The cursor over the window: the one the current tool set while it was
+  // current; the arrow for a tool that set none yet, and always the arrow
+  // when no tool is current. Runs when the pointer enters the window and
+  // before every move reaches the tool; owners call it when the current
+  // tool changes.
+  void update_cursor();
+
   // The native window the device presents into.
   QWindow* get_present_window() const;
   // (0, 0, width, height) of the client area.
@@ -60,6 +68,7 @@ class CRenderWindow : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  bool event(QEvent* e) override;
 
   // What happens to a mouse event that the window does not keep for itself:
   // the widget's own handling of it.
@@ -76,4 +85,7 @@ class CRenderWindow : public QWidget {
   std::function<void(int)> m_repaint_hook;
   CRenderSurface* m_surface = nullptr;  // owned by the container
   QWidget* m_container = nullptr;
+  // The serial of the tool that chose the cursor shown (0: none did).
+  std::uint64_t m_cursor_tool = 0;
+  bool m_setting_arrow = false;
 };

@@ -24,11 +24,15 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
+#include "platform/ui/keystate.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/rwnd/mousetool.h"
 #include "render/vport/vport.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -416,6 +420,143 @@ TEST_F(RenderWindowTest, MouseInThe3DArea) {
   };
   EXPECT_TRUE(at(QPoint(75, 50), 1, 1));
   EXPECT_TRUE(at(QPoint(25, 50), 0, 0));
+}
+
+// A view wider than the screen the back buffer was made for (a window across
+// two screens): the buffer grows and the whole view shows, however far right.
+TEST_F(RenderWindowTest, AViewLargerThanTheScreenGrowsTheBackBuffer) {
+  struct ScreenOverride {
+    ScreenOverride() { gfx::set_display_mode_override(gfx::DisplayMode{320, 240, 0, gfx::FMT_X8R8G8B8}); }
+    ~ScreenOverride() { gfx::set_display_mode_override(std::nullopt); }
+  } screen;
+  ASSERT_EQ(device->create_windowed_device(nullptr, gfx::FMT_D24S8, -1, -1), 1);
+  ASSERT_EQ(device->get_bbuf_width(), 320);
+  ASSERT_EQ(device->get_bbuf_height(), 240);
+
+  // Wider only: the height the buffer has is kept. Then taller, and a
+  // supersampled view twice its window's size.
+  struct Case {
+    int w, h, aa;
+    int bbuf_w, bbuf_h;
+  };
+  const Case cases[] = {{400, 100, 1, 400, 240}, {200, 300, 1, 400, 300}, {260, 100, 2, 520, 300}};
+  for (const Case& c : cases) {
+    CountingView view;
+    view.get_aera_cfg()->set_all_same(0);
+    view.get_aera_cfg()->set_3d_frect(FRect(0.5f, 0.0f, 1.0f, 1.0f));  // black left half, grey right half
+    auto wnd = make_window(view, c.w, c.h, c.aa);
+    const int frames = view.frames;
+    view.update_view();
+    EXPECT_EQ(view.frames, frames + 1) << c.w;
+    EXPECT_EQ(device->get_bbuf_width(), c.bbuf_w);
+    EXPECT_EQ(device->get_bbuf_height(), c.bbuf_h);
+    std::vector<std::uint32_t> px;
+    const long right = long(c.w * c.aa), bottom = long(c.h * c.aa);
+    ASSERT_EQ(device->get_dev()->read_back_buffer(gfx::Rect{right - 1, bottom - 1, right, bottom}, px), gfx::OK);
+    EXPECT_EQ(px[0], 0xFF808080u) << c.w;
+    EXPECT_TRUE(shows(*wnd, QPoint(c.w - 5, c.h - 5), qRgb(128, 128, 128))) << c.w;
+    EXPECT_TRUE(shows(*wnd, QPoint(5, 5), qRgb(0, 0, 0))) << c.w;
+  }
+  // A view no buffer can hold draws nothing and keeps the buffer as it is.
+  CountingView huge;
+  auto wnd = make_window(huge, 100, 100);
+  huge.update_aera_for_client_size(int(device->get_caps().max_texture_width) + 1, 100);
+  EXPECT_FALSE(huge.begin_render());
+  EXPECT_EQ(device->get_bbuf_width(), 520);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+// The cursor over the window is the current tool's, and the arrow once no
+// tool (or a tool that chose none) is current.
+namespace {
+
+class CursorTool : public CMouseTool {
+ public:
+  CursorTool(CRenderWindow* wnd, Qt::CursorShape shape) : CMouseTool("cursor", nullptr), wnd_(wnd), shape_(shape) {}
+  long v_on_mouse_move(unsigned, IPoint) override {
+    if (shape_ != Qt::ArrowCursor) wnd_->setCursor(shape_);
+    return 0;
+  }
+
+ private:
+  CRenderWindow* wnd_;
+  Qt::CursorShape shape_;
+};
+
+}  // namespace
+
+TEST_F(RenderWindowTest, TheCursorIsTheCurrentToolsElseTheArrow) {
+  CountingView view;
+  auto wnd = make_window(view, 120, 90);
+  wnd->accept_moves = true;
+  QWindow* win = wnd->get_present_window();
+  // What the pointer shows over the window: the native window's cursor,
+  // which follows the widget's.
+  auto shape = [&] {
+    EXPECT_EQ(win->cursor().shape(), wnd->cursor().shape());
+    return wnd->cursor().shape();
+  };
+  int x = 10;
+  auto move = [&] { QTest::mouseMove(win, QPoint(x++, 30)); };
+
+  auto cross = std::make_unique<CursorTool>(wnd.get(), Qt::CrossCursor);
+  CursorTool none(wnd.get(), Qt::ArrowCursor);
+  wnd->tool = cross.get();
+  move();
+  EXPECT_EQ(shape(), Qt::CrossCursor);
+  move();
+  EXPECT_EQ(shape(), Qt::CrossCursor);
+  // A tool that chooses no cursor shows the arrow, not the last tool's.
+  wnd->tool = &none;
+  move();
+  EXPECT_EQ(shape(), Qt::ArrowCursor);
+  wnd->tool = cross.get();
+  move();
+  EXPECT_EQ(shape(), Qt::CrossCursor);
+  // No tool: the arrow, at the next move or when the owner says so.
+  wnd->tool = nullptr;
+  move();
+  EXPECT_EQ(shape(), Qt::ArrowCursor);
+  wnd->tool = cross.get();
+  move();
+  ASSERT_EQ(shape(), Qt::CrossCursor);
+  wnd->tool = nullptr;
+  wnd->update_cursor();
+  EXPECT_EQ(shape(), Qt::ArrowCursor);
+  // A new tool where a deleted one lay is not taken for it.
+  wnd->tool = cross.get();
+  move();
+  cross.reset();
+  auto next = std::make_unique<CursorTool>(wnd.get(), Qt::ArrowCursor);
+  wnd->tool = next.get();
+  wnd->update_cursor();
+  EXPECT_EQ(shape(), Qt::ArrowCursor);
+  // Another tool's own cursor shows at its first move.
+  auto hand = std::make_unique<CursorTool>(wnd.get(), Qt::PointingHandCursor);
+  wnd->tool = hand.get();
+  move();
+  EXPECT_EQ(shape(), Qt::PointingHandCursor);
+}
+
+// Alt for the tools is the left Alt key: the right one alone does not count.
+TEST(MouseTool, AltIsTheLeftAltKeyOnly) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(platform::ui::can_tell_left_alt());
+  struct Case {
+    bool left, right;
+    int want;
+  };
+  const Case cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 0}, {true, true, 1}};
+  for (const Case& c : cases) {
+    std::unique_ptr<lftest::HeldKey> left, right;
+    if (c.left) left = std::make_unique<lftest::HeldKey>(XK_Alt_L);
+    if (c.right) right = std::make_unique<lftest::HeldKey>(XK_Alt_R);
+    ASSERT_TRUE(!left || left->pressed());
+    ASSERT_TRUE(!right || right->pressed());
+    EXPECT_EQ(CMouseTool::is_alt_down(), c.want) << c.left << c.right;
+  }
+  EXPECT_EQ(CMouseTool::is_alt_down(), 0);
 }
 
 // ------------------------------------------------------------ tools

@@ -71,6 +71,10 @@ bool CBaseVport::begin_render() {
   if (!is_window_valid()) return false;
   gfx::Device* dev = get_dev();
   if (!dev) return false;
+  // A view wider or taller than the shared back buffer (a window across two
+  // screens) makes it grow: a larger rectangle could not be shown. A view
+  // drawn into a texture of its own leaves the back buffer alone.
+  if (!dev->get_render_target() && !m_device->fit_bbuf(int(m_vport.width), int(m_vport.height))) return false;
   m_showing_picture = false;
   dev->set_viewport(m_vport);
   dev->begin_scene();
@@ -211,6 +215,7 @@ int CBaseVport::show_picture(const std::uint32_t* argb, int width, int height) {
   if (!argb || width <= 0 || height <= 0 || !is_window_valid()) return 0;
   gfx::Device* dev = get_dev();
   if (!dev || dev->is_lost() || m_vport.width == 0 || m_vport.height == 0) return 0;
+  if (!dev->get_render_target() && !m_device->fit_bbuf(int(m_vport.width), int(m_vport.height))) return 0;
   dev->set_viewport(m_vport);
   dev->begin_scene();
   const int drawn = draw_picture_over_view(this, reinterpret_cast<const std::uint8_t*>(argb), width * 4, width,

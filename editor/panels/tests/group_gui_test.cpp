@@ -18,6 +18,7 @@
 #include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/world.h"
@@ -217,6 +218,33 @@ TEST_F(GroupEditorTest, SelectingFromTheTreeUsesTheWorldsObjects) {
   EXPECT_EQ(tree->member_of_item(tree->currentItem()), nullptr);
   button(3508)->click();
   EXPECT_TRUE(world->selection.get_list().empty());
+}
+
+// Import from the File menu while the window is open: the scene's groups
+// and the imported ones are listed at once, each with its members.
+TEST_F(GroupEditorTest, ImportedGroupsShowAtOnce) {
+  world->groups.push_back(IGroupItem::create_group(world, "own", {models[0]->get_id()}));
+  frame->UpdateTitle(4);
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+
+  const std::string part = (dir.path() / "part.lfd").string();
+  {
+    CBaseWorld w;
+    auto d = IModel::create_empty(&w, "D");
+    auto e = IModel::create_empty(&w, "E");
+    w.model_scene.models.push_back(d);
+    w.model_scene.models.push_back(e);
+    w.groups.push_back(IGroupItem::create_group(&w, "pair", {e->get_id(), d->get_id()}));
+    ASSERT_EQ(w.save_project(part, nullptr), 1);
+  }
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({part});
+  ASSERT_TRUE(frame->OnCommand(ID_IMPORT_OBJECTS));
+  ASSERT_EQ(world->groups.size(), 2u);
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "own");
+  EXPECT_EQ(tree->topLevelItem(1)->text(0).toStdString(), "pair");
+  EXPECT_EQ(children(1), (std::vector<std::string>{"E", "D"}));
 }
 
 TEST_F(GroupEditorTest, TheFrameRefreshesTheTreeAndClosesItFirst) {

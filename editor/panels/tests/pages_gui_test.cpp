@@ -3,6 +3,7 @@
 // switcher and the rollup helpers.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QPointer>
 #include <QTest>
@@ -262,7 +263,11 @@ TEST_F(PagesTest, ModePagesSwitchByKey) {
 
 TEST_F(PagesTest, FunctionStripShowsItsPageAndChecksOnlyItsButton) {
   bar->GetTabCtrl()->ShowPage(TAB_PROP);
-  QTest::mouseClick(strip->GetButton(PAGE_SUN), Qt::LeftButton);
+  // The sun's button is control 3461 of the strip.
+  auto* sun = strip->findChild<QAbstractButton*>(QStringLiteral("ctl_3461"));
+  ASSERT_NE(sun, nullptr);
+  ASSERT_EQ(sun, strip->GetButton(PAGE_SUN));
+  QTest::mouseClick(sun, Qt::LeftButton);
   EXPECT_EQ(bar->GetTabCtrl()->GetPageList().GetCurKey(), TAB_CREATE);
   EXPECT_EQ(creator->GetCurKey(), PAGE_SUN);
   EXPECT_EQ(visible_modes(), std::vector<int>{PAGE_SUN});
@@ -274,7 +279,9 @@ TEST_F(PagesTest, FunctionStripShowsItsPageAndChecksOnlyItsButton) {
 }
 
 TEST_F(PagesTest, TabsSwitchPagesAndRefuseUnknownKeys) {
-  CMyTabCtrl* tab = bar->GetTabCtrl();
+  auto* tab = bar->findChild<CMyTabCtrl*>(QStringLiteral("ctl_4098"));
+  ASSERT_NE(tab, nullptr);
+  ASSERT_EQ(tab, bar->GetTabCtrl());
   EXPECT_EQ(tab->GetTabBar()->count(), 2);
   EXPECT_EQ(tab->GetTabBar()->tabText(0).toStdString(), "创建  ");
   EXPECT_EQ(tab->GetTabBar()->tabText(1).toStdString(), "属性  ");

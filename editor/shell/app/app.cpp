@@ -98,8 +98,9 @@ void CLFApp::StartOutsidePrograms(CLFApp& app) {
 void CLFApp::StartOutsideProgramsAfterFirstFrame() {
   // Nothing on the screen needs them, and the probe starts a GL driver of
   // its own that would compete with the editor's first frame for the
-  // processor. A frame closed before then starts neither.
-  if (!g_mainframe || m_outside_started) return;
+  // processor. A frame closed before then starts neither, nor does a batch
+  // run: both programs write into the user's settings.
+  if (!g_mainframe || m_outside_started || m_options.is_batch()) return;
   QTimer::singleShot(0, g_mainframe, [this]() {
     if (m_outside_started) return;
     m_outside_started = true;
@@ -188,7 +189,8 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   menu->show();
 
   start_trace("main menu");
-  // 13. The recent scenes.
+  // 13. The recent scenes; a batch run does not add its scene to them.
+  g_mru_list.set_read_only(m_options.is_batch());
   LoadMruList();
 
   start_trace("recent list");
@@ -239,6 +241,7 @@ int CLFApp::ExitInstance() {
     delete frame;
   }
   m_idle.reset();
+  g_mru_list.set_read_only(false);
   return m_exit_code;
 }
 

@@ -35,6 +35,11 @@ struct CStudioOptions {
   // --lf-first-frame: end (0) as soon as the first frame is drawn.
   bool quit_after_first_frame = false;
 
+  // Either option makes a batch run: it shows the user nothing to act on,
+  // so it leaves the user's settings (the recent list, the registrations
+  // of the outside programs) as they are.
+  bool is_batch() const { return !screenshot.empty() || quit_after_first_frame; }
+
   static CStudioOptions from_args(const std::vector<std::string>& args);
 };
 

@@ -27,13 +27,13 @@ const StripButton kStrip[] = {
 }  // namespace
 
 CDlgToolbarFunc::CDlgToolbarFunc(QWidget* parent) : CChildDlg(parent) {
-  setObjectName(QStringLiteral("func_strip"));
+  setObjectName(QStringLiteral("dlg_394"));
   const QSize button = platform::ui::dlu(14, 14);
   auto* inner = new QWidget;
   inner->setMinimumSize(button.width(), platform::ui::dlu_y(195));
   for (const StripButton& s : kStrip) {
     auto* b = new CButtonST(inner);
-    b->setObjectName(QStringLiteral("func_%1").arg(s.control_id));
+    b->setObjectName(QStringLiteral("ctl_%1").arg(s.control_id));
     b->setCheckable(true);
     b->setFlat(true);
     b->setGeometry(0, platform::ui::dlu_y(s.y), button.width(), button.height());

@@ -30,6 +30,7 @@ bool CMainBar::Create(const std::string& name, QMainWindow* frame, QSize default
   setWidget(m_client);
 
   m_tab = new CMyTabCtrl(m_client);
+  m_tab->setObjectName(QStringLiteral("ctl_4098"));
   m_tab->InitImageList(16, 16);
   m_tab->show();
   m_creator = new CDlgCreator(m_tab);

@@ -1,5 +1,6 @@
 #include "editor/shell/filecmd/framecmd.h"
 
+#include "editor/panels/group/groupeditor.h"
 #include "editor/panels/image/imgviewer.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
@@ -28,6 +29,7 @@ void CFrameFileHost::refresh_receivers(int flags) {
   if (g_world)
     if (CMouseTool* mt = g_world->get_mt()) mt->update_ui(flags);
   if (g_img_viewer) RefreshImageViewer(g_img_viewer);
+  if (CDlgGroupEditor* groups = m_frame->GetGroupEditor()) groups->RefreshGroupTree(flags);
   if (CMainBar* bar = m_frame->GetMainBar()) bar->Refresh(flags);
 }
 

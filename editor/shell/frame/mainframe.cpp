@@ -299,10 +299,7 @@ void CMainFrame::OnSplitView() {
 
 std::string CMainFrame::MakeTitle(const std::string& project_file) { return CFileCommands::make_title(project_file); }
 
-void CMainFrame::UpdateTitle(int flags) {
-  m_file_cmds->UpdateTitle(flags);
-  if (m_group_editor) m_group_editor->RefreshGroupTree(flags);
-}
+void CMainFrame::UpdateTitle(int flags) { m_file_cmds->UpdateTitle(flags); }
 
 void CMainFrame::ShowGroupEditor(int show) {
   if (!m_group_editor) {

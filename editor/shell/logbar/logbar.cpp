@@ -130,7 +130,7 @@ void CAppStatus::msg(const char* a, const char* b) {
 // ---------------------------------------------------------------- CLogReport
 
 CLogReport::CLogReport(QWidget* parent) : CReportList(parent) {
-  setObjectName(QStringLiteral("log_report"));
+  setObjectName(QStringLiteral("ctl_3319"));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
@@ -171,7 +171,7 @@ namespace {
 
 CButtonST* make_button(QWidget* parent, int id, const char* text, bool checkable, int icon) {
   auto* b = new CButtonST(QString::fromUtf8(text), parent);
-  b->setObjectName(QStringLiteral("log_btn_%1").arg(id));
+  b->setObjectName(QStringLiteral("ctl_%1").arg(id));
   b->setCheckable(checkable);
   b->init_with_icon(icon, 1);
   return b;
@@ -180,7 +180,7 @@ CButtonST* make_button(QWidget* parent, int id, const char* text, bool checkable
 }  // namespace
 
 CDlgLog::CDlgLog(QWidget* parent) : CProcDialog(parent) {
-  setObjectName(QStringLiteral("dlg_log"));
+  setObjectName(QStringLiteral("dlg_258"));
   resize(platform::ui::dlu(469, 69));
   m_info = make_button(this, IDC_LOG_SHOW_INFO, "Show Infomation", true, 262);
   m_warning = make_button(this, IDC_LOG_SHOW_WARNING, "Show Warning", true, 382);

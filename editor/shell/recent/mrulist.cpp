@@ -66,6 +66,7 @@ void CMruList::load() {
 }
 
 bool CMruList::save() const {
+  if (m_read_only) return true;
   auto p = profile();
   bool ok = true;
   for (int i = 0; i < m_capacity; ++i) {
@@ -76,7 +77,7 @@ bool CMruList::save() const {
 }
 
 void CMruList::add(const std::string& path) {
-  if (path.empty()) return;
+  if (path.empty() || m_read_only) return;
   m_paths.erase(std::remove(m_paths.begin(), m_paths.end(), path), m_paths.end());
   m_paths.insert(m_paths.begin(), path);
   if (static_cast<int>(m_paths.size()) > m_capacity) m_paths.resize(static_cast<std::size_t>(m_capacity));

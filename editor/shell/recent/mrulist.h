@@ -43,6 +43,10 @@ class CMruList {
   void load();
   // Writes every slot of the profile; false when a write failed.
   bool save() const;
+  // While set, add and save do nothing: a run that is not the user's own
+  // (a batch run) leaves the list and the profile as they are.
+  void set_read_only(bool read_only) { m_read_only = read_only; }
+  bool is_read_only() const { return m_read_only; }
   // Puts a path first; an equal entry (exact, case-sensitive) moves, and the
   // oldest entry drops off beyond the capacity. An empty path is ignored.
   void add(const std::string& path);
@@ -77,6 +81,7 @@ class CMruList {
   std::function<platform::registry::Profile()> m_profile_source;
   QPointer<QMenu> m_file_menu;
   std::function<QMenu*()> m_file_menu_source;
+  bool m_read_only = false;
 };
 
 // The editor's one list.

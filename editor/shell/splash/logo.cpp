@@ -19,9 +19,9 @@ constexpr int kPictureHeight = 333;
 }  // namespace
 
 CDlgLogo::CDlgLogo(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("dlg_logo"));
+  setObjectName(QStringLiteral("dlg_104"));
   m_picture = new QLabel(this);
-  m_picture->setObjectName(QStringLiteral("logo_picture"));
+  m_picture->setObjectName(QStringLiteral("ctl_1015"));
   QPixmap pixmap(QStringLiteral(":/bitmaps/423.svg"));
   if (!pixmap.isNull() && pixmap.size() != QSize(kPictureWidth, kPictureHeight))
     pixmap = pixmap.scaled(kPictureWidth, kPictureHeight);

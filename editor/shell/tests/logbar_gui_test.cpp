@@ -3,6 +3,7 @@
 // control, and the sinks leaving the core before the world goes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <memory>
@@ -40,7 +41,8 @@ class LogBarTest : public lftest::TempEnvTest {
   // The captions of every row: "level|id|text".
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
-    CLogReport* r = dlg->GetReport();
+    auto* r = dlg->findChild<CLogReport*>(QStringLiteral("ctl_3319"));
+    if (!r) return {"<no list ctl_3319>"};
     for (int i = 0; i < r->get_item_count(); ++i) {
       const ReportListItemData* d = r->get_binded_data(i);
       out.push_back(d->captions.at(0) + "|" + d->captions.at(1) + "|" + d->captions.at(2));
@@ -48,7 +50,13 @@ class LogBarTest : public lftest::TempEnvTest {
     return out;
   }
   std::string status_text() const { return frame->GetMessageBar()->GetPaneText(1); }
-  void click(int id) { QTest::mouseClick(dlg->GetButton(id), Qt::LeftButton); }
+  // The buttons are found by their control ids, as the dialog names them.
+  void click(int id) {
+    auto* b = dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id));
+    ASSERT_NE(b, nullptr) << id;
+    ASSERT_EQ(b, dlg->GetButton(id));
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
 
   CMainFrame* frame = nullptr;
   CDlgLog* dlg = nullptr;

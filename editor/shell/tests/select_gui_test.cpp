@@ -20,6 +20,9 @@
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/iconcombo.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -217,15 +220,28 @@ TEST_F(Region, AltDrivesTheCamera) {
   vp->set_wnd(wnd.get());
   wnd->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
   const CCamera before = vp->get_camera();
-  QTest::mousePress(wnd.get(), Qt::LeftButton, Qt::AltModifier, QPoint(100, 100));
-  EXPECT_EQ(tool->IsDragging(), 0);
-  QMouseEvent move(QEvent::MouseMove, QPointF(160, 140), QPointF(160, 140), Qt::NoButton, Qt::LeftButton,
-                   Qt::AltModifier);
-  QApplication::sendEvent(wnd.get(), &move);
-  QTest::mouseRelease(wnd.get(), Qt::LeftButton, Qt::AltModifier, QPoint(160, 140));
+  {
+    // The left Alt key held on the keyboard.
+    lftest::HeldKey alt(XK_Alt_L);
+    QTest::mousePress(wnd.get(), Qt::LeftButton, Qt::AltModifier, QPoint(100, 100));
+    EXPECT_EQ(tool->IsDragging(), 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(160, 140), QPointF(160, 140), Qt::NoButton, Qt::LeftButton,
+                     Qt::AltModifier);
+    QApplication::sendEvent(wnd.get(), &move);
+    QTest::mouseRelease(wnd.get(), Qt::LeftButton, Qt::AltModifier, QPoint(160, 140));
+  }
   EXPECT_FALSE(vp->get_camera().is_equal(before));
   EXPECT_TRUE(selected().empty());
+  {
+    // The right Alt key alone is no Alt for the tool: the drag selects.
+    lftest::HeldKey alt(XK_Alt_R);
+    QTest::mousePress(wnd.get(), Qt::LeftButton, Qt::AltModifier, QPoint(100, 100));
+    EXPECT_EQ(tool->IsDragging(), 1);
+    QTest::mouseRelease(wnd.get(), Qt::LeftButton, Qt::AltModifier, QPoint(100, 100));
+  }
   // Without Alt the same drag draws a region again.
   QTest::mousePress(wnd.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
   EXPECT_EQ(tool->IsDragging(), 1);

@@ -44,7 +44,9 @@ TEST(SplashTest, ClickClosesAtOnce) {
     CDlgLogo splash;
     splash.show();
     splash.StartCloseTimer(3000);
-    QWidget* target = on_picture ? static_cast<QWidget*>(splash.GetPicture()) : &splash;
+    auto* picture = splash.findChild<QLabel*>(QStringLiteral("ctl_1015"));
+    ASSERT_NE(picture, nullptr);
+    QWidget* target = on_picture ? static_cast<QWidget*>(picture) : &splash;
     // A right click does not close it.
     QTest::mouseClick(target, Qt::RightButton, {}, QPoint(20, 20));
     EXPECT_TRUE(splash.isVisible());

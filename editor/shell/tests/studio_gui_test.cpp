@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
@@ -497,6 +498,37 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }, 10000));
   EXPECT_EQ(warnings(), (std::vector<std::string>{probe_line, binder_line}));
+}
+
+// A batch run (a screenshot) opens its scene and ends as the program does,
+// but leaves the user's settings alone: the recent list keeps what it had,
+// and neither outside program (each writes into the user's folders) starts.
+TEST_F(StudioTest, ABatchRunLeavesTheUsersSettingsAlone) {
+  const std::string before = make_scene("before.lfd");
+  const std::string scene = make_scene("batch.lfd");
+  platform::registry::Profile profile("Lumenfield-1.0", "LFD-Studio");
+  ASSERT_TRUE(profile.set_string("MRU", "0", before));
+  const std::string profile_text = lftest::TempDir::read(profile.file());
+
+  const std::string shot = (dir.path() / "shot.png").string();
+  ASSERT_TRUE(start({"--lf-screenshot=" + shot, scene}));
+  EXPECT_EQ(g_world->get_project_filename(), scene);
+  // The program's own loop runs until the picture is written and it ends.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(9); });
+  guard.start(60000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_FALSE(app->OutsideProgramsStarted());
+  EXPECT_EQ(g_mru_list.get_paths(), std::vector<std::string>{before});
+  EXPECT_EQ(lftest::TempDir::read(profile.file()), profile_text);
+  finish();
+
+  // The user's own run puts the scene first.
+  ASSERT_TRUE(start({scene}));
+  EXPECT_EQ(g_mru_list.get_paths(), (std::vector<std::string>{scene, before}));
+  EXPECT_EQ(profile.get_string("MRU", "0"), scene);
 }
 
 // Tools > install the plug-in runs maxplugreg of the installation folder,

@@ -95,6 +95,20 @@ TEST_F(ToolsTest, CommandsKeysAndButtonsStartTheTools) {
   EXPECT_FALSE(g_export_img_dlg->isVisible());
 }
 
+// A tool's cursor shows over the view while the tool is current and goes
+// with it, without waiting for the pointer to move.
+TEST_F(ToolsTest, TheViewDropsAToolsCursorWhenTheToolGoes) {
+  ASSERT_TRUE(g_mainframe->OnCommand(ID_MEASURE_TOOL));
+  ASSERT_EQ(tool_name(), "MtMeasure");
+  QTest::mouseMove(surface(), QPoint(6, 6));
+  EXPECT_EQ(view_->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(surface()->cursor().shape(), Qt::CrossCursor);
+  ToggleMeasureTool();
+  ASSERT_NE(tool_name(), "MtMeasure");
+  EXPECT_EQ(view_->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(surface()->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(ToolsTest, CtrlVAndTheButtonCopyAfterTheCopyDialog) {
   CWorld* w = g_world;
   EXPECT_FALSE(g_mainframe->IsCommandEnabled(ID_CLONE_SELECTION));

@@ -24,6 +24,7 @@
 #include "outside/lfcom/menufun.h"
 #include "platform/ui/ui.h"
 #include "render/rwnd/mousetool.h"
+#include "render/rwnd/rwnd.h"
 
 CWorld::CWorld() {
   g_world = this;
@@ -51,6 +52,9 @@ int CWorld::new_project() {
 }
 
 void CWorld::on_mt_changed(CMouseTool* mt) {
+  // No view keeps the cursor of a tool that is gone.
+  for (CVport* v : shown_views)
+    if (v && v->get_wnd()) v->get_wnd()->update_cursor();
   CMtBar* bar = g_mainframe ? g_mainframe->GetMtBar() : nullptr;
   if (!bar) return;
   if (mt && mt->get_dlg()) {
