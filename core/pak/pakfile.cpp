@@ -1235,6 +1235,10 @@ int CPakFile::open(const std::string& path, int load_data) {
   // Every record read takes a number of the id counter, as a new node would.
   g_next_id.fetch_add(static_cast<int>(parents.size()), std::memory_order_relaxed);
   if (sound && image && !fill_to(size)) sound = false;
+  // A file that ends after its header has no root: what a full disk or a
+  // writer killed at the start leaves behind. Refusing it keeps the promise
+  // every reader relies on, that an opened tree has a root directory.
+  if (!root) sound = false;
   if (!sound) {
     release_nodes();
     ::close(fd);
