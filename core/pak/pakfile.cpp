@@ -27,6 +27,7 @@ constexpr std::size_t kHeader = 8;
 constexpr std::size_t kRecord = 64;
 constexpr unsigned char kMagic[kHeader] = {'t', 'p', 'k', 0, '1', '.', '0', 0};
 constexpr std::size_t kWriteBuffer = 256 * 1024;
+constexpr std::size_t kWriteBufferStart = 16 * 1024;
 constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kHeaderWindow = 1024;
 constexpr std::size_t kReadChunk = 256 * 1024;
@@ -1081,7 +1082,9 @@ int CPakFile::create(const std::string& path) {
   fd_ = fd;
   mode_ = Mode::Write;
   path_ = absolute_path(path);
-  wbuf_.reserve(kWriteBuffer);
+  // The buffer grows to kWriteBuffer as the file needs it: a small file
+  // does not take (and clear) the whole of it.
+  wbuf_.reserve(kWriteBufferStart);
   append(kMagic, kHeader);
   root_ = CPakNode::alloc(0, NODE_DIR, this, true);
   cp::to_field("root", root_->name_, CPakNode::kNameField);
