@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   libembree-dev
-  clang
+  clang libclang-rt-14-dev
   locales
   fonts-wqy-microhei fonts-liberation2
 )
