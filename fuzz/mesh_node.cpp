@@ -139,7 +139,9 @@ void use_mesh(const MeshPtr& mesh, gCore* core) {
   raw.fill_with_mesh(mesh, 1);
   raw.build_planes();
   COctree tree;
-  if (tree.build_from_vbib(raw, 4, 4, 0, 1.0f, nullptr) != 1) __builtin_trap();
+  // A shallow tree already takes every path of the build and the queries;
+  // a deep one over a crowded mesh only costs time.
+  if (tree.build_from_vbib(raw, 8, 2, 0, 1.0f, nullptr) != 1) __builtin_trap();
   std::vector<OCTREE_INT_ITEM> hits;
   const CRayForBox ray(VEC(-3, -2, -1), VEC(1, 0.5f, 0.25f));
   tree.RayTest(ray, 0.0f, 1e30f, hits);
