@@ -16,7 +16,10 @@ using ImageReader = bool (*)(const std::uint8_t* data, std::size_t avail, std::u
 
 inline int fuzz_image_reader(ImageReader read, const std::uint8_t* data, std::size_t size) {
   platform::imageio::DecodeOptions options;
-  options.max_pixels = 1u << 22;  // keeps each run quick; larger sizes take the same paths
+  // Keeps each run quick (a picture of at most 256 KiB: a bigger one costs
+  // the sanitizer a mapping of its own each time); larger sizes take the
+  // same paths.
+  options.max_pixels = 1u << 16;
   options.keep_compressed = true;
   platform::imageio::ImageInfo info;
   platform::imageio::Image image;

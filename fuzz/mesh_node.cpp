@@ -1,13 +1,14 @@
 // Fuzz target for the readers of mesh nodes and 3ds Max mesh nodes.
 //
-// The input either is a pak file as it stands (first byte even) or (first
-// byte odd) describes a mesh node and a 3ds Max mesh node whose numbers,
-// key set and buffer bytes it chooses; that tree is written with the pak
-// writer, opened again and read. A mesh that is accepted must be sound: every
-// index names a vertex. It is then put through the operations that trust it
-// (raw mesh, octree and its queries, adjacency, normals, optimisation,
-// clone). Accepted 3ds Max data must have faces within its vertices and map
-// faces within their coordinates.
+// An input that starts with the pak file header is a pak file as it stands
+// (so a real mesh file is a seed as it is); any other input describes a mesh
+// node and a 3ds Max mesh node whose numbers, key set and buffer bytes it
+// chooses; that tree is written with the pak writer, opened again and read.
+// A mesh that is accepted must be sound: every index names a vertex. It is
+// then put through the operations that trust it (raw mesh, octree and its
+// queries, adjacency, normals, optimisation, clone). Accepted 3ds Max data
+// must have faces within its vertices and map faces within their
+// coordinates.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,14 +31,21 @@
 
 namespace {
 
+// Made once: the folder of the written trees (in memory when /dev/shm is
+// there) and the core the readers report to (its log keeps a bounded number
+// of lines).
 struct Setup {
   std::string folder;
+  gCore core;
   Setup() {
     platform::ui::set_message_box_handler(
         [](const platform::ui::MessageBoxRequest&) { return platform::ui::Answer::Ok; });
-    char tmpl[] = "/tmp/fuzz_mesh_XXXXXX";
-    if (!::mkdtemp(tmpl)) std::abort();
-    folder = tmpl;
+    char shm[] = "/dev/shm/fuzz_mesh_XXXXXX";
+    char tmp[] = "/tmp/fuzz_mesh_XXXXXX";
+    const char* made = ::mkdtemp(shm);
+    if (!made) made = ::mkdtemp(tmp);
+    if (!made) std::abort();
+    folder = made;
   }
   ~Setup() {
     ::unlink((folder + "/in.tpk").c_str());
@@ -130,7 +139,9 @@ void use_mesh(const MeshPtr& mesh, gCore* core) {
   raw.fill_with_mesh(mesh, 1);
   raw.build_planes();
   COctree tree;
-  if (tree.build_from_vbib(raw, 4, 4, 0, 1.0f, nullptr) != 1) __builtin_trap();
+  // A shallow tree already takes every path of the build and the queries;
+  // a deep one over a crowded mesh only costs time.
+  if (tree.build_from_vbib(raw, 8, 2, 0, 1.0f, nullptr) != 1) __builtin_trap();
   std::vector<OCTREE_INT_ITEM> hits;
   const CRayForBox ray(VEC(-3, -2, -1), VEC(1, 0.5f, 0.25f));
   tree.RayTest(ray, 0.0f, 1e30f, hits);
@@ -182,29 +193,32 @@ void read_tree(CPakFile& pak, gCore* core) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Setup setup;
-  if (size == 0) return 0;
-  gCore core;
-  const std::string path = setup.folder + "/in.tpk";
-  if (data[0] & 1) {
-    FuzzedDataProvider in(data + 1, size - 1);
-    CPakFile out;
-    if (out.create(path) != 1) return 0;
-    write_mesh_node(in, out.get_root());
-    write_max_node(in, out.get_root());
-    out.close_file();
-  } else {
+  static const char kPakHeader[8] = {'t', 'p', 'k', 0, '1', '.', '0', 0};
+  gCore& core = setup.core;
+  if (size >= sizeof kPakHeader && std::memcmp(data, kPakHeader, sizeof kPakHeader) == 0) {
     const int fd = ::memfd_create("mesh", 0);
     if (fd < 0) return 0;
-    std::size_t at = 1;
+    std::size_t at = 0;
     while (at < size) {
       const ssize_t w = ::write(fd, data + at, size - at);
       if (w <= 0) break;
       at += static_cast<std::size_t>(w);
     }
-    CPakFile pak;
-    if (pak.open("/proc/self/fd/" + std::to_string(fd), 1) == 1) read_tree(pak, &core);
+    {
+      CPakFile pak;
+      if (pak.open("/proc/self/fd/" + std::to_string(fd), 1) == 1) read_tree(pak, &core);
+    }
     ::close(fd);
     return 0;
+  }
+  const std::string path = setup.folder + "/in.tpk";
+  FuzzedDataProvider in(data, size);
+  {
+    CPakFile out;
+    if (out.create(path) != 1) return 0;
+    write_mesh_node(in, out.get_root());
+    write_max_node(in, out.get_root());
+    out.close_file();
   }
   CPakFile pak;
   if (pak.open(path, 1) == 1) read_tree(pak, &core);

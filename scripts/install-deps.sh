@@ -14,7 +14,7 @@ PACKAGES=(
   libxcb1-dev
   xvfb xauth x11-utils libxtst6
   libembree-dev
-  clang
+  clang libclang-rt-14-dev
   locales
   fonts-wqy-microhei fonts-liberation2
 )

@@ -27,6 +27,7 @@ constexpr std::size_t kHeader = 8;
 constexpr std::size_t kRecord = 64;
 constexpr unsigned char kMagic[kHeader] = {'t', 'p', 'k', 0, '1', '.', '0', 0};
 constexpr std::size_t kWriteBuffer = 256 * 1024;
+constexpr std::size_t kWriteBufferStart = 16 * 1024;
 constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kHeaderWindow = 1024;
 constexpr std::size_t kReadChunk = 256 * 1024;
@@ -1081,7 +1082,9 @@ int CPakFile::create(const std::string& path) {
   fd_ = fd;
   mode_ = Mode::Write;
   path_ = absolute_path(path);
-  wbuf_.reserve(kWriteBuffer);
+  // The buffer grows to kWriteBuffer as the file needs it: a small file
+  // does not take (and clear) the whole of it.
+  wbuf_.reserve(kWriteBufferStart);
   append(kMagic, kHeader);
   root_ = CPakNode::alloc(0, NODE_DIR, this, true);
   cp::to_field("root", root_->name_, CPakNode::kNameField);
@@ -1235,6 +1238,10 @@ int CPakFile::open(const std::string& path, int load_data) {
   // Every record read takes a number of the id counter, as a new node would.
   g_next_id.fetch_add(static_cast<int>(parents.size()), std::memory_order_relaxed);
   if (sound && image && !fill_to(size)) sound = false;
+  // A file that ends after its header has no root: what a full disk or a
+  // writer killed at the start leaves behind. Refusing it keeps the promise
+  // every reader relies on, that an opened tree has a root directory.
+  if (!root) sound = false;
   if (!sound) {
     release_nodes();
     ::close(fd);

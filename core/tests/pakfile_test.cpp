@@ -450,7 +450,7 @@ TEST_F(PakFileTest, DamagedFilesAreRefusedWholly) {
     bool opens;
   } cases[] = {
       {"sound", kFileHeader + root + record("a", 2, 1, NODE_INT, 0, le32(5)), true},
-      {"only the file header", kFileHeader, true},
+      {"only the file header", kFileHeader, false},
       {"empty", "", false},
       {"cut file header", std::string("tpk\0" "1.", 6), false},
       {"wrong magic", std::string("tpk\0" "2.0\0", 8) + root, false},
@@ -489,9 +489,6 @@ TEST_F(PakFileTest, DamagedFilesAreRefusedWholly) {
       }
     }
   }
-  CPakFile pak;
-  ASSERT_EQ(pak.open(dir.write("header.tpk", kFileHeader).string(), 0), 1);
-  EXPECT_EQ(pak.get_root(), nullptr);
 }
 
 TEST_F(PakFileTest, UnterminatedNameKeepsItsFirst47Bytes) {
@@ -720,8 +717,10 @@ TEST_F(PakFileTest, EmptyTreeSavesJustTheFileHeader) {
   const std::string p = path("empty.tpk");
   ASSERT_EQ(pak.save_as(p), 1);
   EXPECT_EQ(read(p), kFileHeader);
-  ASSERT_EQ(pak.open(p, 1), 1);
+  // Such a file holds no root: it is refused like a file cut after its header.
+  EXPECT_EQ(pak.open(p, 1), 0);
   EXPECT_EQ(pak.get_root(), nullptr);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{invalid_text(p)});
 }
 
 TEST_F(PakFileTest, CreatedTreeCanBeSavedWhileStillOpen) {

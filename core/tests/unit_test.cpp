@@ -168,9 +168,11 @@ TEST_F(UnitNode, LoadingRefusesOtherTypesAndDefaultsMissingKey) {
   EXPECT_EQ(u.get_type(), UNIT_FEET);
   EXPECT_EQ(u.load_unit_from_node(bare), 1);
   EXPECT_EQ(u.get_type(), UNIT_CM);
+  // A number that names no unit gives the default, not a unit without a name.
+  u.set_type(UNIT_FEET);
   EXPECT_EQ(u.load_unit_from_node(odd), 1);
-  EXPECT_EQ(u.get_type(), 12);  // kept as stored, named ""
-  EXPECT_EQ(u.get_type_name(1), "");
+  EXPECT_EQ(u.get_type(), UNIT_CM);
+  EXPECT_EQ(u.get_type_name(1), "cm");
   EXPECT_EQ(boxes.count(), 0u);
   f.close_file();
 }

@@ -55,6 +55,8 @@ int CUnit::load_unit_from_node(CPakNode* node) {
   if (!node || !node->is_type("LF_TYPE", "LfUnit")) return 0;
   set_default();
   std::int32_t type = m_type;
-  if (node->find_data("unit_type", NODE_INT, &type, 0)) m_type = static_cast<UNIT_TYPE>(type);
+  // A number that names no unit keeps the default.
+  if (node->find_data("unit_type", NODE_INT, &type, 0) && type >= UNIT_INCH && type <= UNIT_KM)
+    m_type = static_cast<UNIT_TYPE>(type);
   return 1;
 }

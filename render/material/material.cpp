@@ -168,7 +168,7 @@ int IMaterial::load_mtl_from_node(gfx::Device*, CPakNode* node, const CTexPathIn
   node->find_data("TWO_SIDED", NODE_INT, &two_sided, 0);
   v = std::int32_t(fill_mode);
   node->find_data("FILL_MODE", NODE_INT, &v, 0);
-  fill_mode = FILL_MODE(v);
+  fill_mode = v >= 0 && FILL_MODE(v) <= FILL_MODE_SOLID ? FILL_MODE(v) : FILL_MODE_SOLID;
   node->find_data("USE_LIGHT", NODE_INT, &use_light, 0);
   node->find_data("COLOR_AMB", NODE_D3DXCOLOR, &color.ambient, 0);
   node->find_data("COLOR_DIF", NODE_D3DXCOLOR, &color.diffuse, 0);

@@ -4,6 +4,8 @@
 // into a texture folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -444,6 +446,69 @@ TEST_F(TexTest, CreateOptionsOfTypeTenGiveWayToTheDefaults) {
   // The animation parameters come back as stored.
   const auto recs = write_records(dir.path() / "n2.pak", [&](CPakNode* root) { t->save_texture_to_node(root, "T", nullptr); });
   expect_records(children(recs, "atx_pars"), {int_node("random_flag", 3)});
+}
+
+TEST_F(TexTest, StoredNumbersOutsideTheirKindsGiveTheDefaults) {
+  // Filter types and texture types a damaged or foreign file may hold.
+  const struct {
+    int filter, tex_type;
+    TEX_FILTER_TYPE filter_read;
+    TEX_TYPE type_built;  // what the texture file is made as (the caller's default: bump)
+  } cases[] = {
+      {0, 1, TEX_FILTER_POINT, TEX_TYPE_COLOR_ALPHA},
+      {1, 99, TEX_FILTER_LINEAR, TEX_TYPE_USER},
+      {2, 3, TEX_FILTER_MIPMAP, TEX_TYPE_EXTRA},
+      {3, 4, TEX_FILTER_MIPMAP, TEX_TYPE_BUMP},
+      {-1, -1, TEX_FILTER_MIPMAP, TEX_TYPE_BUMP},
+      {26370, 98, TEX_FILTER_MIPMAP, TEX_TYPE_BUMP},
+      {INT_MIN, INT_MAX, TEX_FILTER_MIPMAP, TEX_TYPE_BUMP},
+  };
+  const std::string f = put("w.bmp");
+  CTexFileCreateOpt def;
+  def.set_desired_tex_type(TEX_TYPE_BUMP);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.filter) + " " + std::to_string(c.tex_type));
+    write_records(dir.path() / "e.pak", [&](CPakNode* root) {
+      CPakNode* t = root->create_dir_node("T");
+      t->create_data_node("LF_TYPE", NODE_STR32, "LfTexture");
+      t->create_data_node("FILENAME", NODE_FILENAME, f.c_str());
+      t->create_data_node("FILTER_TYPE", NODE_INT, &c.filter);
+      CPakNode* o = t->create_dir_node("Create_Opt");
+      o->create_data_node("LF_TYPE", NODE_STR32, "TexFileCreateOpt");
+      o->create_data_node("tex_type", NODE_INT, &c.tex_type);
+    });
+    CPakFile pak;
+    ASSERT_EQ(pak.open(path("e.pak"), 1), 1);
+    CMyComPtr<ITexture> t = ITexture::create_empty(&core, 0);
+    ASSERT_EQ(t->reload_texture_from_node(pak.get_root()->find("T"), nullptr, &def, 1), 1);
+    EXPECT_EQ(t->get_filter_type(), c.filter_read);
+    ASSERT_NE(t->get_tex_file(), nullptr);
+    EXPECT_EQ(t->get_tex_file()->get_create_opt().get_desired_tex_type(), c.type_built);
+    // What is saved again is what was understood.
+    const auto recs = write_records(dir.path() / "e2.pak", [&](CPakNode* root) { t->save_texture_to_node(root, "T", nullptr); });
+    const auto filter = std::find_if(recs.begin(), recs.end(), [](const pakbytes::Record& r) { return r.name == "FILTER_TYPE"; });
+    ASSERT_NE(filter, recs.end());
+    EXPECT_EQ(filter->data, pakbytes::le32(std::uint32_t(c.filter_read)));
+    t = nullptr;
+  }
+  EXPECT_EQ(boxes.count(), 0u);  // no "get_format() err" for an unknown type
+}
+
+TEST_F(TexTest, MaterialFillModeOutsideItsKindIsSolid) {
+  for (const int stored : {0, 1, 2, 3, 4, -1, 1 << 30}) {
+    SCOPED_TRACE(stored);
+    write_records(dir.path() / "f.pak", [&](CPakNode* root) {
+      CPakNode* m = root->create_dir_node("M");
+      m->create_data_node("LF_TYPE", NODE_STR32, "LfMaterial");
+      m->create_data_node("FILL_MODE", NODE_INT, &stored);
+    });
+    CPakFile pak;
+    ASSERT_EQ(pak.open(path("f.pak"), 1), 1);
+    CMyComPtr<IMaterial> m = IMaterial::create_empty(&core);
+    m->set_mtl_fill_mode(FILL_MODE_POINT);
+    ASSERT_EQ(m->load_mtl_from_node(nullptr, pak.get_root()->find("M"), nullptr), 1);
+    EXPECT_EQ(m->get_mtl_fill_mode(), stored >= 0 && stored <= 3 ? FILL_MODE(stored) : FILL_MODE_SOLID);
+  }
 }
 
 // ---------------------------------------------------------------- materials

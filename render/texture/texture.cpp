@@ -13,6 +13,13 @@
 
 namespace {
 
+// The texture types a texture file can be built as (0 to 3 and 99). Stored
+// creation options of another type (10 marks "use the caller's options")
+// give way to the caller's.
+bool is_known_tex_type(TEX_TYPE t) {
+  return (t >= TEX_TYPE_COLOR && t <= TEX_TYPE_EXTRA) || t == TEX_TYPE_USER;
+}
+
 // A folder as names are appended to it: separators normalised, ending with '/'.
 std::string as_folder(const std::string& path) {
   std::string f = filefun::normalize_path(path);
@@ -196,12 +203,13 @@ int ITexture::reload_texture_from_node(CPakNode* node, const CTexPathInfo* info,
   node->find_data("TEX_STAGE_IN_RENDER", NODE_INT, &tex_stage, 0);
   v = filter_type;
   node->find_data("FILTER_TYPE", NODE_INT, &v, 0);
-  filter_type = static_cast<TEX_FILTER_TYPE>(v);
+  // A number outside the three filters means nothing: the default stands.
+  filter_type = v >= TEX_FILTER_POINT && v <= TEX_FILTER_MIPMAP ? static_cast<TEX_FILTER_TYPE>(v) : TEX_FILTER_MIPMAP;
 
   CTexFileCreateOpt opt;
   bool use_default = true;
   if (CPakNode* child = node->find("Create_Opt"))
-    use_default = !opt.load_create_opt_from_node(child) || opt.tex_type == 10;
+    use_default = !opt.load_create_opt_from_node(child) || !is_known_tex_type(opt.get_desired_tex_type());
   if (use_default) opt = def_opt ? *def_opt : CTexFileCreateOpt();
   create_tex_file(filename.c_str(), info, opt, apply);
   if (CPakNode* pars = node->find("atx_pars")) atx_pars->load_from_node(pars);

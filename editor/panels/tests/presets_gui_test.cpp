@@ -12,6 +12,7 @@
 #include "outside/lf3d/strinput.h"
 #include "outside/lfui/imagelist.h"
 #include "render/texture/texture.h"
+#include "testsupport/cuttreefiles.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -268,6 +269,32 @@ TEST_F(PresetLibraryTest, ListDeleteAndApply) {
   EXPECT_EQ(lib.apply_selected(list), 0);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{folder() + "A.skybox, 该天空盒文件不存在!"});
   EXPECT_EQ(missing, std::vector<std::string>{folder() + "A.skybox"});
+}
+
+TEST_F(PresetLibraryTest, EntryFilesCutShortAreRefusedUnread) {
+  lftest::MessageBoxRecorder boxes;
+  PresetKind k = kind();
+  int loads = 0;
+  k.load = [&](CPakNode*, const CTexPathInfo&, const std::string&) { ++loads; };
+  CPresetLibrary lib(k);
+  {
+    NamePrompt prompt({"A"});
+    ASSERT_FALSE(lib.save_to_library(nullptr, "A").empty());
+  }
+  const std::string entry = folder() + "A.skybox";
+  for (const lftest::CutTreeFile& c : lftest::cut_tree_files()) {
+    SCOPED_TRACE(c.what);
+    TempDirWrite(entry, c.bytes);
+    CImageListCtrl list;
+    lib.setup_list(list);
+    lib.fill_list(list);
+    ASSERT_EQ(list.get_item_count(), 1);
+    list.select_item(0, 0);
+    boxes.clear();
+    EXPECT_EQ(lib.apply_selected(list), 0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{entry + " , 不是一个有效的tpk格式文件!"});
+  }
+  EXPECT_EQ(loads, 0);
 }
 
 }  // namespace

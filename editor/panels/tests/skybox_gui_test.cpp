@@ -28,6 +28,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/superedit.h"
+#include "testsupport/cuttreefiles.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -174,6 +175,19 @@ TEST_F(SkyboxTest, EditingAnEntryInPlaceKeepsItsPictures) {
   ASSERT_FALSE(more.texts().empty());
   EXPECT_EQ(more.texts().back(), bad + ": 天空盒文件错误!");
   EXPECT_TRUE(damaged.face_file(0).empty());
+
+  // Entries cut short (nothing after the file header, nothing at all, a
+  // root that is no directory): the pak file's message, then the editor's.
+  for (const lftest::CutTreeFile& c : lftest::cut_tree_files()) {
+    SCOPED_TRACE(c.what);
+    const std::string cut = dir.write("SysDataE/skybox/Cut.skybox", c.bytes).string();
+    lftest::MessageBoxRecorder told;
+    CDlgEditSkybox cut_dlg(world);
+    cut_dlg.set_preset_file(cut);
+    cut_dlg.OnInitDialog();
+    EXPECT_EQ(told.texts(), (std::vector<std::string>{cut + " , 不是一个有效的tpk格式文件!", cut + ": 天空盒文件错误!"}));
+    EXPECT_TRUE(cut_dlg.face_file(0).empty());
+  }
 }
 
 TEST_F(SkyboxTest, ApplyingPresetsKeepsTheRotationThatIsSaved) {

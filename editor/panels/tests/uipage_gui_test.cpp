@@ -33,6 +33,7 @@
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/superedit.h"
 #include "testsupport/colorpickscript.h"
+#include "testsupport/cuttreefiles.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -352,6 +353,19 @@ TEST_F(UiLibTest, ADamagedStyleLeavesThePage) {
   EXPECT_EQ(order(), std::vector<std::string>{"keep"});
   ASSERT_EQ(boxes.texts().size(), 2u);
   EXPECT_EQ(boxes.texts()[1], rootless + ", ui文件有错误!");
+
+  // Files cut short (nothing after the file header, nothing at all, a root
+  // that is no directory): the pak file refuses them and the page stays.
+  for (const lftest::CutTreeFile& cut : lftest::cut_tree_files()) {
+    SCOPED_TRACE(cut.what);
+    std::ofstream(rootless, std::ios::binary | std::ios::trunc) << cut.bytes;
+    lftest::MessageBoxRecorder told;
+    told.answer(platform::ui::Answer::Yes);
+    dlg.LoadStyle();
+    EXPECT_EQ(order(), std::vector<std::string>{"keep"});
+    EXPECT_EQ(told.texts(), (std::vector<std::string>{"注意，这将清除你现有的界面设计！是否继续？",
+                                                      rootless + " , 不是一个有效的tpk格式文件!"}));
+  }
 }
 
 TEST_F(UiLibTest, RestoringTheDefaultStyleActsAtOnce) {
