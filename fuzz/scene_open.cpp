@@ -43,11 +43,26 @@ struct Setup {
     const char* folder = ::mkdtemp(shm);
     if (!folder) folder = ::mkdtemp(tmp);
     if (!folder) std::abort();
-    in = std::string(folder) + "/in.lfd";
-    out = std::string(folder) + "/out.lfd";
-    out_ini = std::string(folder) + "/out.ini";
+    dir = folder;
+    setup_dir() = dir;
+    in = dir + "/in.lfd";
+    out = dir + "/out.lfd";
+    out_ini = dir + "/out.ini";
+    // The worlds are never destroyed, but their folder goes at exit.
+    std::atexit([] {
+      for (const char* name : {"/in.lfd", "/in.ini", "/out.lfd", "/out.ini", "/out.script"})
+        ::unlink((setup_dir() + name).c_str());
+      ::rmdir(setup_dir().c_str());
+    });
   }
+  std::string dir;
+  static std::string& setup_dir();
 };
+
+std::string& Setup::setup_dir() {
+  static std::string d;
+  return d;
+}
 
 bool write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
