@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   } else {
     std::error_code ec;
     const std::filesystem::path abs = std::filesystem::absolute(opt.scene, ec);
-    if (!ec) opt.scene = abs.lexically_normal().string();
+    if (!ec) opt.scene = abs.string();
   }
 
   auto world = std::make_unique<CCommonWorld>();
