@@ -164,12 +164,10 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
   return true;
 }
 
-bool start_child(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
-                 long* pid) {
-  const std::string path = find_program(program);
-  if (path.empty()) return false;
-  std::vector<char*> argv = make_argv(program, args);
-
+// Starts path in workdir with only the standard descriptors, every signal
+// at its default and none blocked; `flags` adds POSIX_SPAWN_SETSID or
+// POSIX_SPAWN_SETPGROUP (a group of its own). Answers posix_spawn's result.
+static int spawn(const std::string& path, std::vector<char*>& argv, const std::string& workdir, short flags, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   ::posix_spawn_file_actions_init(&actions);
@@ -181,12 +179,21 @@ bool start_child(const std::string& program, const std::vector<std::string>& arg
   ::sigfillset(&all);
   ::posix_spawnattr_setsigmask(&attr, &none);
   ::posix_spawnattr_setsigdefault(&attr, &all);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  pid_t child = 0;
-  const int rc = ::posix_spawn(&child, path.c_str(), &actions, &attr, argv.data(), environ);
+  if (flags & POSIX_SPAWN_SETPGROUP) ::posix_spawnattr_setpgroup(&attr, 0);
+  ::posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+  const int rc = ::posix_spawn(pid, path.c_str(), &actions, &attr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
-  if (rc != 0) return false;
+  return rc;
+}
+
+bool start_child(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
+                 long* pid) {
+  const std::string path = find_program(program);
+  if (path.empty()) return false;
+  std::vector<char*> argv = make_argv(program, args);
+  pid_t child = 0;
+  if (spawn(path, argv, workdir, POSIX_SPAWN_SETSID, &child) != 0) return false;
   // The waiting thread holds nothing of ours: left alone when we end, it
   // goes with the process.
   std::thread([child]() {
@@ -204,26 +211,9 @@ Result run(const std::string& program, const std::vector<std::string>& args, int
   const std::string path = find_program(program);
   if (path.empty()) return result;
   std::vector<char*> argv = make_argv(program, args);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attr);
-  if (!workdir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  sigset_t none, all;
-  ::sigemptyset(&none);
-  ::sigfillset(&all);
-  ::posix_spawnattr_setsigmask(&attr, &none);
-  ::posix_spawnattr_setsigdefault(&attr, &all);
   // A process group of its own, so a time-out can stop what it started too.
-  ::posix_spawnattr_setpgroup(&attr, 0);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attr);
-  if (rc != 0) return result;
+  if (spawn(path, argv, workdir, POSIX_SPAWN_SETPGROUP, &pid) != 0) return result;
   result.started = true;
 
   using clock = std::chrono::steady_clock;
