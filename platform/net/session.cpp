@@ -16,10 +16,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace platform::net {
 
@@ -27,6 +29,16 @@ using asio::ip::tcp;
 using asio::ip::udp;
 
 namespace {
+
+// The category is compared by address and its text taken from the number:
+// no call on the category object itself. These run while every descriptor
+// is taken, and a sanitizer's check of such a call needs a descriptor of
+// its own, so it would misreport the call as one on a broken object.
+bool is_system_error(const asio::error_code& ec) { return &ec.category() == &asio::system_category(); }
+
+bool is_aborted(const asio::error_code& ec) {
+  return is_system_error(ec) && ec.value() == asio::error::operation_aborted;
+}
 
 std::atomic<std::uint16_t> g_default_enum_port{kDefaultEnumPort};
 std::mutex g_hook_mutex;
@@ -225,7 +237,7 @@ struct Client::State : IoBase {
 
   void receive_answers() {
     udp_socket.async_receive_from(asio::buffer(udp_buf), from, [this](const asio::error_code& ec, std::size_t n) {
-      if (closed || ec == asio::error::operation_aborted || !udp_socket.is_open()) return;
+      if (closed || is_aborted(ec) || !udp_socket.is_open()) return;
       if (!ec && enumerating) {
         Answer a;
         if (parse_answer(udp_buf.data(), n, a) && a.application == enum_app && a.port != 0 &&
@@ -317,7 +329,7 @@ struct Client::State : IoBase {
 
   void read_frames() {
     socket.async_read_some(asio::buffer(tcp_buf), [this](const asio::error_code& ec, std::size_t n) {
-      if (closed || ec == asio::error::operation_aborted) return;
+      if (closed || is_aborted(ec)) return;
       if (ec) {
         drop_connection();
         return;
@@ -520,11 +532,18 @@ struct Peer {
   PeerList::iterator unjoined_at;
 };
 
+std::string accept_error_text(const asio::error_code& ec) {
+  if (!is_system_error(ec)) return "error " + std::to_string(ec.value());
+  char buffer[160];
+  return ::strerror_r(ec.value(), buffer, sizeof buffer);
+}
+
 // Accept failures that more descriptors or memory would cure; anything else
 // is retried after a pause as well, but never sheds a connection.
 bool out_of_resources(const asio::error_code& ec) {
-  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
-         (ec.category() == asio::system_category() && ec.value() == ENFILE);
+  if (!is_system_error(ec)) return false;
+  const int v = ec.value();
+  return v == EMFILE || v == ENFILE || v == ENOBUFS || v == ENOMEM;
 }
 
 }  // namespace
@@ -605,7 +624,7 @@ struct Host::State : IoBase {
 
   void answer_queries() {
     udp_socket.async_receive_from(asio::buffer(udp_buf), from, [this](const asio::error_code& ec, std::size_t n) {
-      if (closed || ec == asio::error::operation_aborted || !udp_socket.is_open()) return;
+      if (closed || is_aborted(ec) || !udp_socket.is_open()) return;
       Query q;
       if (!ec && parse_query(udp_buf.data(), n, q) && q.application == app && from.address().is_v4()) {
         PeerMsg msg{from.address().to_string(), from.port()};
@@ -622,7 +641,7 @@ struct Host::State : IoBase {
     if (closed || accept_paused || awaiting_connection || !acceptor.is_open()) return;
     auto peer = std::make_shared<Peer>(io);
     acceptor.async_accept(peer->socket, [this, peer](const asio::error_code& ec) {
-      if (closed || ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+      if (closed || is_aborted(ec) || !acceptor.is_open()) return;
       if (ec) {
         accept_failed(ec);
         return;
@@ -664,7 +683,7 @@ struct Host::State : IoBase {
       }
     }
     if (!backoff_ms) {
-      log_line("session host: cannot accept connections (" + ec.message() + "); trying again after a pause");
+      log_line("session host: cannot accept connections (" + accept_error_text(ec) + "); trying again after a pause");
       backoff_ms = kAcceptBackoffMinMs;
     } else {
       backoff_ms = std::min(backoff_ms * 2, kAcceptBackoffMaxMs);
@@ -683,7 +702,7 @@ struct Host::State : IoBase {
     awaiting_connection = true;
     acceptor.async_wait(tcp::acceptor::wait_read, [this](const asio::error_code& ec) {
       awaiting_connection = false;
-      if (closed || ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+      if (closed || is_aborted(ec) || !acceptor.is_open()) return;
       accept_next();
     });
   }
@@ -826,7 +845,7 @@ struct Host::State : IoBase {
 
   void read_frames(const std::shared_ptr<Peer>& peer) {
     peer->socket.async_read_some(asio::buffer(peer->buf), [this, peer](const asio::error_code& ec, std::size_t n) {
-      if (closed || ec == asio::error::operation_aborted || !peer->socket.is_open()) return;
+      if (closed || is_aborted(ec) || !peer->socket.is_open()) return;
       if (ec) {
         drop_peer(peer);
         return;
