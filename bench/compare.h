@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,17 +27,28 @@ struct Comparison {
   int calls_per_round = 0;
 };
 
+// What a round's time is. Wall time suits work that waits (files, other
+// processes); the processor time of this process suits work that only
+// computes, and leaves out the time the system gives to other programs on a
+// loaded machine.
+enum class Clock { wall, process_cpu };
+
 namespace detail {
 
-inline double now_ms() {
-  using clock = std::chrono::steady_clock;
-  return std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
+inline double now_ms(Clock clock = Clock::wall) {
+  if (clock == Clock::process_cpu) {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  }
+  using steady = std::chrono::steady_clock;
+  return std::chrono::duration<double, std::milli>(steady::now().time_since_epoch()).count();
 }
 
-inline double time_calls(const std::function<void()>& fn, int calls) {
-  const double start = now_ms();
+inline double time_calls(const std::function<void()>& fn, int calls, Clock clock = Clock::wall) {
+  const double start = now_ms(clock);
   for (int i = 0; i < calls; ++i) fn();
-  return (now_ms() - start) / calls;
+  return (now_ms(clock) - start) / calls;
 }
 
 inline double median(std::vector<double> v) {
@@ -52,24 +64,21 @@ inline double median(std::vector<double> v) {
 // first one left cold, and that must not land in a timed round. Short calls are batched so that every timed stretch lasts at
 // least min_round_ms; both sides get the same batch size.
 inline Comparison compare(const std::function<void()>& system, const std::function<void()>& baseline,
-                          int rounds = 15, double min_round_ms = 20.0) {
-  detail::time_calls(system, 1);
-  detail::time_calls(baseline, 1);
-  const double first = std::min(detail::time_calls(system, 1), detail::time_calls(baseline, 1));
+                          int rounds = 15, double min_round_ms = 20.0, Clock clock = Clock::wall) {
+  detail::time_calls(system, 1, clock);
+  detail::time_calls(baseline, 1, clock);
+  const double sys_first = detail::time_calls(system, 1, clock);
+  const double first = std::min(sys_first, detail::time_calls(baseline, 1, clock));
   int calls = 1;
   if (first > 0 && first < min_round_ms) calls = static_cast<int>(min_round_ms / first) + 1;
   std::vector<double> sys, base, ratios;
   for (int r = 0; r < rounds; ++r) {
-    // Which side runs first alternates too, so neither always inherits the
-    // other's cache state.
-    double s, b;
-    if (r % 2 == 0) {
-      s = detail::time_calls(system, calls);
-      b = detail::time_calls(baseline, calls);
-    } else {
-      b = detail::time_calls(baseline, calls);
-      s = detail::time_calls(system, calls);
-    }
+    // Strictly in turn, so that every timed batch starts with the caches as
+    // the other side left them. (Swapping the order in every other round
+    // would let each side follow itself in every other round: one side warm
+    // and the other cold in each round, and round ratios in two camps.)
+    const double s = detail::time_calls(system, calls, clock);
+    const double b = detail::time_calls(baseline, calls, clock);
     sys.push_back(s);
     base.push_back(b);
     ratios.push_back(b > 0 ? s / b : 0);

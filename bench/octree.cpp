@@ -14,10 +14,18 @@
 //
 // The last line, "ratio:", is the worst nearest-hit ratio over the sizes
 // (lower is better; 1 means as fast as Embree).
+//
+// Rounds are timed in processor time (the queries only compute), so that a
+// loaded machine's other programs do not land in one side's round.
+//
+// bench_octree [--only octree|embree] [faces ...]: the sizes given instead
+// of the three; with --only, after the set-up just that side's nearest-hit
+// batch, kProfileCalls times, so that a profiler (perf stat) sees one side.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -45,6 +53,8 @@ constexpr double kRoundMs = 50.0;
 // Both sides run this long before timing, so that the first rounds do not
 // pay for faulting in and caching what the later ones find ready.
 constexpr double kWarmUpMs = 300.0;
+
+constexpr int kProfileCalls = 200;
 
 // Results are added up here so that no query can be optimised away.
 volatile std::size_t g_sink = 0;
@@ -204,7 +214,7 @@ bool brute_nearest(const CRawMesh& m, const CRay& r) {
 }
 #endif
 
-void run_size(int n, double& worst) {
+void run_size(int n, const std::string& only, double& worst) {
   const CRawMesh mesh = make_surface(n);
   const std::vector<CRay> rays = make_rays(kRays);
   const std::vector<CRayForBox> box_rays(rays.begin(), rays.end());
@@ -242,8 +252,22 @@ void run_size(int n, double& worst) {
     for (const CRay& r : rays) h += embree_nearest(scene, r, 0, d);
     g_sink = g_sink + h;
   };
+  if (!only.empty()) {
+    const double start = lfbench::detail::now_ms(lfbench::Clock::process_cpu);
+    for (int i = 0; i < kProfileCalls; ++i) {
+      if (only == "embree")
+        embree_side();
+      else
+        octree_side();
+    }
+    std::printf("%s nearest, %s only: %.3f ms per batch of %d rays\n", name.c_str(), only == "embree" ? "Embree" : "octree",
+                (lfbench::detail::now_ms(lfbench::Clock::process_cpu) - start) / kProfileCalls, kRays);
+    rtcReleaseScene(scene);
+    return;
+  }
   warm_up(octree_side, embree_side);
-  const lfbench::Comparison near = lfbench::compare(octree_side, embree_side, kRounds, kRoundMs);
+  const lfbench::Comparison near =
+      lfbench::compare(octree_side, embree_side, kRounds, kRoundMs, lfbench::Clock::process_cpu);
   lfbench::print(name + " octree nearest / Embree", near);
   worst = std::max(worst, near.ratio);
 
@@ -255,7 +279,7 @@ void run_size(int n, double& worst) {
   };
   warm_up(octree_all, embree_all);
   lfbench::print(name + " octree all hits / Embree repeated nearest",
-                 lfbench::compare(octree_all, embree_all, kRounds, kRoundMs));
+                 lfbench::compare(octree_all, embree_all, kRounds, kRoundMs, lfbench::Clock::process_cpu));
 
   lfbench::print(name + " octree build / Embree build", lfbench::compare(
                                                             [&] {
@@ -264,18 +288,21 @@ void run_size(int n, double& worst) {
                                                                                 nullptr);
                                                               g_sink = g_sink + (t.get_root() != nullptr);
                                                             },
-                                                            [&] { rtcReleaseScene(embree_scene(mesh)); }, 7));
+                                                            [&] { rtcReleaseScene(embree_scene(mesh)); }, 7,
+                                                            20.0, lfbench::Clock::process_cpu));
   rtcReleaseScene(scene);
 #else
   // Testing every triangle is slow: a few rays, the same on both sides.
   const std::vector<CRay> few(rays.begin(), rays.begin() + 64);
   const std::vector<CRayForBox> few_box(few.begin(), few.end());
+  (void)only;
   const lfbench::Comparison near = lfbench::compare([&] { g_sink = g_sink + octree_nearest(tree, few_box); },
                                                     [&] {
                                                       std::size_t h = 0;
                                                       for (const CRay& r : few) h += brute_nearest(mesh, r);
                                                       g_sink = g_sink + h;
-                                                    });
+                                                    },
+                                                    15, 20.0, lfbench::Clock::process_cpu);
   lfbench::print(name + " octree nearest / every triangle", near);
   worst = std::max(worst, near.ratio);
 #endif
@@ -283,9 +310,28 @@ void run_size(int n, double& worst) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string only;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--only" && i + 1 < argc)
+      only = argv[++i];
+    else if (std::atoi(a.c_str()) > 0)
+      sizes.push_back(std::atoi(a.c_str()));
+    else {
+      std::fprintf(stderr, "usage: %s [--only octree|embree] [faces ...]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (only != "" && only != "octree" && only != "embree") {
+    std::fprintf(stderr, "--only takes octree or embree\n");
+    return 2;
+  }
+  if (sizes.empty()) sizes = {10000, 100000, 1000000};
   double worst = 0;
-  for (int n : {10000, 100000, 1000000}) run_size(n, worst);
+  for (int n : sizes) run_size(n, only, worst);
+  if (!only.empty()) return 0;
 #ifdef LF_HAVE_EMBREE
   std::printf("ratio: %.2f  (worst octree nearest-hit time / Embree rtcIntersect1 time over the sizes)\n", worst);
 #else
