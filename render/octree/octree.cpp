@@ -6,6 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -45,6 +51,66 @@ constexpr int kRayWidth = 16;
 // neighbours, so the cells would have a ray test most faces several times
 // and climb many levels of few children each; boxes fitted to the faces do
 // neither.
+
+// Storage for the ray queries' arrays. Rays of a large mesh meet blocks and
+// boxes scattered over tens of megabytes, so with small pages nearly every
+// fetch also misses the address translation cache and waits for a page walk.
+// Arrays of a few megabytes and more therefore get a fresh mapping of their
+// own, aligned to the huge page size, and the system is asked to back it with
+// huge pages before anything touches it (memory the heap hands back again is
+// already backed by small pages). Smaller arrays start on a cache line.
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+  static constexpr std::size_t kHuge = std::size_t(2) << 20;
+  static constexpr std::align_val_t kLine{alignof(T) < 64 ? 64 : alignof(T)};
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) {}
+  // The length of the mapping for n elements; 0 when they go on the heap.
+  static std::size_t mapped_bytes(std::size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::size_t bytes = n * sizeof(T);
+    return bytes >= kHuge ? (bytes + kHuge - 1) / kHuge * kHuge : 0;
+#else
+    (void)n;
+    return 0;
+#endif
+  }
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / 2 / sizeof(T)) throw std::bad_alloc();
+    const std::size_t len = mapped_bytes(n);
+    if (!len) return static_cast<T*>(::operator new(n * sizeof(T), kLine));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Map one huge page more, then give back what lies outside the aligned
+    // part.
+    void* m = ::mmap(nullptr, len + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t start = (base + kHuge - 1) / kHuge * kHuge;
+    if (start > base) ::munmap(m, start - base);
+    if (base + kHuge > start) ::munmap(reinterpret_cast<void*>(start + len), base + kHuge - start);
+    ::madvise(reinterpret_cast<void*>(start), len, MADV_HUGEPAGE);
+    return reinterpret_cast<T*>(start);
+#else
+    return nullptr;
+#endif
+  }
+  void deallocate(T* p, std::size_t n) {
+    const std::size_t len = mapped_bytes(n);
+    if (!len) {
+      ::operator delete(p, kLine);
+      return;
+    }
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    ::munmap(p, len);
+#endif
+  }
+  template <class U>
+  bool operator==(const HugePageAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const HugePageAllocator<U>&) const { return false; }
+};
 
 // A triangle as its first vertex and two edges, for the intersection test.
 struct FlatTri {
@@ -272,7 +338,7 @@ struct COctTreeData {
   std::vector<std::uint32_t> nodes;
   std::vector<std::uint32_t> leaf_faces;
   // The ray queries' leaves, depth first.
-  std::vector<TriBlock> blocks;
+  std::vector<TriBlock, HugePageAllocator<TriBlock>> blocks;
   // Visit stamps per face: a face whose stamp equals the query's was hit.
   std::vector<std::uint32_t> stamps;
   std::uint32_t stamp = 0;
@@ -297,7 +363,7 @@ struct COctTreeData {
     float b[2][3][4];      // [low, high][axis][child]; an unused child is empty
     std::uint32_t ref[4];  // the children's references
   };
-  std::vector<BoxGroup> groups;
+  std::vector<BoxGroup, HugePageAllocator<BoxGroup>> groups;
   struct NearEntry {
     std::uint32_t ref;
     float enter;
@@ -872,14 +938,20 @@ static inline std::uint32_t child_ref(const COctTreeData& d, std::uint32_t ref, 
   return d.groups[(ref >> 2) + (k >> 2)].ref[k & 3u];
 }
 
-// Starts fetching what a walk reads first of the node ref: its box groups
-// or its leaf's first triangles.
+// Starts fetching what a walk reads of the node ref: all its box groups (up
+// to seven cache lines) or its leaf's block (three).
 static inline void prefetch_node(const COctTreeData& d, std::uint32_t ref) {
-  const char* p = is_leaf_ref(ref) ? reinterpret_cast<const char*>(d.blocks.data() + (ref & ~kLeafBit))
-                                   : reinterpret_cast<const char*>(d.groups.data() + (ref >> 2));
-  __builtin_prefetch(p);
-  __builtin_prefetch(p + 64);
-  __builtin_prefetch(p + 128);
+  if (is_leaf_ref(ref)) {
+    const char* p = reinterpret_cast<const char*>(d.blocks.data() + (ref & ~kLeafBit));
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + sizeof(TriBlock) - 1);
+    return;
+  }
+  const char* p = reinterpret_cast<const char*>(d.groups.data() + (ref >> 2));
+  const std::size_t bytes = sizeof(COctTreeData::BoxGroup) * ((ref & 3u) + 1);
+  for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(p + off);
+  __builtin_prefetch(p + bytes - 1);
 }
 
 // Below an inner node the ray queries' form does not serve: a face there may

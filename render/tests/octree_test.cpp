@@ -720,6 +720,44 @@ TEST(Octree, ChildrenTogetherFindWhatTheRootFinds) {
   EXPECT_GT(total, 300);
 }
 
+// The ray queries' arrays move from the heap to a mapping of their own once
+// they reach a few megabytes. One tree rebuilt over meshes from well below
+// that to well above it (for the triangle blocks, and at the top for the box
+// groups too), then smaller again, must keep finding what testing every
+// face finds.
+TEST(Octree, LargeMeshesAcrossTheStorageSizeFindWhatTestingEveryFaceFinds) {
+  COctree t;
+  for (int grid : {100, 180, 280, 420, 60}) {
+    SCOPED_TRACE(testing::Message() << 2 * grid * grid << " faces");
+    std::mt19937 rng(static_cast<unsigned>(grid));
+    const CRawMesh m = random_mesh(rng, grid, grid);
+    ASSERT_EQ(t.build_from_vbib(m, 16, 12, 0, 1.0f, nullptr), 1);
+    std::uniform_real_distribution<float> pos(-12, 12), dir(-1, 1);
+    int found = 0;
+    for (int i = 0; i < 60; ++i) {
+      // Half the rays aimed at a face, half anywhere.
+      const CFace& f = m.faces[rng() % m.faces.size()];
+      const VEC o(pos(rng), 6 + pos(rng) / 4, pos(rng));
+      const VEC aim = (m.positions[f.idx[0]] + m.positions[f.idx[1]] + m.positions[f.idx[2]]) / 3.0f;
+      const CRay ray(o, (i % 2) ? aim - o : VEC(dir(rng), dir(rng), dir(rng)));
+      std::vector<OCTREE_INT_ITEM> want = brute_force(m, ray, 0, 1e30f), got;
+      sort_hits(want);
+      t.RayTest(CRayForBox(ray), 0, 1e30f, got);
+      sort_hits(got);
+      ASSERT_EQ(got.size(), want.size()) << "ray " << i;
+      for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k].face, want[k].face) << "ray " << i;
+      OCTREE_INT_ITEM nearest;
+      ASSERT_EQ(t.RayTestNearest(CRayForBox(ray), 0, 1e30f, nearest), !want.empty()) << "ray " << i;
+      if (!want.empty()) {
+        EXPECT_EQ(nearest.face, want[0].face) << "ray " << i;
+        EXPECT_EQ(nearest.dist, want[0].dist) << "ray " << i;
+        ++found;
+      }
+    }
+    EXPECT_GT(found, 25);
+  }
+}
+
 TEST(Octree, RayListIsAppendedNotCleared) {
   std::mt19937 rng(9);
   CRawMesh m = random_mesh(rng, 100, 6);
