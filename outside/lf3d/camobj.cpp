@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 #include "outside/lf3d/nodeio.h"
 #include "outside/lfmdl/pickmath.h"
 #include "outside/lf3d/world.h"
@@ -142,20 +143,30 @@ CPakNode* ICamObj::save_camobj_to_node(CPakNode* parent, const char* name) {
 
 int ICamObj::load_camobj_from_node(CPakNode* node) {
   reset_cam_settings();
-  if (!is_item_node(node, get_class_name()) || !load_visitem_from_node(node)) return 0;
-  if (!get_item_long_name(node, this) || !get_int(node, "cam_type", m_type) || !get_int(node, "ani", m_ani) ||
-      !get_int(node, "position", m_position) || !get_int(node, "collision", collision) || !get_int(node, "q3_rotate", q3_rotate) ||
-      !get_int(node, "auto_near", auto_near) || !get_int(node, "auto_far", auto_far) ||
-      !get_float(node, "speed", speed) || !get_int(node, "auto_speed", auto_speed) ||
-      !get_float(node, "body_height", body_height) || !get_int(node, "walking", walking) ||
-      !get_float(node, "height_param", height_param) || !get_guid(node, "ref_obj", ref_obj) ||
-      !get_int(node, "auto_center", auto_center) || !get_int(node, "lock", lock) ||
-      !get_float(node, "min_height", min_height))
+  CItemNodes item;
+  enum { kLongName, kCamType, kAni, kPosition, kCollision, kQ3, kAutoNear, kAutoFar, kSpeed, kAutoSpeed, kBodyHeight,
+         kWalking, kHeightParam, kRefObj, kAutoCenter, kLock, kMinHeight, kCamera, kOwn };
+  static const char* const kOwnKeys[kOwn] = {"long_name",  "cam_type",    "ani",          "position",    "collision",
+                                             "q3_rotate",  "auto_near",   "auto_far",     "speed",       "auto_speed",
+                                             "body_height", "walking",    "height_param", "ref_obj",     "auto_center",
+                                             "lock",       "min_height",  "CCamera"};
+  CPakNode* own[kOwn];
+  pakscan::Key keys[CItemNodes::kKeys + kOwn];
+  item.keys(keys);
+  for (int k = 0; k < kOwn; ++k) keys[CItemNodes::kKeys + k] = {kOwnKeys[k], &own[k]};
+  pakscan::find_children(node, keys, CItemNodes::kKeys + kOwn);
+  if (!is_item_node(node, item, get_class_name()) || !load_visitem_from_node(node, item)) return 0;
+  if (!get_item_long_name(node, own[kLongName], this) || !get_int(own[kCamType], m_type) ||
+      !get_int(own[kAni], m_ani) || !get_int(own[kPosition], m_position) || !get_int(own[kCollision], collision) ||
+      !get_int(own[kQ3], q3_rotate) || !get_int(own[kAutoNear], auto_near) || !get_int(own[kAutoFar], auto_far) ||
+      !get_float(own[kSpeed], speed) || !get_int(own[kAutoSpeed], auto_speed) ||
+      !get_float(own[kBodyHeight], body_height) || !get_int(own[kWalking], walking) ||
+      !get_float(own[kHeightParam], height_param) || !get_guid(own[kRefObj], ref_obj) ||
+      !get_int(own[kAutoCenter], auto_center) || !get_int(own[kLock], lock) || !get_float(own[kMinHeight], min_height))
     return 0;
   if (m_type < CAM_DEFAULT || m_type > CAM_ORBIT || m_position < CAMPOS_PERSPECTIVE || m_position > CAMPOS_OBLIQUE)
     return 0;
-  CPakNode* c = node->find("CCamera");
-  if (c) {
+  if (CPakNode* c = own[kCamera]) {
     if (!is_camera_node(c)) return 0;
     cam.load_from_node(c);
   }

@@ -1,6 +1,7 @@
 #include "outside/lf3d/event.h"
 
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 #include "outside/lf3d/nodeio.h"
 
 using namespace lf3dio;
@@ -67,9 +68,18 @@ int IBaseEvent::load_event_from_node(CPakNode* node) {
   target.set_zero();
   param.clear();
   param_int = 0;
-  if (!is_item_node(node, get_class_name()) || !load_lfitem_from_node(node)) return 0;
-  if (!get_int(node, "event_type", event_type) || !get_guid(node, "target", target) ||
-      !get_text(node, "param", param) || !get_int(node, "param_int", param_int))
+  CItemNodes item;
+  CPakNode *type, *target_node, *param_node, *param_int_node;
+  pakscan::Key keys[CItemNodes::kKeys + 4];
+  item.keys(keys);
+  keys[CItemNodes::kKeys + 0] = {"event_type", &type};
+  keys[CItemNodes::kKeys + 1] = {"target", &target_node};
+  keys[CItemNodes::kKeys + 2] = {"param", &param_node};
+  keys[CItemNodes::kKeys + 3] = {"param_int", &param_int_node};
+  pakscan::find_children(node, keys, CItemNodes::kKeys + 4);
+  if (!is_item_node(node, item, get_class_name()) || !load_lfitem_from_node(node, item)) return 0;
+  if (!get_int(type, event_type) || !get_guid(target_node, target) || !get_text(node, param_node, "param", param) ||
+      !get_int(param_int_node, param_int))
     return 0;
   return 1;
 }

@@ -1,6 +1,7 @@
 #include "outside/lf3d/model.h"
 
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 #include "render/mesh/xmeshfun.h"
 #include "outside/lf3d/nodeio.h"
 #include "outside/lfmdl/pickmath.h"
@@ -138,23 +139,37 @@ int IModel::load_model_from_node(CPakNode* node, gCore* core, const CTexPathInfo
   trigger_objs.clear();
   m_event1 = m_event2 = m_enter_event = m_leave_event = m_rtrig_enter_event = m_rtrig_leave_event = nullptr;
   m_mesh = nullptr;
-  if (!is_item_node(node, get_class_name()) || !load_visitem_from_node(node)) return 0;
-  if (!is_finite(get_wts()) || !get_item_long_name(node, this) || !get_int(node, "flags", m_flags) ||
-      !get_int(node, "col_substt_type", m_col_type) || !get_int(node, "dist_trigger", dist_trigger) ||
-      !get_float(node, "trigger_radius", trigger_radius) || !get_guids(node, "trigger_objs", trigger_objs))
+  CItemNodes item;
+  CPakNode *long_name, *flags, *col_type, *trigger, *radius, *objs, *mesh_node, *events[6];
+  constexpr std::size_t kOwn = 13;
+  pakscan::Key keys[CItemNodes::kKeys + kOwn];
+  item.keys(keys);
+  pakscan::Key* own = keys + CItemNodes::kKeys;
+  own[0] = {"long_name", &long_name};
+  own[1] = {"flags", &flags};
+  own[2] = {"col_substt_type", &col_type};
+  own[3] = {"dist_trigger", &trigger};
+  own[4] = {"trigger_radius", &radius};
+  own[5] = {"trigger_objs", &objs};
+  for (int i = 0; i < 6; ++i) own[6 + i] = {kEventKeys[i], &events[i]};
+  own[12] = {"mesh", &mesh_node};
+  pakscan::find_children(node, keys, CItemNodes::kKeys + kOwn);
+  if (!is_item_node(node, item, get_class_name()) || !load_visitem_from_node(node, item)) return 0;
+  if (!is_finite(get_wts()) || !get_item_long_name(node, long_name, this) || !get_int(flags, m_flags) ||
+      !get_int(col_type, m_col_type) || !get_int(trigger, dist_trigger) || !get_float(radius, trigger_radius) ||
+      !get_guids(objs, trigger_objs))
     return 0;
   CMyComPtr<IBaseEvent>* targets[6] = {&m_event1,      &m_event2,           &m_enter_event,
                                      &m_leave_event, &m_rtrig_enter_event, &m_rtrig_leave_event};
   for (int i = 0; i < 6; ++i) {
-    CPakNode* e = node->find(kEventKeys[i]);
-    if (!e) continue;
+    if (!events[i]) continue;
     auto ev = make_com_ptr(new IBaseEvent());
-    if (!ev->load_event_from_node(e)) return 0;
+    if (!ev->load_event_from_node(events[i])) return 0;
     *targets[i] = ev;
   }
-  if (CPakNode* mn = node->find("mesh")) {
+  if (mesh_node) {
     auto mesh = IMesh::create_empty(core);
-    if (!mesh->load_mesh_from_node(mn, info)) return 0;
+    if (!mesh->load_mesh_from_node(mesh_node, info)) return 0;
     m_mesh = mesh;
   }
   return 1;

@@ -2,12 +2,16 @@
 
 #include <cmath>
 
+#include "core/pakscan/pakscan.h"
 #include "platform/codepage/codepage.h"
 
 namespace lf3dio {
 
 bool get_value(CPakNode* dir, const char* key, int type, void* out) {
-  CPakNode* n = dir ? dir->find(key) : nullptr;
+  return get_value(dir ? dir->find(key) : nullptr, type, out);
+}
+
+bool get_value(CPakNode* n, int type, void* out) {
   if (!n) return true;
   if (n->get_node_type() != type) return false;
   if (static_cast<int>(n->get_length()) < CPakNode::get_type_length(type)) return false;
@@ -23,7 +27,10 @@ bool get_str(CPakNode* dir, const char* key, std::string& v) {
 }
 
 bool get_text(CPakNode* dir, const char* key, std::string& v) {
-  CPakNode* n = dir ? dir->find(key) : nullptr;
+  return get_text(dir, dir ? dir->find(key) : nullptr, key, v);
+}
+
+bool get_text(CPakNode* dir, CPakNode* n, const char* key, std::string& v) {
   if (!n) return true;
   if (n->get_node_type() != NODE_BUF) return false;
   // An empty text is read here: lfcore's reader would search an empty
@@ -36,7 +43,10 @@ bool get_text(CPakNode* dir, const char* key, std::string& v) {
 }
 
 bool get_guids(CPakNode* dir, const char* key, std::vector<CGuid>& v) {
-  CPakNode* n = dir ? dir->find(key) : nullptr;
+  return get_guids(dir ? dir->find(key) : nullptr, v);
+}
+
+bool get_guids(CPakNode* n, std::vector<CGuid>& v) {
   if (!n) return true;
   if (n->get_node_type() != NODE_BUF || n->get_length() % sizeof(CGuid) != 0) return false;
   v.clear();
@@ -66,6 +76,20 @@ bool is_item_node(CPakNode* dir, const char* type_name, const char* key) {
     CPakNode* n = dir->find(k.key);
     if (n && n->get_node_type() != k.type) return false;
   }
+  return true;
+}
+
+bool is_item_node(CPakNode* dir, const CItemNodes& found, const char* type_name) {
+  if (!dir || dir->get_node_type() != NODE_DIR) return false;
+  if (!found.type || found.type->get_node_type() != NODE_STR32 || !pakscan::is_type(found.type, type_name))
+    return false;
+  const struct {
+    CPakNode* n;
+    int type;
+  } keys[] = {{found.id, NODE_GUID},    {found.name, NODE_STR32},        {found.visible, NODE_INT},
+              {found.wts, NODE_MATRIX}, {found.mesh_matrix, NODE_MATRIX}, {found.box, NODE_BOX}};
+  for (const auto& k : keys)
+    if (k.n && k.n->get_node_type() != k.type) return false;
   return true;
 }
 
@@ -105,9 +129,13 @@ void put_item_long_name(CPakNode* dir, const std::string& name) {
 }
 
 bool get_item_long_name(CPakNode* dir, ILfItem* item) {
+  return get_item_long_name(dir, dir->find("long_name"), item);
+}
+
+bool get_item_long_name(CPakNode* dir, CPakNode* long_name, ILfItem* item) {
   std::string name;
-  if (!dir->find("long_name")) return true;
-  if (!get_text(dir, "long_name", name)) return false;
+  if (!long_name) return true;
+  if (!get_text(dir, long_name, "long_name", name)) return false;
   item->set_name(name.c_str());
   return true;
 }

@@ -61,6 +61,16 @@ bool get_text(CPakNode* dir, const char* key, std::string& v);
 // damage).
 bool get_guids(CPakNode* dir, const char* key, std::vector<CGuid>& v);
 
+// The same readers for a child already found (pakscan::find_children):
+// null stands for a missing key. get_text also takes the directory and the
+// key the child was found under.
+bool get_value(CPakNode* n, int type, void* out);
+inline bool get_int(CPakNode* n, int& v) { return get_value(n, NODE_INT, &v); }
+inline bool get_float(CPakNode* n, float& v) { return get_value(n, NODE_FLOAT, &v); }
+inline bool get_guid(CPakNode* n, CGuid& v) { return get_value(n, NODE_GUID, &v); }
+bool get_text(CPakNode* dir, CPakNode* n, const char* key, std::string& v);
+bool get_guids(CPakNode* n, std::vector<CGuid>& v);
+
 // 1 when every float of the value is finite.
 bool is_finite(const float* f, int n);
 inline bool is_finite(const MAT& m) { return is_finite(&m._11, 16); }
@@ -72,6 +82,8 @@ inline bool is_finite(const VEC& v) { return is_finite(&v.x, 3); }
 // checks to make before the item readers of lfcore, which would otherwise
 // tell the user about a mismatched key in a message box.
 bool is_item_node(CPakNode* dir, const char* type_name, const char* key = "lf_type");
+// The same for "lf_type" with the item's children already found.
+bool is_item_node(CPakNode* dir, const CItemNodes& found, const char* type_name);
 
 // 1 when the node is a "CCamera" directory whose keys have their types and
 // whose required keys (eye, target, up, projection, width, field of view)
@@ -85,5 +97,7 @@ void put_item_long_name(CPakNode* dir, const std::string& name);
 // Takes "long_name" into the item when the node has it; false when it is
 // damaged.
 bool get_item_long_name(CPakNode* dir, ILfItem* item);
+// The same with the "long_name" child already found (null when missing).
+bool get_item_long_name(CPakNode* dir, CPakNode* long_name, ILfItem* item);
 
 }  // namespace lf3dio

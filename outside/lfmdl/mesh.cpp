@@ -5,6 +5,7 @@
 
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
 #include "outside/lfmdl/pickmath.h"
@@ -296,35 +297,50 @@ int IMesh::load_mesh_from_node(CPakNode* node, const CTexPathInfo* info) {
     if (m_core && m_core->log) m_core->log->add_log(log_error, "网格节点损坏: ", why);
     return 0;
   };
-  if (!node || node->get_node_type() != NODE_DIR || !typed(node, "lf_type", NODE_STR32) ||
-      !node->is_type("lf_type", get_class_name()))
+  if (!node || node->get_node_type() != NODE_DIR) return 0;
+  CItemNodes item;
+  CPakNode *x, *mn, *md;
+  pakscan::Key keys[CItemNodes::kKeys + 3];
+  item.keys(keys);
+  keys[CItemNodes::kKeys + 0] = {"xmesh", &x};
+  keys[CItemNodes::kKeys + 1] = {"material", &mn};
+  keys[CItemNodes::kKeys + 2] = {"max_data", &md};
+  pakscan::find_children(node, keys, CItemNodes::kKeys + 3);
+  if (!item.type || item.type->get_node_type() != NODE_STR32 || !pakscan::is_type(item.type, get_class_name()))
     return 0;
-  for (const char* k : {"id", "name", "visible", "box", "MESH_MATRIX"}) {
-    CPakNode* n = node->find(k);
-    const int want = std::string(k) == "id" ? NODE_GUID
-                     : std::string(k) == "name" ? NODE_STR32
-                     : std::string(k) == "visible" ? NODE_INT
-                     : std::string(k) == "box" ? NODE_BOX
-                                               : NODE_MATRIX;
-    if (n && n->get_node_type() != want) return fail(k);
-  }
-  if (!load_visitem_from_node(node)) return 0;
+  const struct {
+    const char* key;
+    CPakNode* n;
+    int type;
+  } typed_keys[] = {{"id", item.id, NODE_GUID},
+                    {"name", item.name, NODE_STR32},
+                    {"visible", item.visible, NODE_INT},
+                    {"box", item.box, NODE_BOX},
+                    {"MESH_MATRIX", item.mesh_matrix, NODE_MATRIX}};
+  for (const auto& k : typed_keys)
+    if (k.n && k.n->get_node_type() != k.type) return fail(k.key);
+  if (!load_visitem_from_node(node, item)) return 0;
   MAT m = get_wts();
   for (int i = 0; i < 16; ++i)
     if (!std::isfinite(m.m[i / 4][i % 4])) return fail("MESH_MATRIX");
   m_mesh = nullptr;
-  if (CPakNode* x = node->find("xmesh")) {
+  if (x) {
     // The mesh reader asks the user about a missing count: make sure they
     // are all there first.
-    for (const char* k : {"MESH_VER_COUNT", "MESH_FACE_COUNT", "MESH_FVF", "MESH_32BIT_IB"})
-      if (x->get_node_type() != NODE_DIR || !typed(x, k, NODE_INT)) return fail("xmesh");
+    if (x->get_node_type() != NODE_DIR) return fail("xmesh");
+    CPakNode* counts[4];
+    pakscan::find_children(x, {{"MESH_VER_COUNT", &counts[0]},
+                               {"MESH_FACE_COUNT", &counts[1]},
+                               {"MESH_FVF", &counts[2]},
+                               {"MESH_32BIT_IB", &counts[3]}});
+    for (CPakNode* c : counts)
+      if (!c || c->get_node_type() != NODE_INT) return fail("xmesh");
     gfx::Device* dev = m_core && m_core->device ? m_core->device->get_dev() : nullptr;
     MeshPtr mesh = MESH_UTL::load_xmesh_from_node(dev, x, m_core);
     if (!mesh) return fail("xmesh");
     m_mesh = mesh;
   }
   compute_box();
-  CPakNode* mn = node->find("material");
   if (mn && (mn->get_node_type() != NODE_DIR || !typed(mn, "LF_TYPE", NODE_STR32))) return fail("material");
   // The default material of a mesh made for this read, untouched and held
   // by nothing else, takes the stored one instead of a second new material
@@ -337,8 +353,7 @@ int IMesh::load_mesh_from_node(CPakNode* node, const CTexPathInfo* info) {
   }
   bind_texture_channels();
   m_max.reset_default();
-  if (CPakNode* md = node->find("max_data"))
-    if (!m_max.load_from_node(md, m_core)) return fail("max_data");
+  if (md && !m_max.load_from_node(md, m_core)) return fail("max_data");
   return 1;
 }
 

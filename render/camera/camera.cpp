@@ -7,6 +7,7 @@
 #include "core/appinfo/appinfo.h"
 #include "core/ini/inifile.h"
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 #include "platform/gfx/d3dxmath.h"
 #include "platform/gfx/device.h"
 #include "render/camera/matconv.h"
@@ -36,9 +37,8 @@ bool finite(const VEC& v) { return std::isfinite(v.x) && std::isfinite(v.y) && s
 bool usable_dir(const VEC& v) { return finite(v) && v.lensq() > 0.0f && std::isfinite(v.lensq()); }
 
 // A key's value when the key is there and of the type. A missing key that
-// must be there is reported by the reader.
-bool read_key(CPakNode* node, const char* key, int type, void* out, int report_missing) {
-  CPakNode* n = node->find(key);
+// must be there is reported as the pak layer reports it.
+bool read_key(CPakNode* node, CPakNode* n, const char* key, int type, void* out, int report_missing) {
   if (!n) {
     if (report_missing) node->find_data(key, type, out, 1);
     return false;
@@ -232,21 +232,32 @@ int CCamera::is_equal(const CCamera& o) const {
 
 // ------------------------------------------------------------ pak node
 int CCamera::load_from_node(CPakNode* node) {
-  if (!node || !node->is_type("LF_TYPE", "CCamera")) return 0;
+  if (!node) return 0;
+  CPakNode *type, *eye, *tar, *up, *ortho, *width, *near_plane, *far_plane, *fov;
+  pakscan::find_children(node, {{"LF_TYPE", &type},
+                                {"EYE_POS", &eye},
+                                {"TAR_POS", &tar},
+                                {"UP_VEC", &up},
+                                {"IS_ORTHO", &ortho},
+                                {"ORTHO_WIDTH", &width},
+                                {"NEAR_PLANE", &near_plane},
+                                {"FAR_PLANE", &far_plane},
+                                {"FOV", &fov}});
+  if (!pakscan::is_type(type, "CCamera")) return 0;
   const VEC prev_eye = m_eye;
   const VEC prev_forward = m_target - m_eye;
   const VEC prev_up = m_up;
   VEC v;
   std::int32_t i = 0;
   float f = 0.0f;
-  if (read_key(node, "EYE_POS", NODE_VEC, &v, 1)) m_eye = v;
-  if (read_key(node, "TAR_POS", NODE_VEC, &v, 1)) m_target = v;
-  if (read_key(node, "UP_VEC", NODE_VEC, &v, 1)) m_up = v;
-  if (read_key(node, "IS_ORTHO", NODE_INT, &i, 1)) m_ortho = i;
-  if (read_key(node, "ORTHO_WIDTH", NODE_FLOAT, &f, 1)) m_ortho_width = f;
-  if (read_key(node, "NEAR_PLANE", NODE_FLOAT, &f, 0)) m_near = f;
-  if (read_key(node, "FAR_PLANE", NODE_FLOAT, &f, 0)) m_far = f;
-  if (read_key(node, "FOV", NODE_FLOAT, &f, 1)) m_fov = f * 0.017453292f;
+  if (read_key(node, eye, "EYE_POS", NODE_VEC, &v, 1)) m_eye = v;
+  if (read_key(node, tar, "TAR_POS", NODE_VEC, &v, 1)) m_target = v;
+  if (read_key(node, up, "UP_VEC", NODE_VEC, &v, 1)) m_up = v;
+  if (read_key(node, ortho, "IS_ORTHO", NODE_INT, &i, 1)) m_ortho = i;
+  if (read_key(node, width, "ORTHO_WIDTH", NODE_FLOAT, &f, 1)) m_ortho_width = f;
+  if (read_key(node, near_plane, "NEAR_PLANE", NODE_FLOAT, &f, 0)) m_near = f;
+  if (read_key(node, far_plane, "FAR_PLANE", NODE_FLOAT, &f, 0)) m_far = f;
+  if (read_key(node, fov, "FOV", NODE_FLOAT, &f, 1)) m_fov = f * 0.017453292f;
   // Target and up stay as stored, unless they give no orientation at all.
   if (!finite(m_eye)) m_eye = prev_eye;
   if (!usable_dir(m_target - m_eye)) m_target = m_eye + prev_forward;

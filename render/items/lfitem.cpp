@@ -12,14 +12,29 @@ namespace {
 const char* const kClassNames[] = {"IMesh",  "IModel",  "ICamObj",  "IPanel",     "IAction", "ITape",
                                    "ITapeObj", "ISkybox", "ISunObj", "IGroupItem", "IEvent",  "IFunction"};
 
-// The value of the child `key` when it exists and has the type; a child of
+// The value of the child when it exists and has the type; a child of
 // another type is told about by the pak layer and leaves out untouched.
-bool read_value(CPakNode* node, const char* key, int type, void* out) {
-  CPakNode* child = node->find(key);
-  return child && child->get_data(type, out) != 0;
-}
+bool read_value(CPakNode* child, int type, void* out) { return child && child->get_data(type, out) != 0; }
 
 }  // namespace
+
+// ---------------------------------------------------------------- CItemNodes
+
+void CItemNodes::keys(pakscan::Key* out) {
+  out[0] = {"lf_type", &type};
+  out[1] = {"id", &id};
+  out[2] = {"name", &name};
+  out[3] = {"visible", &visible};
+  out[4] = {"wts", &wts};
+  out[5] = {"box", &box};
+  out[6] = {"MESH_MATRIX", &mesh_matrix};
+}
+
+void CItemNodes::find(CPakNode* node) {
+  pakscan::Key k[kKeys];
+  keys(k);
+  pakscan::find_children(node, k, kKeys);
+}
 
 // ---------------------------------------------------------------- ILfItem
 
@@ -57,15 +72,22 @@ void ILfItem::reset_default() {
 }
 
 int ILfItem::load_lfitem_from_node(CPakNode* node, const char* alt_type) {
+  CItemNodes found;
+  found.find(node);
+  return load_lfitem_from_node(node, found, alt_type);
+}
+
+int ILfItem::load_lfitem_from_node(CPakNode* node, const CItemNodes& found, const char* alt_type) {
   reset_default();
   if (!node) return 0;
-  if (!node->is_type("lf_type", get_class_name()) && !(alt_type && node->is_type("lf_type", alt_type))) return 0;
+  if (!pakscan::is_type(found.type, get_class_name()) && !(alt_type && pakscan::is_type(found.type, alt_type)))
+    return 0;
   CGuid g = id;
-  read_value(node, "id", NODE_GUID, &g);
+  read_value(found.id, NODE_GUID, &g);
   if (g.is_zero()) g.regen();
   id = g;
   std::string name;
-  if (CPakNode* n = node->find("name"); n && n->get_text(NODE_STR32, name)) set_name(name.c_str());
+  if (found.name && found.name->get_text(NODE_STR32, name)) set_name(name.c_str());
   return 1;
 }
 
@@ -141,14 +163,20 @@ void IVisItem::set_selected(int s) {
 }
 
 int IVisItem::load_visitem_from_node(CPakNode* node, const char* alt_type) {
+  CItemNodes found;
+  found.find(node);
+  return load_visitem_from_node(node, found, alt_type);
+}
+
+int IVisItem::load_visitem_from_node(CPakNode* node, const CItemNodes& found, const char* alt_type) {
   reset_default();
-  if (!load_lfitem_from_node(node, alt_type)) return 0;
+  if (!load_lfitem_from_node(node, found, alt_type)) return 0;
   int visible = 0;
-  if (read_value(node, "visible", NODE_INT, &visible)) set_visible(visible);
+  if (read_value(found.visible, NODE_INT, &visible)) set_visible(visible);
   MAT m;
-  if (read_value(node, "wts", NODE_MATRIX, &m) || read_value(node, "MESH_MATRIX", NODE_MATRIX, &m)) set_wts(m);
+  if (read_value(found.wts, NODE_MATRIX, &m) || read_value(found.mesh_matrix, NODE_MATRIX, &m)) set_wts(m);
   CBox b;
-  if (read_value(node, "box", NODE_BOX, &b)) set_box(b);
+  if (read_value(found.box, NODE_BOX, &b)) set_box(b);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 // world library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "core/math/mat.h"
 #include "core/math/ray.h"
 #include "core/math/vec.h"
+#include "core/pakscan/pakscan.h"
 #include "render/items/mycom.h"
 
 class CPakNode;
@@ -43,6 +45,25 @@ struct lfd_mouse_event {
   int msg = 0;            // which event (button down, up, move, wheel...)
   std::uint32_t flags = 0;  // buttons and modifier keys held
   IPoint pt;              // position in the view's window
+};
+
+// The children of an item's node that the item readers take, found in one
+// walk together with a reader's own keys (pakscan): ILfItem's "lf_type",
+// "id" and "name", IVisItem's "visible", "wts", "MESH_MATRIX" and "box".
+// Null where the node has no such child.
+struct CItemNodes {
+  static constexpr std::size_t kKeys = 7;
+  CPakNode* type = nullptr;
+  CPakNode* id = nullptr;
+  CPakNode* name = nullptr;
+  CPakNode* visible = nullptr;
+  CPakNode* wts = nullptr;
+  CPakNode* mesh_matrix = nullptr;
+  CPakNode* box = nullptr;
+  // The item keys, bound to these fields, into out[0] ... out[kKeys - 1].
+  void keys(pakscan::Key* out);
+  // Only the item keys, in one walk.
+  void find(CPakNode* node);
 };
 
 class ILfItem : public IMyCom {
@@ -75,6 +96,8 @@ class ILfItem : public IMyCom {
   // nothing read. An all-zero or missing identifier is replaced by a fresh
   // one. Missing keys are not reported.
   int load_lfitem_from_node(CPakNode* node, const char* alt_type = nullptr);
+  // The same with the item's children already found.
+  int load_lfitem_from_node(CPakNode* node, const CItemNodes& found, const char* alt_type = nullptr);
   // A directory `name` under parent (duplicate names allowed) holding
   // "lf_type", "id" and "name"; null when it cannot be made.
   CPakNode* save_lfitem_to_node(CPakNode* parent, const char* name);
@@ -129,6 +152,7 @@ class IVisItem : public ILfItem {
   // "MESH_MATRIX") and "box", none reported when missing. 0 when the node
   // is of another type.
   int load_visitem_from_node(CPakNode* node, const char* alt_type = nullptr);
+  int load_visitem_from_node(CPakNode* node, const CItemNodes& found, const char* alt_type = nullptr);
   // The item's node with "visible", "wts" (not for meshes and models) and
   // "box" appended; null when it cannot be made.
   CPakNode* save_visitem_to_node(CPakNode* parent, const char* name);

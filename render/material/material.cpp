@@ -1,6 +1,7 @@
 #include "render/material/material.h"
 
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texfile.h"
 
@@ -155,49 +156,92 @@ void IMaterial::copy_material_from(const IMaterial* o) {
 }
 
 int IMaterial::load_mtl_from_node(gfx::Device*, CPakNode* node, const CTexPathInfo* info) {
-  if (!node || !node->is_type("LF_TYPE", "LfMaterial")) return 0;
+  if (!node) return 0;
+  CPakNode *type, *max_type_node, *version, *cat, *two_sided_node, *fill, *use_light_node, *amb, *dif, *spe, *emi,
+      *power, *sync, *transp, *transp_factor_node, *transp_type_node, *alpha_ref_node, *src, *dst, *zwrite_node,
+      *priority, *lightmap_op_node, *lightmap_alpha, *env_op_node, *env_alpha, *bump, *slots[4];
+  pakscan::find_children(node, {{"LF_TYPE", &type},
+                                {"MAX_TYPE", &max_type_node},
+                                {"VERSION", &version},
+                                {"CATEGORY", &cat},
+                                {"TWO_SIDED", &two_sided_node},
+                                {"FILL_MODE", &fill},
+                                {"USE_LIGHT", &use_light_node},
+                                {"COLOR_AMB", &amb},
+                                {"COLOR_DIF", &dif},
+                                {"COLOR_SPE", &spe},
+                                {"COLOR_EMI", &emi},
+                                {"COLOR_SPE_POWER", &power},
+                                {"SYNC_AMB_DIF", &sync},
+                                {"ENABLE_TRANSP", &transp},
+                                {"TRANS_FACTOR", &transp_factor_node},
+                                {"TRANSP_TYPE", &transp_type_node},
+                                {"ALPHA_REF", &alpha_ref_node},
+                                {"SRC_BLD", &src},
+                                {"DST_BLD", &dst},
+                                {"ZWRITE", &zwrite_node},
+                                {"TRANSP_PRIORITY", &priority},
+                                {kSlots[0].node, &slots[0]},
+                                {kSlots[1].node, &slots[1]},
+                                {"LIGHTMAP_OP", &lightmap_op_node},
+                                {"LIGHTMAP_ALPHA", &lightmap_alpha},
+                                {kSlots[2].node, &slots[2]},
+                                {"ENV_OP", &env_op_node},
+                                {"ENV_ALPHA", &env_alpha},
+                                {kSlots[3].node, &slots[3]},
+                                {"BUMP_FACTOR", &bump}});
+  if (!pakscan::is_type(type, "LfMaterial")) return 0;
+  // A key that is missing leaves the value alone; one of another type is
+  // told about by the pak layer and leaves it alone too.
+  auto read = [](CPakNode* n, int node_type, void* out) {
+    if (n) n->get_data(node_type, out);
+  };
   set_default();
   std::string max_type;
-  if (node->find_text("MAX_TYPE", NODE_STR32, max_type, 0)) max_type_name = max_type;
+  if (max_type_node) {
+    max_type_node->get_text(NODE_STR32, max_type);
+    max_type_name = max_type;
+  }
   std::int32_t v = 0;
-  node->find_data("VERSION", NODE_INT, &mtl_version, 0);
+  read(version, NODE_INT, &mtl_version);
   v = category;
-  node->find_data("CATEGORY", NODE_INT, &v, 0);
+  read(cat, NODE_INT, &v);
   category = v == MTL_CATEGORY_NORMAL || v == MTL_CATEGORY_BUMP ? static_cast<MATERIAL_CATEGORY>(v)
                                                                  : MTL_CATEGORY_NORMAL;
-  node->find_data("TWO_SIDED", NODE_INT, &two_sided, 0);
+  read(two_sided_node, NODE_INT, &two_sided);
   v = std::int32_t(fill_mode);
-  node->find_data("FILL_MODE", NODE_INT, &v, 0);
+  read(fill, NODE_INT, &v);
   fill_mode = v >= 0 && FILL_MODE(v) <= FILL_MODE_SOLID ? FILL_MODE(v) : FILL_MODE_SOLID;
-  node->find_data("USE_LIGHT", NODE_INT, &use_light, 0);
-  node->find_data("COLOR_AMB", NODE_D3DXCOLOR, &color.ambient, 0);
-  node->find_data("COLOR_DIF", NODE_D3DXCOLOR, &color.diffuse, 0);
-  node->find_data("COLOR_SPE", NODE_D3DXCOLOR, &color.specular, 0);
-  node->find_data("COLOR_EMI", NODE_D3DXCOLOR, &color.emissive, 0);
-  node->find_data("COLOR_SPE_POWER", NODE_FLOAT, &color.power, 0);
-  node->find_data("SYNC_AMB_DIF", NODE_INT, &sync_amb_dif, 0);
-  node->find_data("ENABLE_TRANSP", NODE_INT, &enable_transp_, 0);
-  node->find_data("TRANS_FACTOR", NODE_INT, &transp_factor, 0);
+  read(use_light_node, NODE_INT, &use_light);
+  read(amb, NODE_D3DXCOLOR, &color.ambient);
+  read(dif, NODE_D3DXCOLOR, &color.diffuse);
+  read(spe, NODE_D3DXCOLOR, &color.specular);
+  read(emi, NODE_D3DXCOLOR, &color.emissive);
+  read(power, NODE_FLOAT, &color.power);
+  read(sync, NODE_INT, &sync_amb_dif);
+  read(transp, NODE_INT, &enable_transp_);
+  read(transp_factor_node, NODE_INT, &transp_factor);
   v = transp_type;
-  node->find_data("TRANSP_TYPE", NODE_INT, &v, 0);
+  read(transp_type_node, NODE_INT, &v);
   transp_type = v >= TRANSP_TYPE_FACTOR && v <= TRANSP_TYPE_BLEND ? static_cast<TRANSP_TYPE>(v) : TRANSP_TYPE_FACTOR;
-  node->find_data("ALPHA_REF", NODE_INT, &alpha_ref, 0);
-  node->find_data("SRC_BLD", NODE_INT, &src_blend, 0);
-  node->find_data("DST_BLD", NODE_INT, &dst_blend, 0);
-  node->find_data("ZWRITE", NODE_INT, &zwrite, 0);
-  node->find_data("TRANSP_PRIORITY", NODE_INT, &transp_priority, 0);
-  node->find_data("LIGHTMAP_OP", NODE_INT, &lightmap_op, 0);
-  node->find_data("LIGHTMAP_ALPHA", NODE_INT, &lightmap_blend, 0);
-  node->find_data("ENV_OP", NODE_INT, &env_op, 0);
-  node->find_data("ENV_ALPHA", NODE_INT, &env_blend, 0);
-  node->find_data("BUMP_FACTOR", NODE_INT, &bump_factor, 0);
+  read(alpha_ref_node, NODE_INT, &alpha_ref);
+  read(src, NODE_INT, &src_blend);
+  read(dst, NODE_INT, &dst_blend);
+  read(zwrite_node, NODE_INT, &zwrite);
+  read(priority, NODE_INT, &transp_priority);
+  read(lightmap_op_node, NODE_INT, &lightmap_op);
+  read(lightmap_alpha, NODE_INT, &lightmap_blend);
+  read(env_op_node, NODE_INT, &env_op);
+  read(env_alpha, NODE_INT, &env_blend);
+  read(bump, NODE_INT, &bump_factor);
 
-  for (const SlotKeys& s : kSlots) {
+  for (int i = 0; i < 4; ++i) {
+    const SlotKeys& s = kSlots[i];
     ITexture* t = get_tex_from_index(s.which);
     CTexFileCreateOpt opt;
     opt.tex_type = get_tex_prop_type(s.which);
-    if (CPakNode* child = node->find(s.node)) {
-      t->reload_texture_from_node(child, info, &opt, 0);
+    if (slots[i]) {
+      t->reload_texture_from_node(slots[i], info, &opt, 0);
     } else {
       t->set_default();
       if (s.which == WTM_ENVMAP || s.which == WTM_BUMPMAP) t->set_map_channel_in_origin_data(kGeneratedChannel);

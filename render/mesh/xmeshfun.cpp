@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 #include "platform/gfx/fvf.h"
 #include "platform/gfx/result.h"
 #include "render/core/core.h"
@@ -144,8 +145,7 @@ namespace {
 
 // The NODE_BUF child `key` with exactly `size` bytes into out; false when
 // there is no such child or it cannot be read.
-bool read_exact(CPakNode* node, const char* key, std::uint8_t* out, std::uint64_t size) {
-  CPakNode* n = node->find(key);
+bool read_exact(CPakNode* n, std::uint8_t* out, std::uint64_t size) {
   if (!n || n->get_node_type() != NODE_BUF || n->get_length() != size) return false;
   return size == 0 || n->get_buffer_to_mem_allocated(out, static_cast<int>(size)) != 0;
 }
@@ -156,10 +156,21 @@ MeshPtr MESH_UTL::load_xmesh_from_node(gfx::Device* dev, CPakNode* node, gCore* 
   if (!node) return MeshPtr();
   const char* what = "load mesh node Err! ";
   int code = 0, is32 = 0, vertices = 0, faces = 0;
-  const bool have = node->find_data("MESH_FVF", NODE_INT, &code, 1) != nullptr &&
-                    node->find_data("MESH_32BIT_IB", NODE_INT, &is32, 1) != nullptr &&
-                    node->find_data("MESH_VER_COUNT", NODE_INT, &vertices, 1) != nullptr &&
-                    node->find_data("MESH_FACE_COUNT", NODE_INT, &faces, 1) != nullptr;
+  CPakNode *fvf, *ib32, *vcount, *fcount, *vb, *ib;
+  pakscan::find_children(node, {{"MESH_VER_COUNT", &vcount},
+                                {"MESH_FACE_COUNT", &fcount},
+                                {"MESH_FVF", &fvf},
+                                {"MESH_VB", &vb},
+                                {"MESH_32BIT_IB", &ib32},
+                                {"MESH_IB", &ib}});
+  // A missing count is told about as the pak layer tells it.
+  auto count = [&](CPakNode* n, const char* key, int* out) {
+    if (!n) return node->find_data(key, NODE_INT, out, 1) != nullptr;
+    n->get_data(NODE_INT, out);
+    return true;
+  };
+  const bool have = count(fvf, "MESH_FVF", &code) && count(ib32, "MESH_32BIT_IB", &is32) &&
+                    count(vcount, "MESH_VER_COUNT", &vertices) && count(fcount, "MESH_FACE_COUNT", &faces);
   if (!have) {
     log_bad(core, what, "a count or the vertex format is missing");
     return MeshPtr();
@@ -179,10 +190,14 @@ MeshPtr MESH_UTL::load_xmesh_from_node(gfx::Device* dev, CPakNode* node, gCore* 
   // anything that large is made.
   // A node without its bytes is damaged: taking its counts alone could ask
   // for any amount of memory.
-  for (auto [key, size] : {std::pair<const char*, std::uint64_t>{"MESH_VB", vb_size}, {"MESH_IB", ib_size}}) {
-    CPakNode* n = node->find(key);
-    if (!n || n->get_node_type() != NODE_BUF || n->get_length() != size) {
-      log_bad(core, what, std::string(key) + " does not hold the bytes the counts ask for");
+  const struct {
+    const char* key;
+    CPakNode* n;
+    std::uint64_t size;
+  } buffers[] = {{"MESH_VB", vb, vb_size}, {"MESH_IB", ib, ib_size}};
+  for (const auto& b : buffers) {
+    if (!b.n || b.n->get_node_type() != NODE_BUF || b.n->get_length() != b.size) {
+      log_bad(core, what, std::string(b.key) + " does not hold the bytes the counts ask for");
       return MeshPtr();
     }
   }
@@ -197,10 +212,10 @@ MeshPtr MESH_UTL::load_xmesh_from_node(gfx::Device* dev, CPakNode* node, gCore* 
   }
   MeshPtr mesh = make_com_ptr(raw);
   std::uint8_t* v = LockVertexBuffer(mesh);
-  const bool vb_ok = v && read_exact(node, "MESH_VB", v, vb_size);
+  const bool vb_ok = v && read_exact(vb, v, vb_size);
   if (v) mesh->unlock_vertex_buffer();
   std::uint8_t* i = LockIndexBuffer(mesh);
-  const bool ib_ok = i && read_exact(node, "MESH_IB", i, ib_size);
+  const bool ib_ok = i && read_exact(ib, i, ib_size);
   if (i) mesh->unlock_index_buffer();
   if (!vb_ok || !ib_ok) {
     log_bad(core, what, "the buffers cannot be read");

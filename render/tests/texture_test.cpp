@@ -668,6 +668,72 @@ TEST_F(TexTest, MaterialLoadPutsValuesBackInRange) {
   EXPECT_EQ(m->load_mtl_from_node(nullptr, pak.get_root()->find("X"), nullptr), 0);
 }
 
+// Hand-made nodes with what damaged or foreign files hold: a key given
+// twice (the first counts), in other letter cases, of the wrong node type
+// (told about in a message box, the value left alone) and keys nobody
+// knows (ignored).
+TEST_F(TexTest, MaterialAndTextureReadersTakeTheFirstOfRepeatedKeys) {
+  using pakbytes::le16;
+  using pakbytes::le32;
+  std::string file("tpk\0" "1.0\0", 8);
+  int next_id = 1;
+  auto rec = [&](const std::string& name, int parent, std::uint16_t type, const std::string& data) {
+    const int id = next_id++;
+    file += pakbytes::text_field(name, 48) + le32(static_cast<std::uint32_t>(id)) +
+            le32(static_cast<std::uint32_t>(parent)) + le16(type) + le16(0) +
+            le32(static_cast<std::uint32_t>(data.size())) + data;
+    return id;
+  };
+  auto int_rec = [&](const std::string& name, int parent, int v) {
+    rec(name, parent, NODE_INT, le32(static_cast<std::uint32_t>(v)));
+  };
+  rec("root", 0, NODE_DIR, "");
+  const int m = rec("M", 1, NODE_DIR, "");
+  rec("LF_TYPE", m, NODE_STR32, pakbytes::text_field("LfMaterial", 32));
+  int_rec("ALPHA_REF", m, 5);
+  int_rec("unknown", m, 1);
+  int_rec("alpha_ref", m, 9);
+  rec("ZWRITE", m, NODE_FLOAT, pakbytes::f32(0.0f));
+  int_rec("ZWRITE", m, 0);
+  int_rec("Src_Bld", m, 7);
+  rec("COLOR_SPE_POWER", m, NODE_FLOAT, pakbytes::f32(3.5f));
+  const int t = rec("TEX_DIFFUSE", m, NODE_DIR, "");
+  rec("LF_TYPE", t, NODE_STR32, pakbytes::text_field("LfTexture", 32));
+  int_rec("FILTER_TYPE", t, 1);
+  int_rec("FILTER_TYPE", t, 0);
+  rec("MAP_CHANNEL", t, NODE_VEC, pakbytes::f32(1) + pakbytes::f32(2) + pakbytes::f32(3));
+  int_rec("map_channel_in_render", t, 4);
+  int_rec("TEX_STAGE_IN_RENDER", t, 2);
+  int_rec("TEX_STAGE_IN_RENDER", t, 3);
+  const int t2 = rec("TEX_DIFFUSE", m, NODE_DIR, "");  // a second slot of the name: not read
+  rec("LF_TYPE", t2, NODE_STR32, pakbytes::text_field("LfTexture", 32));
+  int_rec("FILTER_TYPE", t2, 2);
+  const int l = rec("TEX_LIGHTMAP", m, NODE_DIR, "");  // of another type: refused
+  rec("LF_TYPE", l, NODE_INT, le32(1));
+  int_rec("COLOR_SPE_POWER", m, 1);
+  dir.write("bad.pak", file);
+
+  CPakFile pak;
+  ASSERT_EQ(pak.open(path("bad.pak"), 1), 1);
+  CMyComPtr<IMaterial> back = IMaterial::create_empty(&core);
+  ASSERT_EQ(back->load_mtl_from_node(nullptr, pak.get_root()->find("M"), nullptr), 1);
+  EXPECT_EQ(back->get_alpha_ref(), 5);
+  EXPECT_EQ(back->is_zwrite(), 1);
+  EXPECT_EQ(back->get_src_blend(), 7);
+  EXPECT_EQ(back->get_color().power, 3.5f);
+  ITexture* dif = back->get_dif_texture().get();
+  EXPECT_EQ(dif->get_filter_type(), TEX_FILTER_LINEAR);
+  EXPECT_EQ(dif->get_map_channel_in_origin_data(), -1);
+  EXPECT_EQ(dif->get_tex_coord_inex_in_render(), 4);
+  EXPECT_EQ(dif->get_tex_stage_in_render(), 2);
+  EXPECT_EQ(back->get_lightmap_texture()->get_filter_type(), TEX_FILTER_MIPMAP);
+  // The wrongly typed keys, in the order they are read: the material's
+  // "ZWRITE", the texture's "MAP_CHANNEL", the light map's type key.
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"3 != 9, err get_data(), mode type mismatch",
+                                                     "3 != 8, err get_data(), mode type mismatch",
+                                                     "5 != 3, err get_data(), mode type mismatch"}));
+}
+
 TEST_F(TexTest, CopiedMaterialsShareFilesNotHandles) {
   const std::string f = put("c.bmp");
   CMyComPtr<IMaterial> a = IMaterial::create_empty(&core);

@@ -1,6 +1,7 @@
 #include "render/texture/texopt.h"
 
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 
 void CTexFileCreateOpt::reset_default() {
   tex_type = TEX_TYPE_COLOR;
@@ -49,21 +50,41 @@ void CTexFileCreateOpt::save_create_opt_to_node(CPakNode* parent, const char* na
 }
 
 int CTexFileCreateOpt::load_create_opt_from_node(CPakNode* node) {
-  if (!node || !node->is_type("LF_TYPE", "TexFileCreateOpt")) return 0;
+  if (!node) return 0;
+  CPakNode *type, *tex_type_node, *fmt_node, *size_node, *mip, *factor, *use_max, *use_min, *max_value, *min_value,
+      *col_adj, *adj;
+  pakscan::find_children(node, {{"LF_TYPE", &type},
+                                {"tex_type", &tex_type_node},
+                                {"user_fmt", &fmt_node},
+                                {"size", &size_node},
+                                {"mipcount", &mip},
+                                {"auto_size_factor", &factor},
+                                {"use_max_clamp", &use_max},
+                                {"use_min_clamp", &use_min},
+                                {"max_clamp_value", &max_value},
+                                {"min_clamp_value", &min_value},
+                                {"enable_col_adj", &col_adj},
+                                {"color_adj_data", &adj}});
+  if (!pakscan::is_type(type, "TexFileCreateOpt")) return 0;
   reset_default();
-  std::int32_t type = tex_type, fmt = std::int32_t(user_fmt);
-  node->find_data("tex_type", NODE_INT, &type, 0);
-  node->find_data("user_fmt", NODE_INT, &fmt, 0);
-  tex_type = static_cast<TEX_TYPE>(type);
+  // A missing key leaves the value alone; one of another type is told
+  // about by the pak layer and leaves it alone too.
+  auto read = [](CPakNode* n, int node_type, void* out) {
+    if (n) n->get_data(node_type, out);
+  };
+  std::int32_t type_value = tex_type, fmt = std::int32_t(user_fmt);
+  read(tex_type_node, NODE_INT, &type_value);
+  read(fmt_node, NODE_INT, &fmt);
+  tex_type = static_cast<TEX_TYPE>(type_value);
   user_fmt = static_cast<gfx::Format>(std::uint32_t(fmt));
-  node->find_data("size", NODE_CSIZE, &size, 0);
-  node->find_data("mipcount", NODE_INT, &mipcount, 0);
-  node->find_data("auto_size_factor", NODE_INT, &auto_size_factor, 0);
-  node->find_data("use_max_clamp", NODE_INT, &use_max_clamp, 0);
-  node->find_data("use_min_clamp", NODE_INT, &use_min_clamp, 0);
-  node->find_data("max_clamp_value", NODE_INT, &max_clamp_value, 0);
-  node->find_data("min_clamp_value", NODE_INT, &min_clamp_value, 0);
-  node->find_data("enable_col_adj", NODE_INT, &enable_col_adj, 0);
-  if (CPakNode* adj = node->find("color_adj_data")) color_adj.load_col_adj_data_from_node(adj);
+  read(size_node, NODE_CSIZE, &size);
+  read(mip, NODE_INT, &mipcount);
+  read(factor, NODE_INT, &auto_size_factor);
+  read(use_max, NODE_INT, &use_max_clamp);
+  read(use_min, NODE_INT, &use_min_clamp);
+  read(max_value, NODE_INT, &max_clamp_value);
+  read(min_value, NODE_INT, &min_clamp_value);
+  read(col_adj, NODE_INT, &enable_col_adj);
+  if (adj) color_adj.load_col_adj_data_from_node(adj);
   return 1;
 }

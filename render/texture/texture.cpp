@@ -6,6 +6,7 @@
 #include "core/file/filefun.h"
 #include "core/image/imgfun.h"
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
@@ -191,28 +192,44 @@ void ITexture::create_tex_file(const char* name, const CTexPathInfo* info, const
 int ITexture::reload_texture_from_node(CPakNode* node, const CTexPathInfo* info, const CTexFileCreateOpt* def_opt,
                                        int apply) {
   free_tex_file();
-  if (!node || !node->is_type("LF_TYPE", "LfTexture")) return 0;
+  if (!node) return 0;
+  CPakNode *type, *name, *enable, *channel, *coord, *stage, *filter, *create_opt, *pars;
+  pakscan::find_children(node, {{"LF_TYPE", &type},
+                                {"FILENAME", &name},
+                                {"ENABLE", &enable},
+                                {"MAP_CHANNEL", &channel},
+                                {"MAP_CHANNEL_IN_RENDER", &coord},
+                                {"TEX_STAGE_IN_RENDER", &stage},
+                                {"FILTER_TYPE", &filter},
+                                {"Create_Opt", &create_opt},
+                                {"atx_pars", &pars}});
+  if (!pakscan::is_type(type, "LfTexture")) return 0;
   set_default();
+  // A missing key leaves the value alone; one of another type is told
+  // about by the pak layer and leaves it alone too.
+  auto read = [](CPakNode* n, void* out) {
+    if (n) n->get_data(NODE_INT, out);
+  };
   std::string filename;
-  node->find_text("FILENAME", NODE_FILENAME, filename, 0);
+  if (name) name->get_text(NODE_FILENAME, filename);
   std::int32_t v = enabled;
-  node->find_data("ENABLE", NODE_INT, &v, 0);
+  read(enable, &v);
   enabled = v;
-  node->find_data("MAP_CHANNEL", NODE_INT, &map_channel, 0);
-  node->find_data("MAP_CHANNEL_IN_RENDER", NODE_INT, &coord_index, 0);
-  node->find_data("TEX_STAGE_IN_RENDER", NODE_INT, &tex_stage, 0);
+  read(channel, &map_channel);
+  read(coord, &coord_index);
+  read(stage, &tex_stage);
   v = filter_type;
-  node->find_data("FILTER_TYPE", NODE_INT, &v, 0);
+  read(filter, &v);
   // A number outside the three filters means nothing: the default stands.
   filter_type = v >= TEX_FILTER_POINT && v <= TEX_FILTER_MIPMAP ? static_cast<TEX_FILTER_TYPE>(v) : TEX_FILTER_MIPMAP;
 
   CTexFileCreateOpt opt;
   bool use_default = true;
-  if (CPakNode* child = node->find("Create_Opt"))
-    use_default = !opt.load_create_opt_from_node(child) || !is_known_tex_type(opt.get_desired_tex_type());
+  if (create_opt)
+    use_default = !opt.load_create_opt_from_node(create_opt) || !is_known_tex_type(opt.get_desired_tex_type());
   if (use_default) opt = def_opt ? *def_opt : CTexFileCreateOpt();
   create_tex_file(filename.c_str(), info, opt, apply);
-  if (CPakNode* pars = node->find("atx_pars")) atx_pars->load_from_node(pars);
+  if (pars) atx_pars->load_from_node(pars);
   return 1;
 }
 

@@ -1,0 +1,71 @@
+#include "core/pakscan/pakscan.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/pak/pakfile.h"
+
+namespace pakscan {
+namespace {
+
+constexpr std::size_t kMaxKeys = 64;
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool equal_folded(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void find_children(const CPakNode* dir, std::initializer_list<Key> keys) {
+  find_children(dir, keys.begin(), keys.size());
+}
+
+void find_children(const CPakNode* dir, const Key* keys, std::size_t count) {
+  if (count > kMaxKeys) count = kMaxKeys;
+  std::size_t length[kMaxKeys];
+  for (std::size_t k = 0; k < count; ++k) {
+    *keys[k].out = nullptr;
+    length[k] = std::strlen(keys[k].name);
+  }
+  if (!dir || count == 0) return;
+  std::size_t left = count;
+  // Writers put the keys in the order readers list them, so the key after
+  // the last one found is tried first.
+  std::size_t next = 0;
+  const CPakNode::Children children = dir->get_children();
+  for (auto it = children.begin(); it != children.end();) {
+    CPakNode* child = *it;
+    // The next sibling's name is fetched while this one is compared.
+    if (++it != children.end()) __builtin_prefetch(*it);
+    const std::string name = child->get_name();
+    const std::size_t n = name.size();
+    std::size_t k = next;
+    for (std::size_t tried = 0; tried < count; ++tried, k = k + 1 == count ? 0 : k + 1) {
+      if (*keys[k].out || length[k] != n) continue;
+      // Names are mostly stored as the reader spells them: the plain compare
+      // settles those; the letter case is looked at only when it fails.
+      if (std::memcmp(keys[k].name, name.data(), n) != 0 && !equal_folded(keys[k].name, name.data(), n)) continue;
+      *keys[k].out = child;
+      next = k + 1 == count ? 0 : k + 1;
+      --left;
+      break;
+    }
+    // Every key has its first child: later ones change nothing.
+    if (left == 0) return;
+  }
+}
+
+int is_type(CPakNode* type_node, const char* type_name) {
+  if (!type_node) return 0;
+  std::string text;
+  // Tells about a child of another type as is_type does.
+  if (!type_node->get_text(NODE_STR32, text)) return 0;
+  const std::size_t n = std::strlen(type_name ? type_name : "");
+  return text.size() == n && equal_folded(text.data(), type_name ? type_name : "", n) ? 1 : 0;
+}
+
+}  // namespace pakscan
