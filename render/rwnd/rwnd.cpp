@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -32,7 +33,7 @@ class CRenderSurface : public QWindow {
 
  protected:
   void exposeEvent(QExposeEvent*) override {
-    if (isExposed()) owner_->paint_view();
+    if (isExposed()) owner_->draw_now();
   }
   void mousePressEvent(QMouseEvent* e) override {
     const bool dbl = is_double_click(e);
@@ -182,7 +183,29 @@ void CRenderWindow::paint_view() {
   if (m_view) m_view->on_paint();
 }
 
-void CRenderWindow::paintEvent(QPaintEvent*) { paint_view(); }
+void CRenderWindow::draw_now() {
+  m_draw_pending = false;
+  paint_view();
+}
+
+void CRenderWindow::paintEvent(QPaintEvent*) {
+  // The view shows in the native window, which draws it on its own exposure.
+  // A paint of the widget (an update() of the program, or the top-level
+  // window exposed and all its widgets painted) draws the view once the
+  // events waiting now are handled: when the native window is exposed among
+  // them it draws the view then, and the paint asks for no second drawing
+  // (each one a copy of the whole view into the window). A window not on the
+  // screen yet draws at once, as before.
+  if (!m_surface->isExposed()) {
+    draw_now();
+    return;
+  }
+  if (m_draw_pending) return;
+  m_draw_pending = true;
+  QTimer::singleShot(0, this, [this]() {
+    if (m_draw_pending) draw_now();
+  });
+}
 
 void CRenderWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

@@ -77,6 +77,8 @@ class CRenderWindow : public QWidget {
  private:
   friend class CRenderSurface;
   void paint_view();
+  // Draws the view and answers a paint still waiting.
+  void draw_now();
   void on_left_down(QMouseEvent* e);
   void on_left_dbclick(QMouseEvent* e);
 
@@ -88,4 +90,6 @@ class CRenderWindow : public QWidget {
   // The serial of the tool that chose the cursor shown (0: none did).
   std::uint64_t m_cursor_tool = 0;
   bool m_setting_arrow = false;
+  // A paint of the widget waits for the events being handled (paintEvent).
+  bool m_draw_pending = false;
 };

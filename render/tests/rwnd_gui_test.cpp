@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QExposeEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -237,6 +238,49 @@ TEST_F(RenderWindowTest, ResizingRecomputesAndEmptyOrMinimisedWindowsDrawNothing
   EXPECT_EQ(view.get_rect().width, 100u);
   view.update_view();
   EXPECT_EQ(view.frames, after);
+}
+
+// A paint of the widget draws the view once the events being handled are
+// done: paints in a row draw it once, and a paint followed by the native
+// window's exposure draws it at the exposure only (each drawing copies the
+// whole view into the window).
+TEST_F(RenderWindowTest, PaintsDrawTheViewOnceWithAnExposureAmongThem) {
+  CountingView view;
+  view.get_aera_cfg()->set_all_same(0);
+  view.get_aera_cfg()->set_3d_frect(FRect(0.5f, 0.0f, 1.0f, 1.0f));  // black left half, grey right half
+  auto wnd = make_window(view, 200, 150);
+  // Every event and zero-time call queued until now has run.
+  auto settled = [] {
+    bool done = false;
+    QTimer::singleShot(0, [&done] { done = true; });
+    return lftest::wait_until([&done] { return done; });
+  };
+  ASSERT_TRUE(settled());
+
+  int frames = view.frames;
+  wnd->repaint();
+  ASSERT_TRUE(lftest::wait_until([&] { return view.frames > frames; }));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(view.frames, frames + 1);
+
+  frames = view.frames;
+  wnd->repaint();
+  wnd->repaint();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(view.frames, frames + 1);
+
+  frames = view.frames;
+  wnd->repaint();
+  EXPECT_EQ(view.frames, frames);  // not yet
+  QExposeEvent expose{QRegion(QRect(0, 0, 200, 150))};
+  QCoreApplication::sendEvent(wnd->get_present_window(), &expose);
+  EXPECT_EQ(view.frames, frames + 1);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(view.frames, frames + 1);
+
+  // What the view drew is on the screen.
+  EXPECT_TRUE(shows(*wnd, QPoint(150, 75), qRgb(128, 128, 128)));
+  EXPECT_TRUE(shows(*wnd, QPoint(50, 75), qRgb(0, 0, 0)));
 }
 
 TEST_F(RenderWindowTest, MouseEventsReachTheToolWithFlagsAndPoint) {

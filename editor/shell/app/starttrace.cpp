@@ -60,5 +60,8 @@ Origin make_origin() {
 void start_trace(const char* label) {
   static const Origin origin = make_origin();
   if (!origin.on) return;
-  std::fprintf(stderr, "startup-trace %8.1f ms  %s\n", monotonic_ms(origin.clock) - origin.start_ms, label);
+  // The main thread's processor time beside the wall time: on a loaded
+  // machine the wall time mostly measures the wait for a processor.
+  std::fprintf(stderr, "startup-trace %8.1f ms  cpu %7.1f ms  %s\n", monotonic_ms(origin.clock) - origin.start_ms,
+               monotonic_ms(CLOCK_THREAD_CPUTIME_ID), label);
 }
