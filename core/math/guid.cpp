@@ -33,11 +33,6 @@ std::uint32_t CGuid::data4_high() const {
   return Data4[4] | (Data4[5] << 8) | (Data4[6] << 16) | (static_cast<std::uint32_t>(Data4[7]) << 24);
 }
 
-bool CGuid::operator==(const CGuid& o) const {
-  return Data1 == o.Data1 && Data2 == o.Data2 && Data3 == o.Data3 && data4_low() == o.data4_low() &&
-         data4_high() == o.data4_high();
-}
-
 bool CGuid::operator<(const CGuid& o) const {
   if (Data1 != o.Data1) return Data1 < o.Data1;
   if (Data2 != o.Data2) return Data2 < o.Data2;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 class CGuid {
@@ -25,7 +26,10 @@ class CGuid {
   std::uint32_t data4_low() const;
   std::uint32_t data4_high() const;
 
-  bool operator==(const CGuid& o) const;
+  // Inline: lookups by identifier compare one per step of a drag.
+  bool operator==(const CGuid& o) const {
+    return Data1 == o.Data1 && Data2 == o.Data2 && Data3 == o.Data3 && std::memcmp(Data4, o.Data4, 8) == 0;
+  }
   bool operator!=(const CGuid& o) const { return !(*this == o); }
   // Unsigned order: Data1, Data2, Data3, then the two halves of Data4.
   bool operator<(const CGuid& o) const;

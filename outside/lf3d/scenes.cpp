@@ -18,14 +18,14 @@ void CModelScene::get_vis_items(std::vector<IVisItem*>& out) const {
   for (const auto& m : models) out.push_back(m);
 }
 
-IModel* CModelScene::find_model(const CGuid& id) const {
-  auto at = [&]() -> IModel* {
+std::size_t CModelScene::position_of(const CGuid& id) const {
+  auto at = [&]() -> std::size_t {
     const auto it = m_index.find(id);
-    if (it == m_index.end() || it->second >= models.size()) return nullptr;
-    IModel* m = models[it->second];
-    return m && m->get_id() == id ? m : nullptr;
+    if (it == m_index.end() || it->second >= models.size()) return models.size();
+    const IModel* m = models[it->second];
+    return m && m->get_id() == id ? it->second : models.size();
   };
-  if (IModel* m = at()) return m;
+  if (const std::size_t pos = at(); pos < models.size()) return pos;
   // A miss may come from a stale index: rebuild it. The first model with an
   // identifier keeps it, as a walk in display order would find.
   m_index.clear();
@@ -33,6 +33,18 @@ IModel* CModelScene::find_model(const CGuid& id) const {
   for (std::size_t i = 0; i < models.size(); ++i)
     if (models[i]) m_index.emplace(models[i]->get_id(), i);
   return at();
+}
+
+IModel* CModelScene::find_model(const CGuid& id) const {
+  const std::size_t pos = position_of(id);
+  return pos < models.size() ? models[pos].get() : nullptr;
+}
+
+IModel* CModelScene::find_model_slot(const CGuid& id, std::size_t& slot) const {
+  const std::size_t pos = position_of(id);
+  if (pos >= models.size()) return nullptr;
+  slot = pos;
+  return models[pos];
 }
 
 // ---------------------------------------------------------------- cameras
@@ -56,6 +68,15 @@ ICamObj* CCamScene::find_cam_from_index(const std::vector<CMyComPtr<ICamObj>>& l
 ICamObj* CCamScene::find_cam(const CGuid& id) const {
   for (const auto& c : cams)
     if (c->get_id() == id) return c;
+  return nullptr;
+}
+
+ICamObj* CCamScene::find_cam_slot(const CGuid& id, std::size_t& slot) const {
+  for (std::size_t i = 0; i < cams.size(); ++i)
+    if (cams[i]->get_id() == id) {
+      slot = i;
+      return cams[i];
+    }
   return nullptr;
 }
 

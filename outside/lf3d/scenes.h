@@ -66,6 +66,15 @@ class CModelScene : public CBaseScene {
   // positions that is checked on every hit and rebuilt on a miss, so code
   // that edits `models` directly never needs to keep it up to date.
   IModel* find_model(const CGuid& id) const;
+  // The same for a caller that asks for one model again and again: slot is
+  // the position tried first, without any lookup, and gets the model's
+  // position when one is found. With identifiers unique in the scene (as
+  // every edit keeps them) the answer is find_model's.
+  IModel* find_model(const CGuid& id, std::size_t& slot) const {
+    if (slot < models.size())
+      if (IModel* m = models[slot]; m && m->get_id() == id) return m;
+    return find_model_slot(id, slot);
+  }
   // Shows or hides the collision geometry in the views.
   void show_collide_scene(int on) { show_collide = on ? 1 : 0; }
 
@@ -80,6 +89,11 @@ class CModelScene : public CBaseScene {
   int culled_count = 0;
 
  private:
+  // The position of the model with that identifier (models.size() for
+  // none) through the index.
+  std::size_t position_of(const CGuid& id) const;
+  IModel* find_model_slot(const CGuid& id, std::size_t& slot) const;
+
   mutable std::unordered_map<CGuid, std::size_t, CGuidHash> m_index;
 };
 
@@ -94,8 +108,18 @@ class CCamScene : public CBaseScene {
   // 2 fixed (not animated); null when there is none.
   static ICamObj* find_cam_from_index(const std::vector<CMyComPtr<ICamObj>>& list, int index, int kind);
   ICamObj* find_cam(const CGuid& id) const;
+  // The same with the position to try first; slot gets the camera's
+  // position when one is found (see CModelScene::find_model).
+  ICamObj* find_cam(const CGuid& id, std::size_t& slot) const {
+    if (slot < cams.size())
+      if (ICamObj* c = cams[slot]; c && c->get_id() == id) return c;
+    return find_cam_slot(id, slot);
+  }
 
   std::vector<CMyComPtr<ICamObj>> cams;
+
+ private:
+  ICamObj* find_cam_slot(const CGuid& id, std::size_t& slot) const;
 };
 
 class CSkyboxScene : public CBaseScene {

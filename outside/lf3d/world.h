@@ -198,6 +198,15 @@ class CBaseWorld {
   // ---- items ----
   // The visible item of the identifier and class (-1 any), null when none.
   IVisItem* find_obj_from_id(const CGuid& id, int class_type);
+  // The same for a caller that asks for one item again and again (a drag
+  // step for every moved item): slot keeps the item's position in its
+  // scene's list between calls, so a scene that did not change answers
+  // without any lookup.
+  IVisItem* find_obj_from_id(const CGuid& id, int class_type, std::size_t& slot) {
+    if (class_type == LF_CLASS_MODEL) return model_scene.find_model(id, slot);
+    if (class_type == LF_CLASS_CAMOBJ) return cam_scene.find_cam(id, slot);
+    return find_obj_from_id(id, class_type);
+  }
   // Every visible item of the scenes (models, cameras, panels) in scene
   // order; the two arguments are kept for callers.
   void get_all_vis_items(vis_list& out, int unused1 = 0, int unused2 = 0) const;

@@ -47,6 +47,7 @@ int CCamControl::should_use_q3rotate() const {
 }
 
 void CCamControl::recal_rotate_center() {
+  m_center_stale = false;
   CBox box;
   if (m_world) {
     for (IVisItem* i : m_world->selection.get_list()) box += i->get_box().get_transf(i->get_wts());
@@ -74,13 +75,13 @@ void CCamControl::update_ui(int flags) { CMouseTool::update_ui(flags); }
 void CCamControl::orbit(CCamera& cam, float dx, float dy) {
   const VEC eye = cam.get_eye_pos(), target = cam.get_target_pos();
   const VEC up = cam.get_up_vec(false);
-  const MAT yaw = MAT::get_rotation_matrix(m_center, VEC(0.0f, 1.0f, 0.0f), dx * kRadPerPixel);
+  const MAT yaw = MAT::get_rotation_matrix(get_rotate_center(), VEC(0.0f, 1.0f, 0.0f), dx * kRadPerPixel);
   VEC e = eye.get_vertex_transf(yaw), t = target.get_vertex_transf(yaw), u = up.get_normal_transf(yaw);
   // Pitch about the camera's right axis, unless it would turn the view over
   // the pole.
   VEC right = u.cross(t - e);
   if (right.lensq() > 1e-12f && dy != 0.0f) {
-    const MAT pitch = MAT::get_rotation_matrix(m_center, right, dy * kRadPerPixel);
+    const MAT pitch = MAT::get_rotation_matrix(get_rotate_center(), right, dy * kRadPerPixel);
     const VEC e2 = e.get_vertex_transf(pitch), t2 = t.get_vertex_transf(pitch);
     const VEC f2 = (t2 - e2).get_normalize();
     if (std::fabs(f2.y) < 0.999f) {
@@ -118,8 +119,8 @@ void CCamControl::pan(CCamera& cam, CBaseVport* view, float dx, float dy) {
   if (cam.is_ortho_project()) {
     upp = cam.get_ortho_proj_box_width() / w;
   } else {
-    float d = (m_center - cam.get_eye_pos()).dot(cam.get_forward_dir(true));
-    if (!(d > 1e-3f)) d = std::max((m_center - cam.get_eye_pos()).len(), 1.0f);
+    float d = (get_rotate_center() - cam.get_eye_pos()).dot(cam.get_forward_dir(true));
+    if (!(d > 1e-3f)) d = std::max((get_rotate_center() - cam.get_eye_pos()).len(), 1.0f);
     upp = 2.0f * d * std::tan(cam.get_vertical_fov_in_radian(view) * 0.5f) / h;
   }
   const VEC delta = cam.get_right_dir(true) * (-dx * upp) + true_up(cam) * (dy * upp);
@@ -164,7 +165,7 @@ long CCamControl::drag_to(IPoint pt) {
   m_last = pt;
   if (dx == 0.0f && dy == 0.0f) return 0;
   CCamera& cam = view_camera();
-  const float dist = std::max((m_center - cam.get_eye_pos()).len(), 1.0f);
+  const float dist = std::max((get_rotate_center() - cam.get_eye_pos()).len(), 1.0f);
   switch (action_of(m_drag)) {
     case MODE_ORBIT:
       if (cam.is_ortho_project())
@@ -189,7 +190,7 @@ long CCamControl::drag_to(IPoint pt) {
           if (c.is_ortho_project())
             c.set_ortho_proj_box_width(std::max(c.get_ortho_proj_box_width() * std::pow(1.01f, dy), 0.001f));
           else
-            dolly(c, -dy * std::max((m_center - c.get_eye_pos()).len(), 1.0f) * 0.005f);
+            dolly(c, -dy * std::max((get_rotate_center() - c.get_eye_pos()).len(), 1.0f) * 0.005f);
         }
         return 2;
       }

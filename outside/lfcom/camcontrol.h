@@ -53,7 +53,14 @@ class CCamControl : public CMouseTool {
   // The centre the camera orbits: the middle of the selection's box, else
   // of the scene, else a point in front of the camera.
   void recal_rotate_center();
-  const VEC& get_rotate_center() const { return m_center; }
+  // Marks the centre out of date: for a caller that moves the selection on
+  // every drag step, where nothing reads the centre until the next camera
+  // move. Whatever reads it next computes it first.
+  void invalidate_rotate_center() { m_center_stale = true; }
+  const VEC& get_rotate_center() {
+    if (m_center_stale) recal_rotate_center();
+    return m_center;
+  }
   // Walking look: the view's camera object wants turning about the eye.
   int should_use_q3rotate() const;
   CBaseWorld* get_world() const { return m_world; }
@@ -79,6 +86,7 @@ class CCamControl : public CMouseTool {
   int m_mode;
   int m_second;
   VEC m_center{0.0f, 0.0f, 0.0f};
+  bool m_center_stale = false;
   Drag m_drag = DRAG_NONE;
   IPoint m_press;
   IPoint m_last;

@@ -10,9 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/shell/tools/coordop.h"
 #include "outside/lfcom/commonworld.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -289,6 +292,205 @@ TEST_F(TransfTool, DegenerateViewsKeepMatricesFinite) {
   EXPECT_EQ(other.open_project(path), 1);
 }
 
+// The mean of the selected objects' translations: the gizmo centre of
+// models without a mesh.
+VEC mean_position(CBaseWorld& w) {
+  VEC sum(0, 0, 0);
+  for (IVisItem* i : w.selection.get_list()) sum += VEC(i->get_wts()._41, i->get_wts()._42, i->get_wts()._43);
+  return sum * (1.0f / static_cast<float>(w.selection.size()));
+}
+
+// Objects that leave the scene during a drag are never touched again and
+// stay out of its undo record, however they left: through a redo that the
+// selection hears of, or taken out of the list or replaced there directly,
+// which nobody hears of. The others keep following the pointer, the later
+// ones after the gap included.
+TEST_F(TransfTool, ObjectsLeavingTheSceneMidDragAreLeftAlone) {
+  enum How { REDO_DELETE, ERASED, REPLACED };
+  for (How how : {REDO_DELETE, ERASED, REPLACED}) {
+    SCOPED_TRACE(how);
+    w.clear_mt();
+    w.selection.free();
+    w.undo_man.clear();
+    w.model_scene.models.clear();
+    // Placed unevenly, so that the centre of any two differs from that of
+    // all three.
+    const MAT placed[3] = {MAT::get_pan_matrix(0, 0, 0), MAT::get_pan_matrix(0, 0.1f, 0),
+                           MAT::get_pan_matrix(0, 0.4f, 0)};
+    IModel* m[3];
+    for (int i = 0; i < 3; ++i) m[i] = add_model(placed[i]);
+    CMyComPtr<IModel> b = m[1];  // kept to read after it leaves
+    if (how == REDO_DELETE) {
+      w.selection.set_item(b, 1);
+      ASSERT_EQ(w.api_del_sels(1), 1);
+      w.api_sys_undo_redo(1);
+      ASSERT_EQ(w.model_scene.models.size(), 3u);
+    }
+    w.selection.set_by_list({m[0], m[1], m[2]});
+    CMtTransfMesh* t = start(CMtTransfMesh::MODE_MOVE);
+    const IPoint from = at(t, 30, 0);
+    t->v_on_mouse_move(0, from);
+    ASSERT_EQ(t->get_hover_axes(), 1);
+    t->v_on_lbutton_down(MK_LBUTTON, from);
+    t->v_on_mouse_move(MK_LBUTTON, IPoint(from.x + 10, from.y));
+    const MAT b_when_gone = b->get_wts();
+    EXPECT_NEAR(b_when_gone._41, 10.0f / 60.0f, 1e-4f);
+    CMyComPtr<IModel> stranger;
+    switch (how) {
+      case REDO_DELETE:
+        w.api_sys_undo_redo(0);
+        ASSERT_EQ(w.selection.size(), 2);
+        break;
+      case ERASED:
+        w.model_scene.models.erase(w.model_scene.models.begin() + 1);
+        break;
+      case REPLACED:
+        stranger = IModel::create_empty(&w, "stranger");
+        w.model_scene.models[1] = stranger;
+        break;
+    }
+    for (int dx : {25, 20}) {
+      t->v_on_mouse_move(MK_LBUTTON, IPoint(from.x + dx, from.y));
+      const VEC g = t->get_gizmo().center, want = mean_position(w);
+      EXPECT_NEAR(g.x, want.x, 1e-5f) << dx;
+      EXPECT_NEAR(g.y, want.y, 1e-5f) << dx;
+    }
+    t->v_on_lbutton_up(0, IPoint(from.x + 20, from.y));
+    // The centre sits a little off the view's axis: a pixel there is a
+    // shade more than 1/60.
+    EXPECT_NEAR(t->get_drag_value(), 20.0f / 60.0f, 1e-4f);
+    EXPECT_NEAR(m[0]->get_wts()._41, t->get_drag_value(), 1e-6f);
+    EXPECT_NEAR(m[2]->get_wts()._41, t->get_drag_value(), 1e-6f);
+    EXPECT_EQ(b->get_wts(), b_when_gone);
+    if (stranger) {
+      EXPECT_EQ(stranger->get_wts(), MAT::get_identity());
+    }
+
+    ASSERT_EQ(w.undo_man.get_undo_list().back()->get_name(), "坐标调整");
+    const auto* cmd = dynamic_cast<const CCoordOp*>(w.undo_man.get_undo_list().back()->get_cmd(0));
+    ASSERT_NE(cmd, nullptr);
+    std::vector<CGuid> recorded;
+    for (const auto& e : cmd->get_old_list()) recorded.push_back(e.first);
+    EXPECT_EQ(recorded, (std::vector<CGuid>{m[0]->get_id(), m[2]->get_id()}));
+    w.undo_man.undo();
+    EXPECT_EQ(m[0]->get_wts(), placed[0]);
+    EXPECT_EQ(m[2]->get_wts(), placed[2]);
+    EXPECT_EQ(b->get_wts(), b_when_gone);
+  }
+}
+
+// Cubes whose meshes sit off their models' origins, turned differently: the
+// gizmo stays at the mean of the cubes' centres after every step of a drag
+// in each mode, its axes as long as the view asks there, and the camera
+// orbits the middle of their boxes once the drag is over.
+TEST_F(TransfTool, GizmoAndRotateCentreFollowTheSelectionThroughADrag) {
+  const VEC offset[3] = {VEC(0.5f, 0, 0), VEC(0, -0.25f, 0.5f), VEC(0.2f, 0.2f, 0)};
+  const MAT place[3] = {MAT::get_pan_matrix(-1.0f, 0.5f, 0.0f),
+                        MAT::get_rotation_matrix(VEC(0, 0, 0), VEC(0, 0, 1), 0.7f) * MAT::get_pan_matrix(1, 0, 1),
+                        MAT::get_rotation_matrix(VEC(0, 0, 0), VEC(0, 1, 0), -1.1f) * MAT::get_pan_matrix(0, -1, 0)};
+  std::vector<IModel*> cubes;
+  for (int i = 0; i < 3; ++i) {
+    IModel* c = add_model(place[i]);
+    auto mesh = IMesh::create_from_sys_mesh(w.core, meshgen::make_box(0.25f, 0.25f, 0.25f), nullptr);
+    mesh->set_wts(MAT::get_pan_matrix(offset[i]));
+    c->set_main_mesh(mesh);
+    cubes.push_back(c);
+  }
+  w.selection.set_by_list({cubes[0], cubes[1], cubes[2]});
+  auto cube_mean = [&] {
+    VEC sum(0, 0, 0);
+    for (int i = 0; i < 3; ++i) sum += offset[i].get_vertex_transf(cubes[i]->get_wts());
+    return sum * (1.0f / 3.0f);
+  };
+  auto box_middle = [&] {
+    CBox box;
+    for (int i = 0; i < 3; ++i)
+      for (int corner = 0; corner < 8; ++corner) {
+        const VEC local(corner & 1 ? 0.25f : -0.25f, corner & 2 ? 0.25f : -0.25f, corner & 4 ? 0.25f : -0.25f);
+        box += (local + offset[i]).get_vertex_transf(cubes[i]->get_wts());
+      }
+    return box.center();
+  };
+  auto expect_near = [](const VEC& got, const VEC& want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-4f) << what;
+  };
+  g_uniform_scale = 0;
+  for (int mode : {CMtTransfMesh::MODE_MOVE, CMtTransfMesh::MODE_ROTATE, CMtTransfMesh::MODE_SCALE}) {
+    SCOPED_TRACE(mode);
+    CMtTransfMesh* t = start(mode);
+    const VEC start_mean = cube_mean();
+    expect_near(t->get_gizmo().center, start_mean, "before");
+    const IPoint from = at(t, 30, 0);
+    t->v_on_mouse_move(0, from);
+    ASSERT_EQ(t->get_hover_axes(), 1);
+    t->v_on_lbutton_down(MK_LBUTTON, from);
+    for (IPoint to : {IPoint(from.x + 12, from.y), IPoint(from.x + 40, from.y + 25), IPoint(from.x - 9, from.y)}) {
+      t->v_on_mouse_move(MK_LBUTTON, to);
+      const GizmoFrame& g = t->get_gizmo();
+      expect_near(g.center, cube_mean(), "step");
+      EXPECT_NEAR(g.axis[0].len(), 116.0f * (g.center - VEC(0, 0, -10)).len() / 600.0f, 1e-4f);
+    }
+    t->v_on_lbutton_up(0, IPoint(from.x - 9, from.y));
+    expect_near(t->get_gizmo().center, cube_mean(), "after");
+    expect_near(t->get_rotate_center(), box_middle(), "rotate centre");
+    // The move carried the centre away; rotating and scaling about it keep it.
+    if (mode == CMtTransfMesh::MODE_MOVE) {
+      EXPECT_GT((cube_mean() - start_mean).len(), 0.1f);
+    }
+  }
+}
+
+// A drag of many objects, a camera among them, through several steps: undo
+// puts back every matrix as it was, redo every one as the drag left it, and
+// the objects left out of the selection never change.
+TEST_F(TransfTool, UndoAndRedoOfALargeDragRestoreEveryMatrix) {
+  std::vector<IVisItem*> all{a}, picked{a};
+  for (int i = 1; i < 120; ++i) {
+    const float f = static_cast<float>(i);
+    IModel* m = add_model(MAT::get_rotation_matrix(VEC(0, 0, 0), VEC(1, 1, 0).get_normalize(), 0.05f * f) *
+                          MAT::get_pan_matrix(0.01f * f, -0.02f * f, 0.03f * f));
+    all.push_back(m);
+    if (i % 3 != 1) picked.push_back(m);
+  }
+  auto cam = make_com_ptr(new ICamObj(&w));
+  w.cam_scene.cams.push_back(cam);
+  cam->set_wts(MAT::get_pan_matrix(0.5f, 0.5f, 0.5f));
+  all.push_back(cam);
+  picked.push_back(cam);
+  w.selection.set_by_list(picked);
+  std::vector<MAT> before;
+  for (IVisItem* i : all) before.push_back(i->get_wts());
+
+  CMtTransfMesh* t = start(CMtTransfMesh::MODE_ROTATE);
+  const IPoint from = at(t, 30, 0);
+  t->v_on_mouse_move(0, from);
+  ASSERT_EQ(t->get_hover_axes(), 1);
+  t->v_on_lbutton_down(MK_LBUTTON, from);
+  for (int dy : {10, 30, 45}) t->v_on_mouse_move(MK_LBUTTON, IPoint(from.x + 30, from.y + dy));
+  t->v_on_lbutton_up(0, IPoint(from.x + 30, from.y + 45));
+  EXPECT_EQ(w.model_scene.get_modify_flag() & 6, 6);
+  std::vector<MAT> after;
+  for (IVisItem* i : all) after.push_back(i->get_wts());
+
+  auto same = [](const MAT& x, const MAT& y) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        if (!(std::fabs(x.m[r][c] - y.m[r][c]) <= 1e-5f)) return false;
+    return true;
+  };
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const bool selected = w.selection.is_selected(all[k]);
+    EXPECT_EQ(same(after[k], before[k]), !selected) << k;
+  }
+  ASSERT_EQ(w.undo_man.can_undo(), 1);
+  w.undo_man.undo();
+  for (std::size_t k = 0; k < all.size(); ++k) EXPECT_TRUE(same(all[k]->get_wts(), before[k])) << k;
+  w.undo_man.redo();
+  for (std::size_t k = 0; k < all.size(); ++k) EXPECT_TRUE(same(all[k]->get_wts(), after[k])) << k;
+}
+
 TEST_F(TransfTool, SelectionChangeMidDragNeverSwapsMatrices) {
   IModel* b = add_model(MAT::get_pan_matrix(0, 3, 0));
   w.selection.set_item(a, 1);
@@ -299,6 +501,8 @@ TEST_F(TransfTool, SelectionChangeMidDragNeverSwapsMatrices) {
   t->v_on_mouse_move(MK_LBUTTON, at(t, 40, 0));
   w.selection.set_item(b, 1);  // same count, another object
   t->v_on_mouse_move(MK_LBUTTON, IPoint(from.x + 20, from.y));
+  // The gizmo shows the selection as it now is, though the drag moves a.
+  EXPECT_EQ(t->get_gizmo().center, VEC(0, 3, 0));
   t->v_on_lbutton_up(0, IPoint(from.x + 20, from.y));
   EXPECT_NEAR(a->get_wts()._41, 20.0f / 60.0f, 1e-5f);
   EXPECT_EQ(b->get_wts(), MAT::get_pan_matrix(0, 3, 0));

@@ -101,6 +101,7 @@ VEC CMtTransfMesh::ComputeCenter(const std::vector<IVisItem*>& items) {
 
 void CMtTransfMesh::RefreshFromSelection() {
   m_gizmo.items = m_world->selection.get_list();
+  ++m_items_version;
   m_gizmo.coord_system = g_coord_system;
   UpdateGizmo(get_view());
   if (CMtDlg* dlg = get_dlg()) dlg->update_ui(0);
@@ -115,6 +116,12 @@ void CMtTransfMesh::UpdateGizmo(CBaseVport* view) {
   GizmoFrame& g = m_gizmo;
   if (g.items.empty() || !view) return;
   g.center = ComputeCenter(g.items);
+  UpdateAxes(view);
+}
+
+void CMtTransfMesh::UpdateAxes(CBaseVport* view) {
+  GizmoFrame& g = m_gizmo;
+  if (g.items.empty() || !view) return;
   const float l = 116.0f * PixelFactor(view, g.center);
   switch (g.coord_system) {
     case 1:
@@ -325,9 +332,10 @@ MAT CMtTransfMesh::finite_or_identity(const MAT& m) {
 }
 
 // Looked up in the item's own scene: a camera asked of the model scene first
-// would miss there on every drag step.
-bool CMtTransfMesh::alive(const SavedWts& s) const {
-  return m_world->find_obj_from_id(s.id, s.class_type) == s.item;
+// would miss there on every drag step. Inline: a drag step asks once per
+// moved object.
+inline bool CMtTransfMesh::alive(SavedWts& s) const {
+  return m_world->find_obj_from_id(s.id, s.class_type, s.slot) == s.item;
 }
 
 void CMtTransfMesh::SaveMatrices() {
@@ -335,11 +343,13 @@ void CMtTransfMesh::SaveMatrices() {
   m_saved_wts.clear();
   m_saved_wts.reserve(m_drag_gizmo.items.size());
   for (IVisItem* it : m_drag_gizmo.items)
-    m_saved_wts.push_back({it, it->get_id(), static_cast<int>(it->get_class_id()), it->get_wts()});
+    m_saved_wts.push_back({it, it->get_id(), static_cast<int>(it->get_class_id()), it->get_wts(), 0});
+  m_saved_center = ComputeCenter(m_drag_gizmo.items);
+  m_saved_items_version = m_items_version;
 }
 
 void CMtTransfMesh::RestoreMatrices() {
-  for (const SavedWts& s : m_saved_wts)
+  for (SavedWts& s : m_saved_wts)
     if (alive(s)) s.item->set_wts(s.wts);
 }
 
@@ -351,15 +361,27 @@ void CMtTransfMesh::BeginDrag(IPoint pt) {
   m_dragging = 1;
 }
 
-void CMtTransfMesh::ApplyDelta(const MAT& m) {
+bool CMtTransfMesh::ApplyDelta(const MAT& m) {
   const MAT d = finite_or_identity(m);
-  for (const SavedWts& s : m_saved_wts)
-    if (alive(s)) s.item->set_wts(s.wts * d);
+  bool all = true;
+  for (SavedWts& s : m_saved_wts) {
+    if (alive(s))
+      s.item->set_wts(s.wts * d);
+    else
+      all = false;
+  }
+  return all;
 }
 
 void CMtTransfMesh::NotifyMoved() {
-  for (IVisItem* it : m_gizmo.items) it->on_coord_changed();
-  recal_rotate_center();
+  // Last moved first: those are the objects still in the cache.
+  for (auto it = m_gizmo.items.rbegin(); it != m_gizmo.items.rend(); ++it) (*it)->on_coord_changed();
+  // Nothing reads the camera's rotate centre between two drag steps: the
+  // drag computes it once, when it ends.
+  if (m_dragging)
+    invalidate_rotate_center();
+  else
+    recal_rotate_center();
 }
 
 MAT CMtTransfMesh::DragMatrix(const GizmoFrame& g, int bits, IPoint cur_pt, float* value) {
@@ -419,9 +441,16 @@ void CMtTransfMesh::DragStep(IPoint cur) {
   // NaN stays when the step produces no figure.
   float value = std::numeric_limits<float>::quiet_NaN();
   const MAT m = DragMatrix(m_drag_gizmo, m_drag_axes, cur, &value);
-  ApplyDelta(m);
+  const bool all_moved = ApplyDelta(m);
   NotifyMoved();
-  UpdateGizmo(get_view());
+  // Every object of the gizmo took the same affine delta, so their mean
+  // position took it too.
+  if (all_moved && m_items_version == m_saved_items_version) {
+    m_gizmo.center = m_saved_center.get_vertex_transf(finite_or_identity(m));
+    UpdateAxes(get_view());
+  } else {
+    UpdateGizmo(get_view());
+  }
   if (!std::isnan(value)) {
     m_drag_value = value;
     if (CDlgCoordPan* pan = coord_pan()) pan->ShowValue(m_drag_axes, value);
@@ -433,6 +462,7 @@ void CMtTransfMesh::EndDrag() {
   m_hover_axes = 0;
   if (CDlgCoordPan* pan = coord_pan()) pan->ResetFields();
   UpdateGizmo(get_view());
+  get_rotate_center();  // computed now if the steps left it out of date
   CBaseWorld& w = *m_world;
   for (CBaseScene* s : {static_cast<CBaseScene*>(&w.model_scene), static_cast<CBaseScene*>(&w.cam_scene),
                         static_cast<CBaseScene*>(&w.skybox_scene), static_cast<CBaseScene*>(&w.env_scene),
@@ -448,7 +478,7 @@ void CMtTransfMesh::CancelDrag() {
 
 void CMtTransfMesh::CommitTransform() {
   CCoordOp::coord_list old_list, new_list;
-  for (const SavedWts& s : m_saved_wts) {
+  for (SavedWts& s : m_saved_wts) {
     if (!alive(s)) continue;
     old_list.emplace_back(s.id, s.wts);
     new_list.emplace_back(s.id, s.item->get_wts());
@@ -488,7 +518,7 @@ void CMtTransfMesh::ApplyNumeric(int i, float v, int live) {
   else
     SaveMatrices();
   const MAT m = NumericMatrix(i, v);
-  for (const SavedWts& s : m_saved_wts)
+  for (SavedWts& s : m_saved_wts)
     if (alive(s)) s.item->set_wts(s.item->get_wts() * m);
   NotifyMoved();
   if (!live) CommitTransform();
@@ -503,7 +533,7 @@ MAT CMtTransfMesh::MirrorMatrix(int i) {
 void CMtTransfMesh::MirrorSelection(int i) {
   SaveMatrices();
   const MAT m = MirrorMatrix(i);
-  for (const SavedWts& s : m_saved_wts)
+  for (SavedWts& s : m_saved_wts)
     if (alive(s)) s.item->set_wts(s.item->get_wts() * m);
   NotifyMoved();
   CommitTransform();

@@ -69,8 +69,9 @@ class CMtTransfMesh : public CCamControl {
   // The delta for the pointer at cur, measured on the snapshot; *value gets
   // the shown figure when there is one (untouched otherwise).
   MAT DragMatrix(const GizmoFrame& snapshot, int bits, IPoint cur, float* value);
-  // Puts the saved matrices back and applies M to the saved objects.
-  void ApplyDelta(const MAT& m);
+  // Puts the saved matrices back and applies M to the saved objects; true
+  // when every saved object was still in the world and got it.
+  bool ApplyDelta(const MAT& m);
   void NotifyMoved();
   void EndDrag();
   void CancelDrag();
@@ -96,6 +97,9 @@ class CMtTransfMesh : public CCamControl {
   // World length of one pixel at the point, seen from the view's camera.
   static float PixelFactor(CBaseVport* view, const VEC& point);
   static VEC ComputeCenter(const std::vector<IVisItem*>& items);
+  // The gizmo's axes for its centre as it stands (UpdateGizmo less the
+  // centre).
+  void UpdateAxes(CBaseVport* view);
   void DrawAxis(CBaseVport* view, int i, bool highlighted);
   // The tool's panel when it is the move, rotate or scale panel.
   CDlgCoordPan* coord_pan() const;
@@ -107,13 +111,23 @@ class CMtTransfMesh : public CCamControl {
     CGuid id;
     int class_type;  // kept apart: a dead item is never dereferenced
     MAT wts;
+    // The item's position in its scene's list when last found there: a
+    // scene that did not change answers without a lookup.
+    std::size_t slot;
   };
   // The object is still the one of the world under its identifier.
-  bool alive(const SavedWts& s) const;
+  bool alive(SavedWts& s) const;
   // M with every delta from a degenerate gizmo turned into the identity.
   static MAT finite_or_identity(const MAT& m);
 
   std::vector<SavedWts> m_saved_wts;
+  // The centre of the saved objects at their saved matrices, and the
+  // version of the gizmo's item list they were saved from: while that list
+  // stands and every saved object takes a drag step's delta, the centre
+  // takes the same delta, with no walk over the objects.
+  VEC m_saved_center{0.0f, 0.0f, 0.0f};
+  unsigned m_saved_items_version = 0;
+  unsigned m_items_version = 0;
   float m_drag_value = 0.0f;
   int m_dragging = 0;
   int m_mode_kind;

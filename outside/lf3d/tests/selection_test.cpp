@@ -3,6 +3,7 @@
 // groups.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,62 @@ TEST_F(Selection, IdentifierLookupsFollowEveryChangeOfTheModelList) {
   EXPECT_EQ(w.model_scene.find_model(d), nullptr);
   w.model_scene.clear_scene();
   EXPECT_EQ(w.model_scene.find_model(a), nullptr);
+}
+
+// A caller that keeps each item's position between lookups (a drag step per
+// moved item) gets the answer of the plain lookup whatever changed in
+// between, and the kept position follows the item.
+TEST_F(Selection, LookupsWithAKeptPositionFollowEveryChange) {
+  struct Tracked {
+    IVisItem* item;
+    CGuid id;
+    int class_type;
+    std::size_t slot;
+  };
+  std::vector<Tracked> tracked;
+  for (int i = 0; i < 5; ++i)
+    tracked.push_back({item(i), item(i)->get_id(), static_cast<int>(item(i)->get_class_id()), 0});
+  tracked[2].slot = 1000;  // a position the lists never had
+  auto position = [&](IVisItem* i) -> std::size_t {
+    for (std::size_t k = 0; k < w.model_scene.models.size(); ++k)
+      if (w.model_scene.models[k].get() == i) return k;
+    for (std::size_t k = 0; k < w.cam_scene.cams.size(); ++k)
+      if (w.cam_scene.cams[k].get() == i) return k;
+    return SIZE_MAX;
+  };
+  auto check = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (Tracked& t : tracked) {
+      IVisItem* want = w.find_obj_from_id(t.id, t.class_type);
+      EXPECT_EQ(w.find_obj_from_id(t.id, t.class_type, t.slot), want) << t.item->get_name();
+      if (want) {
+        EXPECT_EQ(t.slot, position(want)) << t.item->get_name();
+      }
+    }
+  };
+  check("nothing");
+  CMyComPtr<IModel> b = w.model_scene.models[1], c = w.model_scene.models[2];
+  w.selection.set_item(b, 1);
+  ASSERT_EQ(w.api_del_sels(1), 1);
+  check("a delete that moved the later models down");
+  w.undo_man.undo();
+  check("its undo");
+  w.model_scene.models.insert(w.model_scene.models.begin(), IModel::create_empty(&w, "new"));
+  check("a model put in front directly");
+  w.model_scene.models[2] = IModel::create_empty(&w, "stranger");  // where b stood
+  check("a model put in another's place directly");
+  c->set_id(CGuid::s_gen_new());  // c stays where it was under another name
+  check("an identifier changed in place");
+  w.cam_scene.cams.insert(w.cam_scene.cams.begin(), make_com_ptr(new ICamObj(&w)));
+  check("a camera put in front");
+  CModelScene other(&w);
+  w.model_scene.swap_content(other);
+  check("the models swapped out");
+  w.model_scene.swap_content(other);
+  check("and back");
+  w.model_scene.clear_scene();
+  w.cam_scene.clear_scene();
+  check("emptied");
 }
 
 TEST(WorldHelpers, UnusedNamesAndFireFunctionNames) {
