@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/log/status.h"
+#include "core/math/saturate.h"
 #include "platform/imageio/imageio.h"
 #include "platform/media/player.h"
 #include "platform/ui/ui.h"
@@ -94,7 +95,9 @@ int CCommonWorld::api_exp_avi_frames(QWidget* parent) {
   std::string out_dir = folder.paths[0];
   if (!out_dir.empty() && out_dir.back() != '/') out_dir += '/';
 
-  const int expected = std::max(1, static_cast<int>(player.duration() * player.frame_rate() + 0.5));
+  // The length and rate come from the file's headers, which may claim any
+  // number of frames: a count beyond int fills the bar's range.
+  const int expected = std::max(1, saturate_round<int>(player.duration() * player.frame_rate()));
   CProgressBar progress(core ? core->status : nullptr, expected, "导出AVI序列帧");
   file_overwrite_flag overwrite = fo_ask;
   int written = 0;

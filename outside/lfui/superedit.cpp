@@ -13,6 +13,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/math/saturate.h"
+
 namespace {
 constexpr int kSliderWidth = 11;
 }
@@ -139,10 +141,8 @@ QString CSuperEdit::format_value(float value) const {
   // The conv_text was checked above to hold exactly one conversion of the type
   // passed here; QString::asprintf always writes numbers in the C locale.
   if (format_.integer) {
-    const double r = std::nearbyint(static_cast<double>(value));
-    const long long n = r >= 9.2e18 ? 9200000000000000000LL
-                        : r <= -9.2e18 ? -9200000000000000000LL
-                                       : static_cast<long long>(r);
+    // Any float, not a number included, gives a defined whole number.
+    const long long n = saturate_cast<long long>(std::nearbyint(static_cast<double>(value)));
     number = QString::asprintf(format_.conv_text.c_str(), n);
   } else {
     number = QString::asprintf(format_.conv_text.c_str(), static_cast<double>(value));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/math/saturate.h"
 #include "core/wnd/wnd.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
@@ -182,7 +183,7 @@ ISize CD3dFont::GetTextExtent(const char* text) const {
     x += (tc[2] - tc[0]) * float(m_tex_width) / m_text_scale;
     widest = std::max(widest, x);
   }
-  return ISize(int(widest), int(h));
+  return ISize(saturate_cast<int>(widest), saturate_cast<int>(h));
 }
 
 void CD3dFont::apply_rs(std::uint32_t flags) {
@@ -265,8 +266,10 @@ void CD3dFont::RenderText(float x, float y, std::uint32_t color, const char* tex
     x -= float(e.cx / 2);
     y -= float(e.cy / 2);
   }
-  const float start_x = float(int(x + 0.5f));
-  float sx = start_x, sy = float(int(y + 0.5f));
+  // Whole pixels; positions projected from a scene may lie far beyond any
+  // int, where truncating the float itself keeps them defined.
+  const float start_x = std::trunc(x + 0.5f);
+  float sx = start_x, sy = std::trunc(y + 0.5f);
   const float line = line_height();
   auto* v = reinterpret_cast<ScreenVertex*>(m_buffer.data());
   std::uint32_t n = 0;

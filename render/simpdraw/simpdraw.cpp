@@ -229,8 +229,9 @@ void simp_draw::draw_2d_points(gCore* core, const std::vector<VEC2>& pts, std::u
 
 // ------------------------------------------------------------ CUiRect
 void CUiRect::vec2to3(const VEC2& in, VEC& out) {
-  out.x = float(int(in.x + 0.5f)) - 0.5f;
-  out.y = float(int(in.y + 0.5f)) - 0.5f;
+  // Truncated as floats: corners from a UI file may lie beyond any int.
+  out.x = std::trunc(in.x + 0.5f) - 0.5f;
+  out.y = std::trunc(in.y + 0.5f) - 0.5f;
   out.z = 0.5f;
 }
 

@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "core/appinfo/appinfo.h"
+#include "core/log/status.h"
 #include "editor/panels/camera/campanel.h"
 #include "editor/panels/camera/camwalk.h"
 #include "editor/shell/app/app.h"
@@ -567,6 +570,66 @@ TEST_F(FrameCmdsTest, VideoPicturesBecomeOneJpegEachInOrder) {
     const int red = static_cast<int>((img.pixels[static_cast<std::size_t>(4 * 64 + 32)] >> 16) & 0xFF);
     EXPECT_GT(red, last_red) << n;
     last_red = red;
+  }
+}
+
+// Keeps the range and the positions a progress display is given.
+class RecordingStatus : public CBaseStatus {
+ public:
+  void show_progress(int steps) override { shown.push_back(steps); }
+  void set_pos(int position) override { positions.push_back(position); }
+  std::vector<int> shown, positions;
+};
+
+// Writes v as four little-endian bytes at the given distance after the
+// first occurrence of tag; false when the tag is not there.
+bool patch_le32(std::string& bytes, const char* tag, std::size_t offset, std::uint32_t v) {
+  const std::size_t at = bytes.find(tag);
+  if (at == std::string::npos || at + offset + 4 > bytes.size()) return false;
+  for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return true;
+}
+
+TEST_F(FrameCmdsTest, AVideoClaimingMoreFramesThanAnIntHoldsWritesTheFramesItHas) {
+  // The headers' frame counts (the main header's total and the stream's
+  // length) claim far more pictures than the file holds and than an int
+  // counts; the progress range stops at the largest int.
+  const struct {
+    const char* name;
+    std::uint32_t frames;
+    int shown;
+  } cases[] = {
+      {"six", 6, 6},
+      {"all bits", 0xFFFFFFFFu, INT_MAX},
+      {"just beyond int", 0x80000000u, INT_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path plain = dir.path() / "plain.avi";
+    ASSERT_EQ(testvideo::write(plain, testvideo::Kind::MjpegAvi, 6, 64, 48), "");
+    std::string bytes = lftest::TempDir::read(plain);
+    // dwTotalFrames of "avih", dwLength of "strh" (after the chunk sizes).
+    ASSERT_TRUE(patch_le32(bytes, "avih", 8 + 16, c.frames));
+    ASSERT_TRUE(patch_le32(bytes, "strh", 8 + 32, c.frames));
+    const fs::path video = dir.write(std::string("claims ") + c.name + ".avi", bytes);
+    const fs::path out = dir.path() / c.name;
+    fs::create_directories(out);
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({video.string()});
+    dialogs.accept({out.string()});
+    RecordingStatus status;
+    CBaseStatus* const before = g_world->core->status;
+    g_world->core->status = &status;
+    const bool ran = frame->OnCommand(32960);
+    g_world->core->status = before;
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(boxes.texts().empty());
+    ASSERT_FALSE(status.shown.empty());
+    EXPECT_EQ(status.shown.front(), c.shown);
+    EXPECT_EQ(status.positions, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), 6u);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "core/math/saturate.h"
 #include "render/boxdraw/boxdraw.h"
 #include "editor/shell/dialogs/sizedlg.h"
 #include "outside/lf3d/world.h"
@@ -107,8 +108,10 @@ long CMtMeasure::v_on_mouse_move(unsigned flags, IPoint pt) {
       else
         ext = ISize(int(text.size()) * 7, 14);  // no font yet: the size of its usual face
       const int hw = ext.cx / 2, hh = ext.cy / 2;
-      const int left = int(labels[k].x - float(hw)), top = int(labels[k].y - float(hh));
-      const int right = int(labels[k].x + float(hw)), bottom = int(labels[k].y + float(hh));
+      // A label of a far-flung model may sit far beyond any int.
+      const int left = saturate_cast<int>(labels[k].x - float(hw)), top = saturate_cast<int>(labels[k].y - float(hh));
+      const int right = saturate_cast<int>(labels[k].x + float(hw)),
+                bottom = saturate_cast<int>(labels[k].y + float(hh));
       if (pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom) {
         m_hover = m_items[i];
         m_hover_axis = k;

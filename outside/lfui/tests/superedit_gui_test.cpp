@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -81,6 +82,24 @@ TEST(SuperEditFormat, FormatsWithOneNumberConversionInTheCLocale) {
     EXPECT_EQ(f.text().toStdString(), c.text) << c.format;
   }
   QLocale::setDefault(QLocale::c());
+}
+
+TEST(SuperEditFormat, WholeNumberFormatsShowEveryFloatAsADefinedNumber) {
+  // Values no long long holds stop at its ends; not a number shows 0.
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), "0"},
+      {std::numeric_limits<float>::infinity(), "9223372036854775807"},
+      {-std::numeric_limits<float>::infinity(), "-9223372036854775808"},
+      {3e38f, "9223372036854775807"},
+      {-3e38f, "-9223372036854775808"},
+      {1e18f, "999999984306749440"},
+  };
+  CSuperEdit f;
+  ASSERT_TRUE(f.set_format_string("%d"));
+  for (const auto& c : cases) EXPECT_EQ(f.format_value(c.value).toStdString(), c.text) << c.value;
 }
 
 TEST(SuperEditFormat, RefusesFormatsThatAreNotOneNumber) {
