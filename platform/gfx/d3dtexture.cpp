@@ -454,6 +454,7 @@ class RowResampler {
       : src_(src), src_w_(src_w), width_(width), row_len_(std::size_t(width) * 4) {
     make_taps(src_w, width, filter, tx_);
     make_taps(src_h, height, filter, ty_);
+    make_pairs();
     std::uint32_t span = 1;
     for (std::uint32_t y = 0; y < height; ++y)
       span = std::max(span, ty_.index[ty_.first[y + 1] - 1] - ty_.index[ty_.first[y]] + 1);
@@ -464,9 +465,33 @@ class RowResampler {
 
   // Target row y into `out` (width pixels).
   void row(std::uint32_t y, std::uint32_t* out) {
-    std::fill(acc_.get(), acc_.get() + row_len_, 1 << 18);  // rounding
     std::uint32_t k = ty_.first[y];
     const std::uint32_t end = ty_.first[y + 1];
+    std::uint8_t* o = reinterpret_cast<std::uint8_t*>(out);
+    if (end - k <= 2) {
+      // One or two source rows (every enlarging and most shrinking): the
+      // weighted sum goes straight to the target row.
+      const bool two = end - k == 2;
+      const std::int16_t* r0 = source_row(ty_.index[k]);
+      const std::int16_t* r1 = two ? source_row(ty_.index[k + 1]) : r0;
+      const std::int32_t w0 = std::int32_t(ty_.weight[k]), w1 = two ? std::int32_t(ty_.weight[k + 1]) : 0;
+      std::size_t i = 0;
+#ifdef __SSE2__
+      const __m128i w = _mm_set1_epi32(w0 | (w1 << 16));
+      const __m128i round = _mm_set1_epi32(1 << 18);
+      for (; i + 8 <= row_len_; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), round), 19);
+        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w), round), 19);
+        const __m128i w16 = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(w16, w16));
+      }
+#endif
+      for (; i < row_len_; ++i) o[i] = std::uint8_t(std::clamp(((1 << 18) + r0[i] * w0 + r1[i] * w1) >> 19, 0, 255));
+      return;
+    }
+    std::fill(acc_.get(), acc_.get() + row_len_, 1 << 18);  // rounding
     for (; k < end; k += 2) {
       const bool two = k + 1 < end;
       const std::int16_t* r0 = source_row(ty_.index[k]);
@@ -487,7 +512,6 @@ class RowResampler {
       for (; i < row_len_; ++i) acc[i] += r0[i] * w0 + r1[i] * w1;
     }
     const std::int32_t* acc = acc_.get();
-    std::uint8_t* o = reinterpret_cast<std::uint8_t*>(out);
     std::size_t i = 0;
 #ifdef __SSE2__
     for (; i + 8 <= row_len_; i += 8) {
@@ -508,16 +532,34 @@ class RowResampler {
     if (held_[slot] == r) return m;
     held_[slot] = r;
     const std::uint32_t* row = src_ + std::size_t(r) * src_w_;
-    for (std::uint32_t x = 0; x < width_; ++x) {
+    std::uint32_t x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(16);
+    if (!pair_start_.empty()) {
+      // Two neighbouring source pixels per target pixel, read with one load;
+      // two target pixels per step.
+      for (; x + 2 <= width_; x += 2) {
+        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + pair_start_[x]));
+        const __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + pair_start_[x + 1]));
+        const __m128i pq = _mm_unpacklo_epi64(p, q);
+        __m128i a = _mm_unpacklo_epi8(pq, zero);  // B0 G0 R0 A0 B1 G1 R1 A1 of target x
+        __m128i b = _mm_unpackhi_epi8(pq, zero);  // the same of target x + 1
+        a = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));  // B0 B1 G0 G1 R0 R1 A0 A1
+        b = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
+        a = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(a, _mm_set1_epi32(pair_weight_[x])), round), 5);
+        b = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(b, _mm_set1_epi32(pair_weight_[x + 1])), round), 5);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + 4 * x), _mm_packs_epi32(a, b));
+      }
+    }
+    for (; x < width_; ++x) {
       std::uint32_t k = tx_.first[x];
       const std::uint32_t end = tx_.first[x + 1];
-#ifdef __SSE2__
-      const __m128i zero = _mm_setzero_si128();
       __m128i acc = zero;
+      // A target's taps are consecutive source pixels: two at a time.
       for (; k + 1 < end; k += 2) {
-        const __m128i p0 = _mm_cvtsi32_si128(int(row[tx_.index[k]]));
-        const __m128i p1 = _mm_cvtsi32_si128(int(row[tx_.index[k + 1]]));
-        const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, p1), zero);
+        __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + tx_.index[k])), zero);
+        pair = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
         const __m128i w = _mm_set1_epi32(int(tx_.weight[k] | (tx_.weight[k + 1] << 16)));
         acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, w));
       }
@@ -525,24 +567,55 @@ class RowResampler {
         const __m128i p0 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[tx_.index[k]])), zero), zero);
         acc = _mm_add_epi32(acc, _mm_madd_epi16(p0, _mm_set1_epi32(int(tx_.weight[k]))));
       }
-      acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(16)), 5);
+      acc = _mm_srai_epi32(_mm_add_epi32(acc, round), 5);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(m + 4 * x), _mm_packs_epi32(acc, acc));
+    }
 #else
+    for (; x < width_; ++x) {
+      std::uint32_t k = tx_.first[x];
+      const std::uint32_t end = tx_.first[x + 1];
       std::uint32_t a[4] = {0, 0, 0, 0};
       for (; k < end; ++k) {
         const std::uint32_t p = row[tx_.index[k]], wgt = tx_.weight[k];
         for (int c = 0; c < 4; ++c) a[c] += ((p >> (8 * c)) & 255) * wgt;
       }
       for (int c = 0; c < 4; ++c) m[4 * x + std::uint32_t(c)] = std::int16_t((a[c] + 16) >> 5);
-#endif
     }
+#endif
     return m;
+  }
+
+  // When no target pixel reads more than two source pixels, each reads the
+  // pair starting at pair_start_[x] with the weights in pair_weight_[x]
+  // (first in the low half); a single tap gets a neighbour of weight 0.
+  void make_pairs() {
+    if (src_w_ < 2) return;
+    for (std::uint32_t x = 0; x < width_; ++x)
+      if (tx_.first[x + 1] - tx_.first[x] > 2) return;
+    pair_start_.resize(width_);
+    pair_weight_.resize(width_);
+    for (std::uint32_t x = 0; x < width_; ++x) {
+      const std::uint32_t k = tx_.first[x];
+      const std::uint32_t j = tx_.index[k], w = tx_.weight[k];
+      if (tx_.first[x + 1] - k == 2) {
+        pair_start_[x] = j;
+        pair_weight_[x] = int(w | (tx_.weight[k + 1] << 16));
+      } else if (j + 1 < src_w_) {
+        pair_start_[x] = j;
+        pair_weight_[x] = int(w);
+      } else {
+        pair_start_[x] = j - 1;
+        pair_weight_[x] = int(w << 16);
+      }
+    }
   }
 
   const std::uint32_t* src_;
   std::uint32_t src_w_, width_;
   std::size_t row_len_;
   Taps tx_, ty_;
+  std::vector<std::uint32_t> pair_start_;
+  std::vector<int> pair_weight_;
   std::vector<std::uint32_t> held_;        // the source row in each slot of the ring
   std::unique_ptr<std::int16_t[]> ring_;  // written before read: left uninitialised
   std::unique_ptr<std::int32_t[]> acc_;
@@ -554,7 +627,29 @@ class RowResampler {
 void half_row(const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t w, std::uint32_t* o) {
   const std::uint32_t out_w = std::max(1u, w / 2);
   const bool two_x = w > 1;
-  for (std::uint32_t x = 0; x < out_w; ++x) {
+  std::uint32_t x = 0;
+#ifdef __SSE2__
+  if (two_x) {
+    // Four target pixels from eight source pixels of each row per step.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    auto pair_sums = [&](const std::uint32_t* a, const std::uint32_t* b) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+      const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));  // pixels 0, 1
+      const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));  // pixels 2, 3
+      // Target pixel 0 from source pixels 0 and 1, target 1 from 2 and 3.
+      const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+      return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+    };
+    for (; x + 4 <= out_w; x += 4) {
+      const __m128i first = pair_sums(r0 + 2 * x, r1 + 2 * x);
+      const __m128i second = pair_sums(r0 + 2 * x + 4, r1 + 2 * x + 4);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(first, second));
+    }
+  }
+#endif
+  for (; x < out_w; ++x) {
     const std::uint32_t x0 = two_x ? 2 * x : x, x1 = two_x ? x0 + 1 : x0;
     const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
     // Two channels at a time: 0x00FF00FF lanes hold sums up to 4 x 255.

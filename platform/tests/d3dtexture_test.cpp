@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/imageio/dds_write.h"
@@ -330,4 +331,139 @@ TEST(GfxTextureFile, DdsOfATextureHoldsEveryLevel) {
   ASSERT_TRUE(io::read_info(dds.data(), dds.size(), info));
   EXPECT_EQ(info.format, io::Format::A8R8G8B8);
   EXPECT_EQ(dds.size(), 128u + 64);
+}
+
+namespace {
+
+// The resampler's fixed-point arithmetic done one pixel and one tap at a
+// time: per axis the taps resample_argb describes (weights out
+// of 4096, rounded, the largest taking the rest), the horizontal pass kept
+// as value x 128, the vertical pass rounded to 8 bits. The fast paths must
+// give exactly these bytes.
+struct RefTaps {
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> of;  // per target: (source, weight)
+};
+
+RefTaps ref_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter) {
+  RefTaps t;
+  const double scale = double(n) / double(m);
+  for (std::uint32_t i = 0; i < m; ++i) {
+    std::vector<std::pair<std::uint32_t, double>> w;
+    if (filter == FILTER_POINT) {
+      w.push_back({std::min<std::uint32_t>(n - 1, std::uint32_t((i + 0.5) * scale)), 1.0});
+    } else if (filter == FILTER_LINEAR || scale <= 1.0) {
+      const double c = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(n - 1));
+      const auto j = std::uint32_t(c);
+      w.push_back({j, 1.0 - (c - j)});
+      if (c - j > 0 && j + 1 < n) w.push_back({j + 1, c - j});
+    } else {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        const double cover = std::min((i + 1) * scale, j + 1.0) - std::max(i * scale, double(j));
+        if (cover > 0) w.push_back({j, cover / scale});
+      }
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> q;
+    std::uint32_t sum = 0;
+    std::size_t best = 0;
+    for (const auto& [j, f] : w) {
+      q.push_back({j, std::uint32_t(std::lround(f * 4096.0))});
+      if (q.back().second > q[best].second) best = q.size() - 1;
+      sum += q.back().second;
+    }
+    q[best].second += 4096 - sum;
+    t.of.push_back(q);
+  }
+  return t;
+}
+
+std::vector<std::uint32_t> ref_resample(const std::vector<std::uint32_t>& src, std::uint32_t sw, std::uint32_t sh,
+                                        std::uint32_t w, std::uint32_t h, std::uint32_t filter) {
+  if (sw == w && sh == h) return src;
+  const RefTaps tx = ref_taps(sw, w, filter), ty = ref_taps(sh, h, filter);
+  std::vector<std::uint32_t> out(std::size_t(w) * h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint32_t pixel = 0;
+      for (int c = 0; c < 4; ++c) {
+        std::int32_t acc = 1 << 18;
+        for (const auto& [sy, wy] : ty.of[y]) {
+          std::uint32_t across = 0;
+          for (const auto& [sx, wx] : tx.of[x]) across += ((src[std::size_t(sy) * sw + sx] >> (8 * c)) & 255) * wx;
+          acc += std::int32_t((across + 16) >> 5) * std::int32_t(wy);
+        }
+        pixel |= std::uint32_t(std::clamp(acc >> 19, 0, 255)) << (8 * c);
+      }
+      out[std::size_t(y) * w + x] = pixel;
+    }
+  return out;
+}
+
+ArgbLevel ref_half(const ArgbLevel& s) {
+  ArgbLevel o{std::max(1u, s.width / 2), std::max(1u, s.height / 2), {}};
+  o.pixels.resize(std::size_t(o.width) * o.height);
+  for (std::uint32_t y = 0; y < o.height; ++y)
+    for (std::uint32_t x = 0; x < o.width; ++x) {
+      const std::uint32_t x0 = s.width > 1 ? 2 * x : x, x1 = s.width > 1 ? x0 + 1 : x0;
+      const std::uint32_t y0 = s.height > 1 ? 2 * y : y, y1 = s.height > 1 ? y0 + 1 : y0;
+      std::uint32_t pixel = 0;
+      for (int c = 0; c < 32; c += 8) {
+        const std::uint32_t sum = ((s.pixels[y0 * s.width + x0] >> c) & 255) + ((s.pixels[y0 * s.width + x1] >> c) & 255) +
+                                  ((s.pixels[y1 * s.width + x0] >> c) & 255) + ((s.pixels[y1 * s.width + x1] >> c) & 255);
+        pixel |= ((sum + 2) >> 2) << c;
+      }
+      o.pixels[std::size_t(y) * o.width + x] = pixel;
+    }
+  return o;
+}
+
+}  // namespace
+
+// Every size pairing the vectorised paths split differently (odd widths,
+// one pixel, a single tap at the right edge, more than two taps, tails of
+// fewer than two or four pixels), with random colour and alpha, gives the
+// bytes of the one-pixel-at-a-time arithmetic, and so do the chains built
+// from them.
+TEST(GfxTextureResample, FastPathsGiveTheBytesOfTheScalarArithmetic) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const std::uint32_t sizes[][4] = {{1, 1, 1, 1},     {1, 1, 8, 8},     {3, 5, 4, 8},     {3, 5, 1, 1},
+                                    {5, 3, 2, 2},     {1023, 7, 256, 4}, {7, 1023, 4, 256}, {1023, 7, 1024, 8},
+                                    {320, 240, 256, 256}, {640, 480, 256, 128}, {2, 9, 1, 3}, {9, 2, 3, 1},
+                                    {33, 17, 16, 64}, {3, 3, 2, 2},     {1, 5, 2, 2},     {5, 1, 2, 2}};
+  for (const std::uint32_t filter : {FILTER_DEFAULT, FILTER_LINEAR, FILTER_POINT}) {
+    for (const auto& sz : sizes) {
+      SCOPED_TRACE(testing::Message() << sz[0] << "x" << sz[1] << " to " << sz[2] << "x" << sz[3] << " filter "
+                                      << filter);
+      std::vector<std::uint32_t> src(std::size_t(sz[0]) * sz[1]);
+      for (auto& p : src) p = next() ^ (next() << 16);
+      std::vector<std::uint32_t> out;
+      resample_argb(src.data(), sz[0], sz[1], sz[2], sz[3], filter, out);
+      ASSERT_EQ(out, ref_resample(src, sz[0], sz[1], sz[2], sz[3], filter));
+    }
+  }
+  for (const auto& sz : sizes) {
+    SCOPED_TRACE(testing::Message() << "chain " << sz[0] << "x" << sz[1] << " to " << sz[2] << "x" << sz[3]);
+    io::Image image;
+    image.info.width = int(sz[0]);
+    image.info.height = int(sz[1]);
+    image.pixels.resize(std::size_t(sz[0]) * sz[1]);
+    for (auto& p : image.pixels) p = next() ^ (next() << 16);
+    const std::vector<std::uint32_t> src(image.pixels.begin(), image.pixels.end());
+    std::vector<ArgbLevel> chain;
+    build_argb_chain(image, sz[2], sz[3], 0, FILTER_DEFAULT, FILTER_DEFAULT, chain);
+    ASSERT_EQ(chain.size(), full_chain_levels(sz[2], sz[3]));
+    ArgbLevel want{sz[2], sz[3], ref_resample(src, sz[0], sz[1], sz[2], sz[3], FILTER_DEFAULT)};
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      ASSERT_EQ(chain[i].width, want.width) << "level " << i;
+      ASSERT_EQ(chain[i].height, want.height) << "level " << i;
+      ASSERT_EQ(chain[i].pixels, want.pixels) << "level " << i;
+      ArgbLevel half;
+      half_argb(chain[i], half);
+      ASSERT_EQ(half.pixels, ref_half(chain[i]).pixels) << "half of level " << i;
+      want = ref_half(want);
+    }
+  }
 }
