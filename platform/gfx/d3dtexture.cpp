@@ -11,9 +11,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "platform/gfx/glfuncs.h"
+#include "platform/gfx/texreuse.h"
 #include "platform/imageio/dds_write.h"
 
 // Pixels 0xAARRGGBB are read as their bytes B, G, R, A in places.
@@ -46,6 +49,86 @@ std::uint32_t full_chain_levels(std::uint32_t width, std::uint32_t height) {
     ++n;
   }
   return n;
+}
+
+// ------------------------------------------------------------ level pool
+namespace {
+
+constexpr std::size_t kPooledLevelMin = 32 * 1024;
+
+struct LevelPool {
+  std::mutex mutex;
+  std::vector<LevelBytes> kept;  // oldest first
+  std::size_t bytes = 0;
+};
+
+LevelPool& level_pool() {
+  static LevelPool* pool = new LevelPool;  // outlives every texture, even static ones
+  return *pool;
+}
+
+}  // namespace
+
+void recycle_level_bytes(LevelBytes&& bytes) {
+  LevelBytes b = std::move(bytes);
+  bytes = LevelBytes();
+  const std::size_t cap = b.capacity();
+  if (cap < kPooledLevelMin || cap > level_pool_budget) return;
+  std::vector<LevelBytes> dropped;  // freed once the lock is released
+  LevelPool& pool = level_pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  std::size_t drop = 0, freed = 0;
+  while (drop < pool.kept.size() && pool.bytes - freed + cap > level_pool_budget) freed += pool.kept[drop++].capacity();
+  try {
+    dropped.reserve(drop);
+    pool.kept.reserve(pool.kept.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return;  // not kept: the buffer is freed
+  }
+  for (std::size_t i = 0; i < drop; ++i) dropped.push_back(std::move(pool.kept[i]));
+  pool.kept.erase(pool.kept.begin(), pool.kept.begin() + std::ptrdiff_t(drop));
+  pool.kept.push_back(std::move(b));
+  pool.bytes += cap - freed;
+}
+
+void fit_level_bytes(LevelBytes& bytes, std::size_t size) {
+  if (bytes.capacity() >= size && bytes.capacity() / 2 <= size) {
+    bytes.resize(size);
+    return;
+  }
+  LevelBytes found;
+  if (size >= kPooledLevelMin) {
+    LevelPool& pool = level_pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    // The newest that fits without wasting more than half of it.
+    for (std::size_t i = pool.kept.size(); i-- > 0;) {
+      const std::size_t cap = pool.kept[i].capacity();
+      if (cap < size || cap / 2 > size) continue;
+      found = std::move(pool.kept[i]);
+      pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(i));
+      pool.bytes -= cap;
+      break;
+    }
+  }
+  recycle_level_bytes(std::move(bytes));
+  bytes = std::move(found);
+  bytes.resize(size);
+}
+
+void release_level_pool() {
+  std::vector<LevelBytes> old;
+  LevelPool& pool = level_pool();
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    old.swap(pool.kept);
+    pool.bytes = 0;
+  }
+}
+
+std::size_t level_pool_bytes() {
+  LevelPool& pool = level_pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  return pool.bytes;
 }
 
 // ------------------------------------------------------------ GL layout
@@ -124,7 +207,7 @@ void D3DTexture::context_gone() {
 namespace {
 
 long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out,
+                  std::uint32_t usage, Format format, Pool pool, D3DTexture** out,
                   TextureLevels* adopt = nullptr, bool copy = false);
 
 }  // namespace
@@ -148,36 +231,181 @@ struct TextureAccess {
       auto& l = t->levels_[i];
       l.width = w;
       l.height = h;
-      if (adopt && copy)
-        l.bytes.assign(adopt->levels[i].bytes.begin(), adopt->levels[i].bytes.end());
-      else if (adopt)
+      if (adopt && copy) {
+        const LevelBytes& from = adopt->levels[i].bytes;
+        fit_level_bytes(l.bytes, from.size());
+        if (!from.empty()) std::memcpy(l.bytes.data(), from.data(), from.size());
+      } else if (adopt) {
         l.bytes = std::move(adopt->levels[i].bytes);
-      else
-        l.bytes.assign(level_size(format, w, h), 0);
+      } else {
+        fit_level_bytes(l.bytes, level_size(format, w, h));
+        std::fill(l.bytes.begin(), l.bytes.end(), std::uint8_t(0));
+      }
       w = std::max(1u, w / 2);
       h = std::max(1u, h / 2);
     }
   }
+  // The texture object, with every level uploaded.
   static bool make_gl(D3DTexture* t) {
     if (!t->device_) return true;
     if (!t->device_->make_current()) return false;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    if (!name) return false;
-    t->name_ = name;
     t->gl_internal_ = unsigned(gl_layout(t->format_, t->device_->gl().s3tc).internal);
-    t->device_->bind_for_update(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels_.size()) - 1);
+    // A released texture object of the same layout has its storage already;
+    // the first upload replaces every texel of it.
+    GLuint name = take_released_texture(t);
+    const bool reused = name != 0;
+    if (!reused) {
+      glGenTextures(1, &name);
+      if (!name) return false;
+      t->device_->bind_for_update(GL_TEXTURE_2D, name);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels_.size()) - 1);
+    }
+    t->name_ = name;
     TextureContextWatch::attach(t);
+    if (reused)
+      upload_all(t);
+    else
+      first_upload(t);
     return true;
   }
   static void upload_all(D3DTexture* t) { t->upload_levels(0, std::uint32_t(t->levels_.size())); }
+  // The upload that gives a new texture object's levels their storage (later
+  // uploads of plain formats only replace texels).
+  static void first_upload(D3DTexture* t) {
+    if (!direct_gl(t)) return upload_all(t);
+    const GlLayout g = gl_layout(t->format_, t->device_->gl().s3tc);
+    if (!t->device_->bind_for_update(GL_TEXTURE_2D, t->name_)) return;
+    GLint old_align = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_align);
+    if (old_align != 1) glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (std::size_t level = 0; level < t->levels_.size(); ++level) {
+      const D3DTexture::Level& l = t->levels_[level];
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), g.internal, GLsizei(l.width), GLsizei(l.height), 0, g.format, g.type,
+                   l.bytes.data());
+    }
+    if (old_align != 1) glPixelStorei(GL_UNPACK_ALIGNMENT, old_align);
+  }
+  // Whether GL takes the texture's bytes as they are, in storage that can
+  // pass to another texture of the same layout.
+  static bool direct_gl(const D3DTexture* t) {
+    if (!t->device_ || (t->pool_ != POOL_MANAGED && t->pool_ != POOL_DEFAULT) || is_dxt(t->format_)) return false;
+    const GlLayout g = gl_layout(t->format_, t->device_->gl().s3tc);
+    return g.direct && !g.compressed;
+  }
+  static GLuint take_released_texture(D3DTexture* t);
+  // At destruction: true when the texture object went to the device's pool.
+  static bool keep_released_texture(D3DTexture* t);
 };
+
+// ------------------------------------------------------------ texture object pool
+namespace {
+
+struct ReleasedTexture {
+  GLuint internal = 0;
+  std::uint32_t width = 0, height = 0, levels = 0;
+  GLuint name = 0;
+  std::uint64_t bytes = 0;
+  bool same_layout(const ReleasedTexture& o) const {
+    return internal == o.internal && width == o.width && height == o.height && levels == o.levels;
+  }
+};
+
+struct DevicePool {
+  std::vector<ReleasedTexture> kept;  // oldest first
+  std::uint64_t bytes = 0;
+  QMetaObject::Connection gone;  // to the context's destruction, which takes the objects with it
+};
+
+// Used on the thread of the devices only, as GL calls are.
+std::unordered_map<const Device*, DevicePool>& device_pools() {
+  static auto* pools = new std::unordered_map<const Device*, DevicePool>;
+  return *pools;
+}
+
+ReleasedTexture layout_of(const D3DTexture* t) {
+  return ReleasedTexture{GLuint(t->gl_internal_format()), t->width(), t->height(), t->level_count(), 0, 0};
+}
+
+}  // namespace
+
+GLuint TextureAccess::take_released_texture(D3DTexture* t) {
+  if (!direct_gl(t)) return 0;
+  auto& pools = device_pools();
+  const auto it = pools.find(t->device_);
+  if (it == pools.end()) return 0;
+  auto& kept = it->second.kept;
+  const ReleasedTexture want = layout_of(t);
+  // Newest first: its texels are the likeliest still in the cache.
+  for (std::size_t i = kept.size(); i-- > 0;) {
+    if (!kept[i].same_layout(want)) continue;
+    GLuint name = kept[i].name;
+    it->second.bytes -= kept[i].bytes;
+    kept.erase(kept.begin() + std::ptrdiff_t(i));
+    if (t->device_->bind_for_update(GL_TEXTURE_2D, name)) return name;
+    glDeleteTextures(1, &name);
+    return 0;
+  }
+  return 0;
+}
+
+bool TextureAccess::keep_released_texture(D3DTexture* t) {
+  if (!direct_gl(t)) return false;
+  const std::uint64_t bytes = t->get_total_size();
+  if (bytes > released_texture_budget) return false;
+  QOpenGLContext* ctx = t->device_->context();
+  if (!ctx) return false;
+  auto& pools = device_pools();
+  const Device* device = t->device_;
+  try {
+    auto [it, made] = pools.try_emplace(device);
+    DevicePool& pool = it->second;
+    if (made)
+      pool.gone = QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, [device] {
+        auto& all = device_pools();
+        const auto found = all.find(device);
+        if (found == all.end()) return;
+        QObject::disconnect(found->second.gone);
+        all.erase(found);
+      });
+    pool.kept.reserve(pool.kept.size() + 1);
+    std::size_t drop = 0;
+    while (drop < pool.kept.size() && pool.bytes + bytes > released_texture_budget) {
+      pool.bytes -= pool.kept[drop].bytes;
+      glDeleteTextures(1, &pool.kept[drop].name);
+      ++drop;
+    }
+    pool.kept.erase(pool.kept.begin(), pool.kept.begin() + std::ptrdiff_t(drop));
+    ReleasedTexture r = layout_of(t);
+    r.name = t->name_;
+    r.bytes = bytes;
+    pool.kept.push_back(r);
+    pool.bytes += bytes;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+std::size_t released_texture_count(const Device* device) {
+  const auto& pools = device_pools();
+  const auto it = pools.find(device);
+  return it == pools.end() ? 0 : it->second.kept.size();
+}
+
+void drop_released_textures(Device* device) {
+  auto& pools = device_pools();
+  const auto it = pools.find(device);
+  if (it == pools.end()) return;
+  if (device->make_current())
+    for (const ReleasedTexture& r : it->second.kept) glDeleteTextures(1, &r.name);
+  QObject::disconnect(it->second.gone);
+  pools.erase(it);
+}
 
 namespace {
 
 long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out,
+                  std::uint32_t usage, Format format, Pool pool, D3DTexture** out,
                   TextureLevels* adopt, bool copy) {
   if (!out) return ERR_INVALIDCALL;
   *out = nullptr;
@@ -209,7 +437,6 @@ long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std
     t->Release();
     return ERR_NOTAVAILABLE;
   }
-  if (upload_now) TextureAccess::upload_all(t);
   *out = t;
   return OK;
 }
@@ -222,7 +449,7 @@ std::uint32_t max_texture_side(const Device* device) {
 
 long D3DTexture::create(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                      std::uint32_t usage, Format format, Pool pool, D3DTexture** out) {
-  return make_texture(device, width, height, levels, usage, format, pool, true, out);
+  return make_texture(device, width, height, levels, usage, format, pool, out);
 }
 
 D3DTexture::~D3DTexture() {
@@ -231,9 +458,10 @@ D3DTexture::~D3DTexture() {
     device_->forget_texture(this);
     if (device_->make_current()) {
       GLuint n = name_;
-      glDeleteTextures(1, &n);
+      if (!TextureAccess::keep_released_texture(this)) glDeleteTextures(1, &n);
     }
   }
+  for (Level& l : levels_) recycle_level_bytes(std::move(l.bytes));
 }
 
 long D3DTexture::AddRef() { return ++ref_; }
@@ -361,8 +589,9 @@ void D3DTexture::upload_levels(std::uint32_t first, std::uint32_t count) {
       device_->gl().CompressedTexImage2D(GL_TEXTURE_2D, GLint(level), GLenum(g.internal), GLsizei(l.width),
                                          GLsizei(l.height), 0, GLsizei(l.bytes.size()), l.bytes.data());
     } else if (g.direct && !is_dxt(format_)) {
-      glTexImage2D(GL_TEXTURE_2D, GLint(level), g.internal, GLsizei(l.width), GLsizei(l.height), 0, g.format, g.type,
-                   l.bytes.data());
+      // The levels have their storage since the first upload: new texels only.
+      glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height), g.format, g.type,
+                        l.bytes.data());
     } else {
       if (!read_level_argb(level, argb)) argb.assign(std::size_t(l.width) * l.height, 0);
       glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
@@ -747,6 +976,12 @@ void half_argb(const ArgbLevel& src, ArgbLevel& out) {
 
 namespace {
 
+// Levels dropped from a reused set hand their buffers to the pool.
+void resize_levels(TextureLevels& levels, std::size_t count) {
+  for (std::size_t i = count; i < levels.levels.size(); ++i) recycle_level_bytes(std::move(levels.levels[i].bytes));
+  levels.levels.resize(count);
+}
+
 std::uint32_t chain_length(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
   const std::uint32_t full = full_chain_levels(width, height);
   return levels == 0 || levels == DEFAULT_VALUE ? full : std::min(levels, full);
@@ -790,7 +1025,7 @@ long build_levels_from_argb(const std::vector<ArgbLevel>& levels, Format format,
     return ERR_INVALIDCALL;
   try {
     out.format = format;
-    out.levels.resize(levels.size());
+    resize_levels(out, levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       const auto& l = levels[i];
       TextureLevels::Level& o = out.levels[i];
@@ -802,7 +1037,7 @@ long build_levels_from_argb(const std::vector<ArgbLevel>& levels, Format format,
         blocks.resize(level_size(format, l.width, l.height));
         o.bytes.assign(blocks.begin(), blocks.end());
       } else {
-        o.bytes.resize(level_size(format, l.width, l.height));
+        fit_level_bytes(o.bytes, level_size(format, l.width, l.height));
         pixels_from_argb(format, l.pixels.data(), l.pixels.size(), o.bytes.data());
       }
     }
@@ -818,7 +1053,7 @@ long create_texture_from_levels(Device* device, TextureLevels&& levels, Pool poo
   *out = nullptr;
   if (levels.levels.empty()) return ERR_INVALIDCALL;
   const long r = make_texture(device, levels.levels[0].width, levels.levels[0].height,
-                              std::uint32_t(levels.levels.size()), 0, levels.format, pool, true, out, &levels);
+                              std::uint32_t(levels.levels.size()), 0, levels.format, pool, out, &levels);
   levels = TextureLevels{};
   return r;
 }
@@ -828,7 +1063,7 @@ long create_texture_from_levels(Device* device, const TextureLevels& levels, Poo
   *out = nullptr;
   if (levels.levels.empty()) return ERR_INVALIDCALL;
   return make_texture(device, levels.levels[0].width, levels.levels[0].height, std::uint32_t(levels.levels.size()), 0,
-                      levels.format, pool, true, out, const_cast<TextureLevels*>(&levels), true);
+                      levels.format, pool, out, const_cast<TextureLevels*>(&levels), true);
 }
 
 long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
@@ -895,13 +1130,13 @@ long build_levels_from_memory(const void* data, std::size_t size, std::uint32_t 
     if (!width || !height || width > max_side || height > max_side) return ERR_INVALIDCALL;
     try {
       out.format = format;
-      out.levels.resize(chain_length(width, height, mip_levels));
+      resize_levels(out, chain_length(width, height, mip_levels));
       std::vector<std::uint32_t*> rows;
       std::uint32_t w = width, h = height;
       for (TextureLevels::Level& l : out.levels) {
         l.width = w;
         l.height = h;
-        l.bytes.resize(level_size(format, w, h));
+        fit_level_bytes(l.bytes, level_size(format, w, h));
         rows.push_back(reinterpret_cast<std::uint32_t*>(l.bytes.data()));
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);

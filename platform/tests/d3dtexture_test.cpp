@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/texreuse.h"
 #include "platform/imageio/dds_write.h"
 #include "platform/imageio/imageio.h"
 
@@ -466,4 +467,84 @@ TEST(GfxTextureResample, FastPathsGiveTheBytesOfTheScalarArithmetic) {
       want = ref_half(want);
     }
   }
+}
+
+namespace {
+
+// Every level of a texture as 0xAARRGGBB pixels.
+std::vector<std::vector<std::uint32_t>> all_levels(D3DTexture* t) {
+  std::vector<std::vector<std::uint32_t>> out(t->level_count());
+  for (std::uint32_t i = 0; i < t->level_count(); ++i) EXPECT_TRUE(t->read_level_argb(i, out[i]));
+  return out;
+}
+
+// A CPU-pool texture of w x h (full chain) whose every pixel is `argb`.
+D3DTexture* filled(std::uint32_t w, std::uint32_t h, std::uint32_t argb) {
+  D3DTexture* t = nullptr;
+  EXPECT_EQ(D3DTexture::create(nullptr, w, h, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &t), OK);
+  for (std::uint32_t i = 0; t && i < t->level_count(); ++i) {
+    SurfaceDesc d;
+    t->get_level_desc(i, d);
+    const std::vector<std::uint32_t> px(std::size_t(d.width) * d.height, argb);
+    EXPECT_TRUE(t->write_level_argb(i, px.data()));
+  }
+  return t;
+}
+
+}  // namespace
+
+// Level buffers of released textures serve the next textures built: a
+// picture built on buffers that held other pictures of other sizes has the
+// same bytes as one built on fresh memory, new textures still start as
+// zeros, and the pool is freed on request.
+TEST(GfxTextureFile, ReusedLevelBuffersHoldOnlyTheNewPicture) {
+  std::vector<std::uint32_t> pic(std::size_t(300) * 200);
+  for (std::size_t i = 0; i < pic.size(); ++i) pic[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
+  const auto file = bmp_file(300, 200, pic);
+  std::size_t kept_while_alive = 0;
+  auto build = [&](Format format) {
+    TexRef r;
+    EXPECT_EQ(create_texture_from_memory_ex(nullptr, file.data(), file.size(), 256, 128, 0, 0, format,
+                                            POOL_SYSTEMMEM, FILTER_DEFAULT, FILTER_DEFAULT, 0, nullptr, &r.t),
+              OK);
+    kept_while_alive = level_pool_bytes();
+    return r.t ? all_levels(r.t) : std::vector<std::vector<std::uint32_t>>{};
+  };
+  release_level_pool();
+  EXPECT_EQ(level_pool_bytes(), 0u);
+  const auto fresh = build(FMT_A8R8G8B8);
+  const auto fresh16 = build(FMT_R5G6B5);
+  ASSERT_EQ(fresh.size(), 9u);
+
+  for (const Format format : {FMT_A8R8G8B8, FMT_R5G6B5}) {
+    SCOPED_TRACE(int(format));
+    release_level_pool();
+    // Released textures of other sizes (one larger, one smaller, one of the
+    // same top size but square) leave their buffers, full of white.
+    for (const auto& [w, h] : {std::pair{512u, 512u}, std::pair{128u, 256u}, std::pair{256u, 256u}}) {
+      D3DTexture* t = filled(w, h, 0xFFFFFFFFu);
+      ASSERT_NE(t, nullptr);
+      t->Release();
+    }
+    const std::size_t kept = level_pool_bytes();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, level_pool_budget);
+    EXPECT_EQ(build(format), format == FMT_A8R8G8B8 ? fresh : fresh16);
+    EXPECT_LT(kept_while_alive, kept);  // the build took kept buffers
+  }
+  // A new texture on kept buffers starts as zeros.
+  D3DTexture* white = filled(256, 128, 0xFFFFFFFFu);
+  white->Release();
+  TexRef zero;
+  ASSERT_EQ(D3DTexture::create(nullptr, 256, 128, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &zero.t), OK);
+  for (const auto& level : all_levels(zero.t))
+    EXPECT_TRUE(std::all_of(level.begin(), level.end(), [](std::uint32_t p) { return p == 0; }));
+  // More released than the budget: the pool keeps within it.
+  std::vector<TexRef> big(16);
+  for (TexRef& r : big) ASSERT_EQ(D3DTexture::create(nullptr, 1024, 1024, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &r.t), OK);
+  big.clear();
+  EXPECT_GT(level_pool_bytes(), level_pool_budget / 2);
+  EXPECT_LE(level_pool_bytes(), level_pool_budget);
+  release_level_pool();
+  EXPECT_EQ(level_pool_bytes(), 0u);
 }

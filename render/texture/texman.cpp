@@ -13,6 +13,7 @@
 #include "core/log/status.h"
 #include "core/pak/pakfile.h"
 #include "core/wnd/wnd.h"
+#include "platform/gfx/texreuse.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
 
@@ -190,6 +191,8 @@ int CTexFileMan::update_loaded_status(const std::vector<CTexFile*>& order, int f
 CTexFileMan::~CTexFileMan() {
   for (CTexFile* f : files)
     if (f->owner == this) f->owner = nullptr;
+  // The level buffers kept for the next textures built are of no use now.
+  gfx::release_level_pool();
 }
 
 void CTexFileMan::set_default() { strategy.set_default(); }
