@@ -11,9 +11,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "platform/gfx/glfuncs.h"
+#include "platform/gfx/texreuse.h"
 #include "platform/imageio/dds_write.h"
 
 // Pixels 0xAARRGGBB are read as their bytes B, G, R, A in places.
@@ -46,6 +49,86 @@ std::uint32_t full_chain_levels(std::uint32_t width, std::uint32_t height) {
     ++n;
   }
   return n;
+}
+
+// ------------------------------------------------------------ level pool
+namespace {
+
+constexpr std::size_t kPooledLevelMin = 32 * 1024;
+
+struct LevelPool {
+  std::mutex mutex;
+  std::vector<LevelBytes> kept;  // oldest first
+  std::size_t bytes = 0;
+};
+
+LevelPool& level_pool() {
+  static LevelPool* pool = new LevelPool;  // outlives every texture, even static ones
+  return *pool;
+}
+
+}  // namespace
+
+void recycle_level_bytes(LevelBytes&& bytes) {
+  LevelBytes b = std::move(bytes);
+  bytes = LevelBytes();
+  const std::size_t cap = b.capacity();
+  if (cap < kPooledLevelMin || cap > level_pool_budget) return;
+  std::vector<LevelBytes> dropped;  // freed once the lock is released
+  LevelPool& pool = level_pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  std::size_t drop = 0, freed = 0;
+  while (drop < pool.kept.size() && pool.bytes - freed + cap > level_pool_budget) freed += pool.kept[drop++].capacity();
+  try {
+    dropped.reserve(drop);
+    pool.kept.reserve(pool.kept.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return;  // not kept: the buffer is freed
+  }
+  for (std::size_t i = 0; i < drop; ++i) dropped.push_back(std::move(pool.kept[i]));
+  pool.kept.erase(pool.kept.begin(), pool.kept.begin() + std::ptrdiff_t(drop));
+  pool.kept.push_back(std::move(b));
+  pool.bytes += cap - freed;
+}
+
+void fit_level_bytes(LevelBytes& bytes, std::size_t size) {
+  if (bytes.capacity() >= size && bytes.capacity() / 2 <= size) {
+    bytes.resize(size);
+    return;
+  }
+  LevelBytes found;
+  if (size >= kPooledLevelMin) {
+    LevelPool& pool = level_pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    // The newest that fits without wasting more than half of it.
+    for (std::size_t i = pool.kept.size(); i-- > 0;) {
+      const std::size_t cap = pool.kept[i].capacity();
+      if (cap < size || cap / 2 > size) continue;
+      found = std::move(pool.kept[i]);
+      pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(i));
+      pool.bytes -= cap;
+      break;
+    }
+  }
+  recycle_level_bytes(std::move(bytes));
+  bytes = std::move(found);
+  bytes.resize(size);
+}
+
+void release_level_pool() {
+  std::vector<LevelBytes> old;
+  LevelPool& pool = level_pool();
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    old.swap(pool.kept);
+    pool.bytes = 0;
+  }
+}
+
+std::size_t level_pool_bytes() {
+  LevelPool& pool = level_pool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  return pool.bytes;
 }
 
 // ------------------------------------------------------------ GL layout
@@ -124,7 +207,7 @@ void D3DTexture::context_gone() {
 namespace {
 
 long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out,
+                  std::uint32_t usage, Format format, Pool pool, D3DTexture** out,
                   TextureLevels* adopt = nullptr, bool copy = false);
 
 }  // namespace
@@ -148,36 +231,181 @@ struct TextureAccess {
       auto& l = t->levels_[i];
       l.width = w;
       l.height = h;
-      if (adopt && copy)
-        l.bytes.assign(adopt->levels[i].bytes.begin(), adopt->levels[i].bytes.end());
-      else if (adopt)
+      if (adopt && copy) {
+        const LevelBytes& from = adopt->levels[i].bytes;
+        fit_level_bytes(l.bytes, from.size());
+        if (!from.empty()) std::memcpy(l.bytes.data(), from.data(), from.size());
+      } else if (adopt) {
         l.bytes = std::move(adopt->levels[i].bytes);
-      else
-        l.bytes.assign(level_size(format, w, h), 0);
+      } else {
+        fit_level_bytes(l.bytes, level_size(format, w, h));
+        std::fill(l.bytes.begin(), l.bytes.end(), std::uint8_t(0));
+      }
       w = std::max(1u, w / 2);
       h = std::max(1u, h / 2);
     }
   }
+  // The texture object, with every level uploaded.
   static bool make_gl(D3DTexture* t) {
     if (!t->device_) return true;
     if (!t->device_->make_current()) return false;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    if (!name) return false;
-    t->name_ = name;
     t->gl_internal_ = unsigned(gl_layout(t->format_, t->device_->gl().s3tc).internal);
-    t->device_->bind_for_update(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels_.size()) - 1);
+    // A released texture object of the same layout has its storage already;
+    // the first upload replaces every texel of it.
+    GLuint name = take_released_texture(t);
+    const bool reused = name != 0;
+    if (!reused) {
+      glGenTextures(1, &name);
+      if (!name) return false;
+      t->device_->bind_for_update(GL_TEXTURE_2D, name);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels_.size()) - 1);
+    }
+    t->name_ = name;
     TextureContextWatch::attach(t);
+    if (reused)
+      upload_all(t);
+    else
+      first_upload(t);
     return true;
   }
   static void upload_all(D3DTexture* t) { t->upload_levels(0, std::uint32_t(t->levels_.size())); }
+  // The upload that gives a new texture object's levels their storage (later
+  // uploads of plain formats only replace texels).
+  static void first_upload(D3DTexture* t) {
+    if (!direct_gl(t)) return upload_all(t);
+    const GlLayout g = gl_layout(t->format_, t->device_->gl().s3tc);
+    if (!t->device_->bind_for_update(GL_TEXTURE_2D, t->name_)) return;
+    GLint old_align = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_align);
+    if (old_align != 1) glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (std::size_t level = 0; level < t->levels_.size(); ++level) {
+      const D3DTexture::Level& l = t->levels_[level];
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), g.internal, GLsizei(l.width), GLsizei(l.height), 0, g.format, g.type,
+                   l.bytes.data());
+    }
+    if (old_align != 1) glPixelStorei(GL_UNPACK_ALIGNMENT, old_align);
+  }
+  // Whether GL takes the texture's bytes as they are, in storage that can
+  // pass to another texture of the same layout.
+  static bool direct_gl(const D3DTexture* t) {
+    if (!t->device_ || (t->pool_ != POOL_MANAGED && t->pool_ != POOL_DEFAULT) || is_dxt(t->format_)) return false;
+    const GlLayout g = gl_layout(t->format_, t->device_->gl().s3tc);
+    return g.direct && !g.compressed;
+  }
+  static GLuint take_released_texture(D3DTexture* t);
+  // At destruction: true when the texture object went to the device's pool.
+  static bool keep_released_texture(D3DTexture* t);
 };
+
+// ------------------------------------------------------------ texture object pool
+namespace {
+
+struct ReleasedTexture {
+  GLuint internal = 0;
+  std::uint32_t width = 0, height = 0, levels = 0;
+  GLuint name = 0;
+  std::uint64_t bytes = 0;
+  bool same_layout(const ReleasedTexture& o) const {
+    return internal == o.internal && width == o.width && height == o.height && levels == o.levels;
+  }
+};
+
+struct DevicePool {
+  std::vector<ReleasedTexture> kept;  // oldest first
+  std::uint64_t bytes = 0;
+  QMetaObject::Connection gone;  // to the context's destruction, which takes the objects with it
+};
+
+// Used on the thread of the devices only, as GL calls are.
+std::unordered_map<const Device*, DevicePool>& device_pools() {
+  static auto* pools = new std::unordered_map<const Device*, DevicePool>;
+  return *pools;
+}
+
+ReleasedTexture layout_of(const D3DTexture* t) {
+  return ReleasedTexture{GLuint(t->gl_internal_format()), t->width(), t->height(), t->level_count(), 0, 0};
+}
+
+}  // namespace
+
+GLuint TextureAccess::take_released_texture(D3DTexture* t) {
+  if (!direct_gl(t)) return 0;
+  auto& pools = device_pools();
+  const auto it = pools.find(t->device_);
+  if (it == pools.end()) return 0;
+  auto& kept = it->second.kept;
+  const ReleasedTexture want = layout_of(t);
+  // Newest first: its texels are the likeliest still in the cache.
+  for (std::size_t i = kept.size(); i-- > 0;) {
+    if (!kept[i].same_layout(want)) continue;
+    GLuint name = kept[i].name;
+    it->second.bytes -= kept[i].bytes;
+    kept.erase(kept.begin() + std::ptrdiff_t(i));
+    if (t->device_->bind_for_update(GL_TEXTURE_2D, name)) return name;
+    glDeleteTextures(1, &name);
+    return 0;
+  }
+  return 0;
+}
+
+bool TextureAccess::keep_released_texture(D3DTexture* t) {
+  if (!direct_gl(t)) return false;
+  const std::uint64_t bytes = t->get_total_size();
+  if (bytes > released_texture_budget) return false;
+  QOpenGLContext* ctx = t->device_->context();
+  if (!ctx) return false;
+  auto& pools = device_pools();
+  const Device* device = t->device_;
+  try {
+    auto [it, made] = pools.try_emplace(device);
+    DevicePool& pool = it->second;
+    if (made)
+      pool.gone = QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, [device] {
+        auto& all = device_pools();
+        const auto found = all.find(device);
+        if (found == all.end()) return;
+        QObject::disconnect(found->second.gone);
+        all.erase(found);
+      });
+    pool.kept.reserve(pool.kept.size() + 1);
+    std::size_t drop = 0;
+    while (drop < pool.kept.size() && pool.bytes + bytes > released_texture_budget) {
+      pool.bytes -= pool.kept[drop].bytes;
+      glDeleteTextures(1, &pool.kept[drop].name);
+      ++drop;
+    }
+    pool.kept.erase(pool.kept.begin(), pool.kept.begin() + std::ptrdiff_t(drop));
+    ReleasedTexture r = layout_of(t);
+    r.name = t->name_;
+    r.bytes = bytes;
+    pool.kept.push_back(r);
+    pool.bytes += bytes;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+std::size_t released_texture_count(const Device* device) {
+  const auto& pools = device_pools();
+  const auto it = pools.find(device);
+  return it == pools.end() ? 0 : it->second.kept.size();
+}
+
+void drop_released_textures(Device* device) {
+  auto& pools = device_pools();
+  const auto it = pools.find(device);
+  if (it == pools.end()) return;
+  if (device->make_current())
+    for (const ReleasedTexture& r : it->second.kept) glDeleteTextures(1, &r.name);
+  QObject::disconnect(it->second.gone);
+  pools.erase(it);
+}
 
 namespace {
 
 long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, Format format, Pool pool, bool upload_now, D3DTexture** out,
+                  std::uint32_t usage, Format format, Pool pool, D3DTexture** out,
                   TextureLevels* adopt, bool copy) {
   if (!out) return ERR_INVALIDCALL;
   *out = nullptr;
@@ -209,7 +437,6 @@ long make_texture(Device* device, std::uint32_t width, std::uint32_t height, std
     t->Release();
     return ERR_NOTAVAILABLE;
   }
-  if (upload_now) TextureAccess::upload_all(t);
   *out = t;
   return OK;
 }
@@ -222,7 +449,7 @@ std::uint32_t max_texture_side(const Device* device) {
 
 long D3DTexture::create(Device* device, std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                      std::uint32_t usage, Format format, Pool pool, D3DTexture** out) {
-  return make_texture(device, width, height, levels, usage, format, pool, true, out);
+  return make_texture(device, width, height, levels, usage, format, pool, out);
 }
 
 D3DTexture::~D3DTexture() {
@@ -231,9 +458,10 @@ D3DTexture::~D3DTexture() {
     device_->forget_texture(this);
     if (device_->make_current()) {
       GLuint n = name_;
-      glDeleteTextures(1, &n);
+      if (!TextureAccess::keep_released_texture(this)) glDeleteTextures(1, &n);
     }
   }
+  for (Level& l : levels_) recycle_level_bytes(std::move(l.bytes));
 }
 
 long D3DTexture::AddRef() { return ++ref_; }
@@ -361,8 +589,9 @@ void D3DTexture::upload_levels(std::uint32_t first, std::uint32_t count) {
       device_->gl().CompressedTexImage2D(GL_TEXTURE_2D, GLint(level), GLenum(g.internal), GLsizei(l.width),
                                          GLsizei(l.height), 0, GLsizei(l.bytes.size()), l.bytes.data());
     } else if (g.direct && !is_dxt(format_)) {
-      glTexImage2D(GL_TEXTURE_2D, GLint(level), g.internal, GLsizei(l.width), GLsizei(l.height), 0, g.format, g.type,
-                   l.bytes.data());
+      // The levels have their storage since the first upload: new texels only.
+      glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height), g.format, g.type,
+                        l.bytes.data());
     } else {
       if (!read_level_argb(level, argb)) argb.assign(std::size_t(l.width) * l.height, 0);
       glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
@@ -454,6 +683,7 @@ class RowResampler {
       : src_(src), src_w_(src_w), width_(width), row_len_(std::size_t(width) * 4) {
     make_taps(src_w, width, filter, tx_);
     make_taps(src_h, height, filter, ty_);
+    make_pairs();
     std::uint32_t span = 1;
     for (std::uint32_t y = 0; y < height; ++y)
       span = std::max(span, ty_.index[ty_.first[y + 1] - 1] - ty_.index[ty_.first[y]] + 1);
@@ -464,9 +694,33 @@ class RowResampler {
 
   // Target row y into `out` (width pixels).
   void row(std::uint32_t y, std::uint32_t* out) {
-    std::fill(acc_.get(), acc_.get() + row_len_, 1 << 18);  // rounding
     std::uint32_t k = ty_.first[y];
     const std::uint32_t end = ty_.first[y + 1];
+    std::uint8_t* o = reinterpret_cast<std::uint8_t*>(out);
+    if (end - k <= 2) {
+      // One or two source rows (every enlarging and most shrinking): the
+      // weighted sum goes straight to the target row.
+      const bool two = end - k == 2;
+      const std::int16_t* r0 = source_row(ty_.index[k]);
+      const std::int16_t* r1 = two ? source_row(ty_.index[k + 1]) : r0;
+      const std::int32_t w0 = std::int32_t(ty_.weight[k]), w1 = two ? std::int32_t(ty_.weight[k + 1]) : 0;
+      std::size_t i = 0;
+#ifdef __SSE2__
+      const __m128i w = _mm_set1_epi32(w0 | (w1 << 16));
+      const __m128i round = _mm_set1_epi32(1 << 18);
+      for (; i + 8 <= row_len_; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), round), 19);
+        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w), round), 19);
+        const __m128i w16 = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(w16, w16));
+      }
+#endif
+      for (; i < row_len_; ++i) o[i] = std::uint8_t(std::clamp(((1 << 18) + r0[i] * w0 + r1[i] * w1) >> 19, 0, 255));
+      return;
+    }
+    std::fill(acc_.get(), acc_.get() + row_len_, 1 << 18);  // rounding
     for (; k < end; k += 2) {
       const bool two = k + 1 < end;
       const std::int16_t* r0 = source_row(ty_.index[k]);
@@ -487,7 +741,6 @@ class RowResampler {
       for (; i < row_len_; ++i) acc[i] += r0[i] * w0 + r1[i] * w1;
     }
     const std::int32_t* acc = acc_.get();
-    std::uint8_t* o = reinterpret_cast<std::uint8_t*>(out);
     std::size_t i = 0;
 #ifdef __SSE2__
     for (; i + 8 <= row_len_; i += 8) {
@@ -508,16 +761,34 @@ class RowResampler {
     if (held_[slot] == r) return m;
     held_[slot] = r;
     const std::uint32_t* row = src_ + std::size_t(r) * src_w_;
-    for (std::uint32_t x = 0; x < width_; ++x) {
+    std::uint32_t x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(16);
+    if (!pair_start_.empty()) {
+      // Two neighbouring source pixels per target pixel, read with one load;
+      // two target pixels per step.
+      for (; x + 2 <= width_; x += 2) {
+        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + pair_start_[x]));
+        const __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + pair_start_[x + 1]));
+        const __m128i pq = _mm_unpacklo_epi64(p, q);
+        __m128i a = _mm_unpacklo_epi8(pq, zero);  // B0 G0 R0 A0 B1 G1 R1 A1 of target x
+        __m128i b = _mm_unpackhi_epi8(pq, zero);  // the same of target x + 1
+        a = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));  // B0 B1 G0 G1 R0 R1 A0 A1
+        b = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
+        a = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(a, _mm_set1_epi32(pair_weight_[x])), round), 5);
+        b = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(b, _mm_set1_epi32(pair_weight_[x + 1])), round), 5);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + 4 * x), _mm_packs_epi32(a, b));
+      }
+    }
+    for (; x < width_; ++x) {
       std::uint32_t k = tx_.first[x];
       const std::uint32_t end = tx_.first[x + 1];
-#ifdef __SSE2__
-      const __m128i zero = _mm_setzero_si128();
       __m128i acc = zero;
+      // A target's taps are consecutive source pixels: two at a time.
       for (; k + 1 < end; k += 2) {
-        const __m128i p0 = _mm_cvtsi32_si128(int(row[tx_.index[k]]));
-        const __m128i p1 = _mm_cvtsi32_si128(int(row[tx_.index[k + 1]]));
-        const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, p1), zero);
+        __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + tx_.index[k])), zero);
+        pair = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
         const __m128i w = _mm_set1_epi32(int(tx_.weight[k] | (tx_.weight[k + 1] << 16)));
         acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, w));
       }
@@ -525,24 +796,55 @@ class RowResampler {
         const __m128i p0 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[tx_.index[k]])), zero), zero);
         acc = _mm_add_epi32(acc, _mm_madd_epi16(p0, _mm_set1_epi32(int(tx_.weight[k]))));
       }
-      acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(16)), 5);
+      acc = _mm_srai_epi32(_mm_add_epi32(acc, round), 5);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(m + 4 * x), _mm_packs_epi32(acc, acc));
+    }
 #else
+    for (; x < width_; ++x) {
+      std::uint32_t k = tx_.first[x];
+      const std::uint32_t end = tx_.first[x + 1];
       std::uint32_t a[4] = {0, 0, 0, 0};
       for (; k < end; ++k) {
         const std::uint32_t p = row[tx_.index[k]], wgt = tx_.weight[k];
         for (int c = 0; c < 4; ++c) a[c] += ((p >> (8 * c)) & 255) * wgt;
       }
       for (int c = 0; c < 4; ++c) m[4 * x + std::uint32_t(c)] = std::int16_t((a[c] + 16) >> 5);
-#endif
     }
+#endif
     return m;
+  }
+
+  // When no target pixel reads more than two source pixels, each reads the
+  // pair starting at pair_start_[x] with the weights in pair_weight_[x]
+  // (first in the low half); a single tap gets a neighbour of weight 0.
+  void make_pairs() {
+    if (src_w_ < 2) return;
+    for (std::uint32_t x = 0; x < width_; ++x)
+      if (tx_.first[x + 1] - tx_.first[x] > 2) return;
+    pair_start_.resize(width_);
+    pair_weight_.resize(width_);
+    for (std::uint32_t x = 0; x < width_; ++x) {
+      const std::uint32_t k = tx_.first[x];
+      const std::uint32_t j = tx_.index[k], w = tx_.weight[k];
+      if (tx_.first[x + 1] - k == 2) {
+        pair_start_[x] = j;
+        pair_weight_[x] = int(w | (tx_.weight[k + 1] << 16));
+      } else if (j + 1 < src_w_) {
+        pair_start_[x] = j;
+        pair_weight_[x] = int(w);
+      } else {
+        pair_start_[x] = j - 1;
+        pair_weight_[x] = int(w << 16);
+      }
+    }
   }
 
   const std::uint32_t* src_;
   std::uint32_t src_w_, width_;
   std::size_t row_len_;
   Taps tx_, ty_;
+  std::vector<std::uint32_t> pair_start_;
+  std::vector<int> pair_weight_;
   std::vector<std::uint32_t> held_;        // the source row in each slot of the ring
   std::unique_ptr<std::int16_t[]> ring_;  // written before read: left uninitialised
   std::unique_ptr<std::int32_t[]> acc_;
@@ -554,7 +856,29 @@ class RowResampler {
 void half_row(const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t w, std::uint32_t* o) {
   const std::uint32_t out_w = std::max(1u, w / 2);
   const bool two_x = w > 1;
-  for (std::uint32_t x = 0; x < out_w; ++x) {
+  std::uint32_t x = 0;
+#ifdef __SSE2__
+  if (two_x) {
+    // Four target pixels from eight source pixels of each row per step.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    auto pair_sums = [&](const std::uint32_t* a, const std::uint32_t* b) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+      const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));  // pixels 0, 1
+      const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));  // pixels 2, 3
+      // Target pixel 0 from source pixels 0 and 1, target 1 from 2 and 3.
+      const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+      return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+    };
+    for (; x + 4 <= out_w; x += 4) {
+      const __m128i first = pair_sums(r0 + 2 * x, r1 + 2 * x);
+      const __m128i second = pair_sums(r0 + 2 * x + 4, r1 + 2 * x + 4);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(first, second));
+    }
+  }
+#endif
+  for (; x < out_w; ++x) {
     const std::uint32_t x0 = two_x ? 2 * x : x, x1 = two_x ? x0 + 1 : x0;
     const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
     // Two channels at a time: 0x00FF00FF lanes hold sums up to 4 x 255.
@@ -652,6 +976,12 @@ void half_argb(const ArgbLevel& src, ArgbLevel& out) {
 
 namespace {
 
+// Levels dropped from a reused set hand their buffers to the pool.
+void resize_levels(TextureLevels& levels, std::size_t count) {
+  for (std::size_t i = count; i < levels.levels.size(); ++i) recycle_level_bytes(std::move(levels.levels[i].bytes));
+  levels.levels.resize(count);
+}
+
 std::uint32_t chain_length(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
   const std::uint32_t full = full_chain_levels(width, height);
   return levels == 0 || levels == DEFAULT_VALUE ? full : std::min(levels, full);
@@ -695,7 +1025,7 @@ long build_levels_from_argb(const std::vector<ArgbLevel>& levels, Format format,
     return ERR_INVALIDCALL;
   try {
     out.format = format;
-    out.levels.resize(levels.size());
+    resize_levels(out, levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       const auto& l = levels[i];
       TextureLevels::Level& o = out.levels[i];
@@ -707,7 +1037,7 @@ long build_levels_from_argb(const std::vector<ArgbLevel>& levels, Format format,
         blocks.resize(level_size(format, l.width, l.height));
         o.bytes.assign(blocks.begin(), blocks.end());
       } else {
-        o.bytes.resize(level_size(format, l.width, l.height));
+        fit_level_bytes(o.bytes, level_size(format, l.width, l.height));
         pixels_from_argb(format, l.pixels.data(), l.pixels.size(), o.bytes.data());
       }
     }
@@ -723,7 +1053,7 @@ long create_texture_from_levels(Device* device, TextureLevels&& levels, Pool poo
   *out = nullptr;
   if (levels.levels.empty()) return ERR_INVALIDCALL;
   const long r = make_texture(device, levels.levels[0].width, levels.levels[0].height,
-                              std::uint32_t(levels.levels.size()), 0, levels.format, pool, true, out, &levels);
+                              std::uint32_t(levels.levels.size()), 0, levels.format, pool, out, &levels);
   levels = TextureLevels{};
   return r;
 }
@@ -733,7 +1063,7 @@ long create_texture_from_levels(Device* device, const TextureLevels& levels, Poo
   *out = nullptr;
   if (levels.levels.empty()) return ERR_INVALIDCALL;
   return make_texture(device, levels.levels[0].width, levels.levels[0].height, std::uint32_t(levels.levels.size()), 0,
-                      levels.format, pool, true, out, const_cast<TextureLevels*>(&levels), true);
+                      levels.format, pool, out, const_cast<TextureLevels*>(&levels), true);
 }
 
 long create_texture_from_argb_levels(Device* device, const std::vector<ArgbLevel>& levels, Format format,
@@ -800,13 +1130,13 @@ long build_levels_from_memory(const void* data, std::size_t size, std::uint32_t 
     if (!width || !height || width > max_side || height > max_side) return ERR_INVALIDCALL;
     try {
       out.format = format;
-      out.levels.resize(chain_length(width, height, mip_levels));
+      resize_levels(out, chain_length(width, height, mip_levels));
       std::vector<std::uint32_t*> rows;
       std::uint32_t w = width, h = height;
       for (TextureLevels::Level& l : out.levels) {
         l.width = w;
         l.height = h;
-        l.bytes.resize(level_size(format, w, h));
+        fit_level_bytes(l.bytes, level_size(format, w, h));
         rows.push_back(reinterpret_cast<std::uint32_t*>(l.bytes.data()));
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);

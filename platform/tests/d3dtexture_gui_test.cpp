@@ -13,6 +13,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
 #include "platform/gfx/glfuncs.h"
+#include "platform/gfx/texreuse.h"
 #include "platform/gfx/texture.h"
 #include "platform/imageio/imageio.h"
 #include "testsupport/testsupport.h"
@@ -274,4 +275,77 @@ TEST_F(GfxTextures, ContextGoneFirstLeavesTheCpuCopy) {
   static_cast<std::uint32_t*>(lr.bits)[0] = 1;
   EXPECT_EQ(t->unlock_rect(0), OK);  // nothing to upload to
   EXPECT_EQ(t->Release(), 0);
+}
+
+// A released texture's GL object waits for the next texture of its layout:
+// that texture gets the object, and GL then holds its own texels in every
+// level, not those of the texture before it; textures of another size or
+// format get objects of their own, and drawing samples the new texels.
+TEST_F(GfxTextures, ReleasedTextureObjectsServeTheNextOfTheirLayout) {
+  auto levels_of = [](std::uint32_t w, std::uint32_t h, int seed) {
+    std::vector<ArgbLevel> chain;
+    for (; ; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+      ArgbLevel l{w, h, {}};
+      for (std::uint32_t i = 0; i < w * h; ++i) l.pixels.push_back(0x80000000u + std::uint32_t(seed * 7919 + int(i) * 31));
+      chain.push_back(l);
+      if (w == 1 && h == 1) break;
+    }
+    return chain;
+  };
+  auto expect_gl_holds = [&](D3DTexture* t) {
+    for (std::uint32_t i = 0; i < t->level_count(); ++i) {
+      std::vector<std::uint32_t> cpu;
+      ASSERT_TRUE(t->read_level_argb(i, cpu));
+      ASSERT_EQ(gl_level(t, int(i)), cpu) << "level " << i;
+    }
+  };
+  drop_released_textures(dev.get());
+  Ref a;
+  ASSERT_EQ(create_texture_from_argb_levels(dev.get(), levels_of(16, 8, 1), FMT_A8R8G8B8, POOL_MANAGED, &a.t), OK);
+  const unsigned a_name = a.t->gl_name();
+  a.t->Release();
+  a.t = nullptr;
+  EXPECT_EQ(released_texture_count(dev.get()), 1u);
+
+  // Another size, then another format of the same size: new objects.
+  Ref b;
+  ASSERT_EQ(create_texture_from_argb_levels(dev.get(), levels_of(8, 8, 2), FMT_A8R8G8B8, POOL_MANAGED, &b.t), OK);
+  EXPECT_NE(b.t->gl_name(), a_name);
+  expect_gl_holds(b.t);
+  Ref x;
+  ASSERT_EQ(create_texture_from_argb_levels(dev.get(), levels_of(16, 8, 3), FMT_X8R8G8B8, POOL_MANAGED, &x.t), OK);
+  EXPECT_NE(x.t->gl_name(), a_name);
+  EXPECT_EQ(released_texture_count(dev.get()), 1u);
+  b.t->Release();
+  b.t = nullptr;
+  EXPECT_EQ(released_texture_count(dev.get()), 2u);
+
+  // The same layout again: the first object, with the new texels.
+  Ref c;
+  ASSERT_EQ(create_texture_from_argb_levels(dev.get(), levels_of(16, 8, 4), FMT_A8R8G8B8, POOL_MANAGED, &c.t), OK);
+  EXPECT_EQ(c.t->gl_name(), a_name);
+  expect_gl_holds(c.t);
+  // A new empty texture on a kept object holds zeros.
+  Ref z;
+  ASSERT_EQ(D3DTexture::create(dev.get(), 8, 8, 0, 0, FMT_A8R8G8B8, POOL_MANAGED, &z.t), OK);
+  EXPECT_EQ(released_texture_count(dev.get()), 0u);
+  expect_gl_holds(z.t);
+  EXPECT_EQ(gl_level(z.t, 0), std::vector<std::uint32_t>(64, 0u));
+
+  // Drawn, the reused texture shows its own colour.
+  std::vector<ArgbLevel> red = levels_of(16, 8, 0);
+  for (ArgbLevel& l : red) std::fill(l.pixels.begin(), l.pixels.end(), 0xFFFF0000u);
+  c.t->Release();
+  c.t = nullptr;
+  Ref r;
+  ASSERT_EQ(create_texture_from_argb_levels(dev.get(), red, FMT_A8R8G8B8, POOL_MANAGED, &r.t), OK);
+  EXPECT_EQ(r.t->gl_name(), a_name);
+  const TexVertex quad[4] = {{0, 0, 0.5f, 1, 0, 0}, {float(kSize), 0, 0.5f, 1, 1, 0},
+                             {0, float(kSize), 0.5f, 1, 0, 1}, {float(kSize), float(kSize), 0.5f, 1, 1, 1}};
+  ASSERT_EQ(dev->clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0), OK);
+  ASSERT_EQ(dev->set_texture(0, r.t), OK);
+  ASSERT_EQ(dev->set_fvf(FVF_XYZRHW | FVF_TEX1), OK);
+  ASSERT_EQ(dev->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(TexVertex)), OK);
+  dev->set_texture(0, nullptr);
+  EXPECT_TRUE(near_argb(pixel(kSize / 2, kSize / 2), 0xFFFF0000u, 1));
 }

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "platform/gfx/texreuse.h"
 #include "platform/imageio/dds_write.h"
 #include "platform/imageio/imageio.h"
 
@@ -330,4 +332,219 @@ TEST(GfxTextureFile, DdsOfATextureHoldsEveryLevel) {
   ASSERT_TRUE(io::read_info(dds.data(), dds.size(), info));
   EXPECT_EQ(info.format, io::Format::A8R8G8B8);
   EXPECT_EQ(dds.size(), 128u + 64);
+}
+
+namespace {
+
+// The resampler's fixed-point arithmetic done one pixel and one tap at a
+// time: per axis the taps resample_argb describes (weights out
+// of 4096, rounded, the largest taking the rest), the horizontal pass kept
+// as value x 128, the vertical pass rounded to 8 bits. The fast paths must
+// give exactly these bytes.
+struct RefTaps {
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> of;  // per target: (source, weight)
+};
+
+RefTaps ref_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter) {
+  RefTaps t;
+  const double scale = double(n) / double(m);
+  for (std::uint32_t i = 0; i < m; ++i) {
+    std::vector<std::pair<std::uint32_t, double>> w;
+    if (filter == FILTER_POINT) {
+      w.push_back({std::min<std::uint32_t>(n - 1, std::uint32_t((i + 0.5) * scale)), 1.0});
+    } else if (filter == FILTER_LINEAR || scale <= 1.0) {
+      const double c = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(n - 1));
+      const auto j = std::uint32_t(c);
+      w.push_back({j, 1.0 - (c - j)});
+      if (c - j > 0 && j + 1 < n) w.push_back({j + 1, c - j});
+    } else {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        const double cover = std::min((i + 1) * scale, j + 1.0) - std::max(i * scale, double(j));
+        if (cover > 0) w.push_back({j, cover / scale});
+      }
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> q;
+    std::uint32_t sum = 0;
+    std::size_t best = 0;
+    for (const auto& [j, f] : w) {
+      q.push_back({j, std::uint32_t(std::lround(f * 4096.0))});
+      if (q.back().second > q[best].second) best = q.size() - 1;
+      sum += q.back().second;
+    }
+    q[best].second += 4096 - sum;
+    t.of.push_back(q);
+  }
+  return t;
+}
+
+std::vector<std::uint32_t> ref_resample(const std::vector<std::uint32_t>& src, std::uint32_t sw, std::uint32_t sh,
+                                        std::uint32_t w, std::uint32_t h, std::uint32_t filter) {
+  if (sw == w && sh == h) return src;
+  const RefTaps tx = ref_taps(sw, w, filter), ty = ref_taps(sh, h, filter);
+  std::vector<std::uint32_t> out(std::size_t(w) * h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint32_t pixel = 0;
+      for (int c = 0; c < 4; ++c) {
+        std::int32_t acc = 1 << 18;
+        for (const auto& [sy, wy] : ty.of[y]) {
+          std::uint32_t across = 0;
+          for (const auto& [sx, wx] : tx.of[x]) across += ((src[std::size_t(sy) * sw + sx] >> (8 * c)) & 255) * wx;
+          acc += std::int32_t((across + 16) >> 5) * std::int32_t(wy);
+        }
+        pixel |= std::uint32_t(std::clamp(acc >> 19, 0, 255)) << (8 * c);
+      }
+      out[std::size_t(y) * w + x] = pixel;
+    }
+  return out;
+}
+
+ArgbLevel ref_half(const ArgbLevel& s) {
+  ArgbLevel o{std::max(1u, s.width / 2), std::max(1u, s.height / 2), {}};
+  o.pixels.resize(std::size_t(o.width) * o.height);
+  for (std::uint32_t y = 0; y < o.height; ++y)
+    for (std::uint32_t x = 0; x < o.width; ++x) {
+      const std::uint32_t x0 = s.width > 1 ? 2 * x : x, x1 = s.width > 1 ? x0 + 1 : x0;
+      const std::uint32_t y0 = s.height > 1 ? 2 * y : y, y1 = s.height > 1 ? y0 + 1 : y0;
+      std::uint32_t pixel = 0;
+      for (int c = 0; c < 32; c += 8) {
+        const std::uint32_t sum = ((s.pixels[y0 * s.width + x0] >> c) & 255) + ((s.pixels[y0 * s.width + x1] >> c) & 255) +
+                                  ((s.pixels[y1 * s.width + x0] >> c) & 255) + ((s.pixels[y1 * s.width + x1] >> c) & 255);
+        pixel |= ((sum + 2) >> 2) << c;
+      }
+      o.pixels[std::size_t(y) * o.width + x] = pixel;
+    }
+  return o;
+}
+
+}  // namespace
+
+// Every size pairing the vectorised paths split differently (odd widths,
+// one pixel, a single tap at the right edge, more than two taps, tails of
+// fewer than two or four pixels), with random colour and alpha, gives the
+// bytes of the one-pixel-at-a-time arithmetic, and so do the chains built
+// from them.
+TEST(GfxTextureResample, FastPathsGiveTheBytesOfTheScalarArithmetic) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const std::uint32_t sizes[][4] = {{1, 1, 1, 1},     {1, 1, 8, 8},     {3, 5, 4, 8},     {3, 5, 1, 1},
+                                    {5, 3, 2, 2},     {1023, 7, 256, 4}, {7, 1023, 4, 256}, {1023, 7, 1024, 8},
+                                    {320, 240, 256, 256}, {640, 480, 256, 128}, {2, 9, 1, 3}, {9, 2, 3, 1},
+                                    {33, 17, 16, 64}, {3, 3, 2, 2},     {1, 5, 2, 2},     {5, 1, 2, 2}};
+  for (const std::uint32_t filter : {FILTER_DEFAULT, FILTER_LINEAR, FILTER_POINT}) {
+    for (const auto& sz : sizes) {
+      SCOPED_TRACE(testing::Message() << sz[0] << "x" << sz[1] << " to " << sz[2] << "x" << sz[3] << " filter "
+                                      << filter);
+      std::vector<std::uint32_t> src(std::size_t(sz[0]) * sz[1]);
+      for (auto& p : src) p = next() ^ (next() << 16);
+      std::vector<std::uint32_t> out;
+      resample_argb(src.data(), sz[0], sz[1], sz[2], sz[3], filter, out);
+      ASSERT_EQ(out, ref_resample(src, sz[0], sz[1], sz[2], sz[3], filter));
+    }
+  }
+  for (const auto& sz : sizes) {
+    SCOPED_TRACE(testing::Message() << "chain " << sz[0] << "x" << sz[1] << " to " << sz[2] << "x" << sz[3]);
+    io::Image image;
+    image.info.width = int(sz[0]);
+    image.info.height = int(sz[1]);
+    image.pixels.resize(std::size_t(sz[0]) * sz[1]);
+    for (auto& p : image.pixels) p = next() ^ (next() << 16);
+    const std::vector<std::uint32_t> src(image.pixels.begin(), image.pixels.end());
+    std::vector<ArgbLevel> chain;
+    build_argb_chain(image, sz[2], sz[3], 0, FILTER_DEFAULT, FILTER_DEFAULT, chain);
+    ASSERT_EQ(chain.size(), full_chain_levels(sz[2], sz[3]));
+    ArgbLevel want{sz[2], sz[3], ref_resample(src, sz[0], sz[1], sz[2], sz[3], FILTER_DEFAULT)};
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      ASSERT_EQ(chain[i].width, want.width) << "level " << i;
+      ASSERT_EQ(chain[i].height, want.height) << "level " << i;
+      ASSERT_EQ(chain[i].pixels, want.pixels) << "level " << i;
+      ArgbLevel half;
+      half_argb(chain[i], half);
+      ASSERT_EQ(half.pixels, ref_half(chain[i]).pixels) << "half of level " << i;
+      want = ref_half(want);
+    }
+  }
+}
+
+namespace {
+
+// Every level of a texture as 0xAARRGGBB pixels.
+std::vector<std::vector<std::uint32_t>> all_levels(D3DTexture* t) {
+  std::vector<std::vector<std::uint32_t>> out(t->level_count());
+  for (std::uint32_t i = 0; i < t->level_count(); ++i) EXPECT_TRUE(t->read_level_argb(i, out[i]));
+  return out;
+}
+
+// A CPU-pool texture of w x h (full chain) whose every pixel is `argb`.
+D3DTexture* filled(std::uint32_t w, std::uint32_t h, std::uint32_t argb) {
+  D3DTexture* t = nullptr;
+  EXPECT_EQ(D3DTexture::create(nullptr, w, h, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &t), OK);
+  for (std::uint32_t i = 0; t && i < t->level_count(); ++i) {
+    SurfaceDesc d;
+    t->get_level_desc(i, d);
+    const std::vector<std::uint32_t> px(std::size_t(d.width) * d.height, argb);
+    EXPECT_TRUE(t->write_level_argb(i, px.data()));
+  }
+  return t;
+}
+
+}  // namespace
+
+// Level buffers of released textures serve the next textures built: a
+// picture built on buffers that held other pictures of other sizes has the
+// same bytes as one built on fresh memory, new textures still start as
+// zeros, and the pool is freed on request.
+TEST(GfxTextureFile, ReusedLevelBuffersHoldOnlyTheNewPicture) {
+  std::vector<std::uint32_t> pic(std::size_t(300) * 200);
+  for (std::size_t i = 0; i < pic.size(); ++i) pic[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
+  const auto file = bmp_file(300, 200, pic);
+  std::size_t kept_while_alive = 0;
+  auto build = [&](Format format) {
+    TexRef r;
+    EXPECT_EQ(create_texture_from_memory_ex(nullptr, file.data(), file.size(), 256, 128, 0, 0, format,
+                                            POOL_SYSTEMMEM, FILTER_DEFAULT, FILTER_DEFAULT, 0, nullptr, &r.t),
+              OK);
+    kept_while_alive = level_pool_bytes();
+    return r.t ? all_levels(r.t) : std::vector<std::vector<std::uint32_t>>{};
+  };
+  release_level_pool();
+  EXPECT_EQ(level_pool_bytes(), 0u);
+  const auto fresh = build(FMT_A8R8G8B8);
+  const auto fresh16 = build(FMT_R5G6B5);
+  ASSERT_EQ(fresh.size(), 9u);
+
+  for (const Format format : {FMT_A8R8G8B8, FMT_R5G6B5}) {
+    SCOPED_TRACE(int(format));
+    release_level_pool();
+    // Released textures of other sizes (one larger, one smaller, one of the
+    // same top size but square) leave their buffers, full of white.
+    for (const auto& [w, h] : {std::pair{512u, 512u}, std::pair{128u, 256u}, std::pair{256u, 256u}}) {
+      D3DTexture* t = filled(w, h, 0xFFFFFFFFu);
+      ASSERT_NE(t, nullptr);
+      t->Release();
+    }
+    const std::size_t kept = level_pool_bytes();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, level_pool_budget);
+    EXPECT_EQ(build(format), format == FMT_A8R8G8B8 ? fresh : fresh16);
+    EXPECT_LT(kept_while_alive, kept);  // the build took kept buffers
+  }
+  // A new texture on kept buffers starts as zeros.
+  D3DTexture* white = filled(256, 128, 0xFFFFFFFFu);
+  white->Release();
+  TexRef zero;
+  ASSERT_EQ(D3DTexture::create(nullptr, 256, 128, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &zero.t), OK);
+  for (const auto& level : all_levels(zero.t))
+    EXPECT_TRUE(std::all_of(level.begin(), level.end(), [](std::uint32_t p) { return p == 0; }));
+  // More released than the budget: the pool keeps within it.
+  std::vector<TexRef> big(16);
+  for (TexRef& r : big) ASSERT_EQ(D3DTexture::create(nullptr, 1024, 1024, 0, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &r.t), OK);
+  big.clear();
+  EXPECT_GT(level_pool_bytes(), level_pool_budget / 2);
+  EXPECT_LE(level_pool_bytes(), level_pool_budget);
+  release_level_pool();
+  EXPECT_EQ(level_pool_bytes(), 0u);
 }

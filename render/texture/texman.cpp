@@ -13,6 +13,7 @@
 #include "core/log/status.h"
 #include "core/pak/pakfile.h"
 #include "core/wnd/wnd.h"
+#include "platform/gfx/texreuse.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
 
@@ -142,34 +143,22 @@ int CTexFileMan::update_loaded_status(const std::vector<CTexFile*>& order, int f
     // The same decision again: an earlier step may have changed the file.
     if (j != SIZE_MAX && builds(f) && f->get_abs_tex_filename() == jobs[j].name) {
       if (f->owner) f->owner->forget_deferred(f);
-      f->build_from_prepared(jobs[j].prep, true);
+      f->build_from_prepared(jobs[j].prep, false);
     } else {
       f->reload_or_unload(f->is_enable(), force);
     }
     if (alive.count(f) && f->is_loaded()) ++loaded;
   };
-  // The prepared levels are copied into the textures and their buffers
-  // handed to the next jobs: pages written once before are much cheaper to
-  // write than fresh ones, most of all for several threads at once.
-  std::mutex spare_lock;
-  std::vector<gfx::TextureLevels> spare;
-  auto release_levels = [&](std::size_t j) {
-    std::lock_guard<std::mutex> lock(spare_lock);
-    spare.push_back(std::move(jobs[j].prep.levels));
-  };
+  // The prepared levels move into the textures; the jobs build into level
+  // buffers released textures left (gfx::fit_level_bytes), whose pages are
+  // much cheaper to write than fresh ones, most of all for several threads
+  // at once.
   std::size_t stepped = 0;
   std::vector<CD3Tex::Scratch> scratch(worker_threads(jobs.size()) + 1);
   prepare_apart_apply_in_order(
       jobs.size(),
       [&](std::size_t j, std::size_t slot) {
         Job& job = jobs[j];
-        {
-          std::lock_guard<std::mutex> lock(spare_lock);
-          if (!spare.empty()) {
-            job.prep.levels = std::move(spare.back());
-            spare.pop_back();
-          }
-        }
         try {
           CD3Tex::prepare(job.name, job.opt, job.target, job.prep, &scratch[slot]);
         } catch (...) {
@@ -180,7 +169,9 @@ int CTexFileMan::update_loaded_status(const std::vector<CTexFile*>& order, int f
       },
       [&](std::size_t j) {
         for (; stepped <= job_index[j]; ++stepped) step(stepped);
-        release_levels(j);
+        // Whatever the step did not take (a failed or skipped build) goes
+        // back for the next jobs.
+        for (auto& level : jobs[j].prep.levels.levels) gfx::recycle_level_bytes(std::move(level.bytes));
       });
   for (; stepped < order.size(); ++stepped) step(stepped);
   batch_alive = nullptr;
@@ -190,6 +181,8 @@ int CTexFileMan::update_loaded_status(const std::vector<CTexFile*>& order, int f
 CTexFileMan::~CTexFileMan() {
   for (CTexFile* f : files)
     if (f->owner == this) f->owner = nullptr;
+  // The level buffers kept for the next textures built are of no use now.
+  gfx::release_level_pool();
 }
 
 void CTexFileMan::set_default() { strategy.set_default(); }
