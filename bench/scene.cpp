@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,49 @@ Files& files() {
   return f;
 }
 
+// A "Vm...:" line of /proc/self/status in bytes; -1 when it cannot be read.
+long long status_bytes(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(in, line))
+    if (line.compare(0, n, key) == 0) return std::atoll(line.c_str() + n) * 1024;
+  return -1;
+}
+
+// The memory an eager open of the file takes at its peak, over the file's
+// size: the resident set's high-water mark reset just before the open, less
+// the resident set before it. Every page the open touches counts (the file
+// image, the node store, the tables used while reading, the heap), and none
+// kept from an earlier file helps, because those are given back first.
+void print_open_memory(const std::string& path, std::size_t file_bytes) {
+  CPakFile::release_spare_memory();
+  std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from here
+  const long long before = status_bytes("VmRSS:");
+  std::size_t nodes = 0, dirs = 0;
+  {
+    CPakFile pak;
+    if (!pak.open(path, 1)) std::abort();
+    std::vector<CPakNode*> pending{pak.get_root()};
+    while (!pending.empty()) {
+      CPakNode* n = pending.back();
+      pending.pop_back();
+      ++nodes;
+      dirs += n->get_node_type() == NODE_DIR;
+      for (CPakNode* c : n->get_children()) pending.push_back(c);
+    }
+  }
+  const long long peak = status_bytes("VmHWM:");
+  if (before < 0 || peak < 0) {
+    std::printf("peak memory of the opened tree: not measured (no /proc/self/status)\n");
+    return;
+  }
+  std::printf("nodes: %zu (%zu directories), %zu bytes a node in the store\n", nodes, dirs, sizeof(CPakNode));
+  std::printf("peak memory of the opened tree / file size (aim <= 1.5): %.2f (%.1f MB over %.1f MB, resident set high-water mark)\n",
+              static_cast<double>(peak - before) / static_cast<double>(file_bytes), (peak - before) / 1048576.0,
+              file_bytes / 1048576.0);
+}
+
 }  // namespace
 
 int main() {
@@ -93,6 +138,7 @@ int main() {
   std::vector<char> buffer;
   if (lfbench::pread_whole(f.scene, buffer) < 0) return 1;
   std::printf("scene: %d models, %.1f MB\n", kModels, f.bytes / 1048576.0);
+  print_open_memory(f.scene, f.bytes);
 
   // Rounds of a few hundred milliseconds on a shared machine: enough of them
   // that a few disturbed ones leave the median alone.

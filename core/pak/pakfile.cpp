@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "platform/codepage/codepage.h"
 #include "platform/ui/ui.h"
@@ -165,57 +166,6 @@ std::string absolute_path(const std::string& path) {
   std::filesystem::path p = std::filesystem::absolute(path, ec);
   return ec ? path : p.lexically_normal().string();
 }
-
-// Directories by id while a file is read, as their places in the node
-// store: open addressing, the first entry of an id kept.
-class DirTable {
- public:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  std::uint32_t find(int id) const {
-    if (slots_.empty()) return kNone;
-    for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
-      if (slots_[i].place == kNone) return kNone;
-      if (slots_[i].id == id) return slots_[i].place;
-    }
-  }
-  void insert(int id, std::uint32_t place) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
-    for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
-      if (slots_[i].place == kNone) {
-        slots_[i] = {id, place};
-        ++count_;
-        return;
-      }
-      if (slots_[i].id == id) return;
-    }
-  }
-
- private:
-  struct Slot {
-    int id = 0;
-    std::uint32_t place = kNone;
-  };
-  std::size_t slot(int id) const {
-    std::uint32_t h = static_cast<std::uint32_t>(id);
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h & mask_;
-  }
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
-    mask_ = slots_.size() - 1;
-    count_ = 0;
-    for (const Slot& s : old)
-      if (s.place != kNone) insert(s.id, s.place);
-  }
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-  std::size_t count_ = 0;
-};
 
 // Buffered output to a file descriptor: records go out in large writes.
 class Sink {
@@ -386,43 +336,115 @@ bool same_key(const char* a, const char* b, std::size_t n) {
   fold_key(b, n, key);
   return folded_equal(a, key, n);
 }
+
+// A header and the file offset of its data, as the header store keeps them.
+constexpr std::size_t kStoredRecord = kRecord + 8;
 }  // namespace
+
+struct CPakNode::IndexSlot {
+  std::uint32_t hash;
+  CPakNode* node;
+};
+
+// What a node holds once it differs from its record, or needs more than
+// most: a standard-layout block that starts with the header, so that rec_
+// points at both.
+struct CPakNode::Private {
+  unsigned char rec[kRecord];
+  std::uint64_t data_offset;  // where the data lies in the file, as in the header store
+  const unsigned char* mem;   // the data in memory: own, or in the file image
+  std::size_t mem_len;
+  unsigned char* own;
+  IndexSlot* index;
+  std::uint32_t index_mask;
+  std::uint32_t index_count;
+  char key[kNameField];  // the name the parent indexes, with kKeyOwn
+};
+CPakNode::Private* CPakNode::priv() const {
+  static_assert(std::is_standard_layout<Private>::value, "rec_ points at a Private's first member");
+  static_assert(sizeof(void*) != 8 || sizeof(CPakNode) == 40, "a node is five words");
+  return reinterpret_cast<Private*>(const_cast<unsigned char*>(rec_));
+}
+
+CPakNode::Private* CPakNode::make_private() {
+  if (flags_ & kPrivate) return priv();
+  auto* p = new Private();
+  if (rec_) {
+    std::memcpy(p->rec, rec_, kRecord);
+    p->rec[kNameField - 1] = 0;  // an unterminated name keeps its first 47 bytes
+    if (flags_ & kDataInMemory) {
+      p->mem = rec_ + kRecord;
+      p->mem_len = get_length();
+      if (file_ && file_->image_) p->data_offset = static_cast<std::uint64_t>(rec_ - file_->image_.data()) + kRecord;
+    } else {
+      std::memcpy(&p->data_offset, rec_ + kRecord, 8);
+    }
+  }
+  rec_ = p->rec;
+  flags_ |= kPrivate;
+  if ((flags_ & kPooled) && file_) file_->private_.push_back(this);
+  return p;
+}
+
+std::size_t CPakNode::name_length() const {
+  const void* z = std::memchr(rec_, 0, kNameField - 1);
+  return z ? static_cast<std::size_t>(static_cast<const unsigned char*>(z) - rec_) : kNameField - 1;
+}
+
+const char* CPakNode::key_bytes() const {
+  return (flags_ & kKeyOwn) ? priv()->key : reinterpret_cast<const char*>(rec_);
+}
+
+void CPakNode::work_out_key() const {
+  const std::size_t n = name_length();
+  key_hash_ = static_cast<std::uint16_t>(folded_hash(reinterpret_cast<const char*>(rec_), n));
+  key_len_ = static_cast<std::uint8_t>(n);
+}
+
+std::uint32_t CPakNode::full_key_hash() const {
+  ensure_key();
+  return folded_hash(key_bytes(), key_len_);
+}
 
 void CPakNode::index_grow(std::size_t want) const {
   std::size_t size = 8;
   while (size < want) size *= 2;
-  std::unique_ptr<IndexSlot[]> old = std::move(index_);
-  const std::size_t old_size = old ? index_mask_ + 1u : 0;
-  index_.reset(new IndexSlot[size]());
-  index_mask_ = static_cast<std::uint32_t>(size - 1);
+  Private* p = const_cast<CPakNode*>(this)->make_private();
+  IndexSlot* old = p->index;
+  const std::size_t old_size = old ? p->index_mask + 1u : 0;
+  p->index = new IndexSlot[size]();
+  p->index_mask = static_cast<std::uint32_t>(size - 1);
   // The entries are distinct already: each only needs a free slot.
   for (std::size_t k = 0; k < old_size; ++k) {
     if (!old[k].node) continue;
-    std::size_t i = old[k].hash & index_mask_;
-    while (index_[i].node) i = (i + 1) & index_mask_;
-    index_[i] = old[k];
+    std::size_t i = old[k].hash & p->index_mask;
+    while (p->index[i].node) i = (i + 1) & p->index_mask;
+    p->index[i] = old[k];
   }
+  delete[] old;
 }
 
 void CPakNode::index_insert(CPakNode* c) const {
-  if ((index_count_ + 1u) * 2u > index_mask_ + 1u) index_grow((index_mask_ + 1u) * 2u);
-  for (std::size_t i = c->key_hash_ & index_mask_;; i = (i + 1) & index_mask_) {
-    IndexSlot& s = index_[i];
+  Private* p = priv();
+  if ((p->index_count + 1u) * 2u > p->index_mask + 1u) index_grow((p->index_mask + 1u) * 2u);
+  const std::uint32_t h = c->full_key_hash();
+  for (std::size_t i = h & p->index_mask;; i = (i + 1) & p->index_mask) {
+    IndexSlot& s = p->index[i];
     if (!s.node) {
-      s = {c->key_hash_, c};
-      ++index_count_;
+      s = {h, c};
+      ++p->index_count;
       return;
     }
-    if (s.hash == c->key_hash_ && s.node->key_len_ == c->key_len_ &&
-        same_key(s.node->key_bytes(), c->key_bytes(), c->key_len_))
+    if (s.hash == h && s.node->key_len_ == c->key_len_ && same_key(s.node->key_bytes(), c->key_bytes(), c->key_len_))
       return;
   }
 }
 
 void CPakNode::index_build() const {
-  index_count_ = 0;
+  Private* p = const_cast<CPakNode*>(this)->make_private();
+  p->index_count = 0;
   index_grow(child_count_ * 2u + 2u);
-  for (CPakNode* c = first_child_; c; c = c->next_sibling_) index_insert(c);
+  for (CPakNode* c = first_child(); c; c = next_child(c)) index_insert(c);
 }
 
 CPakNode::~CPakNode() {
@@ -430,52 +452,52 @@ CPakNode::~CPakNode() {
   // recursion (trees from files may be deep). Nodes in a file's node store
   // are left to the store; so are their own children.
   std::vector<CPakNode*> pending;
-  for (CPakNode* c = first_child_; c; c = c->next_sibling_)
-    if (!c->pooled_) pending.push_back(c);
-  first_child_ = last_child_ = nullptr;
+  for (CPakNode* c = first_child(); c; c = next_child(c))
+    if (!(c->flags_ & kPooled)) pending.push_back(c);
+  last_child_ = nullptr;
   child_count_ = 0;
   while (!pending.empty()) {
     CPakNode* n = pending.back();
     pending.pop_back();
-    for (CPakNode* c = n->first_child_; c; c = c->next_sibling_)
-      if (!c->pooled_) pending.push_back(c);
-    n->first_child_ = n->last_child_ = nullptr;
+    for (CPakNode* c = n->first_child(); c; c = n->next_child(c))
+      if (!(c->flags_ & kPooled)) pending.push_back(c);
+    n->last_child_ = nullptr;
     n->child_count_ = 0;
     delete n;
   }
-}
-
-CPakNode* CPakNode::alloc(int parent_id, int type, CPakFile* file, bool pooled) {
-  CPakNode* n = pooled && file ? new (file->node_memory()) CPakNode() : new CPakNode();
-  n->pooled_ = pooled && file;
-  n->id_ = g_next_id.fetch_add(1, std::memory_order_relaxed);
-  n->parent_id_ = parent_id;
-  n->type_ = static_cast<unsigned short>(type);
-  n->file_ = file;
-  return n;
+  if (flags_ & kPrivate) {
+    Private* p = priv();
+    delete[] p->own;
+    delete[] p->index;
+    delete p;
+    rec_ = nullptr;
+    flags_ = static_cast<std::uint8_t>(flags_ & ~kPrivate);
+  }
 }
 
 CPakNode* CPakNode::new_one(const char* name, int parent_id, int type, CPakFile* file) {
-  CPakNode* n = alloc(parent_id, type, file, false);
-  cp::to_field(name ? name : "", n->name_, kNameField);
+  auto* n = new CPakNode();
+  n->file_ = file;
+  Private* p = n->make_private();
+  put32(p->rec + 48, static_cast<std::uint32_t>(g_next_id.fetch_add(1, std::memory_order_relaxed)));
+  put32(p->rec + 52, static_cast<std::uint32_t>(parent_id));
+  put16(p->rec + 56, static_cast<std::uint16_t>(type));
+  cp::to_field(name ? name : "", reinterpret_cast<char*>(p->rec), kNameField);
   return n;
-}
-
-void CPakNode::set_name_field(const char* field_bytes) {
-  std::memcpy(name_, field_bytes, kNameField);
-  name_[kNameField - 1] = 0;  // an unterminated name keeps its first 47 bytes
 }
 
 void CPakNode::set_key(const char* name_bytes, std::size_t n, std::uint32_t hash) {
   // The key is the stored name unless the node was added under another one.
-  if (n != field_length(name_) || std::memcmp(name_bytes, name_, n) != 0) {
-    added_name_.reset(new char[kNameField]());
-    std::memcpy(added_name_.get(), name_bytes, n);
+  if (n != name_length() || std::memcmp(name_bytes, rec_, n) != 0) {
+    Private* p = make_private();
+    std::memset(p->key, 0, kNameField);
+    std::memcpy(p->key, name_bytes, n);
+    flags_ |= kKeyOwn;
   } else {
-    added_name_.reset();
+    flags_ = static_cast<std::uint8_t>(flags_ & ~kKeyOwn);
   }
   key_len_ = static_cast<std::uint8_t>(n);
-  key_hash_ = hash;
+  key_hash_ = static_cast<std::uint16_t>(hash);
 }
 
 void CPakNode::add_child(const char* name, CPakNode* child) {
@@ -485,30 +507,39 @@ void CPakNode::add_child(const char* name, CPakNode* child) {
   attach(child);
 }
 
-void CPakNode::attach(CPakNode* child) {
-  // A node of its own under a stored node: the store's owner deletes it.
-  if (pooled_ && !child->pooled_) file_->foreign_.push_back(child);
-  child->next_sibling_ = nullptr;
-  if (last_child_)
+void CPakNode::link_last(CPakNode* child) {
+  if (last_child_) {
+    child->next_sibling_ = last_child_->next_sibling_;
     last_child_->next_sibling_ = child;
-  else
-    first_child_ = child;
+  } else {
+    child->next_sibling_ = child;
+  }
   last_child_ = child;
   ++child_count_;
-  if (index_) index_insert(child);
+}
+
+void CPakNode::attach(CPakNode* child) {
+  // A node of its own under a stored node: the store's owner deletes it.
+  if ((flags_ & kPooled) && !(child->flags_ & kPooled)) file_->foreign_.push_back(child);
+  link_last(child);
+  if ((flags_ & kPrivate) && priv()->index) index_insert(child);
 }
 
 CPakNode* CPakNode::find_key(const char* key, std::size_t n, std::uint32_t hash) const {
   if (child_count_ > kIndexFrom) {
-    if (!index_) index_build();
-    for (std::size_t i = hash & index_mask_;; i = (i + 1) & index_mask_) {
-      const IndexSlot& s = index_[i];
+    if (!(flags_ & kPrivate) || !priv()->index) index_build();
+    const Private* p = priv();
+    for (std::size_t i = hash & p->index_mask;; i = (i + 1) & p->index_mask) {
+      const IndexSlot& s = p->index[i];
       if (!s.node) return nullptr;
       if (s.hash == hash && s.node->key_len_ == n && folded_equal(s.node->key_bytes(), key, n)) return s.node;
     }
   }
-  for (CPakNode* c = first_child_; c; c = c->next_sibling_)
-    if (c->key_hash_ == hash && c->key_len_ == n && folded_equal(c->key_bytes(), key, n)) return c;
+  const auto h16 = static_cast<std::uint16_t>(hash);
+  for (CPakNode* c = first_child(); c; c = next_child(c)) {
+    c->ensure_key();
+    if (c->key_hash_ == h16 && c->key_len_ == n && folded_equal(c->key_bytes(), key, n)) return c;
+  }
   return nullptr;
 }
 
@@ -553,89 +584,64 @@ bool CPakNode::refuse_duplicate(const char* name, const char* key, std::size_t n
   return true;
 }
 
-void CPakNode::encode_header(unsigned char* out) const {
-  std::memcpy(out, name_, kNameField);
-  put32(out + 48, static_cast<std::uint32_t>(id_));
-  put32(out + 52, static_cast<std::uint32_t>(parent_id_));
-  put16(out + 56, type_);
-  put16(out + 58, sub_type_);
-  put32(out + 60, length_);
-}
-
-bool CPakNode::write_record(const void* data, std::uint32_t n) {
-  unsigned char h[kRecord];
-  encode_header(h);
-  if (!file_->append(h, kRecord)) return false;
-  data_offset_ = file_->write_end_;
-  return n == 0 || file_->append(data, n);
+CPakNode* CPakNode::create_record(const char* name, int type, unsigned short sub_type, const void* data,
+                                  std::uint32_t n, bool allow_duplicate) {
+  const NewName nn(name);
+  if (!allow_duplicate && refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
+  CPakNode* c = file_->stored_node();
+  unsigned char* rec = file_->stored_record();
+  std::memcpy(rec, nn.field, kNameField);
+  put32(rec + 48, static_cast<std::uint32_t>(g_next_id.fetch_add(1, std::memory_order_relaxed)));
+  put32(rec + 52, static_cast<std::uint32_t>(get_id()));
+  put16(rec + 56, static_cast<std::uint16_t>(type));
+  put16(rec + 58, sub_type);
+  put32(rec + 60, n);
+  c->rec_ = rec;
+  c->key_len_ = static_cast<std::uint8_t>(nn.key_len);
+  c->key_hash_ = static_cast<std::uint16_t>(nn.hash);
+  // A node whose record cannot be written stays unused in the node store
+  // until the file closes.
+  if (!file_->append(rec, kRecord)) return nullptr;
+  const std::uint64_t offset = file_->write_end_;
+  std::memcpy(rec + kRecord, &offset, 8);
+  if (n > 0 && !file_->append(data, n)) return nullptr;
+  attach(c);
+  return c;
 }
 
 CPakNode* CPakNode::create_dir_node(const char* name, int allow_duplicate) {
-  if (type_ != NODE_DIR) {
+  if (get_node_type() != NODE_DIR) {
     say("Only DIR NODE can create data node!");
     return nullptr;
   }
   if (!writable()) return nullptr;
-  const NewName nn(name);
-  if (!allow_duplicate && refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
-  CPakNode* n = alloc(id_, NODE_DIR, file_, true);
-  std::memcpy(n->name_, nn.field, kNameField);
-  n->key_len_ = static_cast<std::uint8_t>(nn.key_len);
-  n->key_hash_ = nn.hash;
-  if (!n->write_record(nullptr, 0)) {
-    return nullptr;  // stays unused in the node store until the file closes
-  }
-  attach(n);
-  return n;
+  return create_record(name, NODE_DIR, 0, nullptr, 0, allow_duplicate != 0);
 }
 
 CPakNode* CPakNode::create_data_node(const char* name, unsigned short type, const void* data) {
-  if (type_ != NODE_DIR) return nullptr;
+  if (get_node_type() != NODE_DIR) return nullptr;
   const int len = fixed_length(type);
   if (len <= 0 || type < NODE_INT) {
     if (len == -2) get_type_length(type);  // tells the user the type is unknown
     return nullptr;
   }
   if (!writable()) return nullptr;
-  const NewName nn(name);
-  if (refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
   unsigned char value[260] = {};
   if (is_text_type(type))
     text_to_field(data ? static_cast<const char*>(data) : "", reinterpret_cast<char*>(value), static_cast<std::size_t>(len));
   else if (data)
     std::memcpy(value, data, len);
-  CPakNode* n = alloc(id_, type, file_, true);
-  std::memcpy(n->name_, nn.field, kNameField);
-  n->key_len_ = static_cast<std::uint8_t>(nn.key_len);
-  n->key_hash_ = nn.hash;
-  n->length_ = static_cast<std::uint32_t>(len);
-  if (!n->write_record(value, n->length_)) {
-    return nullptr;  // stays unused in the node store until the file closes
-  }
-  attach(n);
-  return n;
+  return create_record(name, type, 0, value, static_cast<std::uint32_t>(len), false);
 }
 
 CPakNode* CPakNode::create_buf_node(const char* name, const void* data, int size, unsigned short sub_type) {
-  if (type_ != NODE_DIR) {
+  if (get_node_type() != NODE_DIR) {
     say("Only DIR NODE can create data node!");
     return nullptr;
   }
   if (size < 0 || (size > 0 && !data)) return nullptr;
   if (!writable()) return nullptr;
-  const NewName nn(name);
-  if (refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
-  CPakNode* n = alloc(id_, NODE_BUF, file_, true);
-  std::memcpy(n->name_, nn.field, kNameField);
-  n->key_len_ = static_cast<std::uint8_t>(nn.key_len);
-  n->key_hash_ = nn.hash;
-  n->sub_type_ = sub_type;
-  n->length_ = static_cast<std::uint32_t>(size);
-  if (!n->write_record(data, n->length_)) {
-    return nullptr;  // stays unused in the node store until the file closes
-  }
-  attach(n);
-  return n;
+  return create_record(name, NODE_BUF, sub_type, data, static_cast<std::uint32_t>(size), false);
 }
 
 template <class T>
@@ -653,10 +659,29 @@ CPakNode* CPakNode::create_str_node(const char* name, const std::string& text) {
   return create_buf_node(name, bytes.data(), static_cast<int>(bytes.size()), BUF_TEXT);
 }
 
+const unsigned char* CPakNode::memory(std::size_t* len) const {
+  if (!(flags_ & kDataInMemory)) return nullptr;
+  if (flags_ & kPrivate) {
+    *len = priv()->mem_len;
+    return priv()->mem;
+  }
+  *len = get_length();
+  return rec_ + kRecord;
+}
+
+std::uint64_t CPakNode::data_offset() const {
+  if (flags_ & kPrivate) return priv()->data_offset;
+  if (!rec_ || (flags_ & kDataInMemory)) return 0;
+  std::uint64_t offset;
+  std::memcpy(&offset, rec_ + kRecord, 8);
+  return offset;
+}
+
 bool CPakNode::read_data(unsigned char* out, std::size_t n) const {
-  if (!data_in_file_) {
-    const std::size_t have = mem_len_ < n ? mem_len_ : n;
-    if (have) std::memcpy(out, mem_, have);
+  std::size_t len = 0;
+  if (const unsigned char* mem = memory(&len)) {
+    const std::size_t have = len < n ? len : n;
+    if (have) std::memcpy(out, mem, have);
     if (have < n) std::memset(out + have, 0, n - have);
     return true;
   }
@@ -665,7 +690,7 @@ bool CPakNode::read_data(unsigned char* out, std::size_t n) const {
     std::memset(out, 0, n);
     return false;
   }
-  return file_->read_at(data_offset_, out, n);
+  return file_->read_at(data_offset(), out, n);
 }
 
 CPakNode* CPakNode::find_data(const char* name, int type, void* out, int report_missing) {
@@ -697,8 +722,8 @@ void say_mismatch(int asked, int held) {
 }  // namespace
 
 int CPakNode::get_data(int type, void* out) {
-  if (type != type_) {
-    say_mismatch(type, type_);
+  if (type != get_node_type()) {
+    say_mismatch(type, get_node_type());
     return 0;
   }
   const int len = fixed_length(type);
@@ -721,8 +746,8 @@ int CPakNode::get_data(int type, void* out) {
 }
 
 int CPakNode::get_text(int type, std::string& out) {
-  if (type != type_) {
-    say_mismatch(type, type_);
+  if (type != get_node_type()) {
+    say_mismatch(type, get_node_type());
     return 0;
   }
   if (!is_text_type(type)) return 0;
@@ -735,15 +760,17 @@ int CPakNode::get_text(int type, std::string& out) {
 
 template <class T>
 int CPakNode::get_buffer(std::vector<T>* out) {
-  if (type_ != NODE_BUF) {
+  if (get_node_type() != NODE_BUF) {
     say("type mismatch, get buffer err");
     return 0;
   }
-  const std::size_t count = length_ / Elem<T>::size;
+  const std::size_t count = get_length() / Elem<T>::size;
   const std::size_t bytes = count * Elem<T>::size;
-  if (!data_in_file_ && mem_len_ >= bytes) {
+  std::size_t have = 0;
+  const unsigned char* mem = memory(&have);
+  if (mem && have >= bytes) {
     out->resize(count);
-    for (std::size_t i = 0; i < count; ++i) Elem<T>::get(mem_ + i * Elem<T>::size, (*out)[i]);
+    for (std::size_t i = 0; i < count; ++i) Elem<T>::get(mem + i * Elem<T>::size, (*out)[i]);
     return 1;
   }
   std::vector<unsigned char> raw(bytes);
@@ -770,18 +797,18 @@ LF_PAK_ELEMENT(CGuid)
 #undef LF_PAK_ELEMENT
 
 int CPakNode::get_buffer_to_mem_allocated(unsigned char* out, int size) {
-  if (type_ != NODE_BUF || size < 0 || static_cast<std::uint32_t>(size) != length_) return 0;
-  return read_data(out, length_) ? 1 : 0;
+  if (get_node_type() != NODE_BUF || size < 0 || static_cast<std::uint32_t>(size) != get_length()) return 0;
+  return read_data(out, get_length()) ? 1 : 0;
 }
 
 int CPakNode::get_str_node(const char* name, std::string& text) {
   CPakNode* n = find(name);
-  if (!n || n->type_ != NODE_BUF) return 0;
-  if (n->length_ == 0) {
+  if (!n || n->get_node_type() != NODE_BUF) return 0;
+  if (n->get_length() == 0) {
     text.clear();
     return 1;
   }
-  std::vector<unsigned char> raw(n->length_);
+  std::vector<unsigned char> raw(n->get_length());
   if (!n->read_data(raw.data(), raw.size())) return 0;
   const void* z = std::memchr(raw.data(), 0, raw.size());
   const std::size_t len = z ? static_cast<std::size_t>(static_cast<const unsigned char*>(z) - raw.data()) : raw.size();
@@ -791,20 +818,24 @@ int CPakNode::get_str_node(const char* name, std::string& text) {
 
 void CPakNode::set_data_buf(const void* data, int size) {
   const std::size_t n = size > 0 && data ? static_cast<std::size_t>(size) : 0;
-  std::unique_ptr<unsigned char[]> copy(new unsigned char[n ? n : 1]);
-  if (n) std::memcpy(copy.get(), data, n);
-  own_ = std::move(copy);
-  mem_ = own_.get();
-  mem_len_ = n;
-  data_in_file_ = 0;
+  auto* copy = new unsigned char[n ? n : 1];
+  if (n) std::memcpy(copy, data, n);
+  Private* p = make_private();
+  delete[] p->own;
+  p->own = copy;
+  p->mem = copy;
+  p->mem_len = n;
+  flags_ |= kDataInMemory;
 }
 
+void CPakNode::set_parent_id(int id) { put32(make_private()->rec + 52, static_cast<std::uint32_t>(id)); }
+
 int CPakNode::is_type(const char* key, const char* type_name) {
-  if (type_ != NODE_DIR) return 0;
+  if (get_node_type() != NODE_DIR) return 0;
   CPakNode* n = find(key);
-  if (!n || n->type_ != NODE_STR32) {
+  if (!n || n->get_node_type() != NODE_STR32) {
     // Another type under the key: said like any other mismatched read.
-    if (n) say_mismatch(NODE_STR32, n->type_);
+    if (n) say_mismatch(NODE_STR32, n->get_node_type());
     return 0;
   }
   std::string text;
@@ -824,9 +855,9 @@ int CPakNode::get_dir_node_count() const {
   while (!pending.empty()) {
     const CPakNode* n = pending.back();
     pending.pop_back();
-    if (n->type_ != NODE_DIR) continue;
+    if (n->get_node_type() != NODE_DIR) continue;
     ++count;
-    for (const CPakNode* c = n->first_child_; c; c = c->next_sibling_) pending.push_back(c);
+    for (const CPakNode* c = n->first_child(); c; c = n->next_child(c)) pending.push_back(c);
   }
   return count;
 }
@@ -835,14 +866,22 @@ void CPakNode::set_name(const char* name) {
   const std::string bytes = cp::to_file(name ? name : "");
   if (bytes.size() >= static_cast<std::size_t>(kNameField)) return;
   // The parent keeps finding the node under the name it was added with.
-  if (!added_name_) {
-    added_name_.reset(new char[kNameField]);
-    std::memcpy(added_name_.get(), name_, kNameField);
+  if (!(flags_ & kKeyOwn)) {
+    ensure_key();
+    char old[kNameField] = {};
+    std::memcpy(old, rec_, name_length());
+    std::memcpy(make_private()->key, old, kNameField);
+    flags_ |= kKeyOwn;
   }
-  cp::to_field(name ? name : "", name_, kNameField);
+  cp::to_field(name ? name : "", reinterpret_cast<char*>(make_private()->rec), kNameField);
 }
 
-std::string CPakNode::get_name() const { return cp::from_field(name_, kNameField); }
+std::size_t CPakNode::get_name_bytes(const char** bytes) const {
+  *bytes = reinterpret_cast<const char*>(rec_);
+  return name_length();
+}
+
+std::string CPakNode::get_name() const { return cp::from_file(reinterpret_cast<const char*>(rec_), name_length()); }
 
 int CPakNode::get_type_length(int type) {
   const int len = fixed_length(type);
@@ -869,33 +908,148 @@ CPakFile::CPakFile() = default;
 
 namespace {
 
-// Node store blocks: the first holds kFirstBlock nodes, each next one twice
-// as many for kLastShift blocks; all later ones are big blocks of 4 MiB.
-constexpr std::size_t kFirstBlock = 256;
-constexpr unsigned kLastShift = 6;
-// Nodes in the blocks before the first big block.
-constexpr std::size_t kGrowingNodes = kFirstBlock * ((std::size_t(1) << kLastShift) - 1);
+// Store blocks: the first of kFirstBlockBytes, each next one twice the one
+// before up to big blocks of 4 MiB.
+constexpr std::size_t kFirstBlockBytes = 16 * 1024;
 constexpr std::size_t kBigBlockBytes = std::size_t(4) << 20;
 
 // Memory from this size on is mapped on its own, in whole huge pages.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kMapFrom = kHugePage / 2;
 
-constexpr std::size_t kBigNodes = kBigBlockBytes / sizeof(CPakNode);
-std::size_t block_nodes(std::size_t b) { return b < kLastShift ? kFirstBlock << b : kBigNodes; }
-
-// Big blocks of closed files, kept for the next file up to kSpareBytes: a
-// save after an open, or the next save, takes them instead of fresh memory
-// that the kernel must fault in and clear first. (Advising them free lets
-// the kernel drop huge pages at once, which undoes the gain.)
+// Big store blocks and images of closed files, kept for the next file up to
+// kSpareBytes: an open or save after another takes them instead of fresh
+// memory that the kernel must fault in and clear first. (Advising them free
+// lets the kernel drop huge pages at once, which undoes the gain.)
 constexpr std::size_t kSpareBytes = std::size_t(256) << 20;
 std::mutex g_spare_mutex;
-std::vector<CPakFile::Memory>& spare_blocks() {
+std::vector<CPakFile::Memory>& spare_memory() {
   static auto* spare = new std::vector<CPakFile::Memory>();  // outlives every file closed at exit
   return *spare;
 }
 
+// The smallest kept mapping of at least `bytes`; an empty Memory when none.
+CPakFile::Memory take_spare(std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(g_spare_mutex);
+  std::vector<CPakFile::Memory>& spare = spare_memory();
+  std::size_t best = spare.size();
+  // One much larger than asked for is left for a file that needs it.
+  const std::size_t most = std::max(2 * bytes, bytes + kHugePage);
+  for (std::size_t i = 0; i < spare.size(); ++i)
+    if (spare[i].mapped() >= bytes && spare[i].mapped() <= most &&
+        (best == spare.size() || spare[i].mapped() < spare[best].mapped()))
+      best = i;
+  if (best == spare.size()) return CPakFile::Memory();
+  CPakFile::Memory m = std::move(spare[best]);
+  spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(best));
+  return m;
+}
+
+// Keeps a mapping for the next file; the oldest kept ones go first when
+// they would hold more than kSpareBytes.
+void give_spare(CPakFile::Memory&& m) {
+  if (!m.mapped() || m.mapped() > kSpareBytes) return;
+  std::vector<CPakFile::Memory> dropped;  // unmapped once the lock is released
+  std::lock_guard<std::mutex> lock(g_spare_mutex);
+  std::vector<CPakFile::Memory>& spare = spare_memory();
+  std::size_t held = 0;
+  for (const CPakFile::Memory& s : spare) held += s.mapped();
+  std::size_t drop = 0;
+  while (held + m.mapped() > kSpareBytes) held -= spare[drop++].mapped();
+  for (std::size_t i = 0; i < drop; ++i) dropped.push_back(std::move(spare[i]));
+  spare.erase(spare.begin(), spare.begin() + static_cast<std::ptrdiff_t>(drop));
+  spare.push_back(std::move(m));
+}
+
+CPakFile::Memory memory_for(std::size_t bytes) {
+  if (bytes >= kMapFrom) {
+    CPakFile::Memory m = take_spare(bytes);
+    if (m) return m;
+  }
+  return CPakFile::Memory(bytes);
+}
+
 }  // namespace
+
+namespace {
+
+// Directories by id while a file is read: open addressing on the id, each
+// slot just the node (whose header holds the id), the first directory of
+// an id kept. Sized from the file at the start, in memory kept from the
+// last file, so that a large file rarely grows it and an open after the
+// first takes no fresh pages for it.
+class DirTable {
+ public:
+  explicit DirTable(std::uint64_t file_size) {
+    // A directory for every 16 records of headers alone, up to 1 MiB of table.
+    const std::uint64_t want = file_size / kRecord / 16 * 2;
+    std::size_t slots = 64;
+    while (slots < want && slots * sizeof(CPakNode*) < kMapFrom) slots *= 2;
+    resize(slots);
+  }
+  ~DirTable() { give_spare(std::move(mem_)); }
+  DirTable(const DirTable&) = delete;
+  DirTable& operator=(const DirTable&) = delete;
+  CPakNode* find(int id) const {
+    for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
+      if (!slots_[i] || slots_[i]->get_id() == id) return slots_[i];
+    }
+  }
+  void insert(CPakNode* node) {
+    if ((count_ + 1) * 3 > (mask_ + 1) * 2) grow();
+    const int id = node->get_id();
+    for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
+      if (!slots_[i]) {
+        slots_[i] = node;
+        ++count_;
+        return;
+      }
+      if (slots_[i]->get_id() == id) return;
+    }
+  }
+
+ private:
+  std::size_t slot(int id) const {
+    std::uint32_t h = static_cast<std::uint32_t>(id);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h & mask_;
+  }
+  void resize(std::size_t slots) {
+    CPakFile::Memory m = memory_for(slots * sizeof(CPakNode*));
+    if (!m) throw std::bad_alloc();
+    std::memset(m.data(), 0, slots * sizeof(CPakNode*));
+    mem_ = std::move(m);
+    slots_ = reinterpret_cast<CPakNode**>(mem_.data());
+    mask_ = slots - 1;
+  }
+  void grow() {
+    // The smaller table is let go at once rather than kept: it would only
+    // add to what an open of a large file holds at its peak.
+    CPakFile::Memory old = std::move(mem_);
+    CPakNode* const* from = slots_;
+    const std::size_t n = mask_ + 1;
+    resize(n * 2);
+    count_ = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (from[i]) insert(from[i]);
+  }
+  CPakFile::Memory mem_;
+  CPakNode** slots_ = nullptr;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+void CPakFile::release_spare_memory() {
+  std::vector<Memory> dropped;
+  std::lock_guard<std::mutex> lock(g_spare_mutex);
+  dropped.swap(spare_memory());
+}
 
 CPakFile::Memory::Memory(std::size_t bytes) {
   if (bytes < kMapFrom) {
@@ -946,70 +1100,60 @@ void CPakFile::Memory::release() {
   mapped_ = 0;
 }
 
-void* CPakFile::node_memory() {
-  if (node_blocks_.empty() || block_used_ == block_nodes(node_blocks_.size() - 1)) {
-    const std::size_t nodes = block_nodes(node_blocks_.size());
-    Memory block;
-    if (nodes == kBigNodes) {
-      std::lock_guard<std::mutex> lock(g_spare_mutex);
-      if (!spare_blocks().empty()) {
-        block = std::move(spare_blocks().back());
-        spare_blocks().pop_back();
-      }
-    }
-    if (!block) block = Memory(nodes * sizeof(CPakNode));
-    if (!block) throw std::bad_alloc();
-    node_blocks_.push_back(std::move(block));
-    block_used_ = 0;
-  }
-  ++node_count_;
-  return node_blocks_.back().data() + sizeof(CPakNode) * block_used_++;
+void CPakFile::Store::expect(std::size_t bytes) {
+  if (!blocks_.empty()) return;
+  std::size_t first = kFirstBlockBytes;
+  while (first < bytes && first < kBigBlockBytes) first *= 2;
+  next_block_ = first / 2;
 }
 
-CPakNode* CPakFile::stored_node(std::size_t i) const {
-  std::size_t b, at;
-  if (i < kGrowingNodes) {
-    // Block b starts at node kFirstBlock * (2^b - 1).
-    const std::size_t q = i / kFirstBlock + 1;
-    b = static_cast<std::size_t>(63 - __builtin_clzll(q));
-    at = i - kFirstBlock * ((std::size_t(1) << b) - 1);
-  } else {
-    b = kLastShift + (i - kGrowingNodes) / kBigNodes;
-    at = (i - kGrowingNodes) % kBigNodes;
+void* CPakFile::Store::take(std::size_t bytes) {
+  if (left_ < bytes) {
+    next_block_ = next_block_ ? std::min(next_block_ * 2, kBigBlockBytes) : kFirstBlockBytes;
+    const std::size_t size = std::max(next_block_, bytes);
+    Memory block = memory_for(size);
+    if (!block) throw std::bad_alloc();
+    next_ = block.data();
+    left_ = size;
+    blocks_.push_back(std::move(block));
   }
-  return reinterpret_cast<CPakNode*>(node_blocks_[b].data() + sizeof(CPakNode) * at);
+  void* p = next_;
+  next_ += bytes;
+  left_ -= bytes;
+  return p;
 }
+
+void CPakFile::Store::clear() {
+  for (Memory& b : blocks_) give_spare(std::move(b));
+  blocks_.clear();
+  next_ = nullptr;
+  left_ = 0;
+  next_block_ = 0;
+}
+
+CPakNode* CPakFile::stored_node() {
+  auto* n = new (nodes_.take(sizeof(CPakNode))) CPakNode();
+  n->file_ = this;
+  n->flags_ = CPakNode::kPooled;
+  return n;
+}
+
+unsigned char* CPakFile::stored_record() { return static_cast<unsigned char*>(records_.take(kStoredRecord)); }
 
 void CPakFile::release_nodes() {
-  // Nodes of their own hung into the tree first; then every stored node in
-  // memory order, its links cut so that it looks after nothing else.
+  // Nodes of their own hung into the tree first; then the stored nodes that
+  // hold a Private, their links cut so that each looks after nothing else.
+  // The others own nothing and need no destructor run before their memory
+  // goes.
   for (CPakNode* f : foreign_) delete f;
   foreign_.clear();
-  std::size_t left = node_count_;
-  for (std::size_t b = 0; b < node_blocks_.size() && left > 0; ++b) {
-    const std::size_t used = std::min(left, block_nodes(b));
-    auto* nodes = reinterpret_cast<CPakNode*>(node_blocks_[b].data());
-    for (std::size_t k = 0; k < used; ++k) {
-      CPakNode* n = nodes + k;
-      // With its links cut a node owns only these; most own none of them and
-      // need no destructor run before their memory goes.
-      if (n->index_ || n->own_ || n->added_name_) {
-        n->first_child_ = n->last_child_ = nullptr;
-        n->~CPakNode();
-      }
-    }
-    left -= used;
+  for (CPakNode* n : private_) {
+    n->last_child_ = nullptr;
+    n->~CPakNode();
   }
-  {
-    std::lock_guard<std::mutex> lock(g_spare_mutex);
-    std::vector<Memory>& spare = spare_blocks();
-    for (std::size_t b = kLastShift; b < node_blocks_.size() && (spare.size() + 1) * kBigBlockBytes <= kSpareBytes; ++b) {
-      spare.push_back(std::move(node_blocks_[b]));
-    }
-  }
-  node_blocks_.clear();
-  block_used_ = 0;
-  node_count_ = 0;
+  private_.clear();
+  nodes_.clear();
+  records_.clear();
   root_ = nullptr;
 }
 
@@ -1021,6 +1165,7 @@ int CPakFile::close_file() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   release_nodes();
+  give_spare(std::move(image_));
   image_ = Memory();
   wbuf_.clear();
   wbuf_.shrink_to_fit();
@@ -1086,12 +1231,19 @@ int CPakFile::create(const std::string& path) {
   // does not take (and clear) the whole of it.
   wbuf_.reserve(kWriteBufferStart);
   append(kMagic, kHeader);
-  root_ = CPakNode::alloc(0, NODE_DIR, this, true);
-  cp::to_field("root", root_->name_, CPakNode::kNameField);
-  if (!root_->write_record(nullptr, 0)) {
+  root_ = stored_node();
+  unsigned char* rec = stored_record();
+  std::memset(rec, 0, kStoredRecord);
+  cp::to_field("root", reinterpret_cast<char*>(rec), CPakNode::kNameField);
+  put32(rec + 48, static_cast<std::uint32_t>(g_next_id.fetch_add(1, std::memory_order_relaxed)));
+  put16(rec + 56, NODE_DIR);
+  root_->rec_ = rec;
+  if (!append(rec, kRecord)) {
     close_file();
     return 0;
   }
+  const std::uint64_t offset = write_end_;
+  std::memcpy(rec + kRecord, &offset, 8);
   return 1;
 }
 
@@ -1131,7 +1283,7 @@ int CPakFile::open(const std::string& path, int load_data) {
   Memory image;
   std::uint64_t filled = 0;
   if (load_data) {
-    image = Memory(static_cast<std::size_t>(size));
+    image = memory_for(static_cast<std::size_t>(size));
     if (!image) {
       ::close(fd);
       say(file_error_text(ENOMEM, path));
@@ -1162,9 +1314,12 @@ int CPakFile::open(const std::string& path, int load_data) {
   };
 
   CPakNode* root = nullptr;
-  // The parent of each record, in file order (= the order of the node store).
-  std::vector<CPakNode*> parents;
-  DirTable dirs;
+  std::size_t records = 0;
+  DirTable dirs(size);
+  // The node store's first block sized for the file: a large file's nodes
+  // then come in big blocks kept from the last file.
+  nodes_.expect(static_cast<std::size_t>(size / kRecord * sizeof(CPakNode)));
+  if (!load_data) records_.expect(static_cast<std::size_t>(size / kRecord * kStoredRecord));
   int last_parent_id = 0;
   CPakNode* last_parent = nullptr;
   bool sound = true;
@@ -1187,19 +1342,17 @@ int CPakFile::open(const std::string& path, int load_data) {
       sound = false;
       break;
     }
-    const int id = static_cast<int>(le32(h + 48));
     const int parent_id = static_cast<int>(le32(h + 52));
     CPakNode* parent = nullptr;
     if (root) {
       if (last_parent && parent_id == last_parent_id) {
         parent = last_parent;
       } else {
-        const std::uint32_t place = dirs.find(parent_id);
-        if (place == DirTable::kNone) {
+        parent = dirs.find(parent_id);
+        if (!parent) {
           sound = false;
           break;
         }
-        parent = stored_node(place);
         last_parent = parent;
         last_parent_id = parent_id;
       }
@@ -1208,35 +1361,32 @@ int CPakFile::open(const std::string& path, int load_data) {
       break;
     }
 
-    auto* n = new (node_memory()) CPakNode();
-    n->pooled_ = true;
-    n->file_ = this;
-    n->type_ = static_cast<unsigned short>(type);
-    n->parent_id_ = parent_id;
-    n->set_name_field(reinterpret_cast<const char*>(h));
-    n->id_ = id;
-    n->sub_type_ = le16(h + 58);
-    n->length_ = length;
-    n->data_offset_ = pos + kRecord;
+    // An eager open's nodes read their header and data in place from the
+    // image; a lazy one's keep a copy of the header and the data's offset.
+    CPakNode* n = stored_node();
     if (image) {
-      n->mem_ = image.data() + pos + kRecord;
-      n->mem_len_ = length;
-      n->data_in_file_ = 0;
-    }
-    if (parent) {
-      n->key_len_ = static_cast<std::uint8_t>(field_length(n->name_));
-      n->key_hash_ = folded_hash(n->name_, n->key_len_);
+      n->rec_ = h;
+      n->flags_ |= CPakNode::kDataInMemory;
     } else {
-      root = n;
+      unsigned char* rec = stored_record();
+      std::memcpy(rec, h, kRecord);
+      const std::uint64_t offset = pos + kRecord;
+      std::memcpy(rec + kRecord, &offset, 8);
+      n->rec_ = rec;
     }
+    // Children are linked in file order as they come.
+    if (parent)
+      parent->link_last(n);
+    else
+      root = n;
     // The first directory of an id stays.
-    if (type == NODE_DIR) dirs.insert(id, static_cast<std::uint32_t>(parents.size()));
-    parents.push_back(parent);
+    if (type == NODE_DIR) dirs.insert(n);
+    ++records;
     pos += kRecord + length;
   }
 
   // Every record read takes a number of the id counter, as a new node would.
-  g_next_id.fetch_add(static_cast<int>(parents.size()), std::memory_order_relaxed);
+  g_next_id.fetch_add(static_cast<int>(records), std::memory_order_relaxed);
   if (sound && image && !fill_to(size)) sound = false;
   // A file that ends after its header has no root: what a full disk or a
   // writer killed at the start leaves behind. Refusing it keeps the promise
@@ -1247,16 +1397,6 @@ int CPakFile::open(const std::string& path, int load_data) {
     ::close(fd);
     refuse_file(path);
     return 0;
-  }
-  // Children are linked last, from the end backwards, each put in front of
-  // its siblings: one visit to the parent per node, and the file's order.
-  for (std::size_t i = parents.size(); i-- > 1;) {
-    CPakNode* p = parents[i];
-    CPakNode* n = stored_node(i);
-    n->next_sibling_ = p->first_child_;
-    p->first_child_ = n;
-    if (!p->last_child_) p->last_child_ = n;
-    ++p->child_count_;
   }
   root_ = root;
   fd_ = fd;
@@ -1312,12 +1452,15 @@ int CPakFile::save_as(const std::string& path) {
     CPakNode* n = pending.back();
     pending.pop_back();
     unsigned char h[kRecord];
-    n->encode_header(h);
+    std::memcpy(h, n->rec_, kRecord);
+    h[CPakNode::kNameField - 1] = 0;  // an unterminated name keeps its first 47 bytes
     ok = sink.put(h, kRecord);
-    std::uint64_t left = n->length_;
-    if (ok && left > 0 && !n->data_in_file_) {
-      const std::size_t have = n->mem_len_ < left ? n->mem_len_ : static_cast<std::size_t>(left);
-      ok = sink.put(n->mem_, have);
+    std::uint64_t left = n->get_length();
+    std::size_t mem_len = 0;
+    const unsigned char* mem = n->memory(&mem_len);
+    if (ok && left > 0 && mem) {
+      const std::size_t have = mem_len < left ? mem_len : static_cast<std::size_t>(left);
+      ok = sink.put(mem, have);
       left -= have;
       if (left > 0) {
         chunk.assign(static_cast<std::size_t>(left < kCopyChunk ? left : kCopyChunk), 0);
@@ -1328,7 +1471,7 @@ int CPakFile::save_as(const std::string& path) {
         }
       }
     }
-    std::uint64_t offset = n->data_offset_;
+    std::uint64_t offset = n->data_offset();
     while (ok && left > 0) {
       // Data still in this tree's file is copied through a zeroed buffer.
       const std::size_t part = left < kCopyChunk ? static_cast<std::size_t>(left) : kCopyChunk;
@@ -1339,7 +1482,7 @@ int CPakFile::save_as(const std::string& path) {
       left -= part;
     }
     const std::size_t first = pending.size();
-    for (CPakNode* c = n->first_child_; c; c = c->next_sibling_) pending.push_back(c);
+    for (CPakNode* c = n->first_child(); c; c = n->next_child(c)) pending.push_back(c);
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
   ok = sink.flush() && ok;
@@ -1359,9 +1502,9 @@ CPakNode* CPakFile::find_node_from_id(int id) {
   while (!pending.empty()) {
     CPakNode* n = pending.back();
     pending.pop_back();
-    if (n->id_ == id) return n;
+    if (n->get_id() == id) return n;
     const std::size_t first = pending.size();
-    for (CPakNode* c = n->first_child_; c; c = c->next_sibling_) pending.push_back(c);
+    for (CPakNode* c = n->first_child(); c; c = n->next_child(c)) pending.push_back(c);
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
   }
   return nullptr;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -91,10 +92,11 @@ class CPakNode {
       using difference_type = std::ptrdiff_t;
       using pointer = CPakNode* const*;
       using reference = CPakNode* const&;
-      explicit iterator(CPakNode* n = nullptr) : n_(n) {}
+      explicit iterator(CPakNode* n = nullptr, const CPakNode* owner = nullptr) : n_(n), owner_(owner) {}
       CPakNode* operator*() const { return n_; }
       iterator& operator++() {
-        n_ = n_->next_sibling_;
+        // Siblings form a ring: the last child leads back to the first.
+        n_ = n_ == owner_->last_child_ ? nullptr : n_->next_sibling_;
         return *this;
       }
       iterator operator++(int) {
@@ -107,9 +109,10 @@ class CPakNode {
 
      private:
       CPakNode* n_;
+      const CPakNode* owner_;
     };
     explicit Children(const CPakNode* owner) : owner_(owner) {}
-    iterator begin() const { return iterator(owner_->first_child_); }
+    iterator begin() const { return iterator(owner_->first_child(), owner_); }
     iterator end() const { return iterator(); }
     std::size_t size() const { return owner_->child_count_; }
     bool empty() const { return owner_->child_count_ == 0; }
@@ -119,7 +122,7 @@ class CPakNode {
     const CPakNode* owner_;
   };
 
-  virtual ~CPakNode();
+  ~CPakNode();
   CPakNode(const CPakNode&) = delete;
   CPakNode& operator=(const CPakNode&) = delete;
 
@@ -182,17 +185,22 @@ class CPakNode {
   // A name of at most 47 bytes in the file code page replaces the name
   // (a longer one changes nothing). The parent's index keeps the old name.
   void set_name(const char* name);
-  void set_parent_id(int id) { parent_id_ = id; }
+  void set_parent_id(int id);
+  // The name as UTF-8. An ASCII name is its own file code page bytes and
+  // is taken as it is; any other is converted on each call.
   std::string get_name() const;
-  int get_parent_id() const { return parent_id_; }
-  int get_id() const { return id_; }
-  int get_node_type() const { return type_; }
-  int get_sub_type() const { return sub_type_; }
-  std::uint32_t get_length() const { return length_; }
+  // The name as stored, in the file code page (at most 47 bytes); valid
+  // while the node lives and its name is not changed.
+  std::size_t get_name_bytes(const char** bytes) const;
+  int get_parent_id() const { return static_cast<int>(field32(52)); }
+  int get_id() const { return static_cast<int>(field32(48)); }
+  int get_node_type() const { return field16(56); }
+  int get_sub_type() const { return field16(58); }
+  std::uint32_t get_length() const { return field32(60); }
   CPakFile* get_pak_file() const { return file_; }
   Children get_children() const { return Children(this); }
   // 1 while the data lies in the file, 0 once held in memory.
-  int is_data_in_file() const { return data_in_file_; }
+  int is_data_in_file() const { return (flags_ & kDataInMemory) ? 0 : 1; }
 
   // 0 for NODE_DIR, -1 for NODE_BUF, the data length for the fixed types;
   // 0 with a message for any other number.
@@ -203,54 +211,72 @@ class CPakNode {
   friend class CPakFile;
   CPakNode() = default;
 
-  // A node with the next id; from the file's node store when file is given.
-  static CPakNode* alloc(int parent_id, int type, CPakFile* file, bool pooled);
-  void set_name_field(const char* field_bytes);  // 48 raw bytes from a file
+  // Copies of what differs from the record as read or written, and what few
+  // nodes need: made on the first change (copy on write).
+  struct Private;
+  struct IndexSlot;
+  enum : std::uint8_t {
+    kPooled = 1,        // lives in its file's node store, not on its own
+    kPrivate = 2,       // rec_ is the header in this node's Private
+    kDataInMemory = 4,  // the data follows the header in the file image, or is the Private's
+    kKeyOwn = 8,        // indexed under a name kept in the Private, not its current one
+  };
+  static constexpr std::uint8_t kKeyUnknown = 0xFF;
+
+  // Header fields, little-endian in place.
+  std::uint32_t field32(int at) const {
+    std::uint32_t v;
+    std::memcpy(&v, rec_ + at, 4);
+    return v;
+  }
+  std::uint16_t field16(int at) const {
+    std::uint16_t v;
+    std::memcpy(&v, rec_ + at, 2);
+    return v;
+  }
+  CPakNode* first_child() const { return last_child_ ? last_child_->next_sibling_ : nullptr; }
+  CPakNode* next_child(const CPakNode* c) const { return c == last_child_ ? nullptr : c->next_sibling_; }
+  Private* priv() const;
+  Private* make_private();
+  std::size_t name_length() const;
   // The bytes the parent indexes this node under: the name as it was added.
-  const char* key_bytes() const { return added_name_ ? added_name_.get() : name_; }
+  const char* key_bytes() const;
+  void ensure_key() const {
+    if (key_len_ == kKeyUnknown) work_out_key();
+  }
+  void work_out_key() const;
+  std::uint32_t full_key_hash() const;
   void set_key(const char* name_bytes, std::size_t n, std::uint32_t hash);
   void attach(CPakNode* child);  // append and index by its key
+  void link_last(CPakNode* child);
   CPakNode* find_key(const char* key, std::size_t n, std::uint32_t hash) const;
   // The name index of a large directory: open addressing on the key hash;
   // the first child of a key keeps its slot.
   void index_build() const;
   void index_insert(CPakNode* child) const;
   void index_grow(std::size_t want) const;
+  // The data in memory (with its length), or null while it is in the file.
+  const unsigned char* memory(std::size_t* len) const;
+  std::uint64_t data_offset() const;
   // The first n bytes of the data (n <= length); false on a read failure.
   bool read_data(unsigned char* out, std::size_t n) const;
-  bool write_record(const void* data, std::uint32_t n);  // header then data
-  void encode_header(unsigned char* out) const;
+  CPakNode* create_record(const char* name, int type, unsigned short sub_type, const void* data, std::uint32_t n,
+                          bool allow_duplicate);
   bool refuse_duplicate(const char* name, const char* key, std::size_t n, std::uint32_t hash) const;
   bool writable() const;
 
-  char name_[kNameField] = {};  // as stored, in the file code page
-  std::uint8_t key_len_ = 0;    // key: the name bytes the parent indexes (ASCII case folded on compare)
-  bool pooled_ = false;         // lives in its file's node store, not on its own
-  std::uint8_t data_in_file_ = 1;
-  std::uint32_t key_hash_ = 0;
-  int id_ = 0;
-  int parent_id_ = 0;
-  unsigned short type_ = NODE_DIR;
-  unsigned short sub_type_ = 0;
-  std::uint32_t length_ = 0;
-  std::uint32_t child_count_ = 0;
-  CPakNode* first_child_ = nullptr;
-  CPakNode* last_child_ = nullptr;
-  CPakNode* next_sibling_ = nullptr;
-  // Built on the first lookup in a large directory.
-  struct IndexSlot {
-    std::uint32_t hash;
-    CPakNode* node;
-  };
-  mutable std::unique_ptr<IndexSlot[]> index_;
-  mutable std::uint32_t index_mask_ = 0;
-  mutable std::uint32_t index_count_ = 0;
+  // The 64-byte record header: in the file image after an eager open, in
+  // the file's header store after a lazy open or in a created tree, or in
+  // the Private once changed.
+  const unsigned char* rec_ = nullptr;
   CPakFile* file_ = nullptr;
-  std::uint64_t data_offset_ = 0;
-  const unsigned char* mem_ = nullptr;  // the data in memory: own_ or the file image
-  std::size_t mem_len_ = 0;
-  std::unique_ptr<unsigned char[]> own_;
-  std::unique_ptr<char[]> added_name_;  // the name it was indexed under, once renamed
+  CPakNode* next_sibling_ = nullptr;  // a ring: the last child's leads to the first
+  CPakNode* last_child_ = nullptr;
+  std::uint32_t child_count_ = 0;
+  // Key length and the low bits of its hash, worked out on the first lookup.
+  mutable std::uint16_t key_hash_ = 0;
+  mutable std::uint8_t key_len_ = kKeyUnknown;
+  std::uint8_t flags_ = 0;
 };
 
 class CPakFile {
@@ -289,6 +315,7 @@ class CPakFile {
     Memory(Memory&& o) noexcept;
     Memory& operator=(Memory&& o) noexcept;
     unsigned char* data() const { return p_; }
+    std::size_t mapped() const { return mapped_; }
     explicit operator bool() const { return p_ != nullptr; }
 
    private:
@@ -305,6 +332,11 @@ class CPakFile {
   CPakNode* find_node_from_id(int id);
   bool is_open() const { return fd_ >= 0; }
 
+  // Memory of closed files is kept (up to a limit) for the next file to
+  // open or write, which then needs no fresh pages. Gives it back to the
+  // system.
+  static void release_spare_memory();
+
  private:
   friend class CPakNode;
   enum class Mode { None, Read, Write };
@@ -313,8 +345,24 @@ class CPakFile {
   bool flush();
   bool read_at(std::uint64_t offset, unsigned char* out, std::size_t n);
   void refuse_file(const std::string& path);
-  void* node_memory();  // room for one node in the node store
-  CPakNode* stored_node(std::size_t i) const;
+  // Blocks handed out a piece at a time, each block twice the size of the
+  // one before up to a limit: a small file takes little memory, a large one
+  // few blocks.
+  class Store {
+   public:
+    void* take(std::size_t bytes);
+    // Makes the first block fit about `bytes`, up to a big block.
+    void expect(std::size_t bytes);
+    void clear();
+
+   private:
+    std::vector<Memory> blocks_;
+    unsigned char* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t next_block_ = 0;
+  };
+  CPakNode* stored_node();       // a new node in the node store
+  unsigned char* stored_record();  // room for a header and its data offset
   void release_nodes();  // deletes the whole tree
 
   CPakNode* root_ = nullptr;
@@ -325,13 +373,12 @@ class CPakFile {
   std::vector<unsigned char> wbuf_;         // create mode: appended bytes not yet written
   std::uint64_t write_end_ = 0;             // create mode: file length including wbuf_
   bool write_failed_ = false;
-  // The nodes of the tree, in blocks: one allocation for many nodes, each
-  // block twice the size of the one before up to a limit, so that a small
-  // file takes little memory and a large one few blocks.
-  // Every node of the tree is made here except those added with add_child
-  // from new_one, which are listed in foreign_ when hung under a stored node.
-  std::vector<Memory> node_blocks_;
-  std::size_t block_used_ = 0;
-  std::size_t node_count_ = 0;
+  // Every node of the tree is made in nodes_ except those added with
+  // add_child from new_one, which are listed in foreign_ when hung under a
+  // stored node. Nodes that read in place from the image have no header
+  // of their own; the others' headers are in records_.
+  Store nodes_;
+  Store records_;
+  std::vector<CPakNode*> private_;  // stored nodes that took a Private
   std::vector<CPakNode*> foreign_;
 };

@@ -830,3 +830,218 @@ TEST_F(PakFileTest, LargeTreesKeepEveryNodeUnderItsParent) {
   }
   EXPECT_TRUE(boxes.texts().empty());
 }
+
+namespace {
+
+// Every node of two trees the same: header fields, name bytes, data, children.
+void expect_same_tree(CPakNode* a, CPakNode* b) {
+  std::vector<std::pair<CPakNode*, CPakNode*>> pending{{a, b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    SCOPED_TRACE(x->get_name());
+    ASSERT_EQ(x->get_id(), y->get_id());
+    EXPECT_EQ(x->get_parent_id(), y->get_parent_id());
+    EXPECT_EQ(x->get_node_type(), y->get_node_type());
+    EXPECT_EQ(x->get_sub_type(), y->get_sub_type());
+    ASSERT_EQ(x->get_length(), y->get_length());
+    const char* xn = nullptr;
+    const char* yn = nullptr;
+    const std::size_t xl = x->get_name_bytes(&xn), yl = y->get_name_bytes(&yn);
+    EXPECT_EQ(std::string(xn, xl), std::string(yn, yl));
+    if (x->get_node_type() == NODE_BUF) {
+      std::vector<std::uint8_t> xd, yd;
+      EXPECT_EQ(x->get_buffer(&xd), 1);
+      EXPECT_EQ(y->get_buffer(&yd), 1);
+      EXPECT_EQ(xd, yd);
+    } else if (x->get_node_type() != NODE_DIR) {
+      unsigned char xd[260] = {}, yd[260] = {};
+      EXPECT_EQ(x->get_data(x->get_node_type(), xd), 1);
+      EXPECT_EQ(y->get_data(y->get_node_type(), yd), 1);
+      EXPECT_EQ(std::memcmp(xd, yd, sizeof xd), 0);
+    }
+    const std::vector<CPakNode*> xc = x->get_children().to_vector(), yc = y->get_children().to_vector();
+    ASSERT_EQ(xc.size(), yc.size());
+    ASSERT_EQ(xc.size(), x->get_children().size());
+    for (std::size_t i = 0; i < xc.size(); ++i) pending.push_back({xc[i], yc[i]});
+  }
+}
+
+}  // namespace
+
+TEST_F(PakFileTest, LazyAndEagerOpensGiveTheSameTreeAndSaveItUnchanged) {
+  const std::string src = path("sample.tpk");
+  {
+    CPakFile pak;
+    ASSERT_EQ(pak.create(src), 1);
+    write_sample(pak);
+  }
+  // Saved once, the file is depth first; from then on a save of what was
+  // opened writes the same bytes, whichever way it was opened. A name field
+  // with bytes after its terminator keeps them.
+  const std::string first = path("first.tpk");
+  {
+    CPakFile pak;
+    ASSERT_EQ(pak.open(src, 1), 1);
+    ASSERT_EQ(pak.save_as(first), 1);
+  }
+  const std::string saved = read(first);
+  std::uint32_t root_id = 0;
+  std::memcpy(&root_id, saved.data() + 8 + 48, 4);
+  const std::string junk =
+      dir.write("junk.tpk", saved + record(std::string("tail\0zz", 7), 999999, static_cast<int>(root_id), NODE_INT, 0, le32(5)))
+          .string();
+  for (const std::string& p : {first, junk}) {
+    CPakFile eager, lazy;
+    ASSERT_EQ(eager.open(p, 1), 1);
+    ASSERT_EQ(lazy.open(p, 0), 1);
+    expect_same_tree(eager.get_root(), lazy.get_root());
+    for (CPakFile* pak : {&eager, &lazy}) {
+      const std::string out = path("again.tpk");
+      ASSERT_EQ(pak->save_as(out), 1);
+      EXPECT_EQ(read(out), read(p));
+    }
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, ChangesAfterAnOpenLeaveTheFileAndTheOtherNodesAlone) {
+  // A file of names in the file code page, ASCII and not.
+  std::string b = kFileHeader;
+  b += record("root", 1, 0, NODE_DIR, 0, "");
+  b += record(kZhong + kWen, 2, 1, NODE_DIR, 0, "");
+  b += record("Value", 3, 2, NODE_INT, 0, le32(10));
+  b += record(kShi, 4, 2, NODE_BUF, BUF_RAW, "abcdef");
+  b += record("other", 5, 1, NODE_INT, 0, le32(20));
+  const std::string p = dir.write("names.tpk", b).string();
+  for (int eager : {0, 1}) {
+    SCOPED_TRACE(eager);
+    CPakFile pak;
+    ASSERT_EQ(pak.open(p, eager), 1);
+    CPakNode* root = pak.get_root();
+    CPakNode* zh = root->find("中文");
+    ASSERT_NE(zh, nullptr);
+    EXPECT_EQ(zh->get_name(), "中文");
+    const char* raw = nullptr;
+    EXPECT_EQ(std::string(raw, zh->get_name_bytes(&raw)), kZhong + kWen);
+    ASSERT_NE(zh->find("是"), nullptr);
+    EXPECT_EQ(zh->find("VALUE"), zh->find("value"));
+
+    // Renamed to a non-ASCII name, new data, a node of its own added.
+    CPakNode* value = zh->find("value");
+    value->set_name("工x");
+    const int changed = 11;
+    value->set_data_buf(&changed, 4);
+    zh->find("是")->set_data_buf("XY", 2);  // shorter than its length: zero-filled on save
+    CPakNode* added = CPakNode::new_one("加", 2, NODE_DIR, &pak);
+    zh->add_child("加", added);
+
+    EXPECT_EQ(value->get_name(), "工x");
+    EXPECT_EQ(zh->find("Value"), value);  // found under the name it was read with
+    EXPECT_EQ(zh->find("工x"), nullptr);
+    EXPECT_EQ(zh->find("加"), added);
+    EXPECT_EQ(value->is_data_in_file(), 0);
+    int v = 0;
+    value->get_data(NODE_INT, &v);
+    EXPECT_EQ(v, 11);
+    // The nodes left alone still read what the file holds.
+    root->find("other")->get_data(NODE_INT, &v);
+    EXPECT_EQ(v, 20);
+    EXPECT_EQ(root->find("other")->is_data_in_file(), eager ? 0 : 1);
+
+    const std::string out = path("changed" + std::to_string(eager) + ".tpk");
+    ASSERT_EQ(pak.save_as(out), 1);
+    EXPECT_EQ(read(out), kFileHeader + record("root", 1, 0, NODE_DIR, 0, "") + record(kZhong + kWen, 2, 1, NODE_DIR, 0, "") +
+                             record(bytes({0xB9, 0xA4}) + "x", 3, 2, NODE_INT, 0, le32(11)) +
+                             record(kShi, 4, 2, NODE_BUF, BUF_RAW, std::string("XY\0\0\0\0", 6)) +
+                             record(bytes({0xBC, 0xD3}), added->get_id(), 2, NODE_DIR, 0, "") +
+                             record("other", 5, 1, NODE_INT, 0, le32(20)));
+    // The source is untouched, and a second save writes the same again.
+    EXPECT_EQ(read(p), b);
+    const std::string again = path("again" + std::to_string(eager) + ".tpk");
+    ASSERT_EQ(pak.save_as(again), 1);
+    EXPECT_EQ(read(again), read(out));
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, LargeDirectoriesFindRenamedAndAddedNodes) {
+  // More children than a directory searches one by one: lookups go through
+  // its index, which must follow renames and additions after an open.
+  std::string b = kFileHeader + record("root", 1, 0, NODE_DIR, 0, "");
+  for (int i = 0; i < 100; ++i) b += record("k" + std::to_string(i), 10 + i, 1, NODE_INT, 0, le32(i));
+  b += record("K7", 500, 1, NODE_INT, 0, le32(777));  // a second k7: the first stays found
+  const std::string p = dir.write("wide.tpk", b).string();
+  for (int eager : {0, 1}) {
+    SCOPED_TRACE(eager);
+    CPakFile pak;
+    ASSERT_EQ(pak.open(p, eager), 1);
+    CPakNode* root = pak.get_root();
+    ASSERT_NE(root->find("k42"), nullptr);
+    EXPECT_EQ(root->find("K7")->get_id(), 17);
+    root->find("k42")->set_name("renamed");
+    EXPECT_EQ(root->find("k42")->get_name(), "renamed");
+    EXPECT_EQ(root->find("renamed"), nullptr);
+    CPakNode* extra = CPakNode::new_one("extra", 1, NODE_INT, &pak);
+    root->add_child("Extra", extra);
+    EXPECT_EQ(root->find("EXTRA"), extra);
+    EXPECT_EQ(root->get_children().size(), 102u);
+    for (int i = 0; i < 100; ++i) {
+      CPakNode* n = root->find(("K" + std::to_string(i)).c_str());
+      ASSERT_NE(n, nullptr);
+      int v = -1;
+      n->get_data(NODE_INT, &v);
+      EXPECT_EQ(v, i);
+    }
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, MemoryOfAClosedFileDoesNotLeakIntoTheNext) {
+  // Two large files (their images, node stores and directory tables taken
+  // from memory the first leaves behind): the second must read as itself,
+  // and a record naming a directory only the first had is still refused.
+  auto make = [](int base, int records, bool stray) {
+    std::string b = kFileHeader + record("root", base, 0, NODE_DIR, 0, "");
+    for (int i = 1; i < records; ++i) {
+      const int parent = i < 1000 ? base : base + 1 + (i % 999);
+      b += record((i < 1000 ? "d" : "v") + std::to_string(i), base + i, parent, i < 1000 ? NODE_DIR : NODE_INT, 0,
+                  i < 1000 ? "" : le32(static_cast<std::uint32_t>(i)));
+    }
+    if (stray) b += record("stray", base + records, 7, NODE_INT, 0, le32(0));  // 7 is a directory of the first file
+    return b;
+  };
+  const std::string a = dir.write("a.tpk", make(1, 120000, false)).string();
+  const std::string b = dir.write("b.tpk", make(500000, 90000, false)).string();
+  const std::string c = dir.write("c.tpk", make(900000, 90000, true)).string();
+  for (int eager : {1, 0}) {
+    SCOPED_TRACE(eager);
+    {
+      CPakFile first;
+      ASSERT_EQ(first.open(a, eager), 1);
+    }
+    {
+      CPakFile third;
+      EXPECT_EQ(third.open(c, eager), 0);
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{invalid_text(c)});
+      boxes.clear();
+    }
+    CPakFile second;
+    ASSERT_EQ(second.open(b, eager), 1);
+    int wrong = 0, seen = 0;
+    for (CPakNode* d : second.get_root()->get_children()) {
+      ++seen;
+      if (d->get_parent_id() != 500000) ++wrong;
+      for (CPakNode* v : d->get_children()) {
+        ++seen;
+        int x = -1;
+        v->get_data(NODE_INT, &x);
+        if (v->get_parent_id() != d->get_id() || x != v->get_id() - 500000 || v->get_name() != "v" + std::to_string(x))
+          ++wrong;
+      }
+    }
+    EXPECT_EQ(seen, 89999);
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
