@@ -18,6 +18,12 @@ bool equal_folded(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
+bool is_ascii(const char* s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 void find_children(const CPakNode* dir, std::initializer_list<Key> keys) {
@@ -41,14 +47,22 @@ void find_children(const CPakNode* dir, const Key* keys, std::size_t count) {
     CPakNode* child = *it;
     // The next sibling's name is fetched while this one is compared.
     if (++it != children.end()) __builtin_prefetch(*it);
-    const std::string name = child->get_name();
-    const std::size_t n = name.size();
+    // An all-ASCII name reads the same in the file's code page, so the stored
+    // bytes are compared without converting; any other name is converted.
+    const char* bytes = nullptr;
+    std::size_t n = child->get_name_bytes(&bytes);
+    std::string converted;
+    if (!is_ascii(bytes, n)) {
+      converted = child->get_name();
+      bytes = converted.data();
+      n = converted.size();
+    }
     std::size_t k = next;
     for (std::size_t tried = 0; tried < count; ++tried, k = k + 1 == count ? 0 : k + 1) {
       if (*keys[k].out || length[k] != n) continue;
       // Names are mostly stored as the reader spells them: the plain compare
       // settles those; the letter case is looked at only when it fails.
-      if (std::memcmp(keys[k].name, name.data(), n) != 0 && !equal_folded(keys[k].name, name.data(), n)) continue;
+      if (std::memcmp(keys[k].name, bytes, n) != 0 && !equal_folded(keys[k].name, bytes, n)) continue;
       *keys[k].out = child;
       next = k + 1 == count ? 0 : k + 1;
       --left;
