@@ -65,7 +65,7 @@ TEST_F(PakScanTest, FindsWhatFindFindsForEveryKey) {
   const std::vector<Case> cases = {
       {"all there, in order", {{"A", 1}, {"B", 2}, {"C", 3}}, {"A", "B", "C"}, {0, 1, 2}},
       {"keys listed in another order", {{"A", 1}, {"B", 2}, {"C", 3}}, {"C", "A", "B"}, {2, 0, 1}},
-      {"missing child", {{"A", 1}, {"C", 3}}, {"A", "B", "C"}, {0, -1, 2}},
+      {"missing child", {{"A", 1}, {"C", 3}}, {"A", "B", "C"}, {0, -1, 1}},
       {"repeated name: the first wins", {{"A", 1}, {"B", 2}, {"a", 3}, {"B", 4}}, {"A", "B"}, {0, 1}},
       {"repeat before the other keys", {{"B", 1}, {"B", 2}, {"A", 3}}, {"A", "B"}, {2, 0}},
       {"letter case ignored", {{"Color_Amb", 1}, {"ZWRITE", 2}}, {"COLOR_AMB", "zwrite"}, {0, 1}},
@@ -96,7 +96,7 @@ TEST_F(PakScanTest, FindsWhatFindFindsForEveryKey) {
     for (std::size_t k = 0; k < c.keys.size(); ++k) {
       SCOPED_TRACE(c.keys[k]);
       EXPECT_EQ(got[k], dir_node->find(c.keys[k]));
-      EXPECT_EQ(got[k], c.want[k] < 0 ? nullptr : children[static_cast<std::size_t>(c.want[k])]);
+      EXPECT_EQ(got[k], c.want[k] < 0 ? nullptr : children.at(static_cast<std::size_t>(c.want[k])));
     }
   }
   EXPECT_TRUE(boxes.texts().empty());
