@@ -28,6 +28,21 @@ function(lf_add_module_tests dir)
   endforeach()
 endfunction()
 
+# What every test program (and fuzz replay driver) shares. Most test sources
+# declare no Qt objects, and a moc pass per program costs more than some
+# compile; so moc runs only for a source that asks for it. Test programs keep
+# line tables (enough for backtraces and sanitizer reports) but not the full
+# debug information, which about doubles their compile time at -O2.
+function(lf_test_build_settings target)
+  foreach(src ${ARGN})
+    file(READ ${src} text)
+    if(text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \"[^\"]*\\.moc\"|#include \"moc_")
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+  endforeach()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
 function(lf_add_test_program src prefix)
   get_filename_component(name ${src} NAME_WE)
   string(REPLACE "/" "_" prefix_name ${prefix})
@@ -35,8 +50,8 @@ function(lf_add_test_program src prefix)
   set(target test_${prefix_name}_${short})
   add_executable(${target} ${src})
   target_compile_options(${target} PRIVATE ${LF_WARNINGS})
-  set_target_properties(${target} PROPERTIES AUTOMOC ON
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  lf_test_build_settings(${target} ${src})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(name MATCHES "_gui_test$")
     set(label gui)
     target_link_libraries(${target} PRIVATE lftest_gui_main)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   qt6-base-dev libqt6opengl6-dev libqt6svg6 libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
   libjpeg62-turbo-dev libpng-dev libasio-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
