@@ -82,4 +82,8 @@ int is_type(CPakNode* type_node, const char* type_name) {
   return text.size() == n && equal_folded(text.data(), type_name ? type_name : "", n) ? 1 : 0;
 }
 
+void read(CPakNode* node, int node_type, void* out) {
+  if (node) node->get_data(node_type, out);
+}
+
 }  // namespace pakscan

@@ -29,4 +29,8 @@ void find_children(const CPakNode* dir, const Key* keys, std::size_t count);
 // ASCII letter case ignored.
 int is_type(CPakNode* type_node, const char* type_name);
 
+// Reads a found child's data into out; a missing child leaves out as it is,
+// so the reader's default stands.
+void read(CPakNode* node, int node_type, void* out);
+
 }  // namespace pakscan

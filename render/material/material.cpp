@@ -193,9 +193,7 @@ int IMaterial::load_mtl_from_node(gfx::Device*, CPakNode* node, const CTexPathIn
   if (!pakscan::is_type(type, "LfMaterial")) return 0;
   // A key that is missing leaves the value alone; one of another type is
   // told about by the pak layer and leaves it alone too.
-  auto read = [](CPakNode* n, int node_type, void* out) {
-    if (n) n->get_data(node_type, out);
-  };
+  using pakscan::read;
   set_default();
   std::string max_type;
   if (max_type_node) {

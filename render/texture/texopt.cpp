@@ -69,9 +69,7 @@ int CTexFileCreateOpt::load_create_opt_from_node(CPakNode* node) {
   reset_default();
   // A missing key leaves the value alone; one of another type is told
   // about by the pak layer and leaves it alone too.
-  auto read = [](CPakNode* n, int node_type, void* out) {
-    if (n) n->get_data(node_type, out);
-  };
+  using pakscan::read;
   std::int32_t type_value = tex_type, fmt = std::int32_t(user_fmt);
   read(tex_type_node, NODE_INT, &type_value);
   read(fmt_node, NODE_INT, &fmt);

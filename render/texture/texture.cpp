@@ -207,9 +207,7 @@ int ITexture::reload_texture_from_node(CPakNode* node, const CTexPathInfo* info,
   set_default();
   // A missing key leaves the value alone; one of another type is told
   // about by the pak layer and leaves it alone too.
-  auto read = [](CPakNode* n, void* out) {
-    if (n) n->get_data(NODE_INT, out);
-  };
+  auto read = [](CPakNode* n, void* out) { pakscan::read(n, NODE_INT, out); };
   std::string filename;
   if (name) name->get_text(NODE_FILENAME, filename);
   std::int32_t v = enabled;
