@@ -138,6 +138,8 @@ void IVisItem::reset_default() {
 }
 
 void IVisItem::on_mouse_event(const lfd_mouse_event&, int) {}
+// Does nothing: the transform tool leaves the notice out for objects whose class
+// keeps this one (see hears_moves there).
 void IVisItem::on_coord_changed() {}
 
 VEC IVisItem::get_origin_pos() const {

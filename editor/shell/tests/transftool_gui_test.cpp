@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,23 @@ bool finite(const MAT& m) {
       if (!std::isfinite(m.m[r][c])) return false;
   return true;
 }
+
+// A model or camera class of its own that counts the matrices it is given
+// and calls back when told that it moved.
+template <class Base>
+class Watching : public Base {
+ public:
+  explicit Watching(CBaseWorld* w) : Base(w) {}
+  void set_wts(const MAT& m) override {
+    ++sets;
+    Base::set_wts(m);
+  }
+  void on_coord_changed() override {
+    if (heard) heard();
+  }
+  int sets = 0;
+  std::function<void()> heard;
+};
 
 class TransfTool : public ::testing::Test {
  protected:
@@ -489,6 +507,76 @@ TEST_F(TransfTool, UndoAndRedoOfALargeDragRestoreEveryMatrix) {
   for (std::size_t k = 0; k < all.size(); ++k) EXPECT_TRUE(same(all[k]->get_wts(), before[k])) << k;
   w.undo_man.redo();
   for (std::size_t k = 0; k < all.size(); ++k) EXPECT_TRUE(same(all[k]->get_wts(), after[k])) << k;
+}
+
+// Plain models and cameras mixed with objects of classes that have their
+// own set_wts and move notice: those get every step's matrix through their
+// own set_wts and hear of every step once, when every moved object already
+// has its new matrix. Once the selection changes mid-drag, the objects now
+// selected hear of the steps, though the drag still moves the first ones.
+TEST_F(TransfTool, ObjectsWithTheirOwnHooksHearEveryStepOnceAllHaveMoved) {
+  auto wm = make_com_ptr(new Watching<IModel>(&w));
+  auto wc = make_com_ptr(new Watching<ICamObj>(&w));
+  auto later = make_com_ptr(new Watching<IModel>(&w));
+  wm->set_wts(MAT::get_pan_matrix(0, 0.2f, 0));
+  wc->set_wts(MAT::get_pan_matrix(0.1f, -0.3f, 0.5f));
+  later->set_wts(MAT::get_pan_matrix(0, 2, 0));
+  w.model_scene.models.push_back(wm);
+  w.cam_scene.cams.push_back(wc);
+  w.model_scene.models.push_back(later);
+  auto cam = make_com_ptr(new ICamObj(&w));
+  cam->set_wts(MAT::get_pan_matrix(-0.2f, 0, 0.4f));
+  w.cam_scene.cams.push_back(cam);
+  IModel* b = add_model(MAT::get_pan_matrix(0, -0.4f, 0));
+  const std::vector<IVisItem*> moved{a, wm, cam, wc, b};
+  std::vector<float> start_x;
+  for (IVisItem* i : moved) start_x.push_back(i->get_wts()._41);
+  // What each notice saw: how far every moved object had gone along X.
+  std::vector<std::vector<float>> seen_by_wm, seen_by_wc;
+  auto seen = [&](std::vector<std::vector<float>>& out) {
+    return [&] {
+      out.emplace_back();
+      for (std::size_t k = 0; k < moved.size(); ++k) out.back().push_back(moved[k]->get_wts()._41 - start_x[k]);
+    };
+  };
+  wm->heard = seen(seen_by_wm);
+  wc->heard = seen(seen_by_wc);
+  int later_heard = 0;
+  later->heard = [&] { ++later_heard; };
+  w.selection.set_by_list(moved);
+
+  CMtTransfMesh* t = start(CMtTransfMesh::MODE_MOVE);
+  const IPoint from = at(t, 30, 0);
+  t->v_on_mouse_move(0, from);
+  ASSERT_EQ(t->get_hover_axes(), 1);
+  t->v_on_lbutton_down(MK_LBUTTON, from);
+  for (int dx : {10, 25, 20}) {
+    SCOPED_TRACE(dx);
+    seen_by_wm.clear();
+    seen_by_wc.clear();
+    const int wm_sets = wm->sets, wc_sets = wc->sets;
+    t->v_on_mouse_move(MK_LBUTTON, IPoint(from.x + dx, from.y));
+    const float step = t->get_drag_value();
+    EXPECT_GT(step, 0.1f);
+    for (const auto* s : {&seen_by_wm, &seen_by_wc}) {
+      ASSERT_EQ(s->size(), 1u);
+      for (std::size_t k = 0; k < moved.size(); ++k) EXPECT_NEAR(s->front()[k], step, 1e-4f) << k;
+    }
+    EXPECT_EQ(wm->sets, wm_sets + 1);
+    EXPECT_EQ(wc->sets, wc_sets + 1);
+    EXPECT_NEAR(wm->get_wts()._41, step, 1e-5f);
+  }
+
+  w.selection.set_by_list({a, later});
+  seen_by_wm.clear();
+  seen_by_wc.clear();
+  for (int dx : {15, 5}) t->v_on_mouse_move(MK_LBUTTON, IPoint(from.x + dx, from.y));
+  EXPECT_EQ(later_heard, 2);
+  EXPECT_TRUE(seen_by_wm.empty());
+  EXPECT_TRUE(seen_by_wc.empty());
+  EXPECT_NEAR(wm->get_wts()._41, t->get_drag_value(), 1e-5f);
+  EXPECT_EQ(later->get_wts(), MAT::get_pan_matrix(0, 2, 0));
+  t->v_on_lbutton_up(0, IPoint(from.x + 5, from.y));
 }
 
 TEST_F(TransfTool, SelectionChangeMidDragNeverSwapsMatrices) {

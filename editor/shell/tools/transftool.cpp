@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <typeinfo>
 
 #include "editor/shell/tools/axispick.h"
 #include "editor/shell/tools/coordmirror.h"
@@ -12,6 +14,8 @@
 #include "editor/shell/tools/tooldlg.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/ui.h"
+#include "outside/lf3d/camobj.h"
+#include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/cursorman.h"
 #include "render/device/device.h"
@@ -311,6 +315,21 @@ MAT gizmo_rotation(const GizmoFrame& g, int i, float radians) {
   return m;
 }
 
+// Models and cameras keep IVisItem's on_coord_changed, which does nothing,
+// and models its set_wts. Should either class declare its own, the build
+// stops here: the class comes off the list in hears_moves, or models take
+// the virtual call in ApplyDelta again.
+static_assert(std::is_same_v<decltype(&IModel::on_coord_changed), void (IVisItem::*)()>);
+static_assert(std::is_same_v<decltype(&ICamObj::on_coord_changed), void (IVisItem::*)()>);
+static_assert(std::is_same_v<decltype(&IModel::set_wts), void (IVisItem::*)(const MAT&)>);
+
+// Whether on_coord_changed can do anything for the object: an object whose
+// class is exactly one of those keeping the empty hook is not told.
+bool hears_moves(const IVisItem& item) {
+  const std::type_info& t = typeid(item);
+  return t != typeid(IModel) && t != typeid(ICamObj);
+}
+
 // A gizmo seen from its own centre has zero-length axes, and one of a
 // collapsed object may have non-finite ones: no delta is measured on it.
 bool axis_usable(const GizmoFrame& g, int i) {
@@ -332,25 +351,35 @@ MAT CMtTransfMesh::finite_or_identity(const MAT& m) {
 }
 
 // Looked up in the item's own scene: a camera asked of the model scene first
-// would miss there on every drag step. Inline: a drag step asks once per
-// moved object.
-inline bool CMtTransfMesh::alive(SavedWts& s) const {
-  return m_world->find_obj_from_id(s.id, s.class_type, s.slot) == s.item;
+// would miss there on every drag step.
+inline bool CMtTransfMesh::alive(SavedItem& s) const {
+  std::size_t slot = s.slot;
+  const bool same = m_world->find_obj_from_id(s.id, s.class_type, slot) == s.item;
+  s.slot = static_cast<std::uint32_t>(slot);
+  return same;
 }
 
 void CMtTransfMesh::SaveMatrices() {
   m_drag_gizmo = m_gizmo;
+  m_saved_items.clear();
   m_saved_wts.clear();
+  m_saved_hearing.clear();
+  m_saved_items.reserve(m_drag_gizmo.items.size());
   m_saved_wts.reserve(m_drag_gizmo.items.size());
-  for (IVisItem* it : m_drag_gizmo.items)
-    m_saved_wts.push_back({it, it->get_id(), static_cast<int>(it->get_class_id()), it->get_wts(), 0});
+  for (IVisItem* it : m_drag_gizmo.items) {
+    const LF_CLASS_TYPE type = it->get_class_id();
+    const bool plain_model = type == LF_CLASS_MODEL && typeid(*it) == typeid(IModel);
+    m_saved_items.push_back({it, it->get_id(), 0, static_cast<std::int16_t>(type), plain_model});
+    m_saved_wts.push_back(it->get_wts());
+    if (hears_moves(*it)) m_saved_hearing.push_back(it);
+  }
   m_saved_center = ComputeCenter(m_drag_gizmo.items);
   m_saved_items_version = m_items_version;
 }
 
 void CMtTransfMesh::RestoreMatrices() {
-  for (SavedWts& s : m_saved_wts)
-    if (alive(s)) s.item->set_wts(s.wts);
+  for (std::size_t k = 0; k < m_saved_items.size(); ++k)
+    if (SavedItem& s = m_saved_items[k]; alive(s)) s.item->set_wts(m_saved_wts[k]);
 }
 
 void CMtTransfMesh::BeginDrag(IPoint pt) {
@@ -364,18 +393,31 @@ void CMtTransfMesh::BeginDrag(IPoint pt) {
 bool CMtTransfMesh::ApplyDelta(const MAT& m) {
   const MAT d = finite_or_identity(m);
   bool all = true;
-  for (SavedWts& s : m_saved_wts) {
-    if (alive(s))
-      s.item->set_wts(s.wts * d);
+  const std::vector<CMyComPtr<IModel>>& models = m_world->model_scene.models;
+  const MAT* start = m_saved_wts.data();
+  for (SavedItem& s : m_saved_items) {
+    // A model still where it was found last time, under its identifier:
+    // the answer alive() gives first, spelled out so that it stays in the
+    // loop instead of a call per object.
+    if (s.plain_model && s.slot < models.size() && models[s.slot].get() == s.item && s.item->get_id() == s.id)
+      s.item->IVisItem::set_wts(*start * d);
+    else if (alive(s))
+      s.item->set_wts(*start * d);
     else
       all = false;
+    ++start;
   }
   return all;
 }
 
 void CMtTransfMesh::NotifyMoved() {
+  // While the gizmo's item list is the one the matrices were saved from,
+  // the objects whose hook does nothing are not told: for a selection of
+  // models and cameras that spares a second walk over every moved object.
   // Last moved first: those are the objects still in the cache.
-  for (auto it = m_gizmo.items.rbegin(); it != m_gizmo.items.rend(); ++it) (*it)->on_coord_changed();
+  const std::vector<IVisItem*>& told =
+      m_items_version == m_saved_items_version ? m_saved_hearing : m_gizmo.items;
+  for (auto it = told.rbegin(); it != told.rend(); ++it) (*it)->on_coord_changed();
   // Nothing reads the camera's rotate centre between two drag steps: the
   // drag computes it once, when it ends.
   if (m_dragging)
@@ -478,9 +520,10 @@ void CMtTransfMesh::CancelDrag() {
 
 void CMtTransfMesh::CommitTransform() {
   CCoordOp::coord_list old_list, new_list;
-  for (SavedWts& s : m_saved_wts) {
+  for (std::size_t k = 0; k < m_saved_items.size(); ++k) {
+    SavedItem& s = m_saved_items[k];
     if (!alive(s)) continue;
-    old_list.emplace_back(s.id, s.wts);
+    old_list.emplace_back(s.id, m_saved_wts[k]);
     new_list.emplace_back(s.id, s.item->get_wts());
   }
   RecordCoordOp(m_world, old_list, new_list);
@@ -518,7 +561,7 @@ void CMtTransfMesh::ApplyNumeric(int i, float v, int live) {
   else
     SaveMatrices();
   const MAT m = NumericMatrix(i, v);
-  for (SavedWts& s : m_saved_wts)
+  for (SavedItem& s : m_saved_items)
     if (alive(s)) s.item->set_wts(s.item->get_wts() * m);
   NotifyMoved();
   if (!live) CommitTransform();
@@ -533,7 +576,7 @@ MAT CMtTransfMesh::MirrorMatrix(int i) {
 void CMtTransfMesh::MirrorSelection(int i) {
   SaveMatrices();
   const MAT m = MirrorMatrix(i);
-  for (SavedWts& s : m_saved_wts)
+  for (SavedItem& s : m_saved_items)
     if (alive(s)) s.item->set_wts(s.item->get_wts() * m);
   NotifyMoved();
   CommitTransform();

@@ -4,6 +4,7 @@
 // other mouse input to camera navigation.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/math/guid.h"
@@ -104,23 +105,30 @@ class CMtTransfMesh : public CCamControl {
   // The tool's panel when it is the move, rotate or scale panel.
   CDlgCoordPan* coord_pan() const;
 
-  // Each saved matrix with its object and identifier, so a selection that
-  // changes during an edit never moves a matrix onto another object.
-  struct SavedWts {
+  // Each saved object with its identifier, so a selection that changes
+  // during an edit never moves a matrix onto another object.
+  struct SavedItem {
     IVisItem* item;
     CGuid id;
-    int class_type;  // kept apart: a dead item is never dereferenced
-    MAT wts;
     // The item's position in its scene's list when last found there: a
     // scene that did not change answers without a lookup.
-    std::size_t slot;
+    std::uint32_t slot;
+    std::int16_t class_type;  // kept apart: a dead item is never dereferenced
+    // The item is exactly a model, whose set_wts is IVisItem's: called
+    // directly, without the virtual call.
+    bool plain_model;
   };
   // The object is still the one of the world under its identifier.
-  bool alive(SavedWts& s) const;
+  bool alive(SavedItem& s) const;
   // M with every delta from a degenerate gizmo turned into the identity.
   static MAT finite_or_identity(const MAT& m);
 
-  std::vector<SavedWts> m_saved_wts;
+  // The saved objects and, apart in the same order, their matrices: a drag
+  // step reads the start matrices as one contiguous run.
+  std::vector<SavedItem> m_saved_items;
+  std::vector<MAT> m_saved_wts;
+  // The saved objects, in order, whose on_coord_changed can do anything.
+  std::vector<IVisItem*> m_saved_hearing;
   // The centre of the saved objects at their saved matrices, and the
   // version of the gizmo's item list they were saved from: while that list
   // stands and every saved object takes a drag step's delta, the centre
