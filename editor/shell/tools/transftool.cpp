@@ -330,6 +330,11 @@ bool hears_moves(const IVisItem& item) {
   return t != typeid(IModel) && t != typeid(ICamObj);
 }
 
+// Identifiers compared as their 16 bytes, every one of which is a field
+// that operator== compares: one test instead of one a field.
+static_assert(std::has_unique_object_representations_v<CGuid>);
+bool same_id(const CGuid& a, const CGuid& b) { return std::memcmp(&a, &b, sizeof(CGuid)) == 0; }
+
 // A gizmo seen from its own centre has zero-length axes, and one of a
 // collapsed object may have non-finite ones: no delta is measured on it.
 bool axis_usable(const GizmoFrame& g, int i) {
@@ -399,7 +404,7 @@ bool CMtTransfMesh::ApplyDelta(const MAT& m) {
     // A model still where it was found last time, under its identifier:
     // the answer alive() gives first, spelled out so that it stays in the
     // loop instead of a call per object.
-    if (s.plain_model && s.slot < models.size() && models[s.slot].get() == s.item && s.item->get_id() == s.id)
+    if (s.plain_model && s.slot < models.size() && models[s.slot].get() == s.item && same_id(s.item->get_id(), s.id))
       s.item->IVisItem::set_wts(*start * d);
     else if (alive(s))
       s.item->set_wts(*start * d);
