@@ -24,7 +24,9 @@ bool ray_hits_box(const CBox& box, const CRay& ray) {
 }
 
 bool typed(CPakNode* dir, const char* key, int type) {
-  CPakNode* n = dir->find(key);
+  // The key is the directory's first child as written: one step of a walk.
+  CPakNode* n = nullptr;
+  pakscan::find_children(dir, {{key, &n}});
   return n && n->get_node_type() == type;
 }
 
