@@ -208,8 +208,9 @@ int ITexture::reload_texture_from_node(CPakNode* node, const CTexPathInfo* info,
                                 {"Create_Opt", &create_opt},
                                 {"atx_pars", &pars}});
   if (!pakscan::is_type(type, "LfTexture")) return 0;
-  // Stored animation parameters replace the defaults whole: they are not
-  // drawn first only to be drawn again.
+  // Stored animation parameters are read over their defaults (each kind
+  // resets itself as it loads): they are not drawn first only to be drawn
+  // again.
   set_default_but_pars();
   if (!pars) atx_pars->reset_default();
   // A missing key leaves the value alone; one of another type is told
