@@ -143,9 +143,43 @@ CBox CBox::get_split_box(const VEC& c, int i) const {
 
 void CBox::transf_self(const MAT& m) {
   if (!is_valid()) return;
+  if (transf_affine(m)) return;
   CBox r;
   for (int i = 0; i < 8; ++i) r += get_corner(i).get_vertex_transf(m);
   *this = r;
+}
+
+bool CBox::transf_affine(const MAT& m) {
+  // A corner's transform adds x * m[0][j], y * m[1][j], z * m[2][j] and
+  // m[3][j] in that order, and a rounded sum never falls when a term grows:
+  // the smallest coordinate of the eight corners is the sum of the smallest
+  // terms, the largest that of the largest, each the exact value of one
+  // corner. That holds without infinities or NaN, and a zero bound could
+  // carry the other sign than the corner the loop keeps first: those go the
+  // long way. The w of an affine matrix is exactly 1, so nothing is divided.
+  if (m._14 != 0.0f || m._24 != 0.0f || m._34 != 0.0f || m._44 != 1.0f) return false;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (!std::isfinite(m.m[r][c])) return false;
+  const float lo_in[3] = {min.x, min.y, min.z}, hi_in[3] = {max.x, max.y, max.z};
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(lo_in[i]) || !std::isfinite(hi_in[i])) return false;
+  float lo[3], hi[3];
+  for (int c = 0; c < 3; ++c) {
+    float sum_lo = 0.0f, sum_hi = 0.0f;
+    for (int r = 0; r < 3; ++r) {
+      const float a = lo_in[r] * m.m[r][c], b = hi_in[r] * m.m[r][c];
+      const float small = a < b ? a : b, large = a < b ? b : a;
+      sum_lo = r == 0 ? small : sum_lo + small;
+      sum_hi = r == 0 ? large : sum_hi + large;
+    }
+    lo[c] = sum_lo + m.m[3][c];
+    hi[c] = sum_hi + m.m[3][c];
+    if (!std::isfinite(lo[c]) || !std::isfinite(hi[c]) || lo[c] == 0.0f || hi[c] == 0.0f) return false;
+  }
+  min = VEC(lo[0], lo[1], lo[2]);
+  max = VEC(hi[0], hi[1], hi[2]);
+  return true;
 }
 
 CBox& CBox::operator+=(const VEC& p) {

@@ -86,6 +86,12 @@ class CBox {
     CBox b = *this;
     return b += o;
   }
+
+ private:
+  // transf_self without visiting the corners, for an affine matrix, when
+  // that gives exactly what the corners give; false (box unchanged) when
+  // the corners must be visited.
+  bool transf_affine(const MAT& m);
 };
 
 static_assert(sizeof(CBox) == 24, "CBox is min then max");

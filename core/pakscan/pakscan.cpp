@@ -1,5 +1,6 @@
 #include "core/pakscan/pakscan.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -19,8 +20,42 @@ bool equal_folded(const char* a, const char* b, std::size_t n) {
 }
 
 bool is_ascii(const char* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
+  std::size_t i = 0;
+  // Eight bytes at a time: a name is up to 47 of them.
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; i < n; ++i)
     if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
+// The n bytes at a and b equal, a word at a time: the last word overlaps
+// the one before it rather than going byte by byte.
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t x, y;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+  }
+  if (n >= 4) {
+    std::uint32_t x, y, u, v;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    std::memcpy(&u, a + n - 4, 4);
+    std::memcpy(&v, b + n - 4, 4);
+    return x == y && u == v;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 
@@ -47,10 +82,19 @@ void find_children(const CPakNode* dir, const Key* keys, std::size_t count) {
     CPakNode* child = *it;
     // The next sibling's name is fetched while this one is compared.
     if (++it != children.end()) __builtin_prefetch(*it);
-    // An all-ASCII name reads the same in the file's code page, so the stored
-    // bytes are compared without converting; any other name is converted.
     const char* bytes = nullptr;
     std::size_t n = child->get_name_bytes(&bytes);
+    // The usual case: the child is the key tried first, spelled as the
+    // reader spells it. Its bytes are then ASCII and need no conversion,
+    // and no key comes before it in the order tried.
+    if (!*keys[next].out && length[next] == n && same_bytes(keys[next].name, bytes, n)) {
+      *keys[next].out = child;
+      next = next + 1 == count ? 0 : next + 1;
+      if (--left == 0) return;
+      continue;
+    }
+    // An all-ASCII name reads the same in the file's code page, so the stored
+    // bytes are compared without converting; any other name is converted.
     std::string converted;
     if (!is_ascii(bytes, n)) {
       converted = child->get_name();
@@ -62,7 +106,7 @@ void find_children(const CPakNode* dir, const Key* keys, std::size_t count) {
       if (*keys[k].out || length[k] != n) continue;
       // Names are mostly stored as the reader spells them: the plain compare
       // settles those; the letter case is looked at only when it fails.
-      if (std::memcmp(keys[k].name, bytes, n) != 0 && !equal_folded(keys[k].name, bytes, n)) continue;
+      if (!same_bytes(keys[k].name, bytes, n) && !equal_folded(keys[k].name, bytes, n)) continue;
       *keys[k].out = child;
       next = k + 1 == count ? 0 : k + 1;
       --left;

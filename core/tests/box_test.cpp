@@ -9,6 +9,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -151,6 +152,59 @@ TEST(Box, TransformTakesTheBoundsOfTheCorners) {
   invalid.transf_self(MAT::get_pan_matrix(1, 2, 3));
   EXPECT_FALSE(invalid.is_valid());
   EXPECT_EQ(invalid, CBox());
+}
+
+// The bounds of a transformed box are those of its eight transformed
+// corners to the bit (the sign of a zero included), for affine and
+// projective matrices, boxes touching zero, and values that overflow or
+// are not numbers.
+TEST(Box, TransformGivesExactlyTheBoundsOfTheCornersLoop) {
+  auto corners = [](const CBox& b, const MAT& m) {
+    CBox r;
+    if (!b.is_valid()) return b;
+    for (int i = 0; i < 8; ++i) r += b.get_corner(i).get_vertex_transf(m);
+    return r;
+  };
+  auto same_bits = [](const CBox& a, const CBox& b) { return std::memcmp(&a, &b, sizeof(CBox)) == 0; };
+  std::mt19937 g(4711);
+  std::uniform_real_distribution<float> angle(-3.2f, 3.2f), scale(-4.0f, 4.0f);
+  std::vector<std::pair<CBox, MAT>> cases;
+  for (int i = 0; i < 2000; ++i) {
+    const VEC a = random_vec(g, -100, 100), b = random_vec(g, -100, 100);
+    CBox box;
+    box += a;
+    box += b;
+    const MAT m = MAT::get_scaling_matrix(scale(g), scale(g), scale(g)) *
+                  MAT::get_rotation_axis(random_vec(g, -1, 1), angle(g)) *
+                  MAT::get_pan_matrix(scale(g) * 50, scale(g) * 50, scale(g) * 50);
+    cases.push_back({box, m});
+  }
+  const CBox unit(VEC(0, 0, 0), VEC(1, 1, 1)), around(VEC(-1, -2, -3), VEC(1, 2, 3));
+  MAT perspective = MAT::get_identity();
+  perspective._34 = 1.0f;
+  perspective._44 = 0.5f;
+  MAT huge = MAT::get_scaling_matrix(1e30f, 1e30f, 1e30f);
+  MAT not_a_number = MAT::get_identity();
+  not_a_number._21 = std::nanf("");
+  MAT infinite = MAT::get_identity();
+  infinite._11 = INFINITY;
+  const CBox wide(VEC(-FLT_MAX, -1, -1), VEC(FLT_MAX, 1, 1));
+  const CBox endless(VEC(-INFINITY, 0, 0), VEC(1, 1, 1));
+  for (const CBox& b : {unit, around, wide, endless}) {
+    cases.push_back({b, MAT::get_identity()});
+    cases.push_back({b, MAT::get_pan_matrix(-1, 0, 1)});
+    cases.push_back({b, MAT::get_rotation_axis(VEC(0, 1, 0), 3.14159265f / 2)});
+    cases.push_back({b, MAT::get_scaling_matrix(-1, 0, 2)});
+    cases.push_back({b, perspective});
+    cases.push_back({b, huge});
+    cases.push_back({b, not_a_number});
+    cases.push_back({b, infinite});
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [box, m] = cases[i];
+    const CBox want = corners(box, m);
+    EXPECT_TRUE(same_bits(box.get_transf(m), want)) << "case " << i;
+  }
 }
 
 TEST(Box, RayTestsAgreeWithSamplingAlongTheRay) {

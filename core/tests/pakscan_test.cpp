@@ -74,6 +74,11 @@ TEST_F(PakScanTest, FindsWhatFindFindsForEveryKey) {
        {"A", "B", "C"},
        {1, 5, -1}},
       {"prefix is no match", {{"MAP_CHANNEL_IN_RENDER", 1}, {"MAP_CHANNEL", 2}}, {"MAP_CHANNEL"}, {1}},
+      {"names of the key's length differing in one byte",
+       {{"MAP_CHANNEL_IN_RENDEX", 1}, {"XAP_CHANNEL_IN_RENDER", 2}, {"MAP_CHANNEL_IN_RENDER", 3},
+        {"FLAGX", 4}, {"XLAGS", 5}, {"FLAGS", 6}, {"ix", 7}, {"id", 8}},
+       {"MAP_CHANNEL_IN_RENDER", "FLAGS", "id"},
+       {2, 5, 7}},
       {"empty directory", {}, {"A"}, {-1}},
       {"large directory", many, {"key39", "key7", "key0", "nothere"}, {39, 7, 0, -1}},
   };

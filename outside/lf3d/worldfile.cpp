@@ -1,6 +1,7 @@
 // Reading and writing the scene file and its side files (layout in
 // README.md).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
@@ -243,7 +246,24 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
   }
 
   // Identifiers must be unique within the scene: a repeated one (a file
-  // put together by hand, for instance) gets a fresh identifier.
+  // put together by hand, for instance) gets a fresh identifier. Files
+  // almost never repeat one: a sort of the identifiers' bytes tells, and
+  // only a file that does goes through its items one by one.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> bytes;
+  bytes.reserve(set.model_scene.models.size() + set.cam_scene.cams.size());
+  auto add_bytes = [&](const ILfItem* item) {
+    static_assert(sizeof(CGuid) == 16, "an identifier is its 16 bytes");
+    std::pair<std::uint64_t, std::uint64_t> b;
+    std::memcpy(&b.first, &item->get_id(), 8);
+    std::memcpy(&b.second, reinterpret_cast<const unsigned char*>(&item->get_id()) + 8, 8);
+    bytes.push_back(b);
+  };
+  for (auto& m : set.model_scene.models) add_bytes(m);
+  for (auto& c : set.cam_scene.cams) add_bytes(c);
+  for (CUiStage* s : set.ui_scene.get_all_stages())
+    for (IPanel* p : s->get_all_panels()) add_bytes(p);
+  std::sort(bytes.begin(), bytes.end());
+  if (std::adjacent_find(bytes.begin(), bytes.end()) == bytes.end()) return 1;
   std::unordered_set<CGuid, CGuidHash> seen;
   int renewed = 0;
   auto unique = [&](ILfItem* item) {

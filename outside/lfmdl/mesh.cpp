@@ -24,7 +24,9 @@ bool ray_hits_box(const CBox& box, const CRay& ray) {
 }
 
 bool typed(CPakNode* dir, const char* key, int type) {
-  CPakNode* n = dir->find(key);
+  // The key is the directory's first child as written: one step of a walk.
+  CPakNode* n = nullptr;
+  pakscan::find_children(dir, {{key, &n}});
   return n && n->get_node_type() == type;
 }
 
@@ -328,15 +330,12 @@ int IMesh::load_mesh_from_node(CPakNode* node, const CTexPathInfo* info) {
     // The mesh reader asks the user about a missing count: make sure they
     // are all there first.
     if (x->get_node_type() != NODE_DIR) return fail("xmesh");
-    CPakNode* counts[4];
-    pakscan::find_children(x, {{"MESH_VER_COUNT", &counts[0]},
-                               {"MESH_FACE_COUNT", &counts[1]},
-                               {"MESH_FVF", &counts[2]},
-                               {"MESH_32BIT_IB", &counts[3]}});
-    for (CPakNode* c : counts)
+    MESH_UTL::XMeshNodes found;
+    found.find(x);
+    for (CPakNode* c : {found.vcount, found.fcount, found.fvf, found.ib32})
       if (!c || c->get_node_type() != NODE_INT) return fail("xmesh");
     gfx::Device* dev = m_core && m_core->device ? m_core->device->get_dev() : nullptr;
-    MeshPtr mesh = MESH_UTL::load_xmesh_from_node(dev, x, m_core);
+    MeshPtr mesh = MESH_UTL::load_xmesh_from_node(dev, x, found, m_core);
     if (!mesh) return fail("xmesh");
     m_mesh = mesh;
   }

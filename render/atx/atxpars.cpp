@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/pak/pakfile.h"
+#include "core/pakscan/pakscan.h"
 
 int CAtxPars::s_elapse_offset_group[8] = {};
 float CAtxPars::s_elapse_scale_group[8] = {};
@@ -40,10 +41,14 @@ void CAtxPars::set_random_flag(int flag) {
 }
 
 int CAtxPars::load_atxpars_from_node(CPakNode* node) {
-  reset_default();
+  // One draw at most: the stored flag, or the default when there is none.
   std::int32_t flag = 0;
-  CPakNode* key = node ? node->find("random_flag") : nullptr;
-  if (key && key->get_data(NODE_INT, &flag)) set_random_flag(flag);
+  CPakNode* key = nullptr;
+  pakscan::find_children(node, {{"random_flag", &key}});
+  if (key && key->get_data(NODE_INT, &flag))
+    set_random_flag(flag);
+  else
+    reset_default();
   return 1;
 }
 

@@ -67,6 +67,10 @@ const char* ILfItem::get_class_name() const { return get_class_name(class_type);
 
 void ILfItem::reset_default() {
   id.regen();
+  reset_values();
+}
+
+void ILfItem::reset_values() {
   m_name = "Noname";
   status_value = 0;
 }
@@ -78,11 +82,15 @@ int ILfItem::load_lfitem_from_node(CPakNode* node, const char* alt_type) {
 }
 
 int ILfItem::load_lfitem_from_node(CPakNode* node, const CItemNodes& found, const char* alt_type) {
-  reset_default();
-  if (!node) return 0;
-  if (!pakscan::is_type(found.type, get_class_name()) && !(alt_type && pakscan::is_type(found.type, alt_type)))
+  reset_values();
+  if (!node ||
+      (!pakscan::is_type(found.type, get_class_name()) && !(alt_type && pakscan::is_type(found.type, alt_type)))) {
+    id.regen();
     return 0;
-  CGuid g = id;
+  }
+  // The stored identifier, or a fresh one where it is missing, unreadable
+  // or all zero.
+  CGuid g;
   read_value(found.id, NODE_GUID, &g);
   if (g.is_zero()) g.regen();
   id = g;
@@ -105,8 +113,8 @@ CPakNode* ILfItem::save_lfitem_to_node(CPakNode* parent, const char* name) {
 // ---------------------------------------------------------------- IVisItem
 
 IVisItem::IVisItem() {
-  m_box.set_invalid();
-  reset_default();
+  // The base made the identifier and name already.
+  reset_vis_values();
 }
 
 IVisItem::IVisItem(const IVisItem& o)
@@ -131,6 +139,10 @@ IVisItem::~IVisItem() = default;
 
 void IVisItem::reset_default() {
   ILfItem::reset_default();
+  reset_vis_values();
+}
+
+void IVisItem::reset_vis_values() {
   m_visible = 1;
   m_wts.set_identity();
   m_box.set_invalid();
@@ -171,7 +183,7 @@ int IVisItem::load_visitem_from_node(CPakNode* node, const char* alt_type) {
 }
 
 int IVisItem::load_visitem_from_node(CPakNode* node, const CItemNodes& found, const char* alt_type) {
-  reset_default();
+  reset_vis_values();
   if (!load_lfitem_from_node(node, found, alt_type)) return 0;
   int visible = 0;
   if (read_value(found.visible, NODE_INT, &visible)) set_visible(visible);

@@ -109,6 +109,9 @@ class ILfItem : public IMyCom {
 
  protected:
   ~ILfItem() override;
+  // reset_default but the identifier: a reader gives that its value once,
+  // from the file or freshly drawn.
+  void reset_values();
 
   std::string m_name;
 };
@@ -162,6 +165,8 @@ class IVisItem : public ILfItem {
   // ILfItem's defaults, then visible, identity matrix, invalid box, not
   // selected.
   void reset_default();
+  // The visible item's own defaults of reset_default.
+  void reset_vis_values();
 
   int m_selected = 0;
   CBox m_box;

@@ -152,17 +152,28 @@ bool read_exact(CPakNode* n, std::uint8_t* out, std::uint64_t size) {
 
 }  // namespace
 
-MeshPtr MESH_UTL::load_xmesh_from_node(gfx::Device* dev, CPakNode* node, gCore* core) {
-  if (!node) return MeshPtr();
-  const char* what = "load mesh node Err! ";
-  int code = 0, is32 = 0, vertices = 0, faces = 0;
-  CPakNode *fvf, *ib32, *vcount, *fcount, *vb, *ib;
+void MESH_UTL::XMeshNodes::find(CPakNode* node) {
   pakscan::find_children(node, {{"MESH_VER_COUNT", &vcount},
                                 {"MESH_FACE_COUNT", &fcount},
                                 {"MESH_FVF", &fvf},
                                 {"MESH_VB", &vb},
                                 {"MESH_32BIT_IB", &ib32},
                                 {"MESH_IB", &ib}});
+}
+
+MeshPtr MESH_UTL::load_xmesh_from_node(gfx::Device* dev, CPakNode* node, gCore* core) {
+  if (!node) return MeshPtr();
+  XMeshNodes found;
+  found.find(node);
+  return load_xmesh_from_node(dev, node, found, core);
+}
+
+MeshPtr MESH_UTL::load_xmesh_from_node(gfx::Device* dev, CPakNode* node, const XMeshNodes& found, gCore* core) {
+  if (!node) return MeshPtr();
+  const char* what = "load mesh node Err! ";
+  int code = 0, is32 = 0, vertices = 0, faces = 0;
+  CPakNode *fvf = found.fvf, *ib32 = found.ib32, *vcount = found.vcount, *fcount = found.fcount, *vb = found.vb,
+           *ib = found.ib;
   // A missing count is told about as the pak layer tells it.
   auto count = [&](CPakNode* n, const char* key, int* out) {
     if (!n) return node->find_data(key, NODE_INT, out, 1) != nullptr;
@@ -216,15 +227,35 @@ MeshPtr MESH_UTL::load_xmesh_from_node(gfx::Device* dev, CPakNode* node, gCore* 
   if (v) mesh->unlock_vertex_buffer();
   std::uint8_t* i = LockIndexBuffer(mesh);
   const bool ib_ok = i && read_exact(ib, i, ib_size);
+  // Every index is checked in the bytes just read, while they are at hand.
+  bool index_ok = true;
+  std::uint32_t bad_index = 0;
+  if (ib_ok) {
+    const std::size_t count = std::size_t(faces) * 3;
+    const auto limit = static_cast<std::uint32_t>(vertices);
+    for (std::size_t k = 0; k < count && index_ok; ++k) {
+      std::uint32_t v = 0;
+      if (is32) {
+        std::memcpy(&v, i + 4 * k, 4);
+      } else {
+        std::uint16_t v16;
+        std::memcpy(&v16, i + 2 * k, 2);
+        v = v16;
+      }
+      if (v >= limit) {
+        index_ok = false;
+        bad_index = v;
+      }
+    }
+  }
   if (i) mesh->unlock_index_buffer();
   if (!vb_ok || !ib_ok) {
     log_bad(core, what, "the buffers cannot be read");
     return MeshPtr();
   }
-  for (std::size_t k = 0; k < std::size_t(faces) * 3; ++k)
-    if (mesh->index(k) >= static_cast<std::uint32_t>(vertices)) {
-      log_bad(core, what, "index " + std::to_string(mesh->index(k)) + " names no vertex");
-      return MeshPtr();
-    }
+  if (!index_ok) {
+    log_bad(core, what, "index " + std::to_string(bad_index) + " names no vertex");
+    return MeshPtr();
+  }
   return mesh;
 }

@@ -57,4 +57,19 @@ class MESH_UTL {
   // level-4 line in the core's log (when a core is given) and an empty
   // handle; a failed creation shows "Err Create XMESH!".
   static MeshPtr load_xmesh_from_node(gfx::Device* dev, CPakNode* node, gCore* core = nullptr);
+
+  // The children of such a node the reader takes, found in one walk; null
+  // where the node has none.
+  struct XMeshNodes {
+    CPakNode* vcount = nullptr;
+    CPakNode* fcount = nullptr;
+    CPakNode* fvf = nullptr;
+    CPakNode* vb = nullptr;
+    CPakNode* ib32 = nullptr;
+    CPakNode* ib = nullptr;
+    void find(CPakNode* node);
+  };
+  // The same with the children of node already found (by find on node).
+  static MeshPtr load_xmesh_from_node(gfx::Device* dev, CPakNode* node, const XMeshNodes& found,
+                                      gCore* core = nullptr);
 };

@@ -13,6 +13,7 @@
 #include "render/atx/atxpars.h"
 #include "render/atx/frametime.h"
 #include "render/texture/texanim.h"
+#include "render/texture/texture.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -650,6 +651,52 @@ TEST_F(AtxAnimationSide, HandlesCarryAtxParsThroughTheirNodes) {
   EXPECT_EQ(back->get_elapse_offset(), CAtxPars::s_elapse_offset_group[6]);
   back->reset_default();
   EXPECT_EQ(dynamic_cast<CAtxPars&>(*back).get_random_flag(), atx_rand_own);
+}
+
+// A texture handle read again from its node takes the stored flag, or, where
+// the node asks for a pair of its own or holds no parameters, the
+// generator's next pair: drawn once, whatever the handle held before.
+TEST_F(AtxAnimationSide, TextureReadTakesTheStoredFlagOrTheNextPair) {
+  const std::string file = p("t.tpk");
+  {
+    CPakFile pak;
+    ASSERT_EQ(pak.create(file), 1);
+    for (int flag : {5, 8, -1}) {  // -1: no "atx_pars" child
+      CPakNode* dir = pak.get_root()->create_dir_node(("tex" + std::to_string(flag)).c_str());
+      ASSERT_NE(dir, nullptr);
+      dir->create_data_node("LF_TYPE", NODE_STR32, "LfTexture");
+      if (flag >= 0) {
+        CAtxPars stored;
+        stored.set_random_flag(flag);
+        stored.save_atxpars_to_node(dir, "atx_pars");
+      }
+    }
+    ASSERT_EQ(pak.close_file(), 1);
+  }
+  CPakFile in;
+  ASSERT_EQ(in.open(file, 1), 1);
+  const struct {
+    const char* node;
+    int flag;
+    bool drawn;
+  } cases[] = {{"tex5", 5, false}, {"tex8", atx_rand_own, true}, {"tex-1", atx_rand_own, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    CMyComPtr<ITexture> t = ITexture::create_empty(nullptr, 0);
+    auto* pars = dynamic_cast<CAtxPars*>(&t->get_atx_pars());
+    ASSERT_NE(pars, nullptr);
+    pars->set_random_flag(3);
+    std::srand(777);
+    int offset = 0;
+    float scale = 0;
+    CAtxPars::gen_random_pars(offset, scale);
+    std::srand(777);
+    ASSERT_EQ(t->reload_texture_from_node(in.get_root()->find(c.node), nullptr, nullptr, 0), 1);
+    EXPECT_EQ(pars->get_random_flag(), c.flag);
+    EXPECT_EQ(pars->get_elapse_offset(), c.drawn ? offset : CAtxPars::s_elapse_offset_group[5]);
+    EXPECT_EQ(pars->get_elapse_scale(), c.drawn ? scale : CAtxPars::s_elapse_scale_group[5]);
+  }
+  EXPECT_EQ(boxes.count(), 0u);
 }
 
 // Texture copies beside a saved scene: an animation brings its frames and

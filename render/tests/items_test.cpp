@@ -307,8 +307,10 @@ TEST_F(ItemReadTest, ZeroOrMissingIdentifierIsRegenerated) {
     pak.close_file();
     CPakNode* n = build("IMesh", with_id, CGuid(), nullptr, nullptr);
     ItemPtr item = make_item(LF_CLASS_MESH);
+    const CGuid before = item->get_id();
     ASSERT_EQ(item->load_visitem_from_node(n), 1);
     EXPECT_FALSE(item->get_id().is_zero()) << with_id;
+    EXPECT_NE(item->get_id(), before) << with_id;
     EXPECT_EQ(item->get_name(), "loaded");
   }
 }
@@ -336,7 +338,10 @@ TEST_F(ItemReadTest, OtherTypeIsRefusedAndLeavesDefaults) {
   item->set_name("before");
   item->set_visible(0);
   item->set_box(CBox(VEC(0, 0, 0), VEC(1, 1, 1)));
+  const CGuid before = item->get_id();
   EXPECT_EQ(item->load_visitem_from_node(n), 0);
+  EXPECT_FALSE(item->get_id().is_zero());
+  EXPECT_NE(item->get_id(), before);
   EXPECT_EQ(item->get_name(), "Noname");
   EXPECT_EQ(item->is_visible(), 1);
   EXPECT_FALSE(item->get_box().is_valid());

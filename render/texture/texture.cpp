@@ -120,13 +120,17 @@ void ITexture::attach_to(CTexFile* file) {
 }
 
 void ITexture::set_default() {
+  set_default_but_pars();
+  atx_pars->reset_default();
+}
+
+void ITexture::set_default_but_pars() {
   enabled = 0;
   free_tex_file();
   map_channel = -1;
   coord_index = -1;
   tex_stage = -1;
   filter_type = TEX_FILTER_MIPMAP;
-  atx_pars->reset_default();
 }
 
 void ITexture::free_tex_file() {
@@ -204,7 +208,11 @@ int ITexture::reload_texture_from_node(CPakNode* node, const CTexPathInfo* info,
                                 {"Create_Opt", &create_opt},
                                 {"atx_pars", &pars}});
   if (!pakscan::is_type(type, "LfTexture")) return 0;
-  set_default();
+  // Stored animation parameters are read over their defaults (each kind
+  // resets itself as it loads): they are not drawn first only to be drawn
+  // again.
+  set_default_but_pars();
+  if (!pars) atx_pars->reset_default();
   // A missing key leaves the value alone; one of another type is told
   // about by the pak layer and leaves it alone too.
   auto read = [](CPakNode* n, void* out) { pakscan::read(n, NODE_INT, out); };

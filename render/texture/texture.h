@@ -109,6 +109,8 @@ class ITexture : public IMyCom {
   void set_default();
 
  private:
+  // set_default but the animation parameters.
+  void set_default_but_pars();
   friend class IMaterial;
   void copy_fields(const ITexture& o);
   void attach_to(CTexFile* file);

@@ -707,6 +707,44 @@ TEST_F(SceneFile, ImportMergesAndKeepsIdentifiersUnique) {
   EXPECT_EQ(v.selection.size(), 0);
 }
 
+// A file that repeats an identifier (put together by hand): the first item
+// keeps it, every later one gets a fresh one, and the log says so; a file
+// without repeats keeps every identifier and logs no warning.
+TEST_F(SceneFile, RepeatedIdentifiersGetFreshOnesAfterTheFirst) {
+  for (bool repeat : {true, false}) {
+    SCOPED_TRACE(repeat);
+    CBaseWorld a;
+    build_scene(a);
+    if (repeat) {
+      a.model_scene.models[2]->set_id(a.model_scene.models[0]->get_id());
+      a.cam_scene.cams[1]->set_id(a.model_scene.models[1]->get_id());
+    }
+    const fs::path p = file("repeats.lfd");
+    ASSERT_EQ(a.save_project(p.string(), nullptr), 1);
+
+    CBaseWorld b;
+    ASSERT_EQ(b.open_project(p.string()), 1);
+    CBaseWorld::vis_list all;
+    b.get_all_vis_items(all);
+    std::set<CGuid> ids;
+    for (IVisItem* i : all) {
+      EXPECT_FALSE(i->get_id().is_zero());
+      ids.insert(i->get_id());
+    }
+    EXPECT_EQ(ids.size(), all.size());
+    for (std::size_t i = 0; i < 2; ++i)
+      EXPECT_EQ(b.model_scene.models[i]->get_id(), a.model_scene.models[i]->get_id()) << i;
+    EXPECT_EQ(b.cam_scene.cams[0]->get_id(), a.cam_scene.cams[0]->get_id());
+    EXPECT_EQ(b.model_scene.models[2]->get_id() == a.model_scene.models[2]->get_id(), !repeat);
+    EXPECT_EQ(b.cam_scene.cams[1]->get_id() == a.cam_scene.cams[1]->get_id(), !repeat);
+    int warnings = 0;
+    for (const CLogItem* l : b.core->log->get_logs())
+      warnings += l->get_level() == log_warning && l->get_text().find("重复的物体标识") != std::string::npos;
+    EXPECT_EQ(warnings, repeat ? 1 : 0);
+  }
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
 TEST_F(SceneFile, SavesOfCopiesLeaveTheUnsavedStateAlone) {
   CBaseWorld w;
   EXPECT_FALSE(w.is_project_need_save());
