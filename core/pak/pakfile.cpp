@@ -31,7 +31,7 @@ constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr std::size_t kWriteBufferStart = 16 * 1024;
 constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kHeaderWindow = 1024;
-constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr std::size_t kReadChunk = 512 * 1024;
 // Directories with more children than this get a hash index on first lookup;
 // smaller ones are searched faster by comparing the hashes in turn than by
 // building an index (the directories of an object hold a few dozen keys).
@@ -322,7 +322,34 @@ struct NewName {
   std::size_t key_len;
   std::uint32_t hash;
   explicit NewName(const char* name) {
-    text_to_field(name ? name : "", field, CPakNode::kNameField);
+    if (!name) name = "";
+    // An ASCII name (nearly every one) is its own file code page bytes: it
+    // is stored, folded and hashed in one pass, cut to 47 bytes as the
+    // conversion would cut it.
+    std::uint32_t h = 2166136261u;  // key_hash, FNV-1a
+    std::memset(field, 0, CPakNode::kNameField);
+    std::size_t n = 0;
+    for (;; ++n) {
+      const auto c = static_cast<unsigned char>(name[n]);
+      if (c == 0 || n == CPakNode::kNameField - 1) break;
+      if (c >= 0x80) {
+        convert(name);
+        return;
+      }
+      field[n] = static_cast<char>(c);
+      key[n] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      h = (h ^ static_cast<unsigned char>(key[n])) * 16777619u;
+    }
+    // A 48th character that is not ASCII goes through the conversion too.
+    if (n == CPakNode::kNameField - 1 && static_cast<unsigned char>(name[n]) >= 0x80) {
+      convert(name);
+      return;
+    }
+    key_len = n;
+    hash = h;
+  }
+  void convert(const char* name) {
+    text_to_field(name, field, CPakNode::kNameField);
     key_len = fold_key(field, field_length(field), key);
     hash = key_hash(key, key_len);
   }
@@ -424,10 +451,9 @@ void CPakNode::index_grow(std::size_t want) const {
   delete[] old;
 }
 
-void CPakNode::index_insert(CPakNode* c) const {
+void CPakNode::index_insert(CPakNode* c, std::uint32_t h) const {
   Private* p = priv();
   if ((p->index_count + 1u) * 2u > p->index_mask + 1u) index_grow((p->index_mask + 1u) * 2u);
-  const std::uint32_t h = c->full_key_hash();
   for (std::size_t i = h & p->index_mask;; i = (i + 1) & p->index_mask) {
     IndexSlot& s = p->index[i];
     if (!s.node) {
@@ -507,22 +533,15 @@ void CPakNode::add_child(const char* name, CPakNode* child) {
   attach(child);
 }
 
-void CPakNode::link_last(CPakNode* child) {
-  if (last_child_) {
-    child->next_sibling_ = last_child_->next_sibling_;
-    last_child_->next_sibling_ = child;
-  } else {
-    child->next_sibling_ = child;
-  }
-  last_child_ = child;
-  ++child_count_;
-}
-
 void CPakNode::attach(CPakNode* child) {
   // A node of its own under a stored node: the store's owner deletes it.
   if ((flags_ & kPooled) && !(child->flags_ & kPooled)) file_->foreign_.push_back(child);
   link_last(child);
   if ((flags_ & kPrivate) && priv()->index) index_insert(child);
+  if (file_) {
+    child->ensure_key();
+    file_->note_key(this, child->key_hash_);
+  }
 }
 
 CPakNode* CPakNode::find_key(const char* key, std::size_t n, std::uint32_t hash) const {
@@ -587,9 +606,22 @@ bool CPakNode::refuse_duplicate(const char* name, const char* key, std::size_t n
 CPakNode* CPakNode::create_record(const char* name, int type, unsigned short sub_type, const void* data,
                                   std::uint32_t n, bool allow_duplicate) {
   const NewName nn(name);
-  if (!allow_duplicate && refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
-  CPakNode* c = file_->stored_node();
-  unsigned char* rec = file_->stored_record();
+  CPakFile& f = *file_;
+  // Small directories rule out most names by their filter; a large one
+  // finds a name in its index at once.
+  CPakFile::KeyFilter* filter = nullptr;
+  if (child_count_ <= kIndexFrom) {
+    filter = &f.key_filter(this);
+    if (!allow_duplicate && filter->has(nn.hash) && refuse_duplicate(name, nn.key, nn.key_len, nn.hash))
+      return nullptr;
+  } else if (!allow_duplicate && refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) {
+    return nullptr;
+  }
+  // The node and its header side by side: one piece of the store, and the
+  // header in the cache lines the node brings in.
+  void* at = f.nodes_.take(sizeof(CPakNode) + kStoredRecord);
+  CPakNode* c = f.init_node(at);
+  unsigned char* rec = static_cast<unsigned char*>(at) + sizeof(CPakNode);
   std::memcpy(rec, nn.field, kNameField);
   put32(rec + 48, static_cast<std::uint32_t>(g_next_id.fetch_add(1, std::memory_order_relaxed)));
   put32(rec + 52, static_cast<std::uint32_t>(get_id()));
@@ -601,11 +633,17 @@ CPakNode* CPakNode::create_record(const char* name, int type, unsigned short sub
   c->key_hash_ = static_cast<std::uint16_t>(nn.hash);
   // A node whose record cannot be written stays unused in the node store
   // until the file closes.
-  if (!file_->append(rec, kRecord)) return nullptr;
-  const std::uint64_t offset = file_->write_end_;
+  if (!f.append(rec, kRecord)) return nullptr;
+  const std::uint64_t offset = f.write_end_;
   std::memcpy(rec + kRecord, &offset, 8);
-  if (n > 0 && !file_->append(data, n)) return nullptr;
-  attach(c);
+  if (n > 0 && !f.append(data, n)) return nullptr;
+  // attach, for a stored child whose key is known.
+  link_last(c);
+  if ((flags_ & kPrivate) && priv()->index) index_insert(c, nn.hash);
+  if (filter)
+    filter->add(nn.hash);
+  else
+    f.note_key(this, nn.hash);
   return c;
 }
 
@@ -974,73 +1012,90 @@ CPakFile::Memory memory_for(std::size_t bytes) {
 namespace {
 
 // Directories by id while a file is read: open addressing on the id, each
-// slot just the node (whose header holds the id), the first directory of
-// an id kept. Sized from the file at the start, in memory kept from the
-// last file, so that a large file rarely grows it and an open after the
-// first takes no fresh pages for it.
+// slot the id and its node, the first directory of an id kept. Sized from
+// the file at the start, in memory kept from the last file, so that a large
+// file rarely grows it and an open after the first takes no fresh pages for
+// it.
+//
+// The file's data streams through the cache while it is read, so a lookup
+// that reaches the table or a node met long before costs a trip to memory.
+// Two things keep those trips rare: the place of an id in the table follows
+// the id, so that directories, whose ids mostly rise through a file, are
+// entered in neighbouring slots; and the directories looked up last are
+// kept in a small table of their own that stays in the cache.
 class DirTable {
  public:
   explicit DirTable(std::uint64_t file_size) {
     // A directory for every 16 records of headers alone, up to 1 MiB of table.
     const std::uint64_t want = file_size / kRecord / 16 * 2;
     std::size_t slots = 64;
-    while (slots < want && slots * sizeof(CPakNode*) < kMapFrom) slots *= 2;
+    while (slots < want && slots * sizeof(Slot) < kMapFrom) slots *= 2;
     resize(slots);
   }
   ~DirTable() { give_spare(std::move(mem_)); }
   DirTable(const DirTable&) = delete;
   DirTable& operator=(const DirTable&) = delete;
-  CPakNode* find(int id) const {
+  CPakNode* find(int id) {
+    Slot& r = recent_[static_cast<std::uint32_t>(id) & (kRecent - 1)];
+    if (r.node && r.id == id) return r.node;
     for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
-      if (!slots_[i] || slots_[i]->get_id() == id) return slots_[i];
+      if (!slots_[i].node) return nullptr;
+      if (slots_[i].id == id) {
+        r = slots_[i];
+        return r.node;
+      }
     }
   }
   void insert(CPakNode* node) {
     if ((count_ + 1) * 3 > (mask_ + 1) * 2) grow();
-    const int id = node->get_id();
-    for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
-      if (!slots_[i]) {
-        slots_[i] = node;
-        ++count_;
-        return;
-      }
-      if (slots_[i]->get_id() == id) return;
-    }
+    put(node->get_id(), node);
   }
 
  private:
+  struct Slot {
+    CPakNode* node;
+    int id;
+  };
+  static constexpr std::size_t kRecent = 256;
   std::size_t slot(int id) const {
-    std::uint32_t h = static_cast<std::uint32_t>(id);
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h & mask_;
+    // Rising ids take rising slots; each 64 Ki of ids starts elsewhere.
+    const auto u = static_cast<std::uint32_t>(id);
+    return (u + (u >> 16) * 0x9E3779B1u) & mask_;
+  }
+  void put(int id, CPakNode* node) {
+    for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
+      if (!slots_[i].node) {
+        slots_[i] = Slot{node, id};
+        ++count_;
+        return;
+      }
+      if (slots_[i].id == id) return;
+    }
   }
   void resize(std::size_t slots) {
-    CPakFile::Memory m = memory_for(slots * sizeof(CPakNode*));
+    CPakFile::Memory m = memory_for(slots * sizeof(Slot));
     if (!m) throw std::bad_alloc();
-    std::memset(m.data(), 0, slots * sizeof(CPakNode*));
+    std::memset(m.data(), 0, slots * sizeof(Slot));
     mem_ = std::move(m);
-    slots_ = reinterpret_cast<CPakNode**>(mem_.data());
+    slots_ = reinterpret_cast<Slot*>(mem_.data());
     mask_ = slots - 1;
   }
   void grow() {
     // The smaller table is let go at once rather than kept: it would only
     // add to what an open of a large file holds at its peak.
     CPakFile::Memory old = std::move(mem_);
-    CPakNode* const* from = slots_;
+    const Slot* from = slots_;
     const std::size_t n = mask_ + 1;
     resize(n * 2);
     count_ = 0;
     for (std::size_t i = 0; i < n; ++i)
-      if (from[i]) insert(from[i]);
+      if (from[i].node) put(from[i].id, from[i].node);
   }
   CPakFile::Memory mem_;
-  CPakNode** slots_ = nullptr;
+  Slot* slots_ = nullptr;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
+  Slot recent_[kRecent] = {};
 };
 
 }  // namespace
@@ -1107,16 +1162,14 @@ void CPakFile::Store::expect(std::size_t bytes) {
   next_block_ = first / 2;
 }
 
-void* CPakFile::Store::take(std::size_t bytes) {
-  if (left_ < bytes) {
-    next_block_ = next_block_ ? std::min(next_block_ * 2, kBigBlockBytes) : kFirstBlockBytes;
-    const std::size_t size = std::max(next_block_, bytes);
-    Memory block = memory_for(size);
-    if (!block) throw std::bad_alloc();
-    next_ = block.data();
-    left_ = size;
-    blocks_.push_back(std::move(block));
-  }
+void* CPakFile::Store::take_block(std::size_t bytes) {
+  next_block_ = next_block_ ? std::min(next_block_ * 2, kBigBlockBytes) : kFirstBlockBytes;
+  const std::size_t size = std::max(next_block_, bytes);
+  Memory block = memory_for(size);
+  if (!block) throw std::bad_alloc();
+  next_ = block.data();
+  left_ = size;
+  blocks_.push_back(std::move(block));
   void* p = next_;
   next_ += bytes;
   left_ -= bytes;
@@ -1131,14 +1184,24 @@ void CPakFile::Store::clear() {
   next_block_ = 0;
 }
 
-CPakNode* CPakFile::stored_node() {
-  auto* n = new (nodes_.take(sizeof(CPakNode))) CPakNode();
-  n->file_ = this;
-  n->flags_ = CPakNode::kPooled;
-  return n;
+unsigned char* CPakFile::stored_record() { return static_cast<unsigned char*>(records_.take(kStoredRecord)); }
+
+// A filter holds a bit for the key hash of every child its directory was
+// given since the filter was made (from the children it had then). Every
+// child is linked through attach, which notes it: a stale filter of a
+// directory whose memory another took can only have bits too many.
+void CPakFile::make_key_filter(KeyFilter& f, const CPakNode* dir) {
+  f.dir = dir;
+  std::memset(f.bits, 0, sizeof f.bits);
+  for (const CPakNode* c = dir->first_child(); c; c = dir->next_child(c)) {
+    c->ensure_key();
+    f.add(c->key_hash_);
+  }
 }
 
-unsigned char* CPakFile::stored_record() { return static_cast<unsigned char*>(records_.take(kStoredRecord)); }
+void CPakFile::reset_key_filters() {
+  for (KeyFilter& f : key_filters_) f = KeyFilter();
+}
 
 void CPakFile::release_nodes() {
   // Nodes of their own hung into the tree first; then the stored nodes that
@@ -1152,6 +1215,7 @@ void CPakFile::release_nodes() {
     n->~CPakNode();
   }
   private_.clear();
+  reset_key_filters();
   nodes_.clear();
   records_.clear();
   root_ = nullptr;
@@ -1167,8 +1231,9 @@ int CPakFile::close_file() {
   release_nodes();
   give_spare(std::move(image_));
   image_ = Memory();
-  wbuf_.clear();
-  wbuf_.shrink_to_fit();
+  wbuf_.reset();
+  wlen_ = 0;
+  wcap_ = 0;
   mode_ = Mode::None;
   path_.clear();
   write_end_ = 0;
@@ -1178,10 +1243,10 @@ int CPakFile::close_file() {
 
 std::string CPakFile::get_full_filename() const { return path_; }
 
-bool CPakFile::append(const void* data, std::size_t n) {
+bool CPakFile::append_slow(const void* data, std::size_t n) {
   if (write_failed_ || fd_ < 0) return false;
   const auto* p = static_cast<const unsigned char*>(data);
-  if (wbuf_.size() + n > kWriteBuffer) {
+  if (wlen_ + n > kWriteBuffer) {
     if (!flush()) return false;
     if (n >= kWriteBuffer / 2) {
       if (!write_all(fd_, p, n)) {
@@ -1193,20 +1258,32 @@ bool CPakFile::append(const void* data, std::size_t n) {
       return true;
     }
   }
-  wbuf_.insert(wbuf_.end(), p, p + n);
+  if (wlen_ + n > wcap_) {
+    // The buffer grows to kWriteBuffer as the file needs it: a small file
+    // does not take the whole of it.
+    std::size_t cap = wcap_ ? wcap_ : kWriteBufferStart;
+    while (cap < wlen_ + n) cap *= 2;
+    if (cap > kWriteBuffer) cap = kWriteBuffer;
+    std::unique_ptr<unsigned char[]> bigger(new unsigned char[cap]);
+    if (wlen_) std::memcpy(bigger.get(), wbuf_.get(), wlen_);
+    wbuf_ = std::move(bigger);
+    wcap_ = cap;
+  }
+  std::memcpy(wbuf_.get() + wlen_, p, n);
+  wlen_ += n;
   write_end_ += n;
   return true;
 }
 
 bool CPakFile::flush() {
   if (write_failed_) return false;
-  if (wbuf_.empty()) return true;
-  if (!write_all(fd_, wbuf_.data(), wbuf_.size())) {
+  if (wlen_ == 0) return true;
+  if (!write_all(fd_, wbuf_.get(), wlen_)) {
     write_failed_ = true;
     say("Can't wirte to file: " + path_);
     return false;
   }
-  wbuf_.clear();
+  wlen_ = 0;
   return true;
 }
 
@@ -1227,9 +1304,6 @@ int CPakFile::create(const std::string& path) {
   fd_ = fd;
   mode_ = Mode::Write;
   path_ = absolute_path(path);
-  // The buffer grows to kWriteBuffer as the file needs it: a small file
-  // does not take (and clear) the whole of it.
-  wbuf_.reserve(kWriteBufferStart);
   append(kMagic, kHeader);
   root_ = stored_node();
   unsigned char* rec = stored_record();
