@@ -101,10 +101,57 @@ void text_to_field(const char* text, char* field, std::size_t size) {
   std::memset(field + n, 0, size - n);
 }
 
+// Keys are hashed eight bytes at a time, from a name field's worth of bytes
+// with zeros after the key.
+std::uint32_t padded_key_hash(const char* key, std::size_t n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, key + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
+}
+
 std::uint32_t key_hash(const char* key, std::size_t n) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 16777619u;
-  return h;
+  char padded[CPakNode::kNameField] = {};
+  std::memcpy(padded, key, n < sizeof padded ? n : sizeof padded);
+  return padded_key_hash(padded, n);
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The first bytes of a name, up to its terminator or a name field's worth,
+// into a zero-filled field: false when one of them is not ASCII. *n is how
+// many came (a full field's worth for a name too long for one).
+bool ascii_name(const char* name, char* field, std::size_t* n) {
+  *n = ::strnlen(name, CPakNode::kNameField);
+  std::memset(field, 0, CPakNode::kNameField);
+  std::memcpy(field, name, *n);
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < CPakNode::kNameField; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, field + i, 8);
+    any |= w;
+  }
+  return (any & kHighBits) == 0;
+}
+
+// An ASCII field with its letters in lower case, eight bytes at a time:
+// a byte gets 0x20 when it lies in 'A'..'Z'.
+void fold_ascii_field(const char* field, char* key) {
+  for (std::size_t i = 0; i < CPakNode::kNameField; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, field + i, 8);
+    const std::uint64_t from_a = (w + (0x80 - 'A') * kEveryByte) & kHighBits;
+    const std::uint64_t past_z = (w + (0x80 - 'Z' - 1) * kEveryByte) & kHighBits;
+    w |= (from_a & ~past_z) >> 2;
+    std::memcpy(key + i, &w, 8);
+  }
 }
 
 std::size_t field_length(const char* field) {
@@ -324,29 +371,16 @@ struct NewName {
   explicit NewName(const char* name) {
     if (!name) name = "";
     // An ASCII name (nearly every one) is its own file code page bytes: it
-    // is stored, folded and hashed in one pass, cut to 47 bytes as the
-    // conversion would cut it.
-    std::uint32_t h = 2166136261u;  // key_hash, FNV-1a
-    std::memset(field, 0, CPakNode::kNameField);
+    // is stored as it is, cut to 47 bytes as the conversion would cut it.
     std::size_t n = 0;
-    for (;; ++n) {
-      const auto c = static_cast<unsigned char>(name[n]);
-      if (c == 0 || n == CPakNode::kNameField - 1) break;
-      if (c >= 0x80) {
-        convert(name);
-        return;
-      }
-      field[n] = static_cast<char>(c);
-      key[n] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-      h = (h ^ static_cast<unsigned char>(key[n])) * 16777619u;
-    }
-    // A 48th character that is not ASCII goes through the conversion too.
-    if (n == CPakNode::kNameField - 1 && static_cast<unsigned char>(name[n]) >= 0x80) {
+    if (!ascii_name(name, field, &n)) {
       convert(name);
       return;
     }
+    if (n == CPakNode::kNameField) field[--n] = 0;
+    fold_ascii_field(field, key);
     key_len = n;
-    hash = h;
+    hash = padded_key_hash(key, n);
   }
   void convert(const char* name) {
     text_to_field(name, field, CPakNode::kNameField);
@@ -567,16 +601,13 @@ CPakNode* CPakNode::find(const char* name) const {
   // An ASCII name is its own file code page bytes: it is folded and hashed
   // as it is read, without a conversion (the keys of every saved object).
   {
-    char key[kNameField];
-    std::uint32_t h = 2166136261u;  // key_hash, FNV-1a
+    char field[kNameField];
     std::size_t n = 0;
-    for (;; ++n) {
-      const auto c = static_cast<unsigned char>(name[n]);
-      if (c == 0) return find_key(key, n, h);
-      if (c >= 0x80) break;
-      if (n + 1 >= static_cast<std::size_t>(kNameField)) return nullptr;  // longer than a stored name holds
-      key[n] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-      h = (h ^ static_cast<unsigned char>(key[n])) * 16777619u;
+    if (ascii_name(name, field, &n)) {
+      if (n == static_cast<std::size_t>(kNameField)) return nullptr;  // longer than a stored name holds
+      char key[kNameField];
+      fold_ascii_field(field, key);
+      return find_key(key, n, padded_key_hash(key, n));
     }
   }
   const std::string bytes = cp::to_file(name);
@@ -664,12 +695,17 @@ CPakNode* CPakNode::create_data_node(const char* name, unsigned short type, cons
     return nullptr;
   }
   if (!writable()) return nullptr;
-  unsigned char value[260] = {};
-  if (is_text_type(type))
+  // A value is written from where it lies; a text goes into its field.
+  unsigned char value[260];
+  const void* bytes = data;
+  if (is_text_type(type)) {
     text_to_field(data ? static_cast<const char*>(data) : "", reinterpret_cast<char*>(value), static_cast<std::size_t>(len));
-  else if (data)
-    std::memcpy(value, data, len);
-  return create_record(name, type, 0, value, static_cast<std::uint32_t>(len), false);
+    bytes = value;
+  } else if (!data) {
+    std::memset(value, 0, static_cast<std::size_t>(len));
+    bytes = value;
+  }
+  return create_record(name, type, 0, bytes, static_cast<std::uint32_t>(len), false);
 }
 
 CPakNode* CPakNode::create_buf_node(const char* name, const void* data, int size, unsigned short sub_type) {
