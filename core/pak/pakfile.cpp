@@ -1048,47 +1048,49 @@ CPakFile::Memory memory_for(std::size_t bytes) {
 namespace {
 
 // Directories by id while a file is read: open addressing on the id, each
-// slot the id and its node, the first directory of an id kept. Sized from
-// the file at the start, in memory kept from the last file, so that a large
-// file rarely grows it and an open after the first takes no fresh pages for
-// it.
+// slot just the node (whose header holds the id), the first directory of an
+// id kept. Sized from the file at the start, in memory kept from the last
+// file, so that a large file rarely grows it and an open after the first
+// takes no fresh pages for it.
 //
 // The file's data streams through the cache while it is read, so a lookup
 // that reaches the table or a node met long before costs a trip to memory.
 // Two things keep those trips rare: the place of an id in the table follows
 // the id, so that directories, whose ids mostly rise through a file, are
-// entered in neighbouring slots; and the directories looked up last are
-// kept in a small table of their own that stays in the cache.
+// entered in neighbouring slots; and the directories made or looked up last
+// are kept with their ids in a small table of their own that stays in the
+// cache.
 class DirTable {
  public:
   explicit DirTable(std::uint64_t file_size) {
     // A directory for every 16 records of headers alone, up to 1 MiB of table.
     const std::uint64_t want = file_size / kRecord / 16 * 2;
     std::size_t slots = 64;
-    while (slots < want && slots * sizeof(Slot) < kMapFrom) slots *= 2;
+    while (slots < want && slots * sizeof(CPakNode*) < kMapFrom) slots *= 2;
     resize(slots);
   }
   ~DirTable() { give_spare(std::move(mem_)); }
   DirTable(const DirTable&) = delete;
   DirTable& operator=(const DirTable&) = delete;
   CPakNode* find(int id) {
-    Slot& r = recent_[static_cast<std::uint32_t>(id) & (kRecent - 1)];
+    Recent& r = recent_[static_cast<std::uint32_t>(id) & (kRecent - 1)];
     if (r.node && r.id == id) return r.node;
     for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
-      if (!slots_[i].node) return nullptr;
-      if (slots_[i].id == id) {
-        r = slots_[i];
+      if (!slots_[i]) return nullptr;
+      if (slots_[i]->get_id() == id) {
+        r = Recent{slots_[i], id};
         return r.node;
       }
     }
   }
   void insert(CPakNode* node) {
     if ((count_ + 1) * 3 > (mask_ + 1) * 2) grow();
-    put(node->get_id(), node);
+    const int id = node->get_id();
+    if (put(node)) recent_[static_cast<std::uint32_t>(id) & (kRecent - 1)] = Recent{node, id};
   }
 
  private:
-  struct Slot {
+  struct Recent {
     CPakNode* node;
     int id;
   };
@@ -1098,40 +1100,42 @@ class DirTable {
     const auto u = static_cast<std::uint32_t>(id);
     return (u + (u >> 16) * 0x9E3779B1u) & mask_;
   }
-  void put(int id, CPakNode* node) {
+  // False when a directory of the id is there already.
+  bool put(CPakNode* node) {
+    const int id = node->get_id();
     for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
-      if (!slots_[i].node) {
-        slots_[i] = Slot{node, id};
+      if (!slots_[i]) {
+        slots_[i] = node;
         ++count_;
-        return;
+        return true;
       }
-      if (slots_[i].id == id) return;
+      if (slots_[i]->get_id() == id) return false;
     }
   }
   void resize(std::size_t slots) {
-    CPakFile::Memory m = memory_for(slots * sizeof(Slot));
+    CPakFile::Memory m = memory_for(slots * sizeof(CPakNode*));
     if (!m) throw std::bad_alloc();
-    std::memset(m.data(), 0, slots * sizeof(Slot));
+    std::memset(m.data(), 0, slots * sizeof(CPakNode*));
     mem_ = std::move(m);
-    slots_ = reinterpret_cast<Slot*>(mem_.data());
+    slots_ = reinterpret_cast<CPakNode**>(mem_.data());
     mask_ = slots - 1;
   }
   void grow() {
     // The smaller table is let go at once rather than kept: it would only
     // add to what an open of a large file holds at its peak.
     CPakFile::Memory old = std::move(mem_);
-    const Slot* from = slots_;
+    CPakNode* const* from = slots_;
     const std::size_t n = mask_ + 1;
     resize(n * 2);
     count_ = 0;
     for (std::size_t i = 0; i < n; ++i)
-      if (from[i].node) put(from[i].id, from[i].node);
+      if (from[i]) put(from[i]);
   }
   CPakFile::Memory mem_;
-  Slot* slots_ = nullptr;
+  CPakNode** slots_ = nullptr;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
-  Slot recent_[kRecent] = {};
+  Recent recent_[kRecent] = {};
 };
 
 }  // namespace
