@@ -122,8 +122,12 @@ std::uint32_t key_hash(const char* key, std::size_t n) {
   return padded_key_hash(padded, n);
 }
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Sixteen bytes at a time; the compiler maps these onto the machine's vector
+// instructions where it has them.
+typedef signed char Bytes16 __attribute__((vector_size(16)));
+static_assert(CPakNode::kNameField % 16 == 0, "a name field is whole vectors");
 
 // The first bytes of a name, up to its terminator or a name field's worth,
 // into a zero-filled field: false when one of them is not ASCII. *n is how
@@ -132,25 +136,26 @@ bool ascii_name(const char* name, char* field, std::size_t* n) {
   *n = ::strnlen(name, CPakNode::kNameField);
   std::memset(field, 0, CPakNode::kNameField);
   std::memcpy(field, name, *n);
-  std::uint64_t any = 0;
-  for (std::size_t i = 0; i < CPakNode::kNameField; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, field + i, 8);
-    any |= w;
+  Bytes16 any = {};
+  for (std::size_t i = 0; i < CPakNode::kNameField; i += 16) {
+    Bytes16 v;
+    std::memcpy(&v, field + i, 16);
+    any |= v;
   }
-  return (any & kHighBits) == 0;
+  std::uint64_t w[2];
+  std::memcpy(w, &any, 16);
+  return ((w[0] | w[1]) & kHighBits) == 0;
 }
 
-// An ASCII field with its letters in lower case, eight bytes at a time:
-// a byte gets 0x20 when it lies in 'A'..'Z'.
+// An ASCII field with its letters in lower case: a byte gets 0x20 when it
+// lies in 'A'..'Z'.
 void fold_ascii_field(const char* field, char* key) {
-  for (std::size_t i = 0; i < CPakNode::kNameField; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, field + i, 8);
-    const std::uint64_t from_a = (w + (0x80 - 'A') * kEveryByte) & kHighBits;
-    const std::uint64_t past_z = (w + (0x80 - 'Z' - 1) * kEveryByte) & kHighBits;
-    w |= (from_a & ~past_z) >> 2;
-    std::memcpy(key + i, &w, 8);
+  for (std::size_t i = 0; i < CPakNode::kNameField; i += 16) {
+    Bytes16 v;
+    std::memcpy(&v, field + i, 16);
+    const Bytes16 upper = (v >= 'A') & (v <= 'Z');
+    v |= upper & 0x20;
+    std::memcpy(key + i, &v, 16);
   }
 }
 
