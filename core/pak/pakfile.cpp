@@ -31,7 +31,7 @@ constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr std::size_t kWriteBufferStart = 16 * 1024;
 constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::size_t kHeaderWindow = 1024;
-constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr std::size_t kReadChunk = 512 * 1024;
 // Directories with more children than this get a hash index on first lookup;
 // smaller ones are searched faster by comparing the hashes in turn than by
 // building an index (the directories of an object hold a few dozen keys).
@@ -101,10 +101,62 @@ void text_to_field(const char* text, char* field, std::size_t size) {
   std::memset(field + n, 0, size - n);
 }
 
+// Keys are hashed eight bytes at a time, from a name field's worth of bytes
+// with zeros after the key.
+std::uint32_t padded_key_hash(const char* key, std::size_t n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, key + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
+}
+
 std::uint32_t key_hash(const char* key, std::size_t n) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 16777619u;
-  return h;
+  char padded[CPakNode::kNameField] = {};
+  std::memcpy(padded, key, n < sizeof padded ? n : sizeof padded);
+  return padded_key_hash(padded, n);
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Sixteen bytes at a time; the compiler maps these onto the machine's vector
+// instructions where it has them.
+typedef signed char Bytes16 __attribute__((vector_size(16)));
+static_assert(CPakNode::kNameField % 16 == 0, "a name field is whole vectors");
+
+// The first bytes of a name, up to its terminator or a name field's worth,
+// into a zero-filled field: false when one of them is not ASCII. *n is how
+// many came (a full field's worth for a name too long for one).
+bool ascii_name(const char* name, char* field, std::size_t* n) {
+  *n = ::strnlen(name, CPakNode::kNameField);
+  std::memset(field, 0, CPakNode::kNameField);
+  std::memcpy(field, name, *n);
+  Bytes16 any = {};
+  for (std::size_t i = 0; i < CPakNode::kNameField; i += 16) {
+    Bytes16 v;
+    std::memcpy(&v, field + i, 16);
+    any |= v;
+  }
+  std::uint64_t w[2];
+  std::memcpy(w, &any, 16);
+  return ((w[0] | w[1]) & kHighBits) == 0;
+}
+
+// An ASCII field with its letters in lower case: a byte gets 0x20 when it
+// lies in 'A'..'Z'.
+void fold_ascii_field(const char* field, char* key) {
+  for (std::size_t i = 0; i < CPakNode::kNameField; i += 16) {
+    Bytes16 v;
+    std::memcpy(&v, field + i, 16);
+    const Bytes16 upper = (v >= 'A') & (v <= 'Z');
+    v |= upper & 0x20;
+    std::memcpy(key + i, &v, 16);
+  }
 }
 
 std::size_t field_length(const char* field) {
@@ -322,7 +374,21 @@ struct NewName {
   std::size_t key_len;
   std::uint32_t hash;
   explicit NewName(const char* name) {
-    text_to_field(name ? name : "", field, CPakNode::kNameField);
+    if (!name) name = "";
+    // An ASCII name (nearly every one) is its own file code page bytes: it
+    // is stored as it is, cut to 47 bytes as the conversion would cut it.
+    std::size_t n = 0;
+    if (!ascii_name(name, field, &n)) {
+      convert(name);
+      return;
+    }
+    if (n == CPakNode::kNameField) field[--n] = 0;
+    fold_ascii_field(field, key);
+    key_len = n;
+    hash = padded_key_hash(key, n);
+  }
+  void convert(const char* name) {
+    text_to_field(name, field, CPakNode::kNameField);
     key_len = fold_key(field, field_length(field), key);
     hash = key_hash(key, key_len);
   }
@@ -424,10 +490,9 @@ void CPakNode::index_grow(std::size_t want) const {
   delete[] old;
 }
 
-void CPakNode::index_insert(CPakNode* c) const {
+void CPakNode::index_insert(CPakNode* c, std::uint32_t h) const {
   Private* p = priv();
   if ((p->index_count + 1u) * 2u > p->index_mask + 1u) index_grow((p->index_mask + 1u) * 2u);
-  const std::uint32_t h = c->full_key_hash();
   for (std::size_t i = h & p->index_mask;; i = (i + 1) & p->index_mask) {
     IndexSlot& s = p->index[i];
     if (!s.node) {
@@ -507,22 +572,15 @@ void CPakNode::add_child(const char* name, CPakNode* child) {
   attach(child);
 }
 
-void CPakNode::link_last(CPakNode* child) {
-  if (last_child_) {
-    child->next_sibling_ = last_child_->next_sibling_;
-    last_child_->next_sibling_ = child;
-  } else {
-    child->next_sibling_ = child;
-  }
-  last_child_ = child;
-  ++child_count_;
-}
-
 void CPakNode::attach(CPakNode* child) {
   // A node of its own under a stored node: the store's owner deletes it.
   if ((flags_ & kPooled) && !(child->flags_ & kPooled)) file_->foreign_.push_back(child);
   link_last(child);
   if ((flags_ & kPrivate) && priv()->index) index_insert(child);
+  if (file_) {
+    child->ensure_key();
+    file_->note_key(this, child->key_hash_);
+  }
 }
 
 CPakNode* CPakNode::find_key(const char* key, std::size_t n, std::uint32_t hash) const {
@@ -548,16 +606,13 @@ CPakNode* CPakNode::find(const char* name) const {
   // An ASCII name is its own file code page bytes: it is folded and hashed
   // as it is read, without a conversion (the keys of every saved object).
   {
-    char key[kNameField];
-    std::uint32_t h = 2166136261u;  // key_hash, FNV-1a
+    char field[kNameField];
     std::size_t n = 0;
-    for (;; ++n) {
-      const auto c = static_cast<unsigned char>(name[n]);
-      if (c == 0) return find_key(key, n, h);
-      if (c >= 0x80) break;
-      if (n + 1 >= static_cast<std::size_t>(kNameField)) return nullptr;  // longer than a stored name holds
-      key[n] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-      h = (h ^ static_cast<unsigned char>(key[n])) * 16777619u;
+    if (ascii_name(name, field, &n)) {
+      if (n == static_cast<std::size_t>(kNameField)) return nullptr;  // longer than a stored name holds
+      char key[kNameField];
+      fold_ascii_field(field, key);
+      return find_key(key, n, padded_key_hash(key, n));
     }
   }
   const std::string bytes = cp::to_file(name);
@@ -587,9 +642,22 @@ bool CPakNode::refuse_duplicate(const char* name, const char* key, std::size_t n
 CPakNode* CPakNode::create_record(const char* name, int type, unsigned short sub_type, const void* data,
                                   std::uint32_t n, bool allow_duplicate) {
   const NewName nn(name);
-  if (!allow_duplicate && refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) return nullptr;
-  CPakNode* c = file_->stored_node();
-  unsigned char* rec = file_->stored_record();
+  CPakFile& f = *file_;
+  // Small directories rule out most names by their filter; a large one
+  // finds a name in its index at once.
+  CPakFile::KeyFilter* filter = nullptr;
+  if (child_count_ <= kIndexFrom) {
+    filter = &f.key_filter(this);
+    if (!allow_duplicate && filter->has(nn.hash) && refuse_duplicate(name, nn.key, nn.key_len, nn.hash))
+      return nullptr;
+  } else if (!allow_duplicate && refuse_duplicate(name, nn.key, nn.key_len, nn.hash)) {
+    return nullptr;
+  }
+  // The node and its header side by side: one piece of the store, and the
+  // header in the cache lines the node brings in.
+  void* at = f.nodes_.take(sizeof(CPakNode) + kStoredRecord);
+  CPakNode* c = f.init_node(at);
+  unsigned char* rec = static_cast<unsigned char*>(at) + sizeof(CPakNode);
   std::memcpy(rec, nn.field, kNameField);
   put32(rec + 48, static_cast<std::uint32_t>(g_next_id.fetch_add(1, std::memory_order_relaxed)));
   put32(rec + 52, static_cast<std::uint32_t>(get_id()));
@@ -601,11 +669,17 @@ CPakNode* CPakNode::create_record(const char* name, int type, unsigned short sub
   c->key_hash_ = static_cast<std::uint16_t>(nn.hash);
   // A node whose record cannot be written stays unused in the node store
   // until the file closes.
-  if (!file_->append(rec, kRecord)) return nullptr;
-  const std::uint64_t offset = file_->write_end_;
+  if (!f.append(rec, kRecord)) return nullptr;
+  const std::uint64_t offset = f.write_end_;
   std::memcpy(rec + kRecord, &offset, 8);
-  if (n > 0 && !file_->append(data, n)) return nullptr;
-  attach(c);
+  if (n > 0 && !f.append(data, n)) return nullptr;
+  // attach, for a stored child whose key is known.
+  link_last(c);
+  if ((flags_ & kPrivate) && priv()->index) index_insert(c, nn.hash);
+  if (filter)
+    filter->add(nn.hash);
+  else
+    f.note_key(this, nn.hash);
   return c;
 }
 
@@ -626,12 +700,17 @@ CPakNode* CPakNode::create_data_node(const char* name, unsigned short type, cons
     return nullptr;
   }
   if (!writable()) return nullptr;
-  unsigned char value[260] = {};
-  if (is_text_type(type))
+  // A value is written from where it lies; a text goes into its field.
+  unsigned char value[260];
+  const void* bytes = data;
+  if (is_text_type(type)) {
     text_to_field(data ? static_cast<const char*>(data) : "", reinterpret_cast<char*>(value), static_cast<std::size_t>(len));
-  else if (data)
-    std::memcpy(value, data, len);
-  return create_record(name, type, 0, value, static_cast<std::uint32_t>(len), false);
+    bytes = value;
+  } else if (!data) {
+    std::memset(value, 0, static_cast<std::size_t>(len));
+    bytes = value;
+  }
+  return create_record(name, type, 0, bytes, static_cast<std::uint32_t>(len), false);
 }
 
 CPakNode* CPakNode::create_buf_node(const char* name, const void* data, int size, unsigned short sub_type) {
@@ -974,10 +1053,18 @@ CPakFile::Memory memory_for(std::size_t bytes) {
 namespace {
 
 // Directories by id while a file is read: open addressing on the id, each
-// slot just the node (whose header holds the id), the first directory of
-// an id kept. Sized from the file at the start, in memory kept from the
-// last file, so that a large file rarely grows it and an open after the
-// first takes no fresh pages for it.
+// slot just the node (whose header holds the id), the first directory of an
+// id kept. Sized from the file at the start, in memory kept from the last
+// file, so that a large file rarely grows it and an open after the first
+// takes no fresh pages for it.
+//
+// The file's data streams through the cache while it is read, so a lookup
+// that reaches the table or a node met long before costs a trip to memory.
+// Two things keep those trips rare: the place of an id in the table follows
+// the id, so that directories, whose ids mostly rise through a file, are
+// entered in neighbouring slots; and the directories made or looked up last
+// are kept with their ids in a small table of their own that stays in the
+// cache.
 class DirTable {
  public:
   explicit DirTable(std::uint64_t file_size) {
@@ -990,33 +1077,45 @@ class DirTable {
   ~DirTable() { give_spare(std::move(mem_)); }
   DirTable(const DirTable&) = delete;
   DirTable& operator=(const DirTable&) = delete;
-  CPakNode* find(int id) const {
+  CPakNode* find(int id) {
+    Recent& r = recent_[static_cast<std::uint32_t>(id) & (kRecent - 1)];
+    if (r.node && r.id == id) return r.node;
     for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
-      if (!slots_[i] || slots_[i]->get_id() == id) return slots_[i];
+      if (!slots_[i]) return nullptr;
+      if (slots_[i]->get_id() == id) {
+        r = Recent{slots_[i], id};
+        return r.node;
+      }
     }
   }
   void insert(CPakNode* node) {
     if ((count_ + 1) * 3 > (mask_ + 1) * 2) grow();
     const int id = node->get_id();
+    if (put(node)) recent_[static_cast<std::uint32_t>(id) & (kRecent - 1)] = Recent{node, id};
+  }
+
+ private:
+  struct Recent {
+    CPakNode* node;
+    int id;
+  };
+  static constexpr std::size_t kRecent = 256;
+  std::size_t slot(int id) const {
+    // Rising ids take rising slots; each 64 Ki of ids starts elsewhere.
+    const auto u = static_cast<std::uint32_t>(id);
+    return (u + (u >> 16) * 0x9E3779B1u) & mask_;
+  }
+  // False when a directory of the id is there already.
+  bool put(CPakNode* node) {
+    const int id = node->get_id();
     for (std::size_t i = slot(id);; i = (i + 1) & mask_) {
       if (!slots_[i]) {
         slots_[i] = node;
         ++count_;
-        return;
+        return true;
       }
-      if (slots_[i]->get_id() == id) return;
+      if (slots_[i]->get_id() == id) return false;
     }
-  }
-
- private:
-  std::size_t slot(int id) const {
-    std::uint32_t h = static_cast<std::uint32_t>(id);
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h & mask_;
   }
   void resize(std::size_t slots) {
     CPakFile::Memory m = memory_for(slots * sizeof(CPakNode*));
@@ -1035,12 +1134,13 @@ class DirTable {
     resize(n * 2);
     count_ = 0;
     for (std::size_t i = 0; i < n; ++i)
-      if (from[i]) insert(from[i]);
+      if (from[i]) put(from[i]);
   }
   CPakFile::Memory mem_;
   CPakNode** slots_ = nullptr;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
+  Recent recent_[kRecent] = {};
 };
 
 }  // namespace
@@ -1107,16 +1207,14 @@ void CPakFile::Store::expect(std::size_t bytes) {
   next_block_ = first / 2;
 }
 
-void* CPakFile::Store::take(std::size_t bytes) {
-  if (left_ < bytes) {
-    next_block_ = next_block_ ? std::min(next_block_ * 2, kBigBlockBytes) : kFirstBlockBytes;
-    const std::size_t size = std::max(next_block_, bytes);
-    Memory block = memory_for(size);
-    if (!block) throw std::bad_alloc();
-    next_ = block.data();
-    left_ = size;
-    blocks_.push_back(std::move(block));
-  }
+void* CPakFile::Store::take_block(std::size_t bytes) {
+  next_block_ = next_block_ ? std::min(next_block_ * 2, kBigBlockBytes) : kFirstBlockBytes;
+  const std::size_t size = std::max(next_block_, bytes);
+  Memory block = memory_for(size);
+  if (!block) throw std::bad_alloc();
+  next_ = block.data();
+  left_ = size;
+  blocks_.push_back(std::move(block));
   void* p = next_;
   next_ += bytes;
   left_ -= bytes;
@@ -1131,14 +1229,24 @@ void CPakFile::Store::clear() {
   next_block_ = 0;
 }
 
-CPakNode* CPakFile::stored_node() {
-  auto* n = new (nodes_.take(sizeof(CPakNode))) CPakNode();
-  n->file_ = this;
-  n->flags_ = CPakNode::kPooled;
-  return n;
+unsigned char* CPakFile::stored_record() { return static_cast<unsigned char*>(records_.take(kStoredRecord)); }
+
+// A filter holds a bit for the key hash of every child its directory was
+// given since the filter was made (from the children it had then). Every
+// child is linked through attach, which notes it: a stale filter of a
+// directory whose memory another took can only have bits too many.
+void CPakFile::make_key_filter(KeyFilter& f, const CPakNode* dir) {
+  f.dir = dir;
+  std::memset(f.bits, 0, sizeof f.bits);
+  for (const CPakNode* c = dir->first_child(); c; c = dir->next_child(c)) {
+    c->ensure_key();
+    f.add(c->key_hash_);
+  }
 }
 
-unsigned char* CPakFile::stored_record() { return static_cast<unsigned char*>(records_.take(kStoredRecord)); }
+void CPakFile::reset_key_filters() {
+  for (KeyFilter& f : key_filters_) f = KeyFilter();
+}
 
 void CPakFile::release_nodes() {
   // Nodes of their own hung into the tree first; then the stored nodes that
@@ -1152,6 +1260,7 @@ void CPakFile::release_nodes() {
     n->~CPakNode();
   }
   private_.clear();
+  reset_key_filters();
   nodes_.clear();
   records_.clear();
   root_ = nullptr;
@@ -1167,8 +1276,9 @@ int CPakFile::close_file() {
   release_nodes();
   give_spare(std::move(image_));
   image_ = Memory();
-  wbuf_.clear();
-  wbuf_.shrink_to_fit();
+  wbuf_.reset();
+  wlen_ = 0;
+  wcap_ = 0;
   mode_ = Mode::None;
   path_.clear();
   write_end_ = 0;
@@ -1178,10 +1288,10 @@ int CPakFile::close_file() {
 
 std::string CPakFile::get_full_filename() const { return path_; }
 
-bool CPakFile::append(const void* data, std::size_t n) {
+bool CPakFile::append_slow(const void* data, std::size_t n) {
   if (write_failed_ || fd_ < 0) return false;
   const auto* p = static_cast<const unsigned char*>(data);
-  if (wbuf_.size() + n > kWriteBuffer) {
+  if (wlen_ + n > kWriteBuffer) {
     if (!flush()) return false;
     if (n >= kWriteBuffer / 2) {
       if (!write_all(fd_, p, n)) {
@@ -1193,20 +1303,32 @@ bool CPakFile::append(const void* data, std::size_t n) {
       return true;
     }
   }
-  wbuf_.insert(wbuf_.end(), p, p + n);
+  if (wlen_ + n > wcap_) {
+    // The buffer grows to kWriteBuffer as the file needs it: a small file
+    // does not take the whole of it.
+    std::size_t cap = wcap_ ? wcap_ : kWriteBufferStart;
+    while (cap < wlen_ + n) cap *= 2;
+    if (cap > kWriteBuffer) cap = kWriteBuffer;
+    std::unique_ptr<unsigned char[]> bigger(new unsigned char[cap]);
+    if (wlen_) std::memcpy(bigger.get(), wbuf_.get(), wlen_);
+    wbuf_ = std::move(bigger);
+    wcap_ = cap;
+  }
+  std::memcpy(wbuf_.get() + wlen_, p, n);
+  wlen_ += n;
   write_end_ += n;
   return true;
 }
 
 bool CPakFile::flush() {
   if (write_failed_) return false;
-  if (wbuf_.empty()) return true;
-  if (!write_all(fd_, wbuf_.data(), wbuf_.size())) {
+  if (wlen_ == 0) return true;
+  if (!write_all(fd_, wbuf_.get(), wlen_)) {
     write_failed_ = true;
     say("Can't wirte to file: " + path_);
     return false;
   }
-  wbuf_.clear();
+  wlen_ = 0;
   return true;
 }
 
@@ -1227,9 +1349,6 @@ int CPakFile::create(const std::string& path) {
   fd_ = fd;
   mode_ = Mode::Write;
   path_ = absolute_path(path);
-  // The buffer grows to kWriteBuffer as the file needs it: a small file
-  // does not take (and clear) the whole of it.
-  wbuf_.reserve(kWriteBufferStart);
   append(kMagic, kHeader);
   root_ = stored_node();
   unsigned char* rec = stored_record();

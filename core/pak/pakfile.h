@@ -23,6 +23,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -248,12 +249,22 @@ class CPakNode {
   std::uint32_t full_key_hash() const;
   void set_key(const char* name_bytes, std::size_t n, std::uint32_t hash);
   void attach(CPakNode* child);  // append and index by its key
-  void link_last(CPakNode* child);
+  void link_last(CPakNode* child) {
+    if (last_child_) {
+      child->next_sibling_ = last_child_->next_sibling_;
+      last_child_->next_sibling_ = child;
+    } else {
+      child->next_sibling_ = child;
+    }
+    last_child_ = child;
+    ++child_count_;
+  }
   CPakNode* find_key(const char* key, std::size_t n, std::uint32_t hash) const;
   // The name index of a large directory: open addressing on the key hash;
   // the first child of a key keeps its slot.
   void index_build() const;
-  void index_insert(CPakNode* child) const;
+  void index_insert(CPakNode* child) const { index_insert(child, child->full_key_hash()); }
+  void index_insert(CPakNode* child, std::uint32_t hash) const;  // hash: full_key_hash() of the child
   void index_grow(std::size_t want) const;
   // The data in memory (with its length), or null while it is in the file.
   const unsigned char* memory(std::size_t* len) const;
@@ -341,7 +352,18 @@ class CPakFile {
   friend class CPakNode;
   enum class Mode { None, Read, Write };
 
-  bool append(const void* data, std::size_t n);  // create mode
+  // Create mode: appends to the write buffer, which goes to the file once
+  // full. Inline for the records and small data of every created node.
+  bool append(const void* data, std::size_t n) {
+    if (wlen_ + n <= wcap_ && !write_failed_) {
+      std::memcpy(wbuf_.get() + wlen_, data, n);
+      wlen_ += n;
+      write_end_ += n;
+      return true;
+    }
+    return append_slow(data, n);
+  }
+  bool append_slow(const void* data, std::size_t n);
   bool flush();
   bool read_at(std::uint64_t offset, unsigned char* out, std::size_t n);
   void refuse_file(const std::string& path);
@@ -350,7 +372,14 @@ class CPakFile {
   // few blocks.
   class Store {
    public:
-    void* take(std::size_t bytes);
+    void* take(std::size_t bytes) {
+      if (left_ < bytes) return take_block(bytes);
+      void* p = next_;
+      next_ += bytes;
+      left_ -= bytes;
+      return p;
+    }
+    void* take_block(std::size_t bytes);  // take from a new block
     // Makes the first block fit about `bytes`, up to a big block.
     void expect(std::size_t bytes);
     void clear();
@@ -361,8 +390,41 @@ class CPakFile {
     std::size_t left_ = 0;
     std::size_t next_block_ = 0;
   };
-  CPakNode* stored_node();       // a new node in the node store
+  // A new node in the node store.
+  CPakNode* stored_node() { return init_node(nodes_.take(sizeof(CPakNode))); }
+  CPakNode* init_node(void* at) {
+    auto* n = new (at) CPakNode();
+    n->file_ = this;
+    n->flags_ = CPakNode::kPooled;
+    return n;
+  }
   unsigned char* stored_record();  // room for a header and its data offset
+  // Create mode: which of the small directories written into last may hold
+  // a child of a key hash, so that most new names need no search of their
+  // siblings for a duplicate. A clear bit means surely not.
+  struct KeyFilter {
+    const CPakNode* dir = nullptr;
+    std::uint64_t bits[4] = {};
+    bool has(std::uint32_t hash) const { return (bits[(hash >> 6) & 3] >> (hash & 63)) & 1u; }
+    void add(std::uint32_t hash) { bits[(hash >> 6) & 3] |= std::uint64_t(1) << (hash & 63); }
+  };
+  // A few filters, each directory's place given by its address.
+  static constexpr std::size_t kKeyFilters = 16;
+  KeyFilter& filter_slot(const CPakNode* dir) {
+    return key_filters_[(reinterpret_cast<std::uintptr_t>(dir) >> 4) & (kKeyFilters - 1)];
+  }
+  // The directory's filter, made from its children when it has none.
+  KeyFilter& key_filter(const CPakNode* dir) {
+    KeyFilter& f = filter_slot(dir);
+    if (f.dir != dir) make_key_filter(f, dir);
+    return f;
+  }
+  void make_key_filter(KeyFilter& f, const CPakNode* dir);
+  void note_key(const CPakNode* dir, std::uint32_t hash) {
+    KeyFilter& f = filter_slot(dir);
+    if (f.dir == dir) f.add(hash);
+  }
+  void reset_key_filters();
   void release_nodes();  // deletes the whole tree
 
   CPakNode* root_ = nullptr;
@@ -370,7 +432,9 @@ class CPakFile {
   Mode mode_ = Mode::None;
   std::string path_;
   Memory image_;  // the whole file after an eager open
-  std::vector<unsigned char> wbuf_;         // create mode: appended bytes not yet written
+  std::unique_ptr<unsigned char[]> wbuf_;  // create mode: appended bytes not yet written
+  std::size_t wlen_ = 0;                   // bytes in wbuf_
+  std::size_t wcap_ = 0;                   // size of wbuf_
   std::uint64_t write_end_ = 0;             // create mode: file length including wbuf_
   bool write_failed_ = false;
   // Every node of the tree is made in nodes_ except those added with
@@ -381,4 +445,5 @@ class CPakFile {
   Store records_;
   std::vector<CPakNode*> private_;  // stored nodes that took a Private
   std::vector<CPakNode*> foreign_;
+  KeyFilter key_filters_[kKeyFilters];
 };

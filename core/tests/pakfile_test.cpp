@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ std::string repeat(const std::string& s, int n) {
 }
 
 const std::string kFileHeader("tpk\0" "1.0\0", 8);
+constexpr std::size_t kRecordSize = 64;
 // GB18030 (cp936) bytes of a few characters.
 const std::string kZhong = bytes({0xD6, 0xD0});  // 中
 const std::string kWen = bytes({0xCE, 0xC4});    // 文
@@ -1042,6 +1045,228 @@ TEST_F(PakFileTest, MemoryOfAClosedFileDoesNotLeakIntoTheNext) {
     }
     EXPECT_EQ(seen, 89999);
     EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, WritesRefuseEveryDuplicateNameWhereverTheyGo) {
+  // Names written into many directories in a mixed order, each new name
+  // checked against what its directory already holds: ASCII letters fold,
+  // other characters do not, and names are compared as stored (cut to 47
+  // bytes). Directories pass from few children to more than the ones
+  // searched in turn, and writes hop between more directories than are
+  // kept at hand, so that every way of finding a duplicate is taken.
+  struct Name {
+    std::string name;
+    std::string stored;  // get_name() once written
+  };
+  std::vector<Name> pool = {
+      {"alpha", "alpha"}, {"ALPHA", "ALPHA"}, {"Alpha", "Alpha"}, {"beta", "beta"}, {"BETA", "BETA"},
+      {"丄", "丄"}, {"乤", "乤"}, {"中文", "中文"}, {"中文x", "中文x"}, {"中文X", "中文X"},
+      {std::string(47, 'x'), std::string(47, 'x')},
+      {std::string(47, 'x') + "y", std::string(47, 'x')},
+      {std::string(47, 'X') + "zz", std::string(47, 'X')},
+      {std::string(47, 'x') + "中", std::string(47, 'x')},
+      {std::string(46, 'x'), std::string(46, 'x')},
+      {std::string(46, 'x') + "中", std::string(46, 'x')},
+      {std::string(45, 'x') + "中", std::string(45, 'x') + "中"},
+      {"", ""},
+  };
+  for (int i = 0; i < 150; ++i) pool.push_back({(i % 3 ? "k" : "K") + std::to_string(i % 100), ""});
+  for (Name& n : pool)
+    if (n.stored.empty() && !n.name.empty()) n.stored = n.name;
+  // What a name is kept under: ASCII letters folded, the rest as it is.
+  auto key = [](const std::string& stored) {
+    std::string k = stored;
+    for (char& c : k)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return k;
+  };
+
+  const std::string p = path("dups.tpk");
+  CPakFile pak;
+  ASSERT_EQ(pak.create(p), 1);
+  std::vector<CPakNode*> dirs;
+  std::vector<std::vector<std::string>> held;      // keys per directory
+  std::vector<std::vector<std::string>> written;   // stored names per directory, in order
+  for (int d = 0; d < 40; ++d) {
+    dirs.push_back(pak.get_root()->create_dir_node(("dir" + std::to_string(d)).c_str()));
+    ASSERT_NE(dirs.back(), nullptr);
+    held.emplace_back();
+    written.emplace_back();
+  }
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int refused = 0;
+  for (int op = 0; op < 4000; ++op) {
+    const std::size_t d = next(static_cast<std::uint32_t>(dirs.size()));
+    const Name& n = pool[next(static_cast<std::uint32_t>(pool.size()))];
+    const int kind = static_cast<int>(next(4));
+    const bool allowed = kind == 3;  // a directory made with duplicates allowed
+    const bool taken = std::find(held[d].begin(), held[d].end(), key(n.stored)) != held[d].end();
+    SCOPED_TRACE("op " + std::to_string(op) + " \"" + n.name + "\" in dir" + std::to_string(d));
+    CPakNode* made = nullptr;
+    const int v = op;
+    if (kind == 0) made = dirs[d]->create_data_node(n.name.c_str(), NODE_INT, &v);
+    if (kind == 1) made = dirs[d]->create_buf_node(n.name.c_str(), "abc", 3, BUF_RAW);
+    if (kind == 2) made = dirs[d]->create_dir_node(n.name.c_str());
+    if (kind == 3) made = dirs[d]->create_dir_node(n.name.c_str(), 1);
+    if (taken && !allowed) {
+      ASSERT_EQ(made, nullptr);
+      ++refused;
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->get_name(), n.stored);
+    if (!taken) {
+      EXPECT_EQ(dirs[d]->find(n.stored.c_str()), made);
+    }
+    held[d].push_back(key(n.stored));
+    written[d].push_back(n.stored);
+  }
+  // A child hung in with add_child counts as well, right after a write to
+  // its directory, small or large.
+  CPakNode* small = pak.get_root()->create_dir_node("small");
+  ASSERT_NE(small, nullptr);
+  for (CPakNode* d : {small, dirs[0]}) {
+    ASSERT_NE(d->create_dir_node("fresh"), nullptr);
+    CPakNode* hung = CPakNode::new_one("Hung", d->get_id(), NODE_DIR, &pak);
+    d->add_child("Hung", hung);
+    EXPECT_EQ(d->create_dir_node("hUNG"), nullptr);
+    ++refused;
+  }
+  written[0].push_back("fresh");
+  ASSERT_EQ(static_cast<int>(boxes.texts().size()), refused);
+  EXPECT_GT(refused, 100);
+  pak.close_file();
+
+  for (int eager : {0, 1}) {
+    SCOPED_TRACE(eager);
+    CPakFile in;
+    ASSERT_EQ(in.open(p, eager), 1);
+    std::vector<CPakNode*> read_dirs = in.get_root()->get_children().to_vector();
+    ASSERT_EQ(read_dirs.size(), dirs.size() + 1);
+    read_dirs.pop_back();  // "small"
+    for (std::size_t d = 0; d < dirs.size(); ++d) {
+      std::vector<std::string> names;
+      for (CPakNode* c : read_dirs[d]->get_children()) names.push_back(c->get_name());
+      EXPECT_EQ(names, written[d]) << "dir" << d;
+    }
+  }
+}
+
+TEST_F(PakFileTest, RecordsAcrossEveryReadBoundaryReadAsWritten) {
+  // Headers that end on, cross and start at every power-of-two offset from
+  // 64 KiB to 2 MiB, so wherever an eager open cuts the file into reads, some
+  // header and some data lie across the cut. The file also ends on one.
+  for (int delta : {0, 1, 7, 32, 63, 64}) {
+    SCOPED_TRACE("delta " + std::to_string(delta));
+    std::string b = kFileHeader + record("root", 1, 0, NODE_DIR, 0, "");
+    int id = 2;
+    std::vector<std::string> names, datas;
+    auto add = [&](const std::string& name, const std::string& data) {
+      b += record(name, id++, 1, NODE_BUF, BUF_RAW, data);
+      names.push_back(name);
+      datas.push_back(data);
+    };
+    for (std::size_t edge = std::size_t(1) << 16; edge <= (std::size_t(1) << 21); edge *= 2) {
+      // A filler that puts the next header at edge - 64 + delta: delta 0
+      // ends it on the edge, 64 starts it there.
+      const std::size_t header_at = edge - kRecordSize + static_cast<std::size_t>(delta);
+      const std::size_t fill = header_at - b.size() - kRecordSize;
+      std::string data(fill, '\0');
+      for (std::size_t i = 0; i < fill; ++i) data[i] = static_cast<char>((i * 31 + edge) & 0xFF);
+      add("fill" + std::to_string(edge), data);
+      ASSERT_EQ(b.size(), header_at);
+      add("edge" + std::to_string(edge), "data across the edge " + std::to_string(edge));
+    }
+    // The last record ends the file exactly at 4 MiB.
+    const std::size_t end = std::size_t(1) << 22;
+    add("last", std::string(end - b.size() - kRecordSize, 'z'));
+    ASSERT_EQ(b.size(), end);
+    const std::string p = dir.write("edges.tpk", b).string();
+
+    CPakFile eager, lazy;
+    ASSERT_EQ(eager.open(p, 1), 1);
+    ASSERT_EQ(lazy.open(p, 0), 1);
+    expect_same_tree(eager.get_root(), lazy.get_root());
+    const std::vector<CPakNode*> kids = eager.get_root()->get_children().to_vector();
+    ASSERT_EQ(kids.size(), names.size());
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      EXPECT_EQ(kids[i]->get_name(), names[i]);
+      std::vector<std::uint8_t> data;
+      ASSERT_EQ(kids[i]->get_buffer(&data), 1);
+      EXPECT_EQ(std::string(data.begin(), data.end()), datas[i]) << names[i];
+    }
+    const std::string out = path("edges_out.tpk");
+    ASSERT_EQ(eager.save_as(out), 1);
+    EXPECT_EQ(read(out), b);
+
+    // Cut inside the header across the 1 MiB edge: refused, both ways.
+    const std::size_t cut = (std::size_t(1) << 20) - kRecordSize + static_cast<std::size_t>(delta) + 10;
+    const std::string cut_path = dir.write("cut.tpk", b.substr(0, cut)).string();
+    for (int e : {0, 1}) {
+      CPakFile pak;
+      EXPECT_EQ(pak.open(cut_path, e), 0);
+    }
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{invalid_text(cut_path), invalid_text(cut_path)}));
+    boxes.clear();
+  }
+}
+
+TEST_F(PakFileTest, DirectoriesAreFoundWhateverTheirIds) {
+  // Directory ids as files may hold them: rising, far apart, alike in their
+  // low bits, negative, in the high bits only. Every record names its
+  // parent long after it, parents taken in turn so that each lookup goes
+  // to a directory other than the last.
+  const struct {
+    const char* name;
+    std::function<int(int)> id;  // the id of directory i
+  } cases[] = {
+      {"rising", [](int i) { return 10 + i; }},
+      {"rising in steps", [](int i) { return 10 + 17 * i; }},
+      {"alike in the low 8 bits", [](int i) { return 7 + 256 * i; }},
+      {"alike in the low 16 bits", [](int i) { return 3 + 65536 * i; }},
+      {"high bits only", [](int i) { return static_cast<int>(static_cast<std::uint32_t>(i + 1) << 20); }},
+      {"negative", [](int i) { return -5 - 3 * i; }},
+      {"falling", [](int i) { return 2000000 - 11 * i; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int dirs = 2000;
+    const int root_id = 1;
+    std::string b = kFileHeader + record("root", root_id, 0, NODE_DIR, 0, "");
+    for (int i = 0; i < dirs; ++i) b += record("d" + std::to_string(i), c.id(i), root_id, NODE_DIR, 0, "");
+    // Three values per directory, spread: value k of directory i comes at k * dirs + (i * 7) % dirs.
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < dirs; ++j) {
+        const int i = (j * 7) % dirs;
+        b += record("v" + std::to_string(k), 0x7000000 + k * dirs + i, c.id(i), NODE_INT, 0, le32(static_cast<std::uint32_t>(i)));
+      }
+    const std::string p = dir.write("ids.tpk", b).string();
+    for (int eager : {0, 1}) {
+      SCOPED_TRACE(eager);
+      CPakFile pak;
+      ASSERT_EQ(pak.open(p, eager), 1);
+      const std::vector<CPakNode*> ds = pak.get_root()->get_children().to_vector();
+      ASSERT_EQ(ds.size(), static_cast<std::size_t>(dirs));
+      int wrong = 0;
+      for (int i = 0; i < dirs; ++i) {
+        if (ds[i]->get_id() != c.id(i) || ds[i]->get_children().size() != 3) {
+          ++wrong;
+          continue;
+        }
+        for (CPakNode* v : ds[i]->get_children()) {
+          int x = -1;
+          v->get_data(NODE_INT, &x);
+          if (x != i || v->get_parent_id() != c.id(i)) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
   }
   EXPECT_TRUE(boxes.texts().empty());
 }
