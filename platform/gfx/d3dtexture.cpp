@@ -134,8 +134,13 @@ std::size_t level_pool_bytes() {
 // ------------------------------------------------------------ GL layout
 namespace {
 
+// 32-bit colour goes up with the unsized GL_RGBA: a driver free to choose
+// then keeps the texels in the byte order they arrive in (B, G, R, A) and
+// copies them as they are, where the sized GL_RGBA8 can make it reorder
+// every texel of every upload into R, G, B, A. Either way each channel is
+// stored with its 8 bits as given.
 struct GlLayout {
-  GLint internal = GL_RGBA8;
+  GLint internal = GL_RGBA;
   GLenum format = GL_BGRA;
   GLenum type = GL_UNSIGNED_INT_8_8_8_8_REV;
   bool direct = false;      // the CPU bytes go up as they are
@@ -594,7 +599,7 @@ void D3DTexture::upload_levels(std::uint32_t first, std::uint32_t count) {
                         l.bytes.data());
     } else {
       if (!read_level_argb(level, argb)) argb.assign(std::size_t(l.width) * l.height, 0);
-      glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), GlLayout{}.internal, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
                    GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     }
   }
