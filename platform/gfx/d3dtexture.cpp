@@ -6,6 +6,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// Resampling loops built for AVX2 as well, chosen when the processor has it.
+#define LF_RESAMPLE_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -674,6 +679,64 @@ void make_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter, Taps& tap
   }
 }
 
+#ifdef LF_RESAMPLE_AVX2
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// The horizontal pass where every target pixel reads two neighbouring
+// source pixels (RowResampler::source_row), four target pixels per step:
+// the same products, sums and rounding as the two-pixel SSE2 step. Gives
+// the number of target pixels done.
+__attribute__((target("avx2"))) std::uint32_t pairs_avx2(const std::uint32_t* row, const std::uint32_t* start,
+                                                         const int* weight, std::uint32_t width, std::int16_t* m) {
+  // In each half: the pair's pixels (B0 G0 R0 A0 B1 G1 R1 A1) as the 16-bit
+  // B0 B1 G0 G1 R0 R1 A0 A1, from the first 8 bytes or from the last 8.
+  const __m256i first = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                                         0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i second = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
+                                          8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i round = _mm256_set1_epi32(16);
+  auto pair = [&](std::uint32_t x) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + start[x])); };
+  std::uint32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    // Targets x and x + 1 in the low half, x + 2 and x + 3 in the high one.
+    const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(x), pair(x + 1))),
+                                              _mm_unpacklo_epi64(pair(x + 2), pair(x + 3)), 1);
+    const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
+    __m256i a = _mm256_madd_epi16(_mm256_shuffle_epi8(p, first), _mm256_permutevar8x32_epi32(w, even));
+    __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(p, second), _mm256_permutevar8x32_epi32(w, odd));
+    a = _mm256_srai_epi32(_mm256_add_epi32(a, round), 5);  // targets x, x + 2
+    b = _mm256_srai_epi32(_mm256_add_epi32(b, round), 5);  // targets x + 1, x + 3
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m + 4 * x), _mm256_packs_epi32(a, b));
+  }
+  return x;
+}
+
+// The weighted sum of two horizontally resampled rows into target bytes
+// (RowResampler::row), sixteen channels per step with the SSE2 step's
+// arithmetic. Gives the number of channels done.
+__attribute__((target("avx2"))) std::size_t two_rows_avx2(const std::int16_t* r0, const std::int16_t* r1,
+                                                          std::int32_t w0, std::int32_t w1, std::size_t len,
+                                                          std::uint8_t* o) {
+  const __m256i w = _mm256_set1_epi32(w0 | (w1 << 16));
+  const __m256i round = _mm256_set1_epi32(1 << 18);
+  std::size_t i = 0;
+  for (; i + 16 <= len; i += 16) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + i));
+    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w), round), 19);
+    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w), round), 19);
+    const __m256i w16 = _mm256_packs_epi32(lo, hi);  // channels 0-7 | 8-15
+    const __m256i w8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(w16, w16), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm256_castsi256_si128(w8));
+  }
+  return i;
+}
+#endif
+
 // Resampling that hands out the target rows one at a time, top first.
 // Fixed point: weights are out of 4096; the horizontal pass keeps each
 // channel as value x 128 in 16 bits (at most 32640, so signed 16-bit
@@ -710,6 +773,9 @@ class RowResampler {
       const std::int16_t* r1 = two ? source_row(ty_.index[k + 1]) : r0;
       const std::int32_t w0 = std::int32_t(ty_.weight[k]), w1 = two ? std::int32_t(ty_.weight[k + 1]) : 0;
       std::size_t i = 0;
+#ifdef LF_RESAMPLE_AVX2
+      if (has_avx2()) i = two_rows_avx2(r0, r1, w0, w1, row_len_, o);
+#endif
 #ifdef __SSE2__
       const __m128i w = _mm_set1_epi32(w0 | (w1 << 16));
       const __m128i round = _mm_set1_epi32(1 << 18);
@@ -771,6 +837,9 @@ class RowResampler {
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(16);
     if (!pair_start_.empty()) {
+#ifdef LF_RESAMPLE_AVX2
+      if (has_avx2()) x = pairs_avx2(row, pair_start_.data(), pair_weight_.data(), width_, m);
+#endif
       // Two neighbouring source pixels per target pixel, read with one load;
       // two target pixels per step.
       for (; x + 2 <= width_; x += 2) {
