@@ -679,6 +679,25 @@ void make_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter, Taps& tap
   }
 }
 
+// The taps of an axis, kept for the next pictures of the same sizes (a
+// scene's pictures mostly share a few): a few per thread, the oldest
+// replaced first.
+std::shared_ptr<const Taps> shared_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter) {
+  struct Entry {
+    std::uint32_t n = 0, m = 0, filter = 0;
+    std::shared_ptr<const Taps> taps;
+  };
+  thread_local Entry kept[4];
+  thread_local std::size_t next = 0;
+  for (const Entry& e : kept)
+    if (e.taps && e.n == n && e.m == m && e.filter == filter) return e.taps;
+  auto made = std::make_shared<Taps>();
+  make_taps(n, m, filter, *made);
+  kept[next] = Entry{n, m, filter, made};
+  next = (next + 1) % 4;
+  return made;
+}
+
 #ifdef LF_RESAMPLE_AVX2
 bool has_avx2() {
   static const bool yes = __builtin_cpu_supports("avx2");
@@ -735,6 +754,32 @@ __attribute__((target("avx2"))) std::size_t two_rows_avx2(const std::int16_t* r0
   }
   return i;
 }
+
+// Eight source pixels of each of two rows to four pixels of the next mip
+// level (half_row_avx2): 0, 1 in the low half and 2, 3 in the high one.
+__attribute__((target("avx2"))) inline __m256i half_sums_avx2(const std::uint32_t* a, const std::uint32_t* b) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_unpacklo_epi8(q, zero));
+  const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_unpackhi_epi8(q, zero));
+  const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(2)), 2);
+}
+
+// Eight pixels of the next mip level per step (half_row, whose SSE2 step
+// does four), with the same rounded averages. Gives the pixels done.
+__attribute__((target("avx2"))) std::uint32_t half_row_avx2(const std::uint32_t* r0, const std::uint32_t* r1,
+                                                            std::uint32_t out_w, std::uint32_t* o) {
+  std::uint32_t x = 0;
+  for (; x + 8 <= out_w; x += 8) {
+    const __m256i first = half_sums_avx2(r0 + 2 * x, r1 + 2 * x);           // targets 0 1 | 2 3
+    const __m256i second = half_sums_avx2(r0 + 2 * x + 8, r1 + 2 * x + 8);  // targets 4 5 | 6 7
+    const __m256i packed = _mm256_packus_epi16(first, second);          // 0 1 4 5 | 2 3 6 7
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return x;
+}
 #endif
 
 // Resampling that hands out the target rows one at a time, top first.
@@ -748,9 +793,14 @@ class RowResampler {
  public:
   RowResampler(const std::uint32_t* src, std::uint32_t src_w, std::uint32_t src_h, std::uint32_t width,
                std::uint32_t height, std::uint32_t filter)
-      : src_(src), src_w_(src_w), width_(width), row_len_(std::size_t(width) * 4) {
-    make_taps(src_w, width, filter, tx_);
-    make_taps(src_h, height, filter, ty_);
+      : src_(src),
+        src_w_(src_w),
+        width_(width),
+        row_len_(std::size_t(width) * 4),
+        tx_hold_(shared_taps(src_w, width, filter)),
+        ty_hold_(shared_taps(src_h, height, filter)),
+        tx_(*tx_hold_),
+        ty_(*ty_hold_) {
     make_pairs();
     std::uint32_t span = 1;
     for (std::uint32_t y = 0; y < height; ++y)
@@ -916,7 +966,9 @@ class RowResampler {
   const std::uint32_t* src_;
   std::uint32_t src_w_, width_;
   std::size_t row_len_;
-  Taps tx_, ty_;
+  std::shared_ptr<const Taps> tx_hold_, ty_hold_;
+  const Taps& tx_;
+  const Taps& ty_;
   std::vector<std::uint32_t> pair_start_;
   std::vector<int> pair_weight_;
   std::vector<std::uint32_t> held_;        // the source row in each slot of the ring
@@ -931,6 +983,9 @@ void half_row(const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t w,
   const std::uint32_t out_w = std::max(1u, w / 2);
   const bool two_x = w > 1;
   std::uint32_t x = 0;
+#ifdef LF_RESAMPLE_AVX2
+  if (two_x && has_avx2()) x = half_row_avx2(r0, r1, out_w, o);
+#endif
 #ifdef __SSE2__
   if (two_x) {
     // Four target pixels from eight source pixels of each row per step.
