@@ -6,6 +6,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// Resampling loops built for AVX2 as well, chosen when the processor has it.
+#define LF_RESAMPLE_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -134,8 +139,13 @@ std::size_t level_pool_bytes() {
 // ------------------------------------------------------------ GL layout
 namespace {
 
+// 32-bit colour goes up with the unsized GL_RGBA: a driver free to choose
+// then keeps the texels in the byte order they arrive in (B, G, R, A) and
+// copies them as they are, where the sized GL_RGBA8 can make it reorder
+// every texel of every upload into R, G, B, A. Either way each channel is
+// stored with its 8 bits as given.
 struct GlLayout {
-  GLint internal = GL_RGBA8;
+  GLint internal = GL_RGBA;
   GLenum format = GL_BGRA;
   GLenum type = GL_UNSIGNED_INT_8_8_8_8_REV;
   bool direct = false;      // the CPU bytes go up as they are
@@ -594,7 +604,7 @@ void D3DTexture::upload_levels(std::uint32_t first, std::uint32_t count) {
                         l.bytes.data());
     } else {
       if (!read_level_argb(level, argb)) argb.assign(std::size_t(l.width) * l.height, 0);
-      glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
+      glTexImage2D(GL_TEXTURE_2D, GLint(level), GlLayout{}.internal, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
                    GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     }
   }
@@ -669,6 +679,109 @@ void make_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter, Taps& tap
   }
 }
 
+// The taps of an axis, kept for the next pictures of the same sizes (a
+// scene's pictures mostly share a few): a few per thread, the oldest
+// replaced first.
+std::shared_ptr<const Taps> shared_taps(std::uint32_t n, std::uint32_t m, std::uint32_t filter) {
+  struct Entry {
+    std::uint32_t n = 0, m = 0, filter = 0;
+    std::shared_ptr<const Taps> taps;
+  };
+  thread_local Entry kept[4];
+  thread_local std::size_t next = 0;
+  for (const Entry& e : kept)
+    if (e.taps && e.n == n && e.m == m && e.filter == filter) return e.taps;
+  auto made = std::make_shared<Taps>();
+  make_taps(n, m, filter, *made);
+  kept[next] = Entry{n, m, filter, made};
+  next = (next + 1) % 4;
+  return made;
+}
+
+#ifdef LF_RESAMPLE_AVX2
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// The horizontal pass where every target pixel reads two neighbouring
+// source pixels (RowResampler::source_row), four target pixels per step:
+// the same products, sums and rounding as the two-pixel SSE2 step. Gives
+// the number of target pixels done.
+__attribute__((target("avx2"))) std::uint32_t pairs_avx2(const std::uint32_t* row, const std::uint32_t* start,
+                                                         const int* weight, std::uint32_t width, std::int16_t* m) {
+  // In each half: the pair's pixels (B0 G0 R0 A0 B1 G1 R1 A1) as the 16-bit
+  // B0 B1 G0 G1 R0 R1 A0 A1, from the first 8 bytes or from the last 8.
+  const __m256i first = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                                         0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i second = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
+                                          8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i round = _mm256_set1_epi32(16);
+  auto pair = [&](std::uint32_t x) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + start[x])); };
+  std::uint32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    // Targets x and x + 1 in the low half, x + 2 and x + 3 in the high one.
+    const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(x), pair(x + 1))),
+                                              _mm_unpacklo_epi64(pair(x + 2), pair(x + 3)), 1);
+    const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x)));
+    __m256i a = _mm256_madd_epi16(_mm256_shuffle_epi8(p, first), _mm256_permutevar8x32_epi32(w, even));
+    __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(p, second), _mm256_permutevar8x32_epi32(w, odd));
+    a = _mm256_srai_epi32(_mm256_add_epi32(a, round), 5);  // targets x, x + 2
+    b = _mm256_srai_epi32(_mm256_add_epi32(b, round), 5);  // targets x + 1, x + 3
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m + 4 * x), _mm256_packs_epi32(a, b));
+  }
+  return x;
+}
+
+// The weighted sum of two horizontally resampled rows into target bytes
+// (RowResampler::row), sixteen channels per step with the SSE2 step's
+// arithmetic. Gives the number of channels done.
+__attribute__((target("avx2"))) std::size_t two_rows_avx2(const std::int16_t* r0, const std::int16_t* r1,
+                                                          std::int32_t w0, std::int32_t w1, std::size_t len,
+                                                          std::uint8_t* o) {
+  const __m256i w = _mm256_set1_epi32(w0 | (w1 << 16));
+  const __m256i round = _mm256_set1_epi32(1 << 18);
+  std::size_t i = 0;
+  for (; i + 16 <= len; i += 16) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + i));
+    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w), round), 19);
+    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w), round), 19);
+    const __m256i w16 = _mm256_packs_epi32(lo, hi);  // channels 0-7 | 8-15
+    const __m256i w8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(w16, w16), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm256_castsi256_si128(w8));
+  }
+  return i;
+}
+
+// Eight source pixels of each of two rows to four pixels of the next mip
+// level (half_row_avx2): 0, 1 in the low half and 2, 3 in the high one.
+__attribute__((target("avx2"))) inline __m256i half_sums_avx2(const std::uint32_t* a, const std::uint32_t* b) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_unpacklo_epi8(q, zero));
+  const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_unpackhi_epi8(q, zero));
+  const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(2)), 2);
+}
+
+// Eight pixels of the next mip level per step (half_row, whose SSE2 step
+// does four), with the same rounded averages. Gives the pixels done.
+__attribute__((target("avx2"))) std::uint32_t half_row_avx2(const std::uint32_t* r0, const std::uint32_t* r1,
+                                                            std::uint32_t out_w, std::uint32_t* o) {
+  std::uint32_t x = 0;
+  for (; x + 8 <= out_w; x += 8) {
+    const __m256i first = half_sums_avx2(r0 + 2 * x, r1 + 2 * x);           // targets 0 1 | 2 3
+    const __m256i second = half_sums_avx2(r0 + 2 * x + 8, r1 + 2 * x + 8);  // targets 4 5 | 6 7
+    const __m256i packed = _mm256_packus_epi16(first, second);          // 0 1 4 5 | 2 3 6 7
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return x;
+}
+#endif
+
 // Resampling that hands out the target rows one at a time, top first.
 // Fixed point: weights are out of 4096; the horizontal pass keeps each
 // channel as value x 128 in 16 bits (at most 32640, so signed 16-bit
@@ -680,9 +793,14 @@ class RowResampler {
  public:
   RowResampler(const std::uint32_t* src, std::uint32_t src_w, std::uint32_t src_h, std::uint32_t width,
                std::uint32_t height, std::uint32_t filter)
-      : src_(src), src_w_(src_w), width_(width), row_len_(std::size_t(width) * 4) {
-    make_taps(src_w, width, filter, tx_);
-    make_taps(src_h, height, filter, ty_);
+      : src_(src),
+        src_w_(src_w),
+        width_(width),
+        row_len_(std::size_t(width) * 4),
+        tx_hold_(shared_taps(src_w, width, filter)),
+        ty_hold_(shared_taps(src_h, height, filter)),
+        tx_(*tx_hold_),
+        ty_(*ty_hold_) {
     make_pairs();
     std::uint32_t span = 1;
     for (std::uint32_t y = 0; y < height; ++y)
@@ -705,6 +823,9 @@ class RowResampler {
       const std::int16_t* r1 = two ? source_row(ty_.index[k + 1]) : r0;
       const std::int32_t w0 = std::int32_t(ty_.weight[k]), w1 = two ? std::int32_t(ty_.weight[k + 1]) : 0;
       std::size_t i = 0;
+#ifdef LF_RESAMPLE_AVX2
+      if (has_avx2()) i = two_rows_avx2(r0, r1, w0, w1, row_len_, o);
+#endif
 #ifdef __SSE2__
       const __m128i w = _mm_set1_epi32(w0 | (w1 << 16));
       const __m128i round = _mm_set1_epi32(1 << 18);
@@ -766,6 +887,9 @@ class RowResampler {
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(16);
     if (!pair_start_.empty()) {
+#ifdef LF_RESAMPLE_AVX2
+      if (has_avx2()) x = pairs_avx2(row, pair_start_.data(), pair_weight_.data(), width_, m);
+#endif
       // Two neighbouring source pixels per target pixel, read with one load;
       // two target pixels per step.
       for (; x + 2 <= width_; x += 2) {
@@ -842,7 +966,9 @@ class RowResampler {
   const std::uint32_t* src_;
   std::uint32_t src_w_, width_;
   std::size_t row_len_;
-  Taps tx_, ty_;
+  std::shared_ptr<const Taps> tx_hold_, ty_hold_;
+  const Taps& tx_;
+  const Taps& ty_;
   std::vector<std::uint32_t> pair_start_;
   std::vector<int> pair_weight_;
   std::vector<std::uint32_t> held_;        // the source row in each slot of the ring
@@ -857,6 +983,9 @@ void half_row(const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t w,
   const std::uint32_t out_w = std::max(1u, w / 2);
   const bool two_x = w > 1;
   std::uint32_t x = 0;
+#ifdef LF_RESAMPLE_AVX2
+  if (two_x && has_avx2()) x = half_row_avx2(r0, r1, out_w, o);
+#endif
 #ifdef __SSE2__
   if (two_x) {
     // Four target pixels from eight source pixels of each row per step.

@@ -421,7 +421,7 @@ ArgbLevel ref_half(const ArgbLevel& s) {
 
 // Every size pairing the vectorised paths split differently (odd widths,
 // one pixel, a single tap at the right edge, more than two taps, tails of
-// fewer than two or four pixels), with random colour and alpha, gives the
+// fewer than two, four or sixteen channels or pixels), with random colour and alpha, gives the
 // bytes of the one-pixel-at-a-time arithmetic, and so do the chains built
 // from them.
 TEST(GfxTextureResample, FastPathsGiveTheBytesOfTheScalarArithmetic) {
@@ -433,7 +433,8 @@ TEST(GfxTextureResample, FastPathsGiveTheBytesOfTheScalarArithmetic) {
   const std::uint32_t sizes[][4] = {{1, 1, 1, 1},     {1, 1, 8, 8},     {3, 5, 4, 8},     {3, 5, 1, 1},
                                     {5, 3, 2, 2},     {1023, 7, 256, 4}, {7, 1023, 4, 256}, {1023, 7, 1024, 8},
                                     {320, 240, 256, 256}, {640, 480, 256, 128}, {2, 9, 1, 3}, {9, 2, 3, 1},
-                                    {33, 17, 16, 64}, {3, 3, 2, 2},     {1, 5, 2, 2},     {5, 1, 2, 2}};
+                                    {33, 17, 16, 64}, {3, 3, 2, 2},     {1, 5, 2, 2},     {5, 1, 2, 2},
+                                    {10, 4, 7, 9},    {5, 3, 6, 5},     {13, 6, 11, 7},   {40, 30, 37, 33}};
   for (const std::uint32_t filter : {FILTER_DEFAULT, FILTER_LINEAR, FILTER_POINT}) {
     for (const auto& sz : sizes) {
       SCOPED_TRACE(testing::Message() << sz[0] << "x" << sz[1] << " to " << sz[2] << "x" << sz[3] << " filter "

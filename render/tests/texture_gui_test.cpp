@@ -146,7 +146,10 @@ TEST_F(TexGui, RefusalsLeaveTheFileUnloadedWithALogLine) {
   const std::string small = put("small.bmp", 7, 300);
   const std::string junk = dir.write("junk.jpg", "not a picture at all").string();
   const std::string missing = path("missing.bmp");
-  for (const std::string& n : {small, junk, missing}) {
+  // A folder of a picture's name is no picture file either.
+  const std::string folder = path("folder.jpg");
+  std::filesystem::create_directories(folder);
+  for (const std::string& n : {small, junk, missing, folder}) {
     CMyComPtr<ITexture> t = handle(n);
     EXPECT_EQ(t->get_tex_file()->is_loaded(), 0);
     EXPECT_EQ(t->can_render(0), 0);
@@ -154,7 +157,8 @@ TEST_F(TexGui, RefusalsLeaveTheFileUnloadedWithALogLine) {
   }
   EXPECT_EQ(lines(), (std::vector<LogLine>{{4, small + ", 不支持小于8x8的贴图，请将其尺寸调整为至少8x8"},
                                            {4, junk + ", 文件读取失败！"},
-                                           {4, missing + ", 贴图文件未找到!"}}));
+                                           {4, missing + ", 贴图文件未找到!"},
+                                           {4, folder + ", 贴图文件未找到!"}}));
   EXPECT_TRUE(boxes.texts().empty());
 }
 

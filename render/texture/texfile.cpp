@@ -106,6 +106,7 @@ void CD3Tex::prepare(const std::string& file, const CTexFileCreateOpt& opt, cons
   prep.status = file_status{};
   prep.error_text = nullptr;
   prep.error_code = 0;
+  prep.missing = false;
   auto failure = [&](const char* text, long hr) {
     prep.error_text = text;
     prep.error_code = hr;
@@ -115,8 +116,11 @@ void CD3Tex::prepare(const std::string& file, const CTexFileCreateOpt& opt, cons
     Scratch& work = scratch ? *scratch : own;
     std::vector<std::uint8_t>& bytes = work.bytes;
     io::ImageInfo info;
-    if (!io::read_whole_file(file, bytes) || !io::read_info(bytes.data(), bytes.size(), info))
+    if (!io::read_whole_file(file, bytes)) {
+      prep.missing = true;
       return failure(", 文件读取失败！", 0);
+    }
+    if (!io::read_info(bytes.data(), bytes.size(), info)) return failure(", 文件读取失败！", 0);
     if (info.width < 8 || info.height < 8) return failure(", 不支持小于8x8的贴图，请将其尺寸调整为至少8x8", 0);
     ISize size = cal_tex_size(info.width, info.height, opt);
     if (target.max_width > 0) size.cx = std::min(size.cx, target.max_width);
@@ -263,7 +267,7 @@ bool CTexFile::builds_single_image() const {
 }
 
 int CTexFile::build_from_prepared(CD3Tex::Prepared& prep, bool keep_levels) {
-  release_all_d3texs();
+  drop_d3texs();
   CD3Tex t(core);
   const int r = CD3Tex::finish(prep, t, keep_levels);
   if (r) d3d_texs.push_back(t);
@@ -272,20 +276,30 @@ int CTexFile::build_from_prepared(CD3Tex::Prepared& prep, bool keep_levels) {
 }
 
 int CTexFile::build_single_image() {
-  release_all_d3texs();
+  drop_d3texs();
   if (!device_of(core) || abs_filename.empty()) return 0;
-  if (!filefun::file_exist(abs_filename)) {
+  // The file is read without asking first whether it is there: only a read
+  // that fails asks, to tell a missing file from an unreadable one. (A bare
+  // name is never looked for in the working folder.)
+  if (filefun::is_pure_filename(abs_filename)) {
+    log_err(core, abs_filename, ", 贴图文件未找到!");
+    return 0;
+  }
+  CMyWaitCursor wait;
+  CD3Tex::Prepared prep;
+  CD3Tex::prepare(abs_filename, create_opt, CD3Tex::target_of(core, create_opt), prep);
+  if (!prep.ok && prep.missing && !filefun::file_exist(abs_filename)) {
     log_err(core, abs_filename, ", 贴图文件未找到!");
     return 0;
   }
   CD3Tex t(core);
-  if (!CD3Tex::create_existing(abs_filename, &create_opt, t)) return 0;
+  if (!CD3Tex::finish(prep, t)) return 0;
   d3d_texs.push_back(t);
   return 1;
 }
 
 int CTexFile::build_animation() {
-  release_all_d3texs();
+  drop_d3texs();
   if (abs_filename.empty()) return 0;
   if (!filefun::file_exist(abs_filename)) {
     log_err(core, abs_filename, ", 贴图文件未找到!");
@@ -308,9 +322,13 @@ int CTexFile::build_animation() {
 }
 
 void CTexFile::release_all_d3texs() {
+  drop_d3texs();
+  fill_desc_after_build();
+}
+
+void CTexFile::drop_d3texs() {
   tman.reset();
   d3d_texs.clear();
-  fill_desc_after_build();
 }
 
 void CTexFile::fill_desc_after_build() {

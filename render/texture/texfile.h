@@ -62,6 +62,7 @@ class CD3Tex {
     file_status status;
     const char* error_text = nullptr;  // the log line's text on failure
     long error_code = 0;               // with an error code, when not 0
+    bool missing = false;              // the file could not be read at all
   };
   static Target target_of(gCore* core, const CTexFileCreateOpt& opt);
   // Buffers the pixel work reuses from one file to the next.
@@ -145,6 +146,9 @@ class CTexFile {
   virtual ~CTexFile();
   int rebuild_all_texs();
   void release_all_d3texs();
+  // release_all_d3texs for a build, which describes the file again itself
+  // once it is done: no status query for the textures just dropped.
+  void drop_d3texs();
   void fill_desc_after_build();
   void reload_or_unload(int enabled, int force);
 

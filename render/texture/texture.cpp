@@ -37,6 +37,8 @@ std::string lower_ascii(std::string s) {
 // The name on disk for a stored name whose letter cases may differ; "" when
 // no file matches.
 std::string existing_file(const std::string& name) {
+  // A file there as spelled is its own spelling on disk: one status query.
+  if (filefun::file_exist(name)) return filefun::normalize_path(name);
   const std::string real = filefun::find_real_path(name);
   return !real.empty() && filefun::file_exist(real) ? real : std::string();
 }
