@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/pak/pakfile.h"
+#include "platform/codepage/codepage.h"
 
 namespace pakscan {
 namespace {
@@ -16,19 +17,6 @@ char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 bool equal_folded(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
-bool is_ascii(const char* s, std::size_t n) {
-  std::size_t i = 0;
-  // Eight bytes at a time: a name is up to 47 of them.
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s + i, 8);
-    if (w & 0x8080808080808080ull) return false;
-  }
-  for (; i < n; ++i)
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 
@@ -96,7 +84,7 @@ void find_children(const CPakNode* dir, const Key* keys, std::size_t count) {
     // An all-ASCII name reads the same in the file's code page, so the stored
     // bytes are compared without converting; any other name is converted.
     std::string converted;
-    if (!is_ascii(bytes, n)) {
+    if (!platform::codepage::is_ascii(bytes, n)) {
       converted = child->get_name();
       bytes = converted.data();
       n = converted.size();

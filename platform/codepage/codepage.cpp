@@ -8,7 +8,6 @@
 #include <vector>
 
 namespace platform::codepage {
-namespace {
 
 // Eight bytes at a time: most texts that pass through here (node names and
 // keys of saved objects) are ASCII.
@@ -23,6 +22,8 @@ bool is_ascii(const char* p, std::size_t n) {
     if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
   return true;
 }
+
+namespace {
 
 // Converts with iconv; an input byte that cannot be converted becomes '?'
 // and conversion carries on one byte later.

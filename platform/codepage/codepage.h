@@ -8,6 +8,10 @@
 
 namespace platform::codepage {
 
+// Whether the n bytes at p are all ASCII, and so read the same in UTF-8 and
+// the file code page. Looks at eight bytes at a time.
+bool is_ascii(const char* p, std::size_t n);
+
 // UTF-8 to file bytes. Sequences that are not valid UTF-8 become '?'.
 std::string to_file(const std::string& utf8);
 
