@@ -159,7 +159,13 @@ void IMesh::render(const CRenderOption& opt) {
   const int tss_level = rs ? rs->capture_tss() : 0;
   if (rs) {
     rs->set_rs(gfx::RS_LIGHTING, mtl->is_use_light() && (fvf & gfx::FVF_NORMAL) ? 1 : 0);
-    rs->set_rs(gfx::RS_CULLMODE, mtl->is_two_sided() ? gfx::CULL_NONE : gfx::CULL_CCW);
+    // A world matrix that mirrors turns the corners of every face the other
+    // way round on screen, so its front faces are the ones that wind
+    // counter-clockwise there. The normals need nothing: the inverse
+    // transpose they are carried by mirrors them with the faces, and they
+    // keep pointing out of the model.
+    const std::uint32_t cull = mtl->is_two_sided() ? gfx::CULL_NONE : world.have_flip() ? gfx::CULL_CW : gfx::CULL_CCW;
+    rs->set_rs(gfx::RS_CULLMODE, cull);
     rs->set_rs(gfx::RS_NORMALIZENORMALS, 1);
     const bool transp = mtl->is_enable_transp() != 0;
     rs->set_rs(gfx::RS_ALPHABLENDENABLE, transp ? 1 : 0);

@@ -1,6 +1,7 @@
 // The material preview on a device of its own: the preview models from the
 // build fill the view without leaving it, textures draw on the models' one
-// set of coordinates, and a missing model file keeps the model shown.
+// set of coordinates, a model placed mirrored shows its outside, and a
+// missing model file keeps the model shown.
 #include <gtest/gtest.h>
 
 #include <QWindow>
@@ -16,12 +17,14 @@
 #include "editor/panels/material/materialview.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
 #include "platform/gfx/device.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
 #include "render/tests/texsupport.h"
 #include "render/texture/texture.h"
+#include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -156,6 +159,36 @@ TEST_F(MaterialViewTest, LightMapOnTheSecondSetShowsOnThePreview) {
   EXPECT_GT(red, 5);
   EXPECT_GT(blue, 5);
 
+}
+
+// A preview model exported with a matrix that mirrors it still shows its
+// outside, lit where the light falls: a cube mirrored about its centre looks
+// like the cube.
+TEST_F(MaterialViewTest, AMirroredPreviewModelShowsItsOutside) {
+  constexpr float kDeg = 0.017453292f;
+  const MAT turn =
+      MAT::get_rotation_axis(VEC(0, 1, 0), 35.0f * kDeg) * MAT::get_rotation_axis(VEC(1, 0, 0), -25.0f * kDeg);
+  auto picture_of = [&](const MAT& at) {
+    {
+      CBaseWorld maker;
+      auto m = IModel::create_empty(&maker, "cube");
+      m->set_main_mesh(IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(23, 23, 23), nullptr));
+      m->set_wts(at);
+      maker.model_scene.models.push_back(m);
+      EXPECT_EQ(maker.save_project((models_ / "cube.lfd").string(), nullptr), 1);
+    }
+    view.LoadPreviewModel(CMaterialView::PREVIEW_CUBE);
+    view.SetPreviewMaterial(nullptr);
+    EXPECT_TRUE(view.DrawPreview());
+    int n = 0;
+    return drawn(n);
+  };
+  init();
+  const std::vector<std::uint32_t> plain = picture_of(turn);
+  const std::size_t shown = lftest::pixels_not(plain, kBackground);
+  ASSERT_GT(shown, plain.size() / 5);
+  for (const MAT& mirror : {MAT::get_scaling_matrix(-1, 1, 1), MAT::get_scaling_matrix(1, 1, -1)})
+    EXPECT_LE(lftest::pixels_apart(picture_of(mirror * turn), plain, 6), shown / 50);
 }
 
 TEST_F(MaterialViewTest, MissingModelFileIsLoggedAndTheModelStays) {

@@ -1,6 +1,6 @@
 // Screenshots of a view larger than the view: the size of the written
 // picture, the file kind by extension, the averaging of the samples and a
-// view left as it was.
+// view left as it was; a mirrored model drawn from its outside there too.
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -11,11 +11,13 @@
 
 #include "outside/lf3d/expimg.h"
 #include "outside/lf3d/world.h"
+#include "outside/lfmdl/meshgen.h"
 #include "platform/gfx/device.h"
 #include "platform/imageio/imageio.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "outside/lf3d/tests/worldview.h"
+#include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -101,6 +103,29 @@ TEST_F(ExpImg, TheBlocksMakeOnePictureAndTheViewStaysAsItWas) {
   std::vector<std::uint32_t> again;
   ASSERT_EQ(w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 200, 150}, again), gfx::OK);
   EXPECT_EQ(again, shown);
+}
+
+// The picture is drawn block by block through a projection of its own; a
+// model whose matrix mirrors shows there as it shows in the view: a box
+// mirrored about its centre is the box, lit on the sun's side.
+TEST_F(ExpImg, AMirroredBoxShowsAsTheBox) {
+  w.show_ground = 0;
+  w.env_scene.sun_dir = 30.0f;
+  vp->get_camera().set_ortho_project(0);
+  vp->get_camera().set_view_params(VEC(90, 80, 110), VEC(0, 0, 0), VEC(0, 1, 0));
+  vp->get_camera().set_proj_params(60.0f, 1.0f, 1000.0f);
+  auto box = IModel::create_empty(&w, "box");
+  box->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(20, 20, 20), nullptr));
+  w.model_scene.models.push_back(box);
+  io::Image plain, mirrored;
+  ASSERT_EQ(expimg::exp_img(&w, path("plain.png").c_str(), vp, 2, 2), 1);
+  ASSERT_TRUE(io::decode_file(path("plain.png"), plain));
+  box->set_wts(MAT::get_scaling_matrix(-1, 1, 1));
+  ASSERT_EQ(expimg::exp_img(&w, path("mirrored.png").c_str(), vp, 2, 2), 1);
+  ASSERT_TRUE(io::decode_file(path("mirrored.png"), mirrored));
+  const std::size_t shown = lftest::pixels_not(plain.pixels, 0x808080u);
+  ASSERT_GT(shown, 8000u);
+  EXPECT_LE(lftest::pixels_apart(mirrored.pixels, plain.pixels, 6), shown / 50);
 }
 
 }  // namespace

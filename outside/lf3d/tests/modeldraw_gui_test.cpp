@@ -18,6 +18,7 @@
 #include "render/texture/texman.h"
 #include "render/texture/texture.h"
 #include "outside/lf3d/tests/worldview.h"
+#include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -39,6 +40,14 @@ class ModelDraw : public WorldViewTest {
     m->set_wts(MAT::get_pan_matrix(at));
     w.model_scene.models.push_back(m);
     return m;
+  }
+
+  // The whole view as drawn now.
+  std::vector<std::uint32_t> picture() {
+    w.update_all_views();
+    std::vector<std::uint32_t> px;
+    w.device->get_dev()->read_back_buffer(gfx::Rect{0, 0, 200, 150}, px);
+    return px;
   }
 
   // An unlit box in the middle whose diffuse texture is a blue picture.
@@ -99,6 +108,56 @@ TEST_F(ModelDraw, TexturedModelShowsItsTexture) {
   w.update_all_views();
   EXPECT_EQ(pixel(100, 75) & 0xFFFFFFu, 0x0000FFu);
   EXPECT_EQ(boxes.count(), 0u);
+}
+
+// A model whose matrix mirrors has every face turned the other way round on
+// screen; drawn as it is, its front faces would be culled and its inner faces
+// shown. A box mirrored about a plane through its centre must look like the
+// box: lit by the sun from one side, seen from a corner, each of its three
+// faces in a shade of its own. Two-sided, nothing is culled, so the picture
+// shows whether the mirrored normals still point outwards.
+TEST_F(ModelDraw, MirroredBoxLooksLikeTheBox) {
+  vp->get_camera().set_view_params(VEC(90, 80, 110), VEC(0, 0, 0), VEC(0, 1, 0));
+  w.env_scene.sun_dir = 30.0f;
+  const VEC at(8, -5, 3);
+  IModel* box = add_box(at, 20);
+  const MAT place = MAT::get_pan_matrix(at);
+  const struct {
+    const char* name;
+    MAT mirror;
+  } cases[] = {
+      {"x", MAT::get_scaling_matrix(-1, 1, 1)},
+      {"y", MAT::get_scaling_matrix(1, -1, 1)},
+      {"z", MAT::get_scaling_matrix(1, 1, -1)},
+      {"x and y", MAT::get_scaling_matrix(-1, -1, 1)},
+      {"x, y and z", MAT::get_scaling_matrix(-1, -1, -1)},
+      {"x, then a quarter turn", MAT::get_scaling_matrix(-1, 1, 1) * MAT::get_rotation_axis(VEC(0, 1, 0), 1.5707963f)},
+  };
+  IMaterial* mtl = box->get_main_mesh()->get_mtl();
+  for (const int two_sided : {0, 1}) {
+    mtl->set_two_sided(two_sided);
+    box->set_wts(place);
+    const std::vector<std::uint32_t> plain = picture();
+    ASSERT_EQ(plain.size(), 200u * 150u);
+    const std::size_t shown = lftest::pixels_not(plain, 0x808080u);
+    ASSERT_GT(shown, 2000u);
+    // The right, top and front faces in three shades.
+    const VEC face_centres[3] = {VEC(20, 0, 0), VEC(0, 20, 0), VEC(0, 0, 20)};
+    std::uint32_t shade[3];
+    for (int i = 0; i < 3; ++i) {
+      VEC s;
+      ASSERT_TRUE(vp->proj_3dpos_to_screen(at + face_centres[i], s, MAT::get_identity()));
+      shade[i] = plain.at(static_cast<std::size_t>(s.y) * 200 + static_cast<std::size_t>(s.x)) & 0xFFFFFFu;
+    }
+    ASSERT_NE(shade[0], shade[1]);
+    ASSERT_NE(shade[1], shade[2]);
+    ASSERT_NE(shade[0], shade[2]);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (two_sided ? ", two-sided" : ""));
+      box->set_wts(c.mirror * place);
+      EXPECT_LE(lftest::pixels_apart(picture(), plain, 6), shown / 50);
+    }
+  }
 }
 
 // A scene's pictures are built together once its file is read; a caller

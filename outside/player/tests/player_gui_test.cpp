@@ -1,8 +1,9 @@
 // LFD-Player: the scene in a window of the run configuration's size, the
 // scene of a stand-alone build found beside its folder or a relative path
 // from the working folder, the scene as a viewer sees it (textured, under
-// its sky, without the editor's aids), and a picture run that cannot go on
-// ending at once with its message on stderr.
+// its sky, without the editor's aids; a mirrored model from its outside),
+// and a picture run that cannot go on ending at once with its message on
+// stderr.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -23,6 +24,7 @@
 #include "platform/process/process.h"
 #include "render/material/material.h"
 #include "render/texture/texture.h"
+#include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -197,6 +199,46 @@ TEST_F(PlayerTest, ShowsTheSceneAsAViewerSeesIt) {
     sky += qBlue(p) > qRed(p) + 60;
   }
   EXPECT_EQ(sky, 320) << "sky pixels not of the sky's texture";
+}
+
+// The player draws a model whose matrix mirrors it from the outside, lit
+// where the sun falls: a box mirrored about its centre is the box.
+TEST_F(PlayerTest, AMirroredBoxShowsAsTheBox) {
+  auto picture_of = [&](const MAT& at, const char* name) {
+    {
+      CBaseWorld w;
+      auto m = IModel::create_empty(&w, "box01");
+      m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(40.0f, 40.0f, 40.0f), nullptr));
+      m->set_wts(at);
+      w.model_scene.models.push_back(m);
+      w.env_scene.sun_dir = 30.0f;
+      CCamera eye;
+      eye.set_view_params(VEC(150.0f, 130.0f, 180.0f), VEC(0.0f, 0.0f, 0.0f), VEC(0.0f, 1.0f, 0.0f));
+      eye.set_proj_params(60.0f, 1.0f, 2000.0f);
+      auto cam = ICamObj::create_simple(&w, "Camera1", eye);
+      w.cam_scene.cams.push_back(cam);
+      w.run_cfg.init_cam = cam->get_id();
+      w.run_cfg.width = 320;
+      w.run_cfg.height = 240;
+      EXPECT_EQ(w.save_project(scene_, nullptr), 1);
+    }
+    const std::string shot = (dir.path() / name).string();
+    const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot}, 60000);
+    EXPECT_TRUE(r.exited && r.exit_code == 0);
+    std::vector<std::uint32_t> px;
+    const QImage img = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) px.push_back(img.pixel(x, y));
+    return px;
+  };
+  const std::vector<std::uint32_t> plain = picture_of(MAT::get_pan_matrix(0, 0, 0), "plain.png");
+  ASSERT_EQ(plain.size(), 320u * 240u);
+  const std::vector<std::uint32_t> mirrored = picture_of(MAT::get_scaling_matrix(1, -1, 1), "mirrored.png");
+  // Most of the picture is whatever lies behind the box; the box itself
+  // covers a good part of the middle.
+  const std::size_t box = lftest::pixels_not(plain, plain[0]);
+  ASSERT_GT(box, 3000u);
+  EXPECT_LE(lftest::pixels_apart(mirrored, plain, 6), box / 50);
 }
 
 }  // namespace

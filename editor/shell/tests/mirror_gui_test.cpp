@@ -1,0 +1,153 @@
+// Mirroring in the running editor, as the designer does it: "镜像" started
+// from the object menu, the box of a scene picked with a click in the view
+// and the axis buttons of the tool's panel clicked. A box mirrored about its centre is
+// the box, so the view must show the same picture, the box seen from its
+// outside and lit on the sun's side, whichever axes it was mirrored on.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/tests/studiotest.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/camobj.h"
+#include "outside/lf3d/model.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfcom/menufun.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
+#include "platform/gfx/device.h"
+#include "render/rwnd/mousetool.h"
+#include "render/device/device.h"
+#include "testsupport/pictures.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+const VEC kCentre(30, 50, -20);
+constexpr int kMirrorX = 3523, kMirrorY = 3522, kMirrorZ = 3521;
+
+class MirrorTest : public studiotest::EditorTest {
+ protected:
+  // A scene of one box, lit by a sun that shines on three of its faces
+  // differently, seen from a corner through its camera "corner".
+  void open() {
+    const std::string scene = (dir.path() / "box.lfd").string();
+    {
+      CBaseWorld maker;
+      auto m = IModel::create_empty(&maker, "box");
+      m->set_main_mesh(IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(40, 40, 40), nullptr));
+      m->set_wts(MAT::get_pan_matrix(kCentre));
+      maker.model_scene.models.push_back(m);
+      maker.env_scene.sun_dir = 30.0f;
+      CCamera cam;
+      cam.set_view_params(VEC(180, 180, 160), kCentre, VEC(0, 1, 0));
+      cam.set_proj_params(60.0f, 1.0f, 2000.0f);
+      maker.cam_scene.cams.push_back(ICamObj::create_simple(&maker, "corner", cam));
+      ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+    }
+    ASSERT_TRUE(start({scene}));
+    hide_splash();
+    ASSERT_NE(g_world, nullptr);
+    vp = g_world->get_active_view();
+    ASSERT_NE(vp, nullptr);
+    QMenu* fixed = nullptr;
+    for (QAction* a : g_mainframe->GetMainMenuPopup(4)->actions())
+      if (a->menu() && a->text() == QStringLiteral("定点相机")) fixed = a->menu();
+    ASSERT_NE(fixed, nullptr);
+    fixed->popup(QPoint(0, 0));
+    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }, 5000));
+    ASSERT_FALSE(fixed->actions().isEmpty());
+    QAction* corner = fixed->actions().at(0);
+    fixed->close();
+    corner->trigger();
+    ASSERT_EQ(vp->get_def_cam_obj()->get_name(), "corner");
+  }
+
+  // Runs a command of the object menu.
+  static void command(int id) {
+    QAction* a = menufun::find_command(g_mainframe->GetMainMenuPopup(5), id);
+    ASSERT_NE(a, nullptr) << id;
+    a->trigger();
+  }
+
+  // The mirror panel's control `id`, shown in the mouse-tool bar.
+  template <class T>
+  static T* control(int id) {
+    for (T* c : g_mainframe->findChildren<T*>(QStringLiteral("ctl_%1").arg(id)))
+      if (c->isVisibleTo(g_mainframe)) return c;
+    return nullptr;
+  }
+
+  // The view drawn now, pixel by pixel.
+  std::vector<std::uint32_t> picture() {
+    g_world->update_single_view(vp);
+    const gfx::Viewport& r = vp->get_rect();
+    std::vector<std::uint32_t> px;
+    g_world->device->get_dev()->read_back_buffer(
+        gfx::Rect{0, 0, static_cast<long>(r.width), static_cast<long>(r.height)}, px);
+    return px;
+  }
+
+  lftest::MessageBoxRecorder boxes;
+  CVport* vp = nullptr;
+};
+
+TEST_F(MirrorTest, AMirroredBoxLooksLikeTheBox) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(command(ID_TRANSFORM_MIRROR));
+  ASSERT_EQ(g_world->get_mt()->get_name(), "镜像物体");
+  // The box picked with a click in the view.
+  VEC at;
+  ASSERT_TRUE(vp->proj_3dpos_to_screen(kCentre, at, MAT::get_identity()));
+  QTest::mouseClick(g_mainframe->GetSingleView()->get_present_window(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(at.x), static_cast<int>(at.y)));
+  ASSERT_TRUE(lftest::wait_until([]() { return g_world->selection.size() == 1; }));
+  // The gizmo in world axes: it stays as it is when the box is mirrored,
+  // and so does the rest of the view but the box.
+  auto* axes = control<QComboBox>(1083);
+  ASSERT_NE(axes, nullptr);
+  axes->setCurrentIndex(1);
+  ASSERT_EQ(axes->currentText(), QStringLiteral("World (世界)"));
+
+  const std::vector<std::uint32_t> plain = picture();
+  ASSERT_FALSE(plain.empty());
+  const std::size_t box = lftest::pixels_not(plain, plain[0]);
+  ASSERT_GT(box, 5000u);
+  const struct {
+    const char* name;
+    std::vector<int> buttons;
+  } cases[] = {
+      {"x", {kMirrorX}},
+      {"y", {kMirrorY}},
+      {"z", {kMirrorZ}},
+      {"x and y", {kMirrorX, kMirrorY}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int id : c.buttons) {
+      auto* b = control<QPushButton>(id);
+      ASSERT_NE(b, nullptr);
+      ASSERT_TRUE(b->isEnabled());
+      b->click();
+    }
+    const MAT& m = g_world->model_scene.models.front()->get_wts();
+    EXPECT_EQ(m.have_flip(), c.buttons.size() % 2);
+    EXPECT_LE(lftest::pixels_apart(picture(), plain, 6), box / 50);
+    // Clicked again in the other order, the buttons put the box back.
+    for (auto it = c.buttons.rbegin(); it != c.buttons.rend(); ++it) control<QPushButton>(*it)->click();
+    EXPECT_EQ(g_world->model_scene.models.front()->get_wts().have_flip(), 0);
+  }
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+}  // namespace

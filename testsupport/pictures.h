@@ -1,0 +1,35 @@
+// Comparing two pictures of one size pixel by pixel, for tests that check
+// that two ways of drawing show the same thing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace lftest {
+
+// How many pixels of two pictures (0xAARRGGBB, alpha ignored) differ by more
+// than `tolerance` in some colour channel. Pictures of different sizes
+// differ everywhere. Any vectors of 32-bit pixels will do.
+template <class A, class B>
+std::size_t pixels_apart(const A& a, const B& b, int tolerance) {
+  if (a.size() != b.size()) return a.size() > b.size() ? a.size() : b.size();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)) > tolerance) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+// How many pixels of a picture are not `background` (alpha ignored).
+template <class A>
+std::size_t pixels_not(const A& a, std::uint32_t background) {
+  std::size_t n = 0;
+  for (std::uint32_t p : a) n += (p & 0xFFFFFFu) != (background & 0xFFFFFFu);
+  return n;
+}
+
+}  // namespace lftest
