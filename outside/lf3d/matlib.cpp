@@ -24,6 +24,7 @@
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
 #include "platform/folders/folders.h"
+#include "platform/folders/processfolder.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
@@ -716,6 +717,16 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
 
 // ---- applying an entry ----
 
+namespace {
+
+// Where the copies lay before each process kept its own folder:
+// "entry-XXXXXX/" right under the root.
+bool is_loose_copy_name(const std::string& name) {
+  return name.size() == 12 && name.compare(0, 6, "entry-") == 0;
+}
+
+}  // namespace
+
 std::string matlib::applied_textures_root() {
   const std::string work = platform::folders::private_work_folder();
   if (work.empty()) return {};
@@ -725,14 +736,32 @@ std::string matlib::applied_textures_root() {
   return filefun::path_exist(root) ? root : std::string();
 }
 
+void matlib::remove_applied_copies() {
+  const std::string root = applied_textures_root();
+  if (!root.empty()) platform::folders::remove_process_folder(root);
+}
+
+void matlib::remove_abandoned_applied_copies() {
+  const std::string root = applied_textures_root();
+  if (root.empty()) return;
+  platform::folders::remove_abandoned_process_folders(root);
+  std::error_code ec;
+  std::vector<std::string> loose;
+  for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    if (is_loose_copy_name(it->path().filename().string())) loose.push_back(it->path().string());
+  for (const std::string& path : loose) drop(path);
+}
+
 CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& file) {
   const EntryParts parts = find_entry_parts(file);
   const std::string material = parts.material.empty() ? file : parts.material;
   // Without a texture folder the entry names no texture of its own.
   if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
   const std::string root = applied_textures_root();
-  std::string copy = root + "entry-XXXXXX";
-  if (root.empty() || !::mkdtemp(copy.data())) {
+  // This process's copies sit together, so that they can go when it ends.
+  const std::string own = root.empty() ? std::string() : platform::folders::process_folder(root);
+  std::string copy = own + "entry-XXXXXX";
+  if (own.empty() || !::mkdtemp(copy.data())) {
     log_refusal(core, material, "无法复制材质贴图");
     return nullptr;
   }

@@ -67,15 +67,26 @@ using StoreFaultHook = std::function<int(StoreStep)>;
 void set_store_fault_hook(StoreFaultHook hook);
 
 // The material of `file` for applying it to a scene: the entry's texture
-// folder is copied into a fresh folder under applied_textures_root() and the
-// material's textures are read from that copy, so that nothing done to the
-// entry afterwards (rename, overwrite, delete) reaches the scene. A save
-// brings such textures beside the scene. Null as load_mtl_from_mtl_file, or
-// when the copy cannot be made.
+// folder is copied into a fresh folder in this process's applied-copies
+// folder (under applied_textures_root()) and the material's textures are
+// read from that copy, so that nothing done to the entry afterwards (rename,
+// overwrite, delete) reaches the scene. A save brings such textures beside
+// the scene. Null as load_mtl_from_mtl_file, or when the copy cannot be
+// made.
 CMyComPtr<IMaterial> load_mtl_for_apply(gCore* core, const std::string& file);
-// The folder holding the copies made by load_mtl_for_apply ("" when no
-// private working folder can be made). Ends with '/'.
+// The folder holding the copies made by load_mtl_for_apply in every process
+// ("" when no private working folder can be made). Ends with '/'. Each
+// process keeps its copies in a folder of its own below it, marked as in use
+// while the process runs (platform/folders/processfolder.h).
 std::string applied_textures_root();
+// Removes every copy this process made: the editor calls it at its end,
+// when no scene is open any more (a saved scene has its own copies beside
+// it).
+void remove_applied_copies();
+// Removes the copies of processes that no longer run (an editor that ended
+// without clearing up); those of running editors stay. The editor calls it
+// when it starts.
+void remove_abandoned_applied_copies();
 
 // An entry is three parts: its ".material" file, its ".jpg" preview and its
 // "<name>_textures/" folder, each found without regard to the letter case

@@ -4,12 +4,9 @@
 #include <QLabel>
 #include <QResizeEvent>
 
-#include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"

@@ -279,11 +279,32 @@ TEST_F(MatlibTest, ApplyingReadsTheTexturesFromACopy) {
   dir.write("matlib/bad.material", "not a pak file");
   fs::create_directories(dir.path() / "matlib" / "bad_textures");
   const auto copies = [&] {
-    return std::distance(fs::directory_iterator(root), fs::directory_iterator());
+    return std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator());
   };
   const auto n = copies();
   EXPECT_FALSE(matlib::load_mtl_for_apply(&core, lib("bad.material")));
   EXPECT_EQ(copies(), n);
+}
+
+// This process's copies stay while it runs and go when it clears up; copies
+// left loose under the root by older builds go at the next start.
+TEST_F(MatlibTest, AppliedCopiesGoWithTheirProcess) {
+  make_lib();
+  ASSERT_EQ(matlib::save_mtl_to_mtl_file(sample().get(), lib("t1.material")), 1);
+  auto applied = matlib::load_mtl_for_apply(&core, lib("t1.material"));
+  ASSERT_TRUE(applied);
+  const std::string tex = applied->get_dif_texture()->get_tex_filename();
+  const std::string root = matlib::applied_textures_root();
+  dir.write(fs::relative(fs::path(root) / "entry-Ab12Cd" / "wood.bmp", dir.path()).string(), "loose");
+  matlib::remove_abandoned_applied_copies();
+  EXPECT_FALSE(fs::exists(fs::path(root) / "entry-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(tex));
+  matlib::remove_applied_copies();
+  EXPECT_FALSE(fs::exists(tex));
+  EXPECT_EQ(fs::directory_iterator(root), fs::directory_iterator());
+  // Another apply makes a folder again.
+  EXPECT_TRUE(matlib::load_mtl_for_apply(&core, lib("t1.material")));
+  matlib::remove_applied_copies();
 }
 
 TEST_F(MatlibTest, MissingFolderWritesNothing) {
