@@ -2,8 +2,8 @@
 #include "outside/lf3d/matlib.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -614,7 +614,7 @@ int recover_stages(const std::string& folder, bool locked) {
 void matlib::set_store_fault_hook(StoreFaultHook hook) { store_hook() = std::move(hook); }
 
 int matlib::recover_interrupted_stores(const std::string& folder) {
-  if (!folder.empty() && !filefun::path_exist(folder)) return 0;
+  if (folder.empty() || !filefun::path_exist(folder)) return 0;
   FolderLock lock(folder, false);
   if (lock.state() == FolderLock::busy) return 0;
   return recover_stages(folder, lock.state() == FolderLock::held);

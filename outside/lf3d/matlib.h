@@ -47,8 +47,8 @@ int store_mtl_entry(IMaterial* mtl, const std::string& file, const PreviewWriter
 
 // Finishes or undoes the stores into `folder` that were cut short (nothing
 // happens while another process stores into the folder: its own turn comes
-// later). Library lists call it before they show a folder. The number of
-// stores put right.
+// later). Library lists call it before they show a folder. An empty folder
+// name does nothing. The number of stores put right.
 int recover_interrupted_stores(const std::string& folder);
 
 // Steps of store_mtl_entry, in their order, at which a test can stop it.

@@ -232,7 +232,7 @@ void CreateMatLibPanel(int show) {
     g_matlib_panel = new CDlgMatLib(g_mainframe);
     init_list(g_matlib_panel->GetSysList());
     const std::string sys = appinfo::get_edit_time_matlib_path();
-    matlib::recover_interrupted_stores(sys);
+    if (!sys.empty()) matlib::recover_interrupted_stores(sys);
     g_matlib_panel->GetSysList()->init_with_path(sys, 0);
     init_list(g_matlib_panel->GetUserList());
     g_matlib_panel->RefillUserList();
