@@ -1,6 +1,10 @@
 // Reading and writing material library entries (layout in README.md).
 #include "outside/lf3d/matlib.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
 #include "platform/folders/folders.h"
+#include "platform/folders/processfolder.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
@@ -284,11 +291,15 @@ bool exists_no_follow(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+// True for the name of a part of a store in progress (below).
+bool looks_like_stage(const std::string& path);
+
 }  // namespace
 
 int matlib::rename_mtl_file(const std::string& file, const std::string& target) {
   const EntryParts from = find_entry_parts(file);
-  if (from.material.empty() || target.empty()) return 0;
+  // A name that looks like a store's own would be cleared away as one.
+  if (from.material.empty() || target.empty() || looks_like_stage(target)) return 0;
   const std::string base = filefun::get_rename_ext_file(target, "");
   const std::pair<std::string, std::string> moves[] = {
       {from.material, target}, {from.preview, base + ".jpg"}, {from.textures, base + "_textures"}};
@@ -324,8 +335,38 @@ int matlib::remove_mtl_file(const std::string& file) {
 }
 
 // ---- storing an entry in place of another ----
+//
+// A store builds the new entry beside the old one under a stage name
+// "~mtl-<pid>-<n>": "<stage>.material", "<stage>_textures/" and
+// "<stage>.jpg". Once they are complete (and on the disk), the record
+// "<stage>.store" names the entry's three parts; from then on the store is
+// finished, by this process or, when it is cut short, by the next
+// recovery of the folder:
+//   1. the old texture folder is moved aside to "<stage>_old_textures/";
+//   2. "<stage>_textures/" takes the entry's texture folder name;
+//   3. "<stage>.jpg" replaces the entry's preview (the old one kept as the
+//      link "<stage>_old_preview" until the end, to undo a failure);
+//   4. "<stage>.material" replaces the entry's material file;
+//   5. what was moved aside goes, then the record.
+// Recovery looks only at the stage: a stage without a record is removed
+// (the entry is still the old one), a stage with one is driven through the
+// steps that remain. Every store and recovery in a folder holds a lock on
+// the folder, so a stage met under the lock belongs to no running store.
 
 namespace {
+
+constexpr char kStagePrefix[] = "~mtl-";
+constexpr char kStageMaterial[] = ".material";
+constexpr char kStageTextures[] = "_textures";
+constexpr char kStagePreview[] = ".jpg";
+constexpr char kOldTextures[] = "_old_textures";
+constexpr char kOldPreview[] = "_old_preview";
+constexpr char kRecord[] = ".store";
+constexpr char kRecordNew[] = ".store-new";
+const char* const kStageParts[] = {kStageMaterial, kStageTextures, kStagePreview, kOldTextures,
+                                   kOldPreview,    kRecord,        kRecordNew};
+constexpr char kRecordHead[] = "LfMtlStore 1";
+constexpr char kRecordEnd[] = "end";
 
 matlib::StoreFaultHook& store_hook() {
   static matlib::StoreFaultHook hook;
@@ -337,14 +378,47 @@ bool store_step_fails(matlib::StoreStep step) {
   return hook && hook(step) != 0;
 }
 
-// A base name in `folder` (no extension) of which no part of an entry exists.
+bool all_digits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Splits a name of a stage part ("~mtl-<pid>-<n><part>") into its stage and
+// part; false for any other name.
+bool parse_stage_name(const std::string& name, std::string& stage, std::string& part, long& pid) {
+  const std::size_t prefix = sizeof(kStagePrefix) - 1;
+  if (name.compare(0, prefix, kStagePrefix) != 0) return false;
+  const std::size_t dash = name.find('-', prefix);
+  if (dash == std::string::npos) return false;
+  std::size_t end = dash + 1;
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  const std::string pid_text = name.substr(prefix, dash - prefix);
+  if (!all_digits(pid_text) || pid_text.size() > 9 || end == dash + 1) return false;
+  part = name.substr(end);
+  bool known = false;
+  for (const char* p : kStageParts) known |= part == p;
+  if (!known) return false;
+  stage = name.substr(0, end);
+  pid = std::stol(pid_text);
+  return true;
+}
+
+bool looks_like_stage(const std::string& path) {
+  std::string stage, part;
+  long pid = 0;
+  return parse_stage_name(filefun::get_pure_filename(path, 1), stage, part, pid);
+}
+
+// A name in `folder` (no extension) of which no stage part exists.
 std::string free_temp_base(const std::string& folder) {
   static std::atomic<unsigned> counter{0};
   for (;;) {
     const std::string base =
-        folder + "~mtl-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(counter++);
+        folder + kStagePrefix + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(counter++);
     bool taken = false;
-    for (const char* part : {".material", "_textures", "_old_textures"})
+    for (const char* part : kStageParts)
       if (exists_no_follow(base + part)) taken = true;
     if (!taken) return base;
   }
@@ -360,50 +434,298 @@ bool move(const std::string& from, const std::string& to) {
   return !ec;
 }
 
+// Puts a file or folder on the disk (a link is not followed).
+void sync_path(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void sync_tree(const std::string& folder) {
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    sync_path(it->path().string());
+  sync_path(folder);
+}
+
+std::string folder_or_here(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
+
+// The names of an entry's three parts in its folder, as a store writes them.
+struct StoreRecord {
+  std::string material, textures, preview;
+};
+
+bool leaf_sound(const std::string& leaf) {
+  if (leaf.empty() || leaf == "." || leaf == "..") return false;
+  for (char c : leaf)
+    if (c == '/' || c == '\n' || c == '\0') return false;
+  return !looks_like_stage(leaf);
+}
+
+bool record_sound(const StoreRecord& r) {
+  return leaf_sound(r.material) && leaf_sound(r.textures) && leaf_sound(r.preview);
+}
+
+// Written under a name of its own first: a record is there whole or not at all.
+bool write_record(const std::string& folder, const std::string& stage, const StoreRecord& r) {
+  const std::string fresh = stage + kRecordNew;
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << kRecordHead << '\n' << r.material << '\n' << r.textures << '\n' << r.preview << '\n' << kRecordEnd << '\n';
+    out.close();
+    if (!out) {
+      drop(fresh);
+      return false;
+    }
+  }
+  sync_path(fresh);
+  if (!move(fresh, stage + kRecord)) {
+    drop(fresh);
+    return false;
+  }
+  sync_path(folder_or_here(folder));
+  return true;
+}
+
+bool read_record(const std::string& file, StoreRecord& r) {
+  std::ifstream in(file, std::ios::binary);
+  std::string lines[5];
+  for (std::string& line : lines)
+    if (!std::getline(in, line)) return false;
+  std::string extra;
+  if (std::getline(in, extra) || lines[0] != kRecordHead || lines[4] != kRecordEnd) return false;
+  r = StoreRecord{lines[1], lines[2], lines[3]};
+  return record_sound(r);
+}
+
+// The lock every store and recovery in a folder holds (on the folder
+// itself; the lock goes with the process however it ends).
+class FolderLock {
+ public:
+  enum State { held, busy, no_locks };
+
+  // With `wait` another holder is waited for a while (a store takes a
+  // moment); without it a held lock answers busy at once.
+  FolderLock(const std::string& folder, bool wait) {
+    m_fd = ::open(folder_or_here(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) return;
+    for (int tries = 0;; ++tries) {
+      if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        m_state = held;
+        return;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return;
+      m_state = busy;
+      if (!wait || tries >= 500) return;
+      const struct timespec pause = {0, 10 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  ~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  State state() const { return m_state; }
+
+ private:
+  int m_fd = -1;
+  State m_state = no_locks;
+};
+
+// Without locks a stage is left to its process while that one runs.
+bool process_running(long pid) {
+  if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Drives a stage with a record through the steps that remain. False when a
+// step cannot be done (the stage stays for a later try).
+bool finish_store(const std::string& folder, const std::string& stage, const StoreRecord& r) {
+  const std::string s = folder + stage;
+  const std::string material = folder + r.material, textures = folder + r.textures, preview = folder + r.preview;
+  if (exists_no_follow(s + kStageMaterial)) {
+    if (exists_no_follow(s + kStageTextures)) {
+      if (exists_no_follow(textures)) {
+        if (exists_no_follow(s + kOldTextures) || !move(textures, s + kOldTextures)) return false;
+      }
+      if (!move(s + kStageTextures, textures)) return false;
+    }
+    if (exists_no_follow(s + kStagePreview) && !move(s + kStagePreview, preview)) return false;
+    if (!move(s + kStageMaterial, material)) return false;
+    sync_path(folder_or_here(folder));
+  }
+  // The entry is the new one: the rest of the stage goes, the record last.
+  bool left = false;
+  for (const char* part : kStageParts) {
+    if (std::strcmp(part, kRecord) == 0) continue;
+    drop(s + part);
+    left |= exists_no_follow(s + part);
+  }
+  if (!left) drop(s + kRecord);
+  return true;
+}
+
+// Puts right the stages of `folder` that no store is working on (all of
+// them under the lock; without locks those of processes that ended).
+int recover_stages(const std::string& folder, bool locked) {
+  struct Stage {
+    bool record = false;
+    std::vector<std::string> parts;
+  };
+  std::map<std::string, Stage> stages;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder_or_here(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string stage, part;
+    long pid = 0;
+    if (!parse_stage_name(it->path().filename().string(), stage, part, pid)) continue;
+    if (!locked && process_running(pid)) continue;
+    Stage& st = stages[stage];
+    st.record |= part == kRecord;
+    st.parts.push_back(part);
+  }
+  int fixed = 0;
+  for (const auto& [stage, st] : stages) {
+    if (st.record) {
+      StoreRecord r;
+      // A record that cannot be read is left alone: what it names is unknown.
+      if (read_record(folder + stage + kRecord, r) && finish_store(folder, stage, r)) ++fixed;
+      continue;
+    }
+    // Cut short before the new entry was complete: the entry is the old
+    // one. An old texture folder without a record is not a stage of ours
+    // to judge (an entry's only pictures may be in it): it stays.
+    bool dropped = false;
+    for (const std::string& part : st.parts) {
+      if (part == kOldTextures) continue;
+      drop(folder + stage + part);
+      dropped = true;
+    }
+    if (dropped) ++fixed;
+  }
+  return fixed;
+}
+
 }  // namespace
 
 void matlib::set_store_fault_hook(StoreFaultHook hook) { store_hook() = std::move(hook); }
 
-int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file) {
+int matlib::recover_interrupted_stores(const std::string& folder) {
+  if (folder.empty() || !filefun::path_exist(folder)) return 0;
+  FolderLock lock(folder, false);
+  if (lock.state() == FolderLock::busy) return 0;
+  return recover_stages(folder, lock.state() == FolderLock::held);
+}
+
+int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const PreviewWriter& preview) {
   if (!mtl || file.empty()) return 0;
   const std::string folder = filefun::get_file_path(file);
   if (!folder.empty() && !filefun::path_exist(folder)) return 0;
+  FolderLock lock(folder, true);
+  if (lock.state() == FolderLock::busy) return 0;
+  // An earlier store of this entry cut short is settled first.
+  recover_stages(folder, lock.state() == FolderLock::held);
+
   const EntryParts old = find_entry_parts(file);
   const std::string target = old.material.empty() ? file : old.material;
-  const std::string tex_target =
-      old.textures.empty() ? filefun::get_rename_ext_file(target, "") + "_textures" : old.textures;
+  const std::string base = filefun::get_rename_ext_file(target, "");
+  const std::string tex_target = old.textures.empty() ? base + "_textures" : old.textures;
+  const std::string jpg_target = old.preview.empty() ? base + ".jpg" : old.preview;
+  const StoreRecord record{filefun::get_pure_filename(target, 1), filefun::get_pure_filename(tex_target, 1),
+                           filefun::get_pure_filename(jpg_target, 1)};
+  // A name the record cannot hold, or one recovery would take for a stage.
+  if (!record_sound(record)) return 0;
 
-  // The new entry, textures and all, beside the old one under a free name.
   const std::string stage = free_temp_base(folder);
-  const std::string stage_file = stage + ".material";
-  const std::string stage_tex = stage + "_textures";
-  const std::string backup_tex = stage + "_old_textures";
-  bool old_moved = false, new_moved = false;
+  const std::string stage_name = filefun::get_pure_filename(stage, 1);
+  const std::string stage_file = stage + kStageMaterial;
+  const std::string stage_tex = stage + kStageTextures;
+  const std::string stage_jpg = stage + kStagePreview;
+  const std::string backup_tex = stage + kOldTextures;
+  const std::string backup_jpg = stage + kOldPreview;
+  bool committed = false, old_moved = false, new_moved = false, had_preview = false, preview_moved = false;
   auto give_up = [&]() {
-    if (new_moved) move(tex_target, stage_tex);
-    if (old_moved) move(backup_tex, old.textures);
-    drop(stage_file);
-    drop(stage_tex);
+    // Each step undone, the last first; while any is not, the record stays
+    // and the next recovery finishes the store instead.
+    bool undone = true;
+    if (preview_moved) {
+      undone = move(jpg_target, stage_jpg);
+      if (undone && had_preview) undone = move(backup_jpg, jpg_target);
+    }
+    if (undone && new_moved) undone = move(tex_target, stage_tex);
+    if (undone && old_moved) undone = move(backup_tex, tex_target);
+    if (!undone) return 0;
+    if (committed) {
+      drop(stage + kRecord);
+      sync_path(folder_or_here(folder));
+    }
+    for (const char* part : kStageParts) drop(stage + part);
     return 0;
   };
-  if (!save_mtl_to_mtl_file(mtl, stage_file) || store_step_fails(StoreStep::textures_copied)) return give_up();
 
-  // The swap: old folder aside, new folder in, new material file over the
-  // old one; each step is undone when a later one fails.
-  if (!old.textures.empty()) {
-    if (!move(old.textures, backup_tex)) return give_up();
+  // The new entry, whole, under the stage name.
+  if (!save_mtl_to_mtl_file(mtl, stage_file)) return give_up();
+  std::error_code ec;
+  std::filesystem::create_directory(stage_tex, ec);
+  if (!filefun::path_exist(stage_tex)) return give_up();
+  bool has_preview = false;
+  if (preview) {
+    has_preview = preview(stage_jpg) && filefun::file_exist(stage_jpg);
+    if (!has_preview) drop(stage_jpg);
+  }
+  sync_tree(stage_tex);
+  sync_path(stage_file);
+  if (has_preview) sync_path(stage_jpg);
+  if (store_step_fails(StoreStep::textures_copied)) return give_up();
+
+  if (!write_record(folder, stage, record)) return give_up();
+  committed = true;
+  if (store_step_fails(StoreStep::committed)) return give_up();
+
+  // The swap, each step undone when a later one fails.
+  if (exists_no_follow(tex_target)) {
+    if (!move(tex_target, backup_tex)) return give_up();
     old_moved = true;
   }
-  if (exists_no_follow(stage_tex)) {
-    if (!move(stage_tex, tex_target)) return give_up();
-    new_moved = true;
+  if (store_step_fails(StoreStep::old_folder_aside)) return give_up();
+  if (!move(stage_tex, tex_target)) return give_up();
+  new_moved = true;
+  if (store_step_fails(StoreStep::folder_swapped)) return give_up();
+  if (has_preview) {
+    if (exists_no_follow(jpg_target)) {
+      // The old preview stays in place until the new one replaces it.
+      if (::link(jpg_target.c_str(), backup_jpg.c_str()) != 0 &&
+          !std::filesystem::copy_file(jpg_target, backup_jpg, ec))
+        return give_up();
+      had_preview = true;
+    }
+    if (!move(stage_jpg, jpg_target)) return give_up();
+    preview_moved = true;
   }
-  if (store_step_fails(StoreStep::folder_swapped) || !move(stage_file, target)) return give_up();
-  drop(backup_tex);
+  if (store_step_fails(StoreStep::preview_swapped)) return give_up();
+  if (!move(stage_file, target)) return give_up();
+  sync_path(folder_or_here(folder));
+  // The entry is the new one from here on, whatever the hook answers.
+  store_step_fails(StoreStep::material_swapped);
+
+  finish_store(folder, stage_name, record);
   return 1;
 }
 
 // ---- applying an entry ----
+
+namespace {
+
+// Where the copies lay before each process kept its own folder:
+// "entry-XXXXXX/" right under the root.
+bool is_loose_copy_name(const std::string& name) {
+  return name.size() == 12 && name.compare(0, 6, "entry-") == 0;
+}
+
+}  // namespace
 
 std::string matlib::applied_textures_root() {
   const std::string work = platform::folders::private_work_folder();
@@ -414,14 +736,32 @@ std::string matlib::applied_textures_root() {
   return filefun::path_exist(root) ? root : std::string();
 }
 
+void matlib::remove_applied_copies() {
+  const std::string root = applied_textures_root();
+  if (!root.empty()) platform::folders::remove_process_folder(root);
+}
+
+void matlib::remove_abandoned_applied_copies() {
+  const std::string root = applied_textures_root();
+  if (root.empty()) return;
+  platform::folders::remove_abandoned_process_folders(root);
+  std::error_code ec;
+  std::vector<std::string> loose;
+  for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    if (is_loose_copy_name(it->path().filename().string())) loose.push_back(it->path().string());
+  for (const std::string& path : loose) drop(path);
+}
+
 CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& file) {
   const EntryParts parts = find_entry_parts(file);
   const std::string material = parts.material.empty() ? file : parts.material;
   // Without a texture folder the entry names no texture of its own.
   if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
   const std::string root = applied_textures_root();
-  std::string copy = root + "entry-XXXXXX";
-  if (root.empty() || !::mkdtemp(copy.data())) {
+  // This process's copies sit together, so that they can go when it ends.
+  const std::string own = root.empty() ? std::string() : platform::folders::process_folder(root);
+  std::string copy = own + "entry-XXXXXX";
+  if (own.empty() || !::mkdtemp(copy.data())) {
     log_refusal(core, material, "无法复制材质贴图");
     return nullptr;
   }

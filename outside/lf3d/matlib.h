@@ -26,33 +26,67 @@ int save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file);
 // or whose material node is damaged (a key of the wrong node type).
 CMyComPtr<IMaterial> load_mtl_from_mtl_file(gCore* core, const std::string& file);
 
+// Writes the preview picture of an entry being stored into `jpg`; false
+// when there is none to write (the entry then keeps its old preview).
+using PreviewWriter = std::function<bool(const std::string& jpg)>;
+
 // Stores mtl as the entry `file` (its ".material" name), replacing an entry
 // of that name in any letter case, whose spelling is kept. The new material
-// file and its texture folder are written complete under temporary names and
-// only then swapped in; when any step fails the old entry stays as it was,
-// textures included, and nothing temporary is left. The preview image is the
-// caller's. 1 on success.
-int store_mtl_entry(IMaterial* mtl, const std::string& file);
+// file, its texture folder and its preview (written by `preview` when given)
+// are made complete under temporary names beside the entry and only then
+// swapped in. When a step fails the old entry stays as it was, textures and
+// preview included, and nothing temporary is left: the answer is 0. Stores
+// into one folder, from any process, take their turns. 1 on success.
+//
+// A store cut short (the process killed, the machine stopped) is finished or
+// undone by recover_interrupted_stores: once the new entry is complete a
+// record naming the entry is written, and from then on the store is
+// finished; before that it is undone. So the entry is always either the old
+// one or the new one, never a mix.
+int store_mtl_entry(IMaterial* mtl, const std::string& file, const PreviewWriter& preview = {});
 
-// Steps of store_mtl_entry at which a test can make it fail.
+// Finishes or undoes the stores into `folder` that were cut short (nothing
+// happens while another process stores into the folder: its own turn comes
+// later). Library lists call it before they show a folder. An empty folder
+// name does nothing. The number of stores put right.
+int recover_interrupted_stores(const std::string& folder);
+
+// Steps of store_mtl_entry, in their order, at which a test can stop it.
 enum class StoreStep {
-  textures_copied,  // the new material and its textures are written
-  folder_swapped,   // the new texture folder has replaced the old one
+  textures_copied,   // the new material, its textures and preview are written
+  committed,         // the record naming the entry is written
+  old_folder_aside,  // the old texture folder is moved aside
+  folder_swapped,    // the new texture folder has replaced the old one
+  preview_swapped,   // the new preview has replaced the old one
+  material_swapped,  // the new material file has replaced the old one
 };
-// Called at each step; a nonzero answer fails the step. Empty: no hook.
+// Called at each step; a nonzero answer fails the step. At material_swapped
+// the entry is already the new one and the answer is not consulted. Empty:
+// no hook.
 using StoreFaultHook = std::function<int(StoreStep)>;
 void set_store_fault_hook(StoreFaultHook hook);
 
 // The material of `file` for applying it to a scene: the entry's texture
-// folder is copied into a fresh folder under applied_textures_root() and the
-// material's textures are read from that copy, so that nothing done to the
-// entry afterwards (rename, overwrite, delete) reaches the scene. A save
-// brings such textures beside the scene. Null as load_mtl_from_mtl_file, or
-// when the copy cannot be made.
+// folder is copied into a fresh folder in this process's applied-copies
+// folder (under applied_textures_root()) and the material's textures are
+// read from that copy, so that nothing done to the entry afterwards (rename,
+// overwrite, delete) reaches the scene. A save brings such textures beside
+// the scene. Null as load_mtl_from_mtl_file, or when the copy cannot be
+// made.
 CMyComPtr<IMaterial> load_mtl_for_apply(gCore* core, const std::string& file);
-// The folder holding the copies made by load_mtl_for_apply ("" when no
-// private working folder can be made). Ends with '/'.
+// The folder holding the copies made by load_mtl_for_apply in every process
+// ("" when no private working folder can be made). Ends with '/'. Each
+// process keeps its copies in a folder of its own below it, marked as in use
+// while the process runs (platform/folders/processfolder.h).
 std::string applied_textures_root();
+// Removes every copy this process made: the editor calls it at its end,
+// when no scene is open any more (a saved scene has its own copies beside
+// it).
+void remove_applied_copies();
+// Removes the copies of processes that no longer run (an editor that ended
+// without clearing up); those of running editors stay. The editor calls it
+// when it starts.
+void remove_abandoned_applied_copies();
 
 // An entry is three parts: its ".material" file, its ".jpg" preview and its
 // "<name>_textures/" folder, each found without regard to the letter case

@@ -4,12 +4,9 @@
 #include <QLabel>
 #include <QResizeEvent>
 
-#include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
@@ -75,14 +72,6 @@ std::string find_nocase(const std::string& folder, const std::string& name) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (lower(it->path().filename().string()) == want) return it->path().string();
   return {};
-}
-
-// A name in the library folder that the library lists never show.
-std::string temp_name(const std::string& folder, const char* ext) {
-  static std::atomic<unsigned> counter{0};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "~mtl-%ld-%u%s", static_cast<long>(::getpid()), counter++, ext);
-  return folder + buf;
 }
 
 const char kMaterialExt[] = ".material";
@@ -321,29 +310,22 @@ std::string CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, 
   std::string jpg = find_nocase(folder, name + kPreviewExt);
   if (jpg.empty()) jpg = filefun::get_rename_ext_file(file, kPreviewExt);
 
-  // The new entry, textures included, replaces the old one only once it is
-  // complete: a failed save leaves the old entry as it was.
-  std::error_code ec;
-  if (!matlib::store_mtl_entry(mtl, file)) {
+  // The new entry, textures and preview included, replaces the old one only
+  // once it is complete: a failed save leaves the old entry as it was. The
+  // preview comes only from a preview that really drew: otherwise the render
+  // target holds another view's pixels, and the entry keeps its old picture.
+  const auto write_preview = [this, mtl](const std::string& target) {
+    m_view->SetPreviewMaterial(mtl);
+    if (!m_view->DrawPreview()) return false;
+    const gfx::Viewport& area = m_view->get_rect();
+    return surfacefun::save_render_target_to_file(
+               m_view->get_dev(), IRect(0, 0, static_cast<int>(area.width), static_cast<int>(area.height)),
+               g_mtl_preview_size, target) != 0;
+  };
+  if (!matlib::store_mtl_entry(mtl, file, write_preview)) {
     platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Error, this);
     return {};
-  }
-
-  // The preview image, only from a preview that really drew: otherwise the
-  // render target holds another view's pixels.
-  m_view->SetPreviewMaterial(mtl);
-  if (m_view->DrawPreview()) {
-    const gfx::Viewport& area = m_view->get_rect();
-    const std::string temp_jpg = temp_name(folder, kPreviewExt);
-    if (surfacefun::save_render_target_to_file(m_view->get_dev(),
-                                               IRect(0, 0, static_cast<int>(area.width), static_cast<int>(area.height)),
-                                               g_mtl_preview_size, temp_jpg)) {
-      fs::rename(temp_jpg, jpg, ec);
-      if (ec) fs::remove(temp_jpg, ec);
-    } else {
-      fs::remove(temp_jpg, ec);
-    }
   }
   return jpg;
 }

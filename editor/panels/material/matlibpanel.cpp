@@ -131,7 +131,10 @@ CImageListCtrl* CDlgMatLib::GetCurList() const {
 
 void CDlgMatLib::RefillUserList() {
   // "" when the user folder cannot be made: the list then shows nothing.
-  m_user_list->init_with_path(appinfo::get_user_matlib_path(), 1);
+  const std::string folder = appinfo::get_user_matlib_path();
+  // An entry whose store was cut short shows as the old or the new one.
+  if (!folder.empty()) matlib::recover_interrupted_stores(folder);
+  m_user_list->init_with_path(folder, 1);
 }
 
 void CDlgMatLib::OnOK() {
@@ -228,7 +231,9 @@ void CreateMatLibPanel(int show) {
   if (!g_matlib_panel) {
     g_matlib_panel = new CDlgMatLib(g_mainframe);
     init_list(g_matlib_panel->GetSysList());
-    g_matlib_panel->GetSysList()->init_with_path(appinfo::get_edit_time_matlib_path(), 0);
+    const std::string sys = appinfo::get_edit_time_matlib_path();
+    if (!sys.empty()) matlib::recover_interrupted_stores(sys);
+    g_matlib_panel->GetSysList()->init_with_path(sys, 0);
     init_list(g_matlib_panel->GetUserList());
     g_matlib_panel->RefillUserList();
   }

@@ -5,8 +5,11 @@
 
 #include <QTest>
 
+#include <signal.h>
+
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +38,7 @@
 #include "render/core/core.h"
 #include "render/material/material.h"
 #include "render/texture/texture.h"
+#include "testsupport/forkedchild.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -455,6 +459,117 @@ TEST_F(MatLibPanelTest, StoringAMaterialOpensTheUserTabOnTheNewEntry) {
   CImageListCtrl* list = g_matlib_panel->GetUserList();
   EXPECT_EQ(list->get_item_count(), 2);
   EXPECT_EQ(list->get_selected_indices(), std::vector<int>{list->find_from_filename(user + "mine.jpg")});
+}
+
+// Storing over an entry: the material panel's store, cut short by a failing
+// step or by the death of the process that stores, never leaves an entry
+// whose material and pictures disagree.
+class MatLibStoreTest : public MatLibPanelTest {
+ protected:
+  void SetUp() override {
+    MatLibPanelTest::SetUp();
+    old_model = picture_model("old", 0.25f, bmp_bytes(8, 8));
+    new_model = picture_model("new", 1.0f, bmp_bytes(16, 16));
+    frame->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
+  }
+  void TearDown() override {
+    matlib::set_store_fault_hook({});
+    MatLibPanelTest::TearDown();
+  }
+  // A model dressed in a material of the red with the picture "wood.bmp".
+  IModel* picture_model(const std::string& name, float red, const std::string& picture) {
+    IModel* m = add_model(name);
+    IMaterial* mtl = m->get_show_mesh()->get_mtl();
+    mtl->get_color().diffuse = {red, 0.5f, 0.25f, 1.0f};
+    ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    const std::string pic = dir.write(name + "/wood.bmp", picture).string();
+    t->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    return m;
+  }
+  // The material panel stores the model's material as "a", replacing it.
+  // The panel has no device here, so its preview cannot draw: "a" keeps a
+  // preview picture of its own.
+  void store_as_a(IModel* m) {
+    dir.write("Userdata/matlib/a.jpg", "old preview");
+    select({m});
+    ASSERT_NE(g_material_panel, nullptr);
+    boxes.answer(Answer::Yes);
+    answers = {"a"};
+    g_material_panel->OnAddToMatLib();
+  }
+  // Applies "a" from the user tab to a fresh model: its red and the bytes of
+  // its picture, read through the library as a user's scene gets them.
+  std::pair<float, std::string> applied_a() {
+    IModel* m = add_model("target");
+    select({m});
+    CDlgMatLib* p = panel();
+    p->ShowTab(1);
+    const int i = p->GetUserList()->find_from_filename(user + "a.jpg");
+    p->GetUserList()->clear_selected_items();
+    if (i >= 0) p->GetUserList()->select_item(i, 0);
+    p->OnOK();
+    const std::string tex = texture_of(m);
+    return {red_of(m), fs::path(tex).filename() == "wood.bmp" ? lftest::TempDir::read(tex) : std::string()};
+  }
+
+  IModel* old_model = nullptr;
+  IModel* new_model = nullptr;
+};
+
+TEST_F(MatLibStoreTest, AFailingStepSaysSoAndKeepsTheOldEntry) {
+  store_as_a(old_model);
+  ASSERT_TRUE(fs::exists(user + "a.material"));
+  const std::set<std::string> before = names(user);
+  boxes.clear();
+  matlib::set_store_fault_hook([](matlib::StoreStep s) { return s == matlib::StoreStep::folder_swapped; });
+  store_as_a(new_model);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Such material name already exist, Overwrite?",
+                                                     user + "a.material, 保存失败, 原有文件未改变。"}));
+  EXPECT_EQ(names(user), before);
+  EXPECT_EQ(lftest::TempDir::read(user + "a.jpg"), "old preview");
+  EXPECT_EQ(applied_a(), std::make_pair(0.25f, bmp_bytes(8, 8)));
+}
+
+// The process storing over "a" is killed at a step; the library, opened
+// afterwards, shows "a" whole: old before the new entry was complete, new
+// from then on.
+TEST_F(MatLibStoreTest, AStoreKilledMidwayIsSettledWhenTheLibraryOpens) {
+  struct Case {
+    matlib::StoreStep step;
+    bool is_new;
+  };
+  const Case cases[] = {{matlib::StoreStep::textures_copied, false},
+                        {matlib::StoreStep::committed, true},
+                        {matlib::StoreStep::folder_swapped, true},
+                        {matlib::StoreStep::preview_swapped, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    store_as_a(old_model);
+    ASSERT_EQ(applied_a(), std::make_pair(0.25f, bmp_bytes(8, 8)));
+    DestroyMatLibPanel();
+    // Another process stores the new model's material as "a" and dies.
+    IMaterial* next = new_model->get_show_mesh()->get_mtl();
+    lftest::ForkedChild child([&]() {
+      matlib::set_store_fault_hook([&](matlib::StoreStep at) {
+        if (at == c.step) ::raise(SIGKILL);
+        return 0;
+      });
+      matlib::store_mtl_entry(next, user + "a.material", [](const std::string& jpg) {
+        std::ofstream(jpg, std::ios::binary) << "new preview";
+        return true;
+      });
+    });
+    ASSERT_EQ(child.ended(), SIGKILL);
+
+    // The library opens with the key's command.
+    EXPECT_TRUE(frame->OnCommand(ID_MATLIB));
+    ASSERT_NE(g_matlib_panel, nullptr);
+    EXPECT_EQ(names(user), (std::set<std::string>{"a.material", "a.jpg", "a_textures"}));
+    EXPECT_EQ(lftest::TempDir::read(user + "a.jpg"), c.is_new ? "new preview" : "old preview");
+    EXPECT_EQ(applied_a(), c.is_new ? std::make_pair(1.0f, bmp_bytes(16, 16)) : std::make_pair(0.25f, bmp_bytes(8, 8)));
+    DestroyMatLibPanel();
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // LFD-Studio from start to close: the start-up order up to a drawn first
 // frame, the single and the four-view layout, the device failure question,
 // the save question at close, the command line, keys that belong to text
-// fields, the splash, and the idle loop that stops asking for frames.
+// fields, the splash, the idle loop that stops asking for frames, and the
+// working copies an editor keeps while it runs.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -15,14 +18,18 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "editor/panels/pages/creator.h"
+#include "editor/panels/material/matlibpanel.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/app/idle.h"
@@ -40,16 +47,21 @@
 #include "editor/shell/splash/logo.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/model.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfcom/menufun.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfui/imagelist.h"
 #include "platform/gfx/device.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/texture/texman.h"
+#include "render/material/material.h"
 #include "render/texture/texture.h"
+#include "testsupport/forkedchild.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -618,6 +630,109 @@ TEST_F(StudioTest, BatchRenameNamesTheSelectionAndCloseAsksToSave) {
   EXPECT_TRUE(frame->close());
   EXPECT_EQ(boxes.count(kSaveQuestion), 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Copies of applied library entries: an editor keeps its own while it runs
+// and removes them at its end, when the save at close has put the scene's
+// own copy of every picture beside it; when it starts it removes those of
+// editors that ended without clearing up, and leaves those of editors that
+// still run.
+TEST_F(StudioTest, AppliedEntryCopiesGoWithTheEditorThatMadeThem) {
+  namespace fs = std::filesystem;
+  BoxAnswers boxes;
+  struct InstallPath {
+    std::string old;
+    explicit InstallPath(const std::string& p) : old(appinfo::set_install_path(p)) {}
+    ~InstallPath() { appinfo::set_install_path(old); }
+  } install((dir.path() / "inst").string() + "/");
+  const std::string user = appinfo::get_user_matlib_path();
+  ASSERT_FALSE(user.empty());
+
+  // The library entry "wood": a picture, and a box scene to dress with it.
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(qRgb(120, 80, 30));
+  const std::string pic = (dir.path() / "pics" / "wood.png").string();
+  fs::create_directories(dir.path() / "pics");
+  ASSERT_TRUE(img.save(QString::fromStdString(pic)));
+  ASSERT_TRUE(img.save(QString::fromStdString(user + "wood.jpg")));
+  const std::string picture = lftest::TempDir::read(pic);
+  const std::string scene = (dir.path() / "hall.lfd").string();
+  {
+    CBaseWorld maker;
+    CMyComPtr<IMaterial> mtl = IMaterial::create_empty(maker.core);
+    ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    t->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    ASSERT_EQ(matlib::save_mtl_to_mtl_file(mtl, user + "wood.material"), 1);
+    auto m = IModel::create_empty(&maker, "box01");
+    m->set_main_mesh(IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(20.0f, 20.0f, 20.0f), nullptr));
+    maker.model_scene.models.push_back(m);
+    ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+  }
+
+  // Two other editors applied the entry: one still runs, one was killed.
+  const std::string root = matlib::applied_textures_root();
+  const auto apply_elsewhere = [&]() {
+    gCore core;
+    matlib::load_mtl_for_apply(&core, user + "wood.material");
+  };
+  const auto copies_of = [&](long pid) {
+    std::set<long> pids;
+    for (const auto& e : fs::directory_iterator(root)) pids.insert(std::stol(e.path().filename().string()));
+    return pids.count(pid) != 0;
+  };
+  const auto copy_folders = [&]() { return std::distance(fs::directory_iterator(root), fs::directory_iterator()); };
+  lftest::ForkedChild running(apply_elsewhere);
+  ASSERT_TRUE(running.work_done());
+  {
+    lftest::ForkedChild killed(apply_elsewhere);
+    ASSERT_TRUE(killed.work_done());
+    killed.kill();
+    ASSERT_TRUE(copies_of(killed.pid()));
+  }
+  ASSERT_EQ(copy_folders(), 2);
+
+  ASSERT_TRUE(start({scene}));
+  EXPECT_EQ(copy_folders(), 1);
+  EXPECT_TRUE(copies_of(running.pid()));
+
+  // The user dresses the box with the entry from the library's user tab.
+  CWorld* w = g_world;
+  ASSERT_EQ(w->model_scene.models.size(), 1u);
+  IModel* box = w->model_scene.models[0].get();
+  w->selection.set_item(box, 1);
+  ASSERT_TRUE(g_mainframe->OnCommand(ID_MATLIB));
+  ASSERT_NE(g_matlib_panel, nullptr);
+  g_matlib_panel->ShowTab(1);
+  CImageListCtrl* list = g_matlib_panel->GetUserList();
+  list->select_item(list->find_from_filename(user + "wood.jpg"), 0);
+  g_matlib_panel->findChild<QAbstractButton*>("ctl_1")->click();
+  const std::string applied = box->get_show_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename();
+  EXPECT_EQ(applied.rfind(root, 0), 0u) << applied;
+  EXPECT_TRUE(copies_of(::getpid()));
+  EXPECT_EQ(lftest::TempDir::read(applied), picture);
+
+  // Closing asks to save; the save keeps the picture beside the scene, and
+  // the editor's end takes its copies away.
+  boxes.answers[kSaveQuestion] = Answer::Yes;
+  EXPECT_TRUE(g_mainframe->close());
+  EXPECT_EQ(boxes.count(kSaveQuestion), 1);
+  finish();
+  EXPECT_FALSE(copies_of(::getpid()));
+  EXPECT_FALSE(fs::exists(applied));
+  EXPECT_TRUE(copies_of(running.pid()));
+
+  // The scene opens again with its own picture; once the other editor has
+  // ended too, its copies go at the next start.
+  running.kill();
+  ASSERT_TRUE(start({scene}));
+  EXPECT_EQ(copy_folders(), 0);
+  ASSERT_EQ(g_world->model_scene.models.size(), 1u);
+  const std::string kept =
+      g_world->model_scene.models[0]->get_show_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename();
+  EXPECT_EQ(fs::path(kept).parent_path(), dir.path() / "hall_textures");
+  EXPECT_EQ(lftest::TempDir::read(kept), picture);
+  finish();
 }
 
 }  // namespace

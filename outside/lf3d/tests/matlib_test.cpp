@@ -4,8 +4,11 @@
 // files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -22,6 +25,7 @@
 #include "render/tests/texsupport.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texture.h"
+#include "testsupport/forkedchild.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -88,59 +92,172 @@ TEST_F(MatlibTest, RoundTripCopiesTexturesBesideTheEntry) {
   EXPECT_EQ(boxes.count(), 0u);
 }
 
-// An entry replaced by another: a step that fails after the new textures
-// were copied leaves the old entry whole (material and textures, byte for
-// byte) and nothing temporary; without a failure the new entry is whole.
-TEST_F(MatlibTest, ReplacingAnEntrySwapsItsTexturesOnlyOnSuccess) {
-  make_lib();
-  ASSERT_EQ(matlib::save_mtl_to_mtl_file(sample().get(), lib("T1.material")), 1);
-  const fs::path old_tex = dir.path() / "matlib" / "T1_textures" / "wood.bmp";
-  const std::string old_material = lftest::TempDir::read(lib("T1.material"));
-  const std::string old_picture = lftest::TempDir::read(old_tex);
+// An entry stored over another: the old entry, then the new one's material,
+// picture (same file name, other bytes) and preview.
+class MatlibReplaceTest : public MatlibTest {
+ protected:
+  void SetUp() override {
+    make_lib();
+    ASSERT_EQ(matlib::save_mtl_to_mtl_file(sample().get(), lib("T1.material")), 1);
+    dir.write("matlib/T1.jpg", "old preview");
+    old_material = lftest::TempDir::read(lib("T1.material"));
+    old_picture = lftest::TempDir::read(old_tex);
+    next = IMaterial::create_empty(&core);
+    next->get_color().diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    new_picture = texsupport::bmp_bytes(8, 8, 0xff0000);
+    const std::string pic = dir.write("other/wood.bmp", new_picture).string();
+    next->get_dif_texture()->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    before = listing();
+  }
+  void TearDown() override { matlib::set_store_fault_hook({}); }
 
-  // The new material: another picture of the same name, another colour.
-  auto next = IMaterial::create_empty(&core);
-  next->get_color().diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
-  const std::string pic = dir.write("other/wood.bmp", texsupport::bmp_bytes(8, 8, 0xff0000)).string();
-  next->get_dif_texture()->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
-  const auto listing = [&] {
+  // The name in another letter case is the same entry.
+  int store() {
+    return matlib::store_mtl_entry(next.get(), lib("t1.material"), [](const std::string& jpg) {
+      std::ofstream(jpg, std::ios::binary) << "new preview";
+      return true;
+    });
+  }
+  std::set<std::string> listing() const {
     std::set<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir.path() / "matlib"))
       out.insert(fs::relative(e.path(), dir.path() / "matlib").generic_string());
     return out;
-  };
-  const std::set<std::string> before = listing();
+  }
+  // The entry is whole: its material, picture and preview are all the old
+  // ones or all the new ones, and nothing else lies in the library.
+  void expect_entry(bool is_new) {
+    EXPECT_EQ(listing(), before);
+    auto back = matlib::load_mtl_from_mtl_file(&core, lib("T1.material"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->get_color().diffuse.r, is_new ? 1.0f : 0.25f);
+    EXPECT_EQ(fs::path(back->get_dif_texture()->get_tex_filename()), old_tex);
+    EXPECT_EQ(lftest::TempDir::read(old_tex), is_new ? new_picture : old_picture);
+    EXPECT_EQ(lftest::TempDir::read(lib("T1.jpg")), is_new ? "new preview" : "old preview");
+    if (!is_new) {
+      EXPECT_TRUE(lftest::TempDir::read(lib("T1.material")) == old_material);
+    }
+  }
 
-  for (const matlib::StoreStep failing : {matlib::StoreStep::textures_copied, matlib::StoreStep::folder_swapped}) {
+  const fs::path old_tex = dir.path() / "matlib" / "T1_textures" / "wood.bmp";
+  CMyComPtr<IMaterial> next;
+  std::string old_material, old_picture, new_picture;
+  std::set<std::string> before;
+};
+
+const matlib::StoreStep kAllSteps[] = {matlib::StoreStep::textures_copied,  matlib::StoreStep::committed,
+                                       matlib::StoreStep::old_folder_aside, matlib::StoreStep::folder_swapped,
+                                       matlib::StoreStep::preview_swapped,  matlib::StoreStep::material_swapped};
+
+// A step that fails leaves the old entry whole (material, picture and
+// preview, byte for byte) and nothing temporary; once the new material file
+// is in place the store has succeeded.
+TEST_F(MatlibReplaceTest, AFailedStepLeavesTheOldEntry) {
+  for (const matlib::StoreStep failing : kAllSteps) {
+    SCOPED_TRACE(static_cast<int>(failing));
     std::vector<matlib::StoreStep> seen;
     matlib::set_store_fault_hook([&](matlib::StoreStep step) {
       seen.push_back(step);
-      // The new picture is already in the staged folder when the step comes.
+      // The new picture is already in the library when the step comes.
       bool staged = false;
       for (const auto& e : fs::recursive_directory_iterator(dir.path() / "matlib"))
-        staged |= e.path().filename() == "wood.bmp" && lftest::TempDir::read(e.path()) == lftest::TempDir::read(pic);
+        staged |= e.path().filename() == "wood.bmp" && lftest::TempDir::read(e.path()) == new_picture;
       EXPECT_TRUE(staged);
       return step == failing ? 1 : 0;
     });
-    // The name in another letter case is the same entry.
-    EXPECT_EQ(matlib::store_mtl_entry(next.get(), lib("t1.material")), 0);
+    const bool last = failing == matlib::StoreStep::material_swapped;
+    EXPECT_EQ(store(), last ? 1 : 0);
     matlib::set_store_fault_hook({});
+    EXPECT_EQ(seen, std::vector<matlib::StoreStep>(std::begin(kAllSteps), std::begin(kAllSteps) + seen.size()));
     EXPECT_EQ(seen.back(), failing);
-    EXPECT_EQ(listing(), before) << static_cast<int>(failing);
-    EXPECT_EQ(lftest::TempDir::read(lib("T1.material")), old_material);
-    EXPECT_EQ(lftest::TempDir::read(old_tex), old_picture);
-    auto back = matlib::load_mtl_from_mtl_file(&core, lib("T1.material"));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->get_color().diffuse.r, 0.25f);
+    expect_entry(last);
   }
+}
 
-  ASSERT_EQ(matlib::store_mtl_entry(next.get(), lib("t1.material")), 1);
-  EXPECT_EQ(listing(), before);  // the entry keeps its spelling, nothing is left over
-  EXPECT_EQ(lftest::TempDir::read(old_tex), lftest::TempDir::read(pic));
-  auto back = matlib::load_mtl_from_mtl_file(&core, lib("T1.material"));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->get_color().diffuse.r, 1.0f);
-  EXPECT_EQ(fs::path(back->get_dif_texture()->get_tex_filename()), old_tex);
+TEST_F(MatlibReplaceTest, WithoutAFailureTheNewEntryIsWhole) {
+  ASSERT_EQ(store(), 1);
+  expect_entry(true);  // the entry keeps its spelling, nothing is left over
+  // A preview that could not be drawn keeps the one the entry had.
+  dir.write("matlib/T1.jpg", "old preview");
+  ASSERT_EQ(matlib::store_mtl_entry(next.get(), lib("T1.material"), [](const std::string&) { return false; }), 1);
+  EXPECT_EQ(lftest::TempDir::read(lib("T1.jpg")), "old preview");
+  EXPECT_EQ(listing(), before);
+}
+
+// The process storing the entry is killed at a step; the next recovery of
+// the library finishes the store once its record was written, and undoes
+// it before.
+TEST_F(MatlibReplaceTest, AStoreKilledAtAnyStepIsFinishedOrUndoneByTheNextRecovery) {
+  for (const matlib::StoreStep step : kAllSteps) {
+    SCOPED_TRACE(static_cast<int>(step));
+    dir.write("matlib/T1.jpg", "old preview");
+    ASSERT_EQ(matlib::save_mtl_to_mtl_file(sample().get(), lib("T1.material")), 1);
+    old_material = lftest::TempDir::read(lib("T1.material"));
+    ASSERT_EQ(lftest::TempDir::read(old_tex), old_picture);
+    lftest::ForkedChild child([&]() {
+      matlib::set_store_fault_hook([step](matlib::StoreStep at) {
+        if (at == step) ::raise(SIGKILL);
+        return 0;
+      });
+      store();
+    });
+    ASSERT_EQ(child.ended(), SIGKILL);
+    EXPECT_NE(listing(), before);  // the stage is still there
+
+    EXPECT_EQ(matlib::recover_interrupted_stores((dir.path() / "matlib").string() + "/"), 1);
+    expect_entry(step != matlib::StoreStep::textures_copied);
+    EXPECT_EQ(matlib::recover_interrupted_stores((dir.path() / "matlib").string() + "/"), 0);
+  }
+}
+
+// A store that another process is still working on is left to it, even
+// while that process stands still; once it is gone, its store is finished.
+TEST_F(MatlibReplaceTest, AStoreOfARunningProcessIsLeftToIt) {
+  lftest::ForkedChild child([&]() {
+    matlib::set_store_fault_hook([](matlib::StoreStep at) {
+      if (at == matlib::StoreStep::folder_swapped) ::raise(SIGSTOP);
+      return 0;
+    });
+    store();
+  });
+  ASSERT_TRUE(child.stopped());
+  const std::set<std::string> midway = listing();
+  EXPECT_EQ(matlib::recover_interrupted_stores((dir.path() / "matlib").string() + "/"), 0);
+  EXPECT_EQ(listing(), midway);
+  child.kill();
+  EXPECT_EQ(matlib::recover_interrupted_stores((dir.path() / "matlib").string() + "/"), 1);
+  expect_entry(true);
+}
+
+// Names a store uses for its own parts are refused as entry names: the
+// entry would be cleared away as the leftover of a store.
+TEST_F(MatlibTest, EntryNamesOfAStoresOwnFormAreRefused) {
+  make_lib();
+  EXPECT_EQ(matlib::store_mtl_entry(sample().get(), lib("~mtl-12-3.material")), 0);
+  ASSERT_EQ(matlib::store_mtl_entry(sample().get(), lib("a.material")), 1);
+  EXPECT_EQ(matlib::rename_mtl_file(lib("a.material"), lib("~mtl-12-3.material")), 0);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path() / "matlib")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a.material", "a_textures"}));
+}
+
+// Leftovers of stores cut short before their record: removed, all but an
+// old texture folder, which may hold an entry's only pictures.
+TEST_F(MatlibTest, LeftoversWithoutARecordAreRemovedButOldTextures) {
+  make_lib();
+  dir.write("matlib/~mtl-99999999-0.material", "half");
+  dir.write("matlib/~mtl-99999999-0_textures/a.bmp", "half");
+  dir.write("matlib/~mtl-99999999-0.jpg", "half");
+  dir.write("matlib/~mtl-99999999-1_old_textures/a.bmp", "an entry's own");
+  dir.write("matlib/~mtl-99999999-2.store", "LfMtlStore 1\nbroken");
+  dir.write("matlib/~mtl-notes.txt", "the user's");
+  dir.write("matlib/x.material", "the user's");
+  EXPECT_EQ(matlib::recover_interrupted_stores((dir.path() / "matlib").string() + "/"), 1);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path() / "matlib")) names.insert(e.path().filename().string());
+  // A record that cannot be read says nothing about what it names: kept.
+  EXPECT_EQ(names, (std::set<std::string>{"~mtl-99999999-1_old_textures", "~mtl-99999999-2.store",
+                                          "~mtl-notes.txt", "x.material"}));
 }
 
 // Applying reads the textures from a copy of the entry's folder: removing
@@ -162,11 +279,32 @@ TEST_F(MatlibTest, ApplyingReadsTheTexturesFromACopy) {
   dir.write("matlib/bad.material", "not a pak file");
   fs::create_directories(dir.path() / "matlib" / "bad_textures");
   const auto copies = [&] {
-    return std::distance(fs::directory_iterator(root), fs::directory_iterator());
+    return std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator());
   };
   const auto n = copies();
   EXPECT_FALSE(matlib::load_mtl_for_apply(&core, lib("bad.material")));
   EXPECT_EQ(copies(), n);
+}
+
+// This process's copies stay while it runs and go when it clears up; copies
+// left loose under the root by older builds go at the next start.
+TEST_F(MatlibTest, AppliedCopiesGoWithTheirProcess) {
+  make_lib();
+  ASSERT_EQ(matlib::save_mtl_to_mtl_file(sample().get(), lib("t1.material")), 1);
+  auto applied = matlib::load_mtl_for_apply(&core, lib("t1.material"));
+  ASSERT_TRUE(applied);
+  const std::string tex = applied->get_dif_texture()->get_tex_filename();
+  const std::string root = matlib::applied_textures_root();
+  dir.write(fs::relative(fs::path(root) / "entry-Ab12Cd" / "wood.bmp", dir.path()).string(), "loose");
+  matlib::remove_abandoned_applied_copies();
+  EXPECT_FALSE(fs::exists(fs::path(root) / "entry-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(tex));
+  matlib::remove_applied_copies();
+  EXPECT_FALSE(fs::exists(tex));
+  EXPECT_EQ(fs::directory_iterator(root), fs::directory_iterator());
+  // Another apply makes a folder again.
+  EXPECT_TRUE(matlib::load_mtl_for_apply(&core, lib("t1.material")));
+  matlib::remove_applied_copies();
 }
 
 TEST_F(MatlibTest, MissingFolderWritesNothing) {
