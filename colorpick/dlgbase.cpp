@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 c_pickdialog::c_pickdialog(QWidget* parent, Proc proc, const char* family, int points, int w, int h,
@@ -75,7 +76,7 @@ QRadioButton* c_pickdialog::add_radio(unsigned id, const char* text, int x, int 
 }
 
 QLabel* c_pickdialog::add_label(unsigned id, const char* text, int x, int y, int w, int h) {
-  auto* l = new QLabel(QString::fromUtf8(text), this);
+  auto* l = platform::ui::plain_label(QString::fromUtf8(text), this);
   name_control(l, id);
   l->setGeometry(dlu_rect(x, y, w, h));
   return l;

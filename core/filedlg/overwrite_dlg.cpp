@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/file/filefun.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* icon_label(QStyle::StandardPixmap which, int size, QWidget* parent) {
-  QLabel* l = new QLabel(parent);
+  QLabel* l = platform::ui::plain_label(parent);
   l->setPixmap(parent->style()->standardIcon(which).pixmap(size, size));
   l->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   return l;
@@ -29,12 +30,12 @@ CDlgFileOverwrite::CDlgFileOverwrite(const std::string& src, const std::string& 
   setWindowTitle(QStringLiteral("确认文件替换"));
   setMinimumSize(platform::ui::dlu(307, 135, &font()));
 
-  headline_ = new QLabel(qs(file_overwrite_headline(dst_)), this);
+  headline_ = platform::ui::plain_label(qs(file_overwrite_headline(dst_)), this);
   headline_->setObjectName("ctl_1003");
   headline_->setWordWrap(true);
-  dst_info_ = new QLabel(qs(file_overwrite_info_text(dst_)), this);
+  dst_info_ = platform::ui::plain_label(qs(file_overwrite_info_text(dst_)), this);
   dst_info_->setObjectName("ctl_1005");
-  src_info_ = new QLabel(qs(file_overwrite_info_text(src_)), this);
+  src_info_ = platform::ui::plain_label(qs(file_overwrite_info_text(src_)), this);
   src_info_->setObjectName("ctl_1004");
 
   const int big = platform::ui::dlu_y(20, &font());
@@ -59,9 +60,9 @@ CDlgFileOverwrite::CDlgFileOverwrite(const std::string& src, const std::string& 
   head->addWidget(icon_label(QStyle::SP_MessageBoxQuestion, big, this));
   head->addWidget(headline_, 1);
   top->addLayout(head);
-  top->addWidget(new QLabel(QStringLiteral("是否将现有文件"), this));
+  top->addWidget(platform::ui::plain_label(QStringLiteral("是否将现有文件"), this));
   top->addLayout(file_row(dst_info_, "ctl_1006", dst_));
-  top->addWidget(new QLabel(QStringLiteral("替换为"), this));
+  top->addWidget(platform::ui::plain_label(QStringLiteral("替换为"), this));
   top->addLayout(file_row(src_info_, "ctl_1008", src_));
   top->addStretch(1);
 

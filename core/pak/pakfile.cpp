@@ -566,10 +566,28 @@ void CPakNode::set_key(const char* name_bytes, std::size_t n, std::uint32_t hash
 }
 
 void CPakNode::add_child(const char* name, CPakNode* child) {
-  if (!child) return;
+  if (!child || !can_adopt(child)) return;
   const NewName nn(name);
   child->set_key(nn.field, field_length(nn.field), nn.hash);
   attach(child);
+}
+
+bool CPakNode::can_adopt(const CPakNode* child) const {
+  // A node of a file's store has its place in that file's tree, and a node
+  // in a ring of siblings has a parent: listed a second time, either would
+  // be freed twice, or read here after its own file has gone.
+  if ((child->flags_ & kPooled) || child->next_sibling_) return false;
+  // Nor may a node go below itself. Stored nodes only ever hang below
+  // stored nodes, so only a node of its own can be in the child's subtree.
+  if (flags_ & kPooled) return true;
+  std::vector<const CPakNode*> pending{child};
+  while (!pending.empty()) {
+    const CPakNode* n = pending.back();
+    pending.pop_back();
+    if (n == this) return false;
+    for (const CPakNode* c = n->first_child(); c; c = n->next_child(c)) pending.push_back(c);
+  }
+  return true;
 }
 
 void CPakNode::attach(CPakNode* child) {
@@ -624,8 +642,13 @@ CPakNode* CPakNode::find(const char* name) const {
 }
 
 bool CPakNode::writable() const {
-  if (!file_ || file_->mode_ != CPakFile::Mode::Write || file_->write_failed_) {
-    if (file_ && file_->mode_ == CPakFile::Mode::Read) say("Can't wirte to file: " + file_->path_);
+  // Only a node the file holds a record of takes new records: one made with
+  // new_one has none there, so its children's records would name a parent
+  // the file never gets, and they would live in the file's store, gone when
+  // the file closes while their parent may live on.
+  if (!file_ || file_->mode_ != CPakFile::Mode::Write || file_->write_failed_ || !(flags_ & kPooled)) {
+    const bool told = file_ && file_->mode_ == CPakFile::Mode::Write && file_->write_failed_;
+    if (file_ && file_->mode_ != CPakFile::Mode::None && !told) say("Can't wirte to file: " + file_->path_);
     return false;
   }
   return true;

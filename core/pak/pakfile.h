@@ -77,7 +77,8 @@ class CPakFile;
 // A node of the tree. Nodes belong to their parent and the root to its
 // CPakFile: the nodes that create, open and the create_* calls make live in
 // their file's node store and go when the file closes; never delete them.
-// A node made with new_one is the caller's until it is given to add_child.
+// A node made with new_one is the caller's until it is given to add_child,
+// and takes no create_* children: the file holds no record of it.
 class CPakNode {
  public:
   static constexpr int kNameField = 48;
@@ -132,12 +133,14 @@ class CPakNode {
   // to 47 bytes in the file code page.
   static CPakNode* new_one(const char* name, int parent_id, int type, CPakFile* file);
   // Appends child (taking it over) and indexes it under `name` as stored.
-  // No duplicate test.
+  // No duplicate test. Only a node made with new_one that has no parent yet
+  // is taken, and never one that holds this node in its subtree; any other
+  // is left where it is.
   void add_child(const char* name, CPakNode* child);
 
   // ---- writing (trees made by CPakFile::create) ----
-  // Null (with a message) on a non-directory or, unless allowed, when a
-  // child of the name exists.
+  // Null (with a message) on a non-directory, on a node made with new_one,
+  // or, unless allowed, when a child of the name exists.
   CPakNode* create_dir_node(const char* name, int allow_duplicate = 0);
   // For the fixed-length types NODE_INT ... NODE_QUAT. `data` points at the
   // value; for NODE_FILENAME, NODE_STR32 and NODE_STR64 at a NUL-terminated
@@ -275,6 +278,7 @@ class CPakNode {
                           bool allow_duplicate);
   bool refuse_duplicate(const char* name, const char* key, std::size_t n, std::uint32_t hash) const;
   bool writable() const;
+  bool can_adopt(const CPakNode* child) const;
 
   // The 64-byte record header: in the file image after an eager open, in
   // the file's header store after a lazy open or in a created tree, or in

@@ -1270,3 +1270,102 @@ TEST_F(PakFileTest, DirectoriesAreFoundWhateverTheirIds) {
   }
   EXPECT_TRUE(boxes.texts().empty());
 }
+
+TEST_F(PakFileTest, NodesOutsideTheWrittenFileTakeNoWrittenChildren) {
+  // A node made with new_one has no record in the file being written: a
+  // record under it would name a parent the file never holds, and the child
+  // would live in the file's store, gone with the file while its parent may
+  // live on. Every create call on such a node is refused, kept by the caller
+  // or hung into the tree, and the file keeps writing as before.
+  using Create = std::function<CPakNode*(CPakNode*)>;
+  const int value = 5;
+  const std::vector<std::uint32_t> values{1, 2, 3};
+  const std::vector<std::pair<const char*, Create>> creates = {
+      {"dir", [](CPakNode* n) { return n->create_dir_node("d"); }},
+      {"dir, duplicates allowed", [](CPakNode* n) { return n->create_dir_node("d", 1); }},
+      {"data", [&](CPakNode* n) { return n->create_data_node("i", NODE_INT, &value); }},
+      {"text", [](CPakNode* n) { return n->create_data_node("t", NODE_STR32, "text"); }},
+      {"buffer", [](CPakNode* n) { return n->create_buf_node("b", "xyz", 3, BUF_RAW); }},
+      {"typed buffer", [&](CPakNode* n) { return n->create_buf_node("u", values, BUF_UINT32); }},
+      {"string", [](CPakNode* n) { return n->create_str_node("s", "words"); }},
+  };
+  for (const bool hung : {false, true}) {
+    for (const auto& [what, create] : creates) {
+      SCOPED_TRACE(std::string(hung ? "hung into the tree, " : "kept by the caller, ") + what);
+      const std::string p = path("outside.tpk");
+      CPakFile pak;
+      ASSERT_EQ(pak.create(p), 1);
+      CPakNode* root = pak.get_root();
+      const int root_id = root->get_id();
+      const int before = root->create_dir_node("before")->get_id();
+      CPakNode* own = CPakNode::new_one("own", root->get_id(), NODE_DIR, &pak);
+      if (hung) root->add_child("own", own);
+      EXPECT_EQ(create(own), nullptr);
+      EXPECT_TRUE(own->get_children().empty());
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't wirte to file: " + fs::absolute(p).string()});
+      boxes.clear();
+      const int after = root->create_dir_node("after")->get_id();
+      ASSERT_EQ(pak.close_file(), 1);
+      EXPECT_EQ(read(p), kFileHeader + record("root", root_id, 0, NODE_DIR, 0, "") +
+                             record("before", before, root_id, NODE_DIR, 0, "") +
+                             record("after", after, root_id, NODE_DIR, 0, ""));
+      // The caller's node outlives the file and is deleted by the caller.
+      if (!hung) {
+        EXPECT_TRUE(own->get_children().empty());
+        delete own;
+      }
+    }
+  }
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(PakFileTest, AddChildTakesOnlyNodesWithoutAPlace) {
+  // add_child takes over a node made with new_one that has no parent yet. A
+  // node of a file's store, one already hung somewhere, or one that would
+  // end up under itself is left where it is: taking it would list it twice,
+  // to be freed twice or read after its file has gone.
+  const std::string pa = path("a.tpk"), pb = path("b.tpk");
+  CPakFile a;
+  ASSERT_EQ(a.create(pa), 1);
+  CPakNode* root = a.get_root();
+  {
+    CPakFile b;
+    ASSERT_EQ(b.create(pb), 1);
+    CPakNode* other = b.get_root()->create_dir_node("other");
+    root->add_child("other", other);  // another file's node
+    root->add_child("root of b", b.get_root());
+    EXPECT_EQ(b.get_root()->get_children().size(), 1u);
+  }
+  CPakNode* mine = root->create_dir_node("mine");
+  root->add_child("again", mine);  // this file's own node, already in place
+
+  CPakNode* hung = CPakNode::new_one("hung", root->get_id(), NODE_DIR, &a);
+  root->add_child("hung", hung);
+  root->add_child("twice", hung);
+  mine->add_child("elsewhere", hung);
+
+  CPakNode* top = CPakNode::new_one("top", 0, NODE_DIR, nullptr);
+  CPakNode* below = CPakNode::new_one("below", 0, NODE_DIR, nullptr);
+  top->add_child("below", below);
+  top->add_child("self", top);
+  below->add_child("top", top);
+  EXPECT_EQ(top->get_children().size(), 1u);
+  EXPECT_TRUE(below->get_children().empty());
+  delete top;
+
+  std::vector<std::string> names;
+  for (CPakNode* c : root->get_children()) names.push_back(c->get_name());
+  EXPECT_EQ(names, (std::vector<std::string>{"mine", "hung"}));
+  for (const char* refused : {"other", "root of b", "again", "twice"})
+    EXPECT_EQ(root->find(refused), nullptr) << refused;
+  EXPECT_TRUE(mine->get_children().empty());
+  const std::string copy = path("copy.tpk");
+  ASSERT_EQ(a.save_as(copy), 1);
+  ASSERT_EQ(a.close_file(), 1);
+  CPakFile in;
+  ASSERT_EQ(in.open(copy, 0), 1);
+  names.clear();
+  for (CPakNode* c : in.get_root()->get_children()) names.push_back(c->get_name());
+  EXPECT_EQ(names, (std::vector<std::string>{"mine", "hung"}));
+  EXPECT_TRUE(boxes.texts().empty());
+}

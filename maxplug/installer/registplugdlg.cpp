@@ -16,6 +16,7 @@
 #include "maxplug/installer/plugininstall.h"
 #include "maxplug/installer/scriptpatch.h"
 #include "platform/process/process.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -65,12 +66,12 @@ CRegistPlugDlg::CRegistPlugDlg(QWidget* parent) : QDialog(parent) {
   setWindowIcon(dialog_icon());
   setFixedSize(platform::ui::dlu(239, 188));
 
-  auto* picture = new QLabel(this);
+  auto* picture = platform::ui::plain_label(this);
   picture->setGeometry(dlu_rect(4, 4, 230, 64));
   picture->setPixmap(banner(picture->size()));
 
   for (int i = 0; i < 4; ++i) {
-    auto* label = new QLabel(QString::fromUtf8("Max%1 所在目录：").arg(i + 5), this);
+    auto* label = platform::ui::plain_label(QString::fromUtf8("Max%1 所在目录：").arg(i + 5), this);
     label->setGeometry(dlu_rect(4, kRowY[i] + 2, 60, 10));
     m_edits[i] = new QLineEdit(this);
     m_edits[i]->setObjectName(ctl(kEditIds[i]));
@@ -90,11 +91,11 @@ CRegistPlugDlg::CRegistPlugDlg(QWidget* parent) : QDialog(parent) {
   line->setFrameShadow(QFrame::Sunken);
   line->setGeometry(dlu_rect(3, 153, 231, 1));
 
-  m_searching = new QLabel(QString::fromUtf8("正在搜索Max路径："), this);
+  m_searching = platform::ui::plain_label(QString::fromUtf8("正在搜索Max路径："), this);
   m_searching->setObjectName(ctl(1005));
   m_searching->setGeometry(dlu_rect(4, 155, 60, 9));
   m_searching->hide();
-  m_status = new QLabel(QStringLiteral("Status"), this);
+  m_status = platform::ui::plain_label(QStringLiteral("Status"), this);
   m_status->setObjectName(ctl(1004));
   m_status->setGeometry(dlu_rect(65, 155, 162, 9));
   m_status->hide();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "maxplug/plugin/exporterloader.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ QWidget* make_page(CLfxUtility* utility, Interface* ip) {
   page->setObjectName(QStringLiteral("lfxplug_rollup"));
   const Units u(page->font());
   page->setFixedSize(u.x(108), u.y(135));
-  auto* picture = new QLabel(page);
+  auto* picture = platform::ui::plain_label(page);
   picture->setGeometry(u.x(4), u.y(2), u.x(100), u.y(16));
   picture->setPixmap(banner(picture->size()));
   auto add = [&](int id, int y, const char* text) {

@@ -16,6 +16,7 @@
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 
@@ -35,11 +36,11 @@ QPlainTextEdit* read_only_text(const std::string& text, const char* name, QWidge
 CDlgStartup::CDlgStartup(const CStartupInfo& info, const std::string& picture_data, QWidget* parent)
     : QDialog(parent), m_password(info.password) {
   setObjectName(QStringLiteral("startup_window"));
-  setWindowTitle(qs(info.title.empty() ? std::string("LFD") : info.title));
+  setWindowTitle(platform::ui::plain_title(qs(info.title.empty() ? std::string("LFD") : info.title)));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
 
-  auto* picture = new QLabel(this);
+  auto* picture = platform::ui::plain_label(this);
   picture->setObjectName(QStringLiteral("startup_picture"));
   picture->setFixedSize(kPictureWidth, kPictureHeight);
   picture->setAlignment(Qt::AlignCenter);
@@ -57,14 +58,14 @@ CDlgStartup::CDlgStartup(const CStartupInfo& info, const std::string& picture_da
 
   auto* texts = new QHBoxLayout();
   auto* left = new QVBoxLayout();
-  left->addWidget(new QLabel(QStringLiteral("说明文字"), this));
+  left->addWidget(platform::ui::plain_label(QStringLiteral("说明文字"), this));
   left->addWidget(read_only_text(info.description, "startup_description", this));
   texts->addLayout(left);
   auto* right = new QVBoxLayout();
-  right->addWidget(new QLabel(QStringLiteral("推荐硬件配置"), this));
+  right->addWidget(platform::ui::plain_label(QStringLiteral("推荐硬件配置"), this));
   right->addWidget(read_only_text(info.hardware, "startup_hardware", this));
   if (!info.info_list.empty()) {
-    right->addWidget(new QLabel(QStringLiteral("场景内容"), this));
+    right->addWidget(platform::ui::plain_label(QStringLiteral("场景内容"), this));
     auto* list = new QListWidget(this);
     list->setObjectName(QStringLiteral("startup_list"));
     for (const std::string& line : info.info_list) list->addItem(qs(line));
@@ -75,7 +76,7 @@ CDlgStartup::CDlgStartup(const CStartupInfo& info, const std::string& picture_da
 
   if (!m_password.empty()) {
     auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(QStringLiteral("启动密码"), this));
+    row->addWidget(platform::ui::plain_label(QStringLiteral("启动密码"), this));
     m_password_edit = new QLineEdit(this);
     m_password_edit->setObjectName(QStringLiteral("startup_password"));
     m_password_edit->setEchoMode(QLineEdit::Password);

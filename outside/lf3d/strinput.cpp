@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+#include "platform/ui/plaintext.h"
+
 namespace {
 
 std::mutex g_mutex;
@@ -18,9 +20,9 @@ bool dialog_handler(const StrInputRequest& r, std::string& out) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
   QDialog dlg(r.owner);
   dlg.setObjectName(QStringLiteral("str_input"));
-  dlg.setWindowTitle(QString::fromStdString(r.prompt));
+  dlg.setWindowTitle(platform::ui::plain_title(QString::fromStdString(r.prompt)));
   auto* layout = new QVBoxLayout(&dlg);
-  auto* label = new QLabel(QString::fromStdString(r.prompt), &dlg);
+  auto* label = platform::ui::plain_label(QString::fromStdString(r.prompt), &dlg);
   auto* edit = new QLineEdit(QString::fromStdString(r.default_text), &dlg);
   edit->setObjectName(QStringLiteral("ctl_1000"));
   edit->selectAll();

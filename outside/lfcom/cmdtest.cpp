@@ -12,6 +12,7 @@
 
 #include "outside/lf3d/strinput.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -20,7 +21,7 @@ int edit_script(const std::string& func_name, CBaseWorld* world, QWidget* parent
   IFunc* f = world ? world->config_scene.find_function(func_name) : nullptr;
   if (!f) return 0;
   QDialog dlg(parent);
-  dlg.setWindowTitle(QString::fromStdString(func_name));
+  dlg.setWindowTitle(platform::ui::plain_title(QString::fromStdString(func_name)));
   auto* layout = new QVBoxLayout(&dlg);
   auto* text = new QPlainTextEdit(QString::fromStdString(f->get_script()), &dlg);
   layout->addWidget(text);

@@ -11,6 +11,7 @@
 
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/colcurve.h"
+#include "platform/ui/plaintext.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texopt.h"
 
@@ -66,16 +67,16 @@ CDlgColorAdj::CDlgColorAdj(const std::vector<CTexFile*>& files, QWidget* parent)
   m_channel_combo = new QComboBox(this);
   m_channel_combo->setObjectName(QStringLiteral("ctl_channel"));
   m_channel_combo->addItems({QStringLiteral("RGB"), QStringLiteral("Alpha")});
-  grid->addWidget(new QLabel(QStringLiteral("通道:"), this), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("通道:"), this), 0, 0);
   grid->addWidget(m_channel_combo, 0, 1, 1, 2);
   const char* names[PAR_COUNT] = {"Gamma:", "缩放:", "亮度:", "对比度:"};
   for (int i = 0; i < PAR_COUNT; ++i) {
     m_slider[i] = new QSlider(Qt::Horizontal, this);
     m_slider[i]->setObjectName(QStringLiteral("ctl_par_%1").arg(i));
     m_slider[i]->setRange(0, 256);
-    m_value[i] = new QLabel(this);
+    m_value[i] = platform::ui::plain_label(this);
     m_value[i]->setMinimumWidth(28);
-    grid->addWidget(new QLabel(QString::fromUtf8(names[i]), this), i + 1, 0);
+    grid->addWidget(platform::ui::plain_label(QString::fromUtf8(names[i]), this), i + 1, 0);
     grid->addWidget(m_slider[i], i + 1, 1);
     grid->addWidget(m_value[i], i + 1, 2);
     connect(m_slider[i], &QSlider::valueChanged, this, [this, i](int v) {

@@ -13,6 +13,7 @@
 #include "core/math/saturate.h"
 #include "platform/imageio/imageio.h"
 #include "platform/media/player.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "core/filedlg/filedlg.h"
@@ -41,7 +42,7 @@ int CCommonWorld::api_show_cam_list(QWidget* owner) {
   menu.addAction("当前视图")->setData(1);
   menu.addSeparator();
   for (std::size_t i = 0; i < cam_scene.cams.size(); ++i) {
-    QAction* a = menu.addAction(QString::fromStdString(cam_scene.cams[i]->get_name()));
+    QAction* a = menu.addAction(platform::ui::plain_caption(QString::fromStdString(cam_scene.cams[i]->get_name())));
     a->setData(static_cast<int>(i) + 2);
     a->setCheckable(true);
     a->setChecked(active_view->get_def_cam_obj() == cam_scene.cams[i]);

@@ -11,6 +11,7 @@
 #include "outside/lf3d/movectrl.h"
 #include "outside/lf3d/vport.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 
 // ---------------------------------------------------------------- keys
 
@@ -40,7 +41,7 @@ CRunWnd::CRunWnd(CBaseWorld* world, QWidget* parent) : QDialog(parent), m_world(
   setObjectName(QStringLiteral("run_preview"));
   setModal(true);
   const CRunCfg& cfg = world->run_cfg;
-  setWindowTitle(QString::fromStdString(cfg.get_wnd_title()));
+  setWindowTitle(platform::ui::plain_title(QString::fromStdString(cfg.get_wnd_title())));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_view = new CViewWnd(world, this);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ CEventBtn::Handler& handler() {
 
 void CEventBtn::update_btn_ui(QAbstractButton* btn, IBaseEvent* event) {
   if (!btn) return;
-  btn->setText(QString::fromStdString(event ? event->get_desc() : std::string("None")));
+  btn->setText(platform::ui::plain_caption(QString::fromStdString(event ? event->get_desc() : std::string("None"))));
 }
 
 int CEventBtn::on_sel_event_btn_clicked(CBaseWorld* world, QAbstractButton* btn, IBaseEvent* current,

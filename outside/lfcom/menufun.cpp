@@ -8,6 +8,7 @@
 #include <map>
 
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 
 namespace menufun {
 namespace {
@@ -194,7 +195,7 @@ void fill_cam_list_menu(CBaseWorld* world, QMenu* menu, int first_id, int kind) 
   for (int i = 0;; ++i) {
     ICamObj* c = CCamScene::find_cam_from_index(world->cam_scene.cams, i, kind);
     if (!c) break;
-    texts.push_back(c->get_name());
+    texts.push_back(platform::ui::plain_caption(QString::fromStdString(c->get_name())).toStdString());
   }
   QAction* placeholder = find_command(menu, first_id);
   if (!placeholder) return;

@@ -11,6 +11,7 @@
 
 #include "outside/lfui/iconfun.h"
 #include "platform/imageio/imageio.h"
+#include "platform/ui/plaintext.h"
 
 CButtonST::CButtonST(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
 
@@ -20,7 +21,7 @@ CButtonST::CButtonST(const QString& text, QWidget* parent) : QPushButton(text, p
 
 void CButtonST::init_with_icon(int icon_id, int icon_only) {
   icon_only_ = icon_only != 0;
-  if (icon_only_ && toolTip().isEmpty()) setToolTip(text());
+  if (icon_only_ && toolTip().isEmpty()) setToolTip(platform::ui::plain_tip(text()));
   SetIcon(icon_id, 0);
 }
 
@@ -54,7 +55,7 @@ void CButtonST::SetColor(int which, lfui::colorref color, int repaint) {
 }
 
 void CButtonST::SetTooltipText(const std::string& text, int activate) {
-  setToolTip(activate ? QString::fromStdString(text) : QString());
+  setToolTip(activate ? platform::ui::plain_tip(QString::fromStdString(text)) : QString());
 }
 
 int CButtonST::set_bitmap_from_file(const std::string& file, CDevice*, int width, int height, int, int,

@@ -19,6 +19,7 @@
 #include "core/file/filefun.h"
 #include "core/image/imgfun.h"
 #include "platform/imageio/imageio.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/atx/atxfile.h"
 
@@ -95,7 +96,8 @@ class CImageListModel : public QAbstractTableModel {
         if (index.column() != 0 || item.thumb.isNull()) return {};
         return QPixmap::fromImage(item.thumb);
       case Qt::ToolTipRole:
-        return ctrl_->m_path_tips ? QString::fromStdString(item.file) : QVariant();
+        if (!ctrl_->m_path_tips) return {};
+        return platform::ui::plain_tip(QString::fromStdString(item.file));
       case Qt::SizeHintRole:
         // Every cell of the grid, loaded or not: the thumbnail and its caption.
         if (ctrl_->m_mode != 0) return {};

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ui/plaintext.h"
+
 struct ReportColumn {
   QString title;
   int format = 0;
@@ -39,8 +41,9 @@ class CReportListModel : public QAbstractTableModel {
     const std::size_t col = static_cast<std::size_t>(index.column());
     switch (role) {
       case Qt::DisplayRole:
-      case Qt::ToolTipRole:
         return col < r.captions.size() ? QString::fromStdString(r.captions[col]) : QString();
+      case Qt::ToolTipRole:
+        return platform::ui::plain_tip(data(index, Qt::DisplayRole).toString());
       case Qt::DecorationRole:
         if (col == 0 && r.image >= 0 && r.image < images.size()) return images[r.image];
         return {};

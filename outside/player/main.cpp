@@ -36,6 +36,7 @@
 #include "platform/clock/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/types.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
 
   auto* window = new CRenderWindow();
   window->setAttribute(Qt::WA_DeleteOnClose, false);
-  window->setWindowTitle(QString::fromStdString(cfg.get_wnd_title()));
+  window->setWindowTitle(platform::ui::plain_title(QString::fromStdString(cfg.get_wnd_title())));
   window->resize(cfg.width, cfg.height);
 
   auto* device = new CDevice(world->core);

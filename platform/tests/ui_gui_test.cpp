@@ -1,10 +1,14 @@
 #include "platform/ui/ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -30,6 +34,32 @@ TEST(MessageBox, DefaultAnswerIsTheFirstButton) {
   EXPECT_EQ(default_answer(Buttons::YesNoCancel), Answer::Yes);
   EXPECT_EQ(default_answer(Buttons::RetryCancel), Answer::Retry);
   EXPECT_EQ(default_answer(Buttons::AbortRetryIgnore), Answer::Abort);
+}
+
+TEST(MessageBox, DefaultBoxShowsItsTextAsItIs) {
+  // A message names a file the user chose; the name looks like markup.
+  const std::string text = "<b>BOLD.jpg\n文件未找到!";
+  QString shown = QStringLiteral("<no box>");
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer watch;
+  int ticks = 0;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) {
+      if (++ticks > 1000) watch.stop();  // about ten seconds: the box never came
+      return;
+    }
+    watch.stop();
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      shown = label->text();
+      format = label->textFormat();
+    }
+    box->button(QMessageBox::Ok)->click();
+  });
+  watch.start(10);
+  EXPECT_EQ(message_box(text, "LFD-Studio", Buttons::Ok, Icon::Warning), Answer::Ok);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown.toStdString(), text);
 }
 
 TEST(MessageBox, WorkerThreadBoxIsPostedToTheUiThread) {

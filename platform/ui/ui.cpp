@@ -62,6 +62,8 @@ Answer default_box(const MessageBoxRequest& r) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(r.caption.empty() ? std::string("Lumenfield") : r.caption));
+    // Messages carry names of files and of the user's things: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(r.text));
     box.setStandardButtons(qt_buttons(r.buttons));
     switch (r.icon) {

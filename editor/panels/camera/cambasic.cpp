@@ -6,6 +6,7 @@
 
 #include "editor/panels/camera/selcam.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -35,12 +36,12 @@ CDlgCamComProp::CDlgCamComProp(QWidget* parent) : CChildDlg(parent) {
   m_far = make_edit(this, 3244, 0.0f, 1e7f, "%.2f");
   m_auto_near = make_auto(this, 3311);
   m_auto_far = make_auto(this, 3310);
-  grid->addWidget(new QLabel(QStringLiteral("水平视角"), this), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("水平视角"), this), 0, 0);
   grid->addWidget(m_fov, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("近裁减面"), this), 1, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("近裁减面"), this), 1, 0);
   grid->addWidget(m_near, 1, 1);
   grid->addWidget(m_auto_near, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("远裁减面"), this), 2, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("远裁减面"), this), 2, 0);
   grid->addWidget(m_far, 2, 1);
   grid->addWidget(m_auto_far, 2, 2);
   for (CSuperEdit* e : {m_fov, m_near, m_far}) {

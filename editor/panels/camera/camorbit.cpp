@@ -11,6 +11,7 @@
 #include "outside/lfcom/commonworld.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "render/rwnd/mousetool.h"
 
 const char* const CDlgCamObserver::kPickToolName = "选择旋转相机参照物";
@@ -32,7 +33,7 @@ CDlgCamObserver::CDlgCamObserver(QWidget* parent) : CChildDlg(parent) {
   m_min_height->setObjectName(QStringLiteral("ctl_3529"));
   m_min_height->set_range(-1e7f, 1e8f, 1.0f);
   m_min_height->set_format_string("%.2f");
-  grid->addWidget(new QLabel(QStringLiteral("最低高度"), this), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("最低高度"), this), 0, 0);
   grid->addWidget(m_min_height, 0, 1);
   box->addLayout(grid);
   m_auto_center = new QCheckBox(QStringLiteral("Auto Center Target"), this);

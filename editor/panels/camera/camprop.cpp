@@ -15,6 +15,7 @@
 #include "editor/shell/bars/rolluppages.h"
 #include "outside/lfcom/cursorman.h"
 #include "outside/lfui/iconcombo.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -46,7 +47,7 @@ CMtlRollup* make_rollup(QWidget* host, int type) {
 
 CDlgCamProp::CDlgCamProp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  m_combo_label = new QLabel(QStringLiteral("相机类型:"), this);
+  m_combo_label = platform::ui::plain_label(QStringLiteral("相机类型:"), this);
   m_combo_label->setGeometry(4, 6, 60, 18);
   m_combo = new CIconComboBox(this);
   m_combo->setObjectName(QStringLiteral("ctl_3301"));
@@ -55,7 +56,7 @@ CDlgCamProp::CDlgCamProp(QWidget* parent) : CChildDlg(parent) {
   for (int t = CAM_WALK; t <= CAM_ORBIT; ++t)
     m_combo->add_item(ICamObj::get_cam_type_name(t), t, t == CAM_WALK ? 237 : (t == CAM_HEIGHT ? 238 : 379));
   m_combo->hide();
-  m_default_text = new QLabel(QStringLiteral("默认相机（绕选择物旋转）"), this);
+  m_default_text = platform::ui::plain_label(QStringLiteral("默认相机（绕选择物旋转）"), this);
   m_default_text->setObjectName(QStringLiteral("ctl_3336"));
   m_default_text->setGeometry(4, 6, 200, 18);
   m_default_text->hide();

@@ -9,6 +9,7 @@
 
 #include "editor/panels/camera/selcam.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 
 CDlgCamComProp2::CDlgCamComProp2(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
@@ -23,10 +24,10 @@ CDlgCamComProp2::CDlgCamComProp2(QWidget* parent) : CChildDlg(parent) {
   turn_auto->setObjectName(QStringLiteral("ctl_3313"));
   turn->setEnabled(false);
   turn_auto->setEnabled(false);
-  grid->addWidget(new QLabel(QStringLiteral("移动速度"), this), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("移动速度"), this), 0, 0);
   grid->addWidget(m_speed, 0, 1);
   grid->addWidget(m_auto, 0, 2);
-  grid->addWidget(new QLabel(QStringLiteral("旋转速度"), this), 1, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("旋转速度"), this), 1, 0);
   grid->addWidget(turn, 1, 1);
   grid->addWidget(turn_auto, 1, 2);
   connect(m_speed, &CSuperEdit::value_entered, this, &CDlgCamComProp2::speed_changed);

@@ -17,6 +17,7 @@
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 
 CDlgCamWalk::CDlgCamWalk(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
@@ -25,7 +26,7 @@ CDlgCamWalk::CDlgCamWalk(QWidget* parent) : CChildDlg(parent) {
   auto* sl = new QHBoxLayout(shape);
   m_height = new CSuperEdit(shape);
   m_height->setObjectName(QStringLiteral("ctl_3281"));
-  sl->addWidget(new QLabel(QStringLiteral("身高"), shape));
+  sl->addWidget(platform::ui::plain_label(QStringLiteral("身高"), shape));
   sl->addWidget(m_height);
   box->addWidget(shape);
 
@@ -39,7 +40,7 @@ CDlgCamWalk::CDlgCamWalk(QWidget* parent) : CChildDlg(parent) {
   ml->addWidget(m_fly);
   box->addWidget(mode);
 
-  auto* hint = new QLabel(QStringLiteral("提示:对于行走相机，碰撞检测默认就是开启的"), this);
+  auto* hint = platform::ui::plain_label(QStringLiteral("提示:对于行走相机，碰撞检测默认就是开启的"), this);
   hint->setWordWrap(true);
   box->addWidget(hint);
   m_collision = new QCheckBox(QStringLiteral("开启碰撞检测"), this);

@@ -6,6 +6,7 @@
 
 #include "editor/panels/combos/valuecombos.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ TranspRows add_transp_rows(QWidget* page, QGridLayout* grid, const QString& alph
   TranspRows r;
   r.on = named(new QCheckBox(page), 3361);
   r.type = named(new CTranspTypeCombo(page), 3352);
-  r.alpha_label = named(new QLabel(alpha_text, page), 3354);
+  r.alpha_label = named(platform::ui::plain_label(alpha_text, page), 3354);
   r.alpha = make_edit(page, 3353);
-  r.ref_label = named(new QLabel(QStringLiteral("边缘裁减:"), page), 3355);
+  r.ref_label = named(platform::ui::plain_label(QStringLiteral("边缘裁减:"), page), 3355);
   r.ref = make_edit(page, 3241);
-  r.src_label = named(new QLabel(QStringLiteral("Src Mode:"), page), 3356);
+  r.src_label = named(platform::ui::plain_label(QStringLiteral("Src Mode:"), page), 3356);
   r.src = named(new CSrcDstBlendCombo(page), 3358);
-  r.dst_label = named(new QLabel(QStringLiteral("Dst Mode:"), page), 3357);
+  r.dst_label = named(platform::ui::plain_label(QStringLiteral("Dst Mode:"), page), 3357);
   r.dst = named(new CSrcDstBlendCombo(page), 3359);
   grid->addWidget(r.on, 0, 0);
   grid->addWidget(r.type, 0, 1);

@@ -13,6 +13,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ CDlgFog::CDlgFog(QWidget* parent) : CChildDlg(parent) {
   m_enable->setObjectName(ctl(3413));
   grid->addWidget(m_enable, 0, 0, 1, 3);
 
-  grid->addWidget(new QLabel(QStringLiteral("雾颜色:"), box), 1, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("雾颜色:"), box), 1, 0);
   m_color = new CColorBtn(box);
   m_color->setObjectName(ctl(3262));
   grid->addWidget(m_color, 1, 1);
 
-  grid->addWidget(new QLabel(QStringLiteral("开始距离:"), box), 2, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("开始距离:"), box), 2, 0);
   m_start = new CSuperEdit(box);
   m_start->setObjectName(ctl(1183));
   grid->addWidget(m_start, 2, 1);
@@ -49,7 +50,7 @@ CDlgFog::CDlgFog(QWidget* parent) : CChildDlg(parent) {
   m_auto_start->setObjectName(ctl(3414));
   grid->addWidget(m_auto_start, 2, 2);
 
-  grid->addWidget(new QLabel(QStringLiteral("结束距离:"), box), 3, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("结束距离:"), box), 3, 0);
   m_end = new CSuperEdit(box);
   m_end->setObjectName(ctl(1184));
   grid->addWidget(m_end, 3, 1);

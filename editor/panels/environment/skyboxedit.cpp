@@ -16,6 +16,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texopt.h"
@@ -54,10 +55,10 @@ CDlgEditSkybox::CDlgEditSkybox(CBaseWorld* world, QWidget* parent) : QDialog(par
   layout->addLayout(cross);
 
   auto* bottom = new QHBoxLayout();
-  auto* icon = new QLabel(this);
+  auto* icon = platform::ui::plain_label(this);
   icon->setPixmap(iconfun::load_icon(291).pixmap(32, 32));
   bottom->addWidget(icon);
-  bottom->addWidget(new QLabel(QStringLiteral("提示：可以利用3dsmax来生成六幅图，具体方法请参看帮助"), this), 1);
+  bottom->addWidget(platform::ui::plain_label(QStringLiteral("提示：可以利用3dsmax来生成六幅图，具体方法请参看帮助"), this), 1);
   auto* ok = new QPushButton(QStringLiteral("存入样式库"), this);
   ok->setObjectName(QStringLiteral("ctl_1"));
   auto* cancel = new QPushButton(QStringLiteral("取 消"), this);

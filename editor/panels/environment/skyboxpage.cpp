@@ -12,6 +12,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/texture/texture.h"
 
@@ -31,7 +32,7 @@ CDlgSkybox::CDlgSkybox(QWidget* parent) : CChildDlg(parent) {
   layout->addWidget(m_clear);
 
   auto* row = new QHBoxLayout();
-  row->addWidget(new QLabel(QStringLiteral("旋转角度:"), this));
+  row->addWidget(platform::ui::plain_label(QStringLiteral("旋转角度:"), this));
   m_angle = new CSuperEdit(this);
   m_angle->setObjectName(ctl(3246));
   row->addWidget(m_angle, 1);

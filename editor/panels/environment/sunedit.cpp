@@ -22,6 +22,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "render/device/device.h"
 #include "render/saveopt/saveopt.h"
 #include "render/surface/surfacefun.h"
@@ -72,11 +73,11 @@ CDlgSunEdit::CDlgSunEdit(CBaseWorld* world, int scene_sun, ISunObj* sun, QWidget
   m_clear_tex->setObjectName(ctl(3431));
   sun_grid->addWidget(m_sun_tex, 0, 0, 1, 3);
   sun_grid->addWidget(m_clear_tex, 0, 3);
-  sun_grid->addWidget(new QLabel(QStringLiteral("颜色:"), sun_box), 1, 0);
+  sun_grid->addWidget(platform::ui::plain_label(QStringLiteral("颜色:"), sun_box), 1, 0);
   m_sun_color = new CColorBtn(sun_box);
   m_sun_color->setObjectName(ctl(1149));
   sun_grid->addWidget(m_sun_color, 1, 1);
-  sun_grid->addWidget(new QLabel(QStringLiteral("大小:"), sun_box), 2, 0);
+  sun_grid->addWidget(platform::ui::plain_label(QStringLiteral("大小:"), sun_box), 2, 0);
   m_sun_size = new CSuperEdit(sun_box);
   m_sun_size->setObjectName(ctl(3421));
   sun_grid->addWidget(m_sun_size, 2, 1);
@@ -110,15 +111,15 @@ CDlgSunEdit::CDlgSunEdit(CBaseWorld* world, int scene_sun, ISunObj* sun, QWidget
   flare_grid->addWidget(m_del, 1, 1);
   flare_grid->addWidget(m_up, 1, 2);
   flare_grid->addWidget(m_down, 1, 3);
-  flare_grid->addWidget(new QLabel(QStringLiteral("颜色:"), flare_box), 2, 0);
+  flare_grid->addWidget(platform::ui::plain_label(QStringLiteral("颜色:"), flare_box), 2, 0);
   m_flare_color = new CColorBtn(flare_box);
   m_flare_color->setObjectName(ctl(1148));
   flare_grid->addWidget(m_flare_color, 2, 1);
-  flare_grid->addWidget(new QLabel(QStringLiteral("大小:"), flare_box), 3, 0);
+  flare_grid->addWidget(platform::ui::plain_label(QStringLiteral("大小:"), flare_box), 3, 0);
   m_flare_size = new CSuperEdit(flare_box);
   m_flare_size->setObjectName(ctl(3419));
   flare_grid->addWidget(m_flare_size, 3, 1);
-  flare_grid->addWidget(new QLabel(QStringLiteral("位置:"), flare_box), 4, 0);
+  flare_grid->addWidget(platform::ui::plain_label(QStringLiteral("位置:"), flare_box), 4, 0);
   m_flare_pos = new CSuperEdit(flare_box);
   m_flare_pos->setObjectName(ctl(3420));
   flare_grid->addWidget(m_flare_pos, 4, 1);
@@ -217,7 +218,7 @@ void CDlgSunEdit::RefreshSunControls() {
   if (!m_sun) return;
   CFlare& disc = m_sun->get_bg_sun();
   const std::string name = tex_name(disc.tex);
-  m_sun_tex->setText(name.empty() ? QStringLiteral("None") : QString::fromStdString(name));
+  m_sun_tex->setText(name.empty() ? QStringLiteral("None") : platform::ui::plain_caption(QString::fromStdString(name)));
   show_color(m_sun_color, disc.color);
   m_sun_size->set_pos(disc.size);
   m_flicker->setChecked(m_sun->get_flicker() != 0);

@@ -16,6 +16,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/texture/texture.h"
 
@@ -45,11 +46,11 @@ CDlgSunObj::CDlgSunObj(QWidget* parent) : CChildDlg(parent) {
 
   auto* props = new QGroupBox(QStringLiteral("当前太阳属性"), this);
   auto* grid = new QGridLayout(props);
-  grid->addWidget(new QLabel(QStringLiteral("高度(度):"), props), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("高度(度):"), props), 0, 0);
   m_height = new CSuperEdit(props);
   m_height->setObjectName(ctl(3428));
   grid->addWidget(m_height, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("方向(度):"), props), 1, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("方向(度):"), props), 1, 0);
   m_dir = new CSuperEdit(props);
   m_dir->setObjectName(ctl(3429));
   grid->addWidget(m_dir, 1, 1);

@@ -19,6 +19,7 @@
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/shelltree.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -162,7 +163,8 @@ void CDlgImgBrower::NavigateTo(const std::string& path_in) {
 
 void CDlgImgBrower::ShowFolder(const std::string& folder) {
   m_list->init_with_path(folder, 0);
-  setWindowTitle(QString::fromUtf8(kCaption) + QStringLiteral(" - ") + QString::fromStdString(folder));
+  setWindowTitle(
+      platform::ui::plain_title(QString::fromUtf8(kCaption) + QStringLiteral(" - ") + QString::fromStdString(folder)));
   g_last_folder = folder;
 }
 

@@ -10,6 +10,7 @@
 #include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/texture/texturemenu.h"
 #include "platform/process/process.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 constexpr const char* kListName = "img_editors";
@@ -19,6 +20,12 @@ std::vector<std::string> editor_list() {
   LoadImgEditorList(list);
   return list;
 }
+
+// The editors a menu offers: the first kMaxImgEditors of the list.
+std::vector<std::string> offered_editors(const std::vector<std::string>& editors) {
+  const std::size_t n = std::min<std::size_t>(editors.size(), kMaxImgEditors);
+  return std::vector<std::string>(editors.begin(), editors.begin() + long(n));
+}
 }  // namespace
 
 int SaveImgEditorList(const std::vector<std::string>& editors) {
@@ -26,8 +33,10 @@ int SaveImgEditorList(const std::vector<std::string>& editors) {
 }
 
 std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& editors) {
-  const std::size_t n = std::min<std::size_t>(editors.size(), kMaxImgEditors);
-  return std::vector<std::string>(editors.begin(), editors.begin() + long(n));
+  std::vector<std::string> texts;
+  for (const std::string& e : offered_editors(editors))
+    texts.push_back(platform::ui::plain_caption(QString::fromStdString(e)).toStdString());
+  return texts;
 }
 
 bool StartImageEditor(const std::string& editor, const std::string& image) {
@@ -38,7 +47,7 @@ bool StartImageEditor(const std::string& editor, const std::string& image) {
 }
 
 bool RunImageEditorCommand(int command, const std::string& image) {
-  const std::vector<std::string> offered = ImgEditorMenuTexts(editor_list());
+  const std::vector<std::string> offered = offered_editors(editor_list());
   const int i = command - ID_IMG_EDITOR_FIRST;
   if (i < 0 || i >= int(offered.size())) return false;
   return StartImageEditor(offered[std::size_t(i)], image);

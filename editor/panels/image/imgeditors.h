@@ -13,8 +13,9 @@ class QWidget;
 // The list is read with LoadImgEditorList (editor/shell/texture/imagefiles.h).
 // Writes the whole list; 0 when it could not be written.
 int SaveImgEditorList(const std::vector<std::string>& editors);
-// The editors a menu offers: the first kMaxImgEditors of the list (the
-// commands after them belong to other entries of the texture menu).
+// The entries of a menu of editors: the first kMaxImgEditors of the list
+// (the commands after them belong to other entries of the texture menu),
+// each path shown as it is.
 std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& editors);
 
 // Starts the editor program on the image (the image's path as its one

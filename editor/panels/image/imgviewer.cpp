@@ -25,6 +25,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/imgstatic.h"
+#include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 #include "render/texture/texman.h"
 
@@ -72,7 +73,7 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   m_scale = new QLineEdit(this);
   m_scale->setObjectName(QStringLiteral("ctl_1037"));
   m_scale->setReadOnly(true);
-  auto* bg_label = new QLabel(QStringLiteral("背景色:"), this);
+  auto* bg_label = platform::ui::plain_label(QStringLiteral("背景色:"), this);
   m_color = new CColorBtn(this);
   m_color->setObjectName(QStringLiteral("ctl_3191"));
 
@@ -188,7 +189,8 @@ void CDlgImgViewer::SetMessageText() {
 void CDlgImgViewer::RefreshControls(int full) {
   if (full == -1) {
     const QString caption = m_file.empty() ? QStringLiteral("Image Viewer")
-                                           : QStringLiteral("Image Viewer - ") + QString::fromStdString(m_file);
+                                           : platform::ui::plain_title(QStringLiteral("Image Viewer - ") +
+                                                                       QString::fromStdString(m_file));
     if (windowTitle() != caption) setWindowTitle(caption);
     m_file_page->refresh(m_file, m_picture);
   }

@@ -7,12 +7,13 @@
 
 #include "core/file/filefun.h"
 #include "core/image/imgfun.h"
+#include "platform/ui/plaintext.h"
 #include "render/buffers/buffers.h"
 
 CDlgTexDiskProp::CDlgTexDiskProp(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("dlg_350"));
   auto label = [this](int id) {
-    auto* l = new QLabel(this);
+    auto* l = platform::ui::plain_label(this);
     l->setObjectName(QStringLiteral("ctl_%1").arg(id));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;

@@ -7,6 +7,7 @@
 #include "editor/panels/combos/valuecombos.h"
 #include "editor/panels/material/materialpanel.h"
 #include "editor/panels/material/selectionwalk.h"
+#include "platform/ui/plaintext.h"
 #include "render/material/material.h"
 #include "render/texture/texture.h"
 
@@ -16,12 +17,12 @@ CDlgMatBlendMode::CDlgMatBlendMode(QWidget* parent) : CChildDlg(parent) {
   grid->setContentsMargins(6, 4, 6, 4);
   m_op = new CBlendOpCombo(this);
   m_op->setObjectName(QStringLiteral("ctl_3224"));
-  m_label = new QLabel(QStringLiteral("混合系数"), this);
+  m_label = platform::ui::plain_label(QStringLiteral("混合系数"), this);
   m_label->setObjectName(QStringLiteral("ctl_3351"));
   m_factor = new QSlider(Qt::Horizontal, this);
   m_factor->setObjectName(QStringLiteral("ctl_1039"));
   m_factor->setRange(0, 255);
-  m_value = new QLabel(QStringLiteral("99"), this);
+  m_value = platform::ui::plain_label(QStringLiteral("99"), this);
   m_value->setObjectName(QStringLiteral("ctl_1203"));
   m_value->setMinimumWidth(22);
   grid->addWidget(m_op, 0, 0, 1, 3);

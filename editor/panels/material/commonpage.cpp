@@ -10,6 +10,7 @@
 #include "editor/panels/material/materialpanel.h"
 #include "editor/panels/material/selectionwalk.h"
 #include "outside/lfmdl/mesh.h"
+#include "platform/ui/plaintext.h"
 #include "render/buffers/buffers.h"
 #include "render/material/material.h"
 #include "render/mesh/xmeshfun.h"
@@ -44,7 +45,7 @@ CDlgMatCom::CDlgMatCom(QWidget* parent) : CChildDlg(parent) {
   g->addWidget(m_wire, 1, 0);
   g->addWidget(m_point, 1, 1);
   grid->addWidget(group, 1, 0, 1, 2);
-  m_fvf = named(new QLabel(QStringLiteral("fvf"), this), 3311);
+  m_fvf = named(platform::ui::plain_label(QStringLiteral("fvf"), this), 3311);
   m_fvf->hide();
   grid->addWidget(m_fvf, 2, 1);
 

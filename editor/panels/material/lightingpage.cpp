@@ -20,6 +20,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "render/material/material.h"
 
 namespace {
@@ -60,7 +61,7 @@ CDlgMatDynamicLtn::CDlgMatDynamicLtn(QWidget* parent) : CChildDlg(parent) {
   const int label_ids[5] = {3150, 3151, 3152, 3153, 3154};
   const char* label_texts[5] = {"Ambient:", "Diffuse:", "高光:", "自发光:", "系数:"};
   for (int i = 0; i < 5; ++i) {
-    m_labels[i] = new QLabel(QString::fromUtf8(label_texts[i]), group);
+    m_labels[i] = platform::ui::plain_label(QString::fromUtf8(label_texts[i]), group);
     m_labels[i]->setObjectName(QStringLiteral("ctl_%1").arg(label_ids[i]));
   }
   for (int i = 0; i < 4; ++i) {

@@ -34,6 +34,7 @@
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/material/material.h"
 #include "render/surface/surfacefun.h"
@@ -97,12 +98,12 @@ CDlgMaterial::CDlgMaterial(QWidget* parent) : CChildDlg(parent) {
   m_add->setGeometry(du(68, 16, 13, 12));
   m_show_matlib = make_button(this, 1196, 366, true, "Show MatLib");
   m_show_matlib->setGeometry(du(84, 16, 13, 12));
-  auto* label = new QLabel(QStringLiteral("材质类型:"), this);
+  auto* label = platform::ui::plain_label(QStringLiteral("材质类型:"), this);
   label->setGeometry(du(84, 38, 36, 8));
   m_category = new CMtlCategoryCombo(this);
   m_category->setObjectName(QStringLiteral("ctl_1186"));
   m_category->setGeometry(du(69, 48, 67, 12));
-  m_placeholder = new QLabel(this);
+  m_placeholder = platform::ui::plain_label(this);
   m_placeholder->setObjectName(QStringLiteral("ctl_1229"));
   m_placeholder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   m_placeholder->setGeometry(du(1, 2, 65, 60));

@@ -25,6 +25,7 @@
 #include "outside/lfcom/menufun.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/buttonst.h"
+#include "platform/ui/plaintext.h"
 #include "render/atx/atxpars.h"
 #include "render/material/material.h"
 #include "render/texture/texfile.h"
@@ -60,13 +61,13 @@ CDlgMatCommonTex::CDlgMatCommonTex(QWidget* parent) : CChildDlg(parent) {
   grid->addWidget(m_enable, 0, 0);
   grid->addWidget(m_texture, 0, 1, 1, 2);
   m_channel = named(new CMapChannelCombo(this), 3215);
-  grid->addWidget(new QLabel(QStringLiteral("UV通道:"), this), 1, 1, Qt::AlignRight);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("UV通道:"), this), 1, 1, Qt::AlignRight);
   grid->addWidget(m_channel, 1, 2);
   m_filter = named(new QComboBox(this), 3216);
   m_filter->addItems({QStringLiteral("无"), QStringLiteral("线性"), QStringLiteral("Mipmap")});
-  grid->addWidget(new QLabel(QStringLiteral("过滤方式:"), this), 2, 1, Qt::AlignRight);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("过滤方式:"), this), 2, 1, Qt::AlignRight);
   grid->addWidget(m_filter, 2, 2);
-  m_pace_label = named(new QLabel(QStringLiteral("动画贴图步调:"), this), 3415);
+  m_pace_label = named(platform::ui::plain_label(QStringLiteral("动画贴图步调:"), this), 3415);
   m_pace = named(new QComboBox(this), 3217);
   for (const char* t : {"1", "2", "3", "4", "5", "6", "7", "8", "随机"}) m_pace->addItem(QString::fromUtf8(t));
   grid->addWidget(m_pace_label, 3, 1, Qt::AlignRight);
@@ -97,7 +98,8 @@ void CDlgMatCommonTex::update_ui(int) {
   const bool missing = tex->is_enable() && !tex->get_tex_file();
   const std::string text = missing ? "Err: " + filefun::get_pure_filename(name, 1)
                                    : (name.empty() ? std::string() : filefun::get_pure_filename(name, 1));
-  if (m_texture->text().toStdString() != text) m_texture->setText(QString::fromStdString(text));
+  const QString caption = platform::ui::plain_caption(QString::fromStdString(text));
+  if (m_texture->text() != caption) m_texture->setText(caption);
   m_texture->SetColor(CButtonST::COLOR_FG_NORMAL, missing ? kRed : kBlack, 0);
   m_texture->SetColor(CButtonST::COLOR_FG_HOVER, missing ? kRed : kBlack, 1);
   m_texture->SetTooltipText(name);

@@ -16,6 +16,7 @@
 #include "outside/lfcom/selobjs.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 
 namespace {
@@ -102,7 +103,7 @@ CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
     for (std::size_t i = 0; i < n; ++i) {
       const EventRow& r = rows[i];
       const int row = first_row + static_cast<int>(i) * 2;
-      auto* caption = new QLabel(QString::fromUtf8(r.caption), grid->parentWidget());
+      auto* caption = platform::ui::plain_label(QString::fromUtf8(r.caption), grid->parentWidget());
       grid->addWidget(caption, row, 0, 1, 3);
       CButtonST* ev = button(r.event_id, "None", grid->parentWidget());
       grid->addWidget(ev, row + 1, 0);
@@ -135,13 +136,13 @@ CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
   layout->addWidget(trigger);
   auto* trigger_box = new QGroupBox(this);
   auto* trigger_grid = new QGridLayout(trigger_box);
-  trigger_grid->addWidget(new QLabel(QStringLiteral("半径"), trigger_box), 0, 0);
+  trigger_grid->addWidget(platform::ui::plain_label(QStringLiteral("半径"), trigger_box), 0, 0);
   m_radius = new CSuperEdit(trigger_box);
   m_radius->setObjectName(ctl(3610));
   trigger_grid->addWidget(m_radius, 0, 1, 1, 2);
   connect(m_radius, &CSuperEdit::value_entered, this, [this](CSuperEdit*) { OnRadius(); });
   connect(m_radius, &CSuperEdit::value_changing, this, [this](CSuperEdit*) { OnRadius(); });
-  trigger_grid->addWidget(new QLabel(QStringLiteral("触发物体"), trigger_box), 1, 0, 1, 3);
+  trigger_grid->addWidget(platform::ui::plain_label(QStringLiteral("触发物体"), trigger_box), 1, 0, 1, 3);
   QCheckBox* cam = check(3621, "当前相机", trigger_box);
   connect(cam, &QAbstractButton::clicked, this, [this]() { OnFlag(3621); });
   trigger_grid->addWidget(cam, 2, 0);
@@ -182,7 +183,7 @@ void CDlgModelMisc::update_ui(int) {
   }
   const CDlgSelObjs::Caption cap = CDlgSelObjs::get_sels_caption_and_color(m_world, m->trigger_objs, 0);
   CButtonST* objs = m_buttons[3611];
-  objs->setText(QString::fromStdString(cap.text));
+  objs->setText(platform::ui::plain_caption(QString::fromStdString(cap.text)));
   objs->SetColor(CButtonST::COLOR_FG_NORMAL, cap.color, 0);
   objs->SetColor(CButtonST::COLOR_FG_HOVER, cap.color, 1);
   objs->setEnabled(on);

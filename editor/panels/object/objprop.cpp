@@ -10,6 +10,7 @@
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -19,9 +20,14 @@ constexpr int kIconSize = 20;
 }  // namespace
 
 CDlgProp::CDlgProp(QWidget* parent)
-    : CChildDlg(parent), m_name_title(new QLabel(QStringLiteral("名称:"), this)), m_name(new QLineEdit(this)),
-      m_icon(new QLabel(this)), m_type_title(new QLabel(QStringLiteral("类型:"), this)), m_label(new QLabel(this)),
-      m_line(new QFrame(this)), m_hint(new QLabel(QStringLiteral("( 在视窗中双击可选择物体 )"), this)) {
+    : CChildDlg(parent),
+      m_name_title(platform::ui::plain_label(QStringLiteral("名称:"), this)),
+      m_name(new QLineEdit(this)),
+      m_icon(platform::ui::plain_label(this)),
+      m_type_title(platform::ui::plain_label(QStringLiteral("类型:"), this)),
+      m_label(platform::ui::plain_label(this)),
+      m_line(new QFrame(this)),
+      m_hint(platform::ui::plain_label(QStringLiteral("( 在视窗中双击可选择物体 )"), this)) {
   setObjectName(QStringLiteral("dlg_prop"));
   m_name->setObjectName(QStringLiteral("ctl_3249"));
   m_icon->setObjectName(QStringLiteral("ctl_3308"));

@@ -6,9 +6,12 @@
 
 #include "editor/panels/pages/pages.h"
 #include "outside/lfui/iconcombo.h"
+#include "platform/ui/plaintext.h"
 
 CDlgCreator::CDlgCreator(QWidget* parent)
-    : CChildDlg(parent), m_type(new QLabel(QStringLiteral("类型:"), this)), m_combo(new CIconComboBox(this)),
+    : CChildDlg(parent),
+      m_type(platform::ui::plain_label(QStringLiteral("类型:"), this)),
+      m_combo(new CIconComboBox(this)),
       m_line(new QFrame(this)) {
   setObjectName(QStringLiteral("dlg_creator"));
   m_combo->setObjectName(QStringLiteral("ctl_3243"));

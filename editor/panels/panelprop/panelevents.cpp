@@ -12,6 +12,7 @@
 #include "outside/lfcom/cmdtest.h"
 #include "outside/lfcom/eventbtn.h"
 #include "outside/lfui/buttonst.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ CDlgPanelProp3::CDlgPanelProp3(QWidget* parent) : CChildDlg(parent) {
   int line = 0;
   for (int i = 0; i < static_cast<int>(std::size(kRows)); ++i) {
     const EventRow& r = kRows[i];
-    auto* label = new QLabel(QString::fromUtf8(r.caption), this);
+    auto* label = platform::ui::plain_label(QString::fromUtf8(r.caption), this);
     CButtonST* ev = button(r.event_id, "None", true);
     CButtonST* clear = button(r.clear_id, "X", false);
     clear->setFixedWidth(24);

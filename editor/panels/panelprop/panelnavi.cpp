@@ -11,6 +11,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "render/texture/texture.h"
 
 namespace {
@@ -34,7 +35,7 @@ CDlgPanelNavi::CDlgPanelNavi(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(6, 4, 6, 4);
-  auto* title = new QLabel(QStringLiteral("导航图上下左右四条边所对应的世界坐标"), this);
+  auto* title = platform::ui::plain_label(QStringLiteral("导航图上下左右四条边所对应的世界坐标"), this);
   title->setWordWrap(true);
   grid->addWidget(title, 0, 0, 1, 4);
   // The edits stand like the sides of a square: top above, left and right
@@ -43,16 +44,16 @@ CDlgPanelNavi::CDlgPanelNavi(QWidget* parent) : CChildDlg(parent) {
   m_left = make_edge_edit(this, 3628);
   m_right = make_edge_edit(this, 3629);
   m_bottom = make_edge_edit(this, 3627);
-  grid->addWidget(new QLabel(QStringLiteral("上"), this), 1, 1, Qt::AlignRight);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("上"), this), 1, 1, Qt::AlignRight);
   grid->addWidget(m_top, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("左"), this), 2, 0, Qt::AlignRight);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("左"), this), 2, 0, Qt::AlignRight);
   grid->addWidget(m_left, 2, 1);
-  grid->addWidget(new QLabel(QStringLiteral("右"), this), 2, 2, Qt::AlignRight);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("右"), this), 2, 2, Qt::AlignRight);
   grid->addWidget(m_right, 2, 3);
-  grid->addWidget(new QLabel(QStringLiteral("下"), this), 3, 1, Qt::AlignRight);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("下"), this), 3, 1, Qt::AlignRight);
   grid->addWidget(m_bottom, 3, 2);
 
-  grid->addWidget(new QLabel(QStringLiteral("箭头"), this), 4, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("箭头"), this), 4, 0);
   m_arrow = named(new CButtonST(QStringLiteral("None"), this), 3631);
   m_arrow->setCheckable(true);
   // Long file names use the button's whole width.
@@ -84,7 +85,7 @@ void CDlgPanelNavi::update_ui(int) {
   ITexture* tex = panel->get_navi_tex();
   std::string file = tex ? tex->get_tex_filename() : std::string();
   if (file.empty()) file = "无";
-  m_arrow->setText(QString::fromStdString(filefun::get_pure_filename(file, 1)));
+  m_arrow->setText(platform::ui::plain_caption(QString::fromStdString(filefun::get_pure_filename(file, 1))));
   m_arrow->SetTooltipText(file);
 }
 

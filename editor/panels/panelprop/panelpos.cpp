@@ -11,6 +11,7 @@
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -32,15 +33,15 @@ CDlgPanelProp1::CDlgPanelProp1(QWidget* parent) : CChildDlg(parent) {
   m_top = make_edit(this, 1179);
   m_right = make_edit(this, 1177);
   m_bottom = make_edit(this, 1178);
-  grid->addWidget(new QLabel(QStringLiteral("左"), this), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("左"), this), 0, 0);
   grid->addWidget(m_left, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("顶"), this), 0, 2);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("顶"), this), 0, 2);
   grid->addWidget(m_top, 0, 3);
-  grid->addWidget(new QLabel(QStringLiteral("右"), this), 1, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("右"), this), 1, 0);
   grid->addWidget(m_right, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("底"), this), 1, 2);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("底"), this), 1, 2);
   grid->addWidget(m_bottom, 1, 3);
-  m_size = new QLabel(QStringLiteral("长=0, 宽=0"), this);
+  m_size = platform::ui::plain_label(QStringLiteral("长=0, 宽=0"), this);
   m_size->setObjectName(QStringLiteral("ctl_1038"));
   grid->addWidget(m_size, 2, 0, 1, 4);
   m_visible = new QCheckBox(QStringLiteral("可见"), this);

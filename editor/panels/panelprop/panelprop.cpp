@@ -17,6 +17,7 @@
 #include "outside/lf3d/uiscene.h"
 #include "outside/lfcom/cursorman.h"
 #include "outside/lfui/iconcombo.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void add_page(CMtlRollup* rollup, CChildDlg* page, const char* caption) {
 
 CDlgPanelProp::CDlgPanelProp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* label = new QLabel(QStringLiteral("类型："), this);
+  auto* label = platform::ui::plain_label(QStringLiteral("类型："), this);
   label->setGeometry(4, 6, 40, 18);
   m_type = new CIconComboBox(this);
   m_type->setObjectName(QStringLiteral("ctl_3526"));

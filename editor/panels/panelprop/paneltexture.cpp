@@ -16,6 +16,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
 #include "outside/lfui/uvaddresscombo.h"
+#include "platform/ui/plaintext.h"
 #include "render/texture/texture.h"
 
 namespace {
@@ -40,36 +41,36 @@ CDlgPanelProp2::CDlgPanelProp2(QWidget* parent) : CChildDlg(parent) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(6, 4, 6, 4);
 
-  grid->addWidget(new QLabel(QStringLiteral("图片"), this), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("图片"), this), 0, 0);
   m_pic = named(new CButtonST(QStringLiteral("None"), this), 1149);
   m_pic->setCheckable(true);
   // Long file names use the button's whole width.
   m_pic->narrow = 1;
   grid->addWidget(m_pic, 0, 1, 1, 3);
 
-  grid->addWidget(new QLabel(QStringLiteral("颜色叠加"), this), 1, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("颜色叠加"), this), 1, 0);
   m_color = named(new CColorBtn(this), 1148);
   grid->addWidget(m_color, 1, 1, 1, 3);
 
-  grid->addWidget(new QLabel(QStringLiteral("平滑模式"), this), 2, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("平滑模式"), this), 2, 0);
   m_filter = named(new QComboBox(this), 3433);
   // The item index is the texture's filter type.
   m_filter->addItems({QStringLiteral("无"), QStringLiteral("线性"), QStringLiteral("Mipmap")});
   grid->addWidget(m_filter, 2, 1, 1, 3);
 
-  grid->addWidget(new QLabel(QStringLiteral("平铺系数"), this), 3, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("平铺系数"), this), 3, 0);
   m_tile_u = make_tile_edit(this, 1167);
   m_tile_v = make_tile_edit(this, 1168);
   grid->addWidget(m_tile_u, 3, 1);
-  grid->addWidget(new QLabel(QStringLiteral("x"), this), 3, 2);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("x"), this), 3, 2);
   grid->addWidget(m_tile_v, 3, 3);
 
-  grid->addWidget(new QLabel(QStringLiteral("uv模式"), this), 4, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("uv模式"), this), 4, 0);
   m_address = named(new CUvAddressCombo(this), 3434);
   m_address->init_combo();
   grid->addWidget(m_address, 4, 1, 1, 3);
 
-  grid->addWidget(new QLabel(QStringLiteral("贴图坐标"), this), 5, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("贴图坐标"), this), 5, 0);
   auto* flips = new QHBoxLayout();
   const struct {
     int id, icon;
@@ -123,7 +124,7 @@ void CDlgPanelProp2::update_ui(int) {
   ITexture* tex = panel->get_tex();
   std::string file = tex ? tex->get_tex_filename() : std::string();
   if (file.empty()) file = "无";
-  m_pic->setText(QString::fromStdString(filefun::get_pure_filename(file, 1)));
+  m_pic->setText(platform::ui::plain_caption(QString::fromStdString(filefun::get_pure_filename(file, 1))));
   m_pic->SetTooltipText(file);
   const std::uint32_t c = panel->get_color();
   m_color->set_color(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,

@@ -17,6 +17,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/childdlg.h"
 #include "outside/lfui/texlencombo.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texstrategy.h"
@@ -43,14 +44,14 @@ CDlgDevTexProp::CDlgDevTexProp(QWidget* parent) : QWidget(parent) {
 
   // The read-outs.
   auto* now = new QGridLayout();
-  m_size = named(new QLabel(this), 1038);
-  m_format = named(new QLabel(this), 3189);
-  m_mips = named(new QLabel(this), 3190);
-  m_bytes = named(new QLabel(this), 3194);
+  m_size = named(platform::ui::plain_label(this), 1038);
+  m_format = named(platform::ui::plain_label(this), 3189);
+  m_mips = named(platform::ui::plain_label(this), 3190);
+  m_bytes = named(platform::ui::plain_label(this), 3194);
   int row = 0;
   for (auto [text, label] : {std::pair{"尺寸:", m_size}, std::pair{"格式:", m_format},
                              std::pair{"MipLevel:", m_mips}, std::pair{"显存耗用:", m_bytes}}) {
-    now->addWidget(new QLabel(QString::fromUtf8(text), this), row, 0);
+    now->addWidget(platform::ui::plain_label(QString::fromUtf8(text), this), row, 0);
     now->addWidget(label, row++, 1);
   }
   top->addLayout(now);
@@ -65,7 +66,7 @@ CDlgDevTexProp::CDlgDevTexProp(QWidget* parent) : QWidget(parent) {
   size_lay->addWidget(m_size_given, 1, 0);
   auto* wh = new QHBoxLayout();
   wh->addWidget(m_width);
-  wh->addWidget(new QLabel(QStringLiteral("x"), size_box));
+  wh->addWidget(platform::ui::plain_label(QStringLiteral("x"), size_box));
   wh->addWidget(m_height);
   size_lay->addLayout(wh, 1, 1);
   top->addWidget(size_box);

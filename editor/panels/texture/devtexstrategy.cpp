@@ -16,6 +16,7 @@
 #include "editor/shell/app/app.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfui/texlencombo.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -44,7 +45,7 @@ CDlgDevTexStrategy::CDlgDevTexStrategy(QWidget* parent) : QDialog(parent) {
   const char* fmt_labels[3] = {"普通贴图:", "透明贴图:", "凹凸贴图:"};
   for (int i = 0; i < 3; ++i) {
     m_fmt[i] = named(new CFmtCombo(this), 3208 + i);
-    fmts->addWidget(new QLabel(QString::fromUtf8(fmt_labels[i]), this), i, 0);
+    fmts->addWidget(platform::ui::plain_label(QString::fromUtf8(fmt_labels[i]), this), i, 0);
     fmts->addWidget(m_fmt[i], i, 1);
   }
   top->addLayout(fmts);
@@ -61,12 +62,12 @@ CDlgDevTexStrategy::CDlgDevTexStrategy(QWidget* parent) : QDialog(parent) {
   m_use_min = named(new QCheckBox(QStringLiteral("最小"), size_box), 3450);
   m_min = named(new CTexLenCombo(size_box), 3195);
   size_lay->addWidget(m_follow, 0, 0);
-  size_lay->addWidget(new QLabel(QStringLiteral("缩小比例:"), size_box), 0, 1);
+  size_lay->addWidget(platform::ui::plain_label(QStringLiteral("缩小比例:"), size_box), 0, 1);
   size_lay->addWidget(m_factor, 0, 2);
   size_lay->addWidget(m_given, 1, 0);
   auto* wh = new QHBoxLayout();
   wh->addWidget(m_width);
-  wh->addWidget(new QLabel(QStringLiteral("x"), size_box));
+  wh->addWidget(platform::ui::plain_label(QStringLiteral("x"), size_box));
   wh->addWidget(m_height);
   size_lay->addLayout(wh, 1, 1, 1, 2);
   size_lay->addWidget(m_use_max, 2, 0);

@@ -30,6 +30,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/iconfun.h"
 #include "platform/imageio/imageio.h"
+#include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texman.h"
@@ -77,7 +78,7 @@ CDlgTexFileMan::CDlgTexFileMan(QWidget* parent) : QDialog(parent) {
   m_mode->setGeometry(x, 4, 32, 26);
 
   auto label = [this](const char* text, int x_pos, int y, int w) {
-    auto* l = new QLabel(QString::fromUtf8(text), this);
+    auto* l = platform::ui::plain_label(QString::fromUtf8(text), this);
     l->setGeometry(x_pos, y, w, 20);
     return l;
   };

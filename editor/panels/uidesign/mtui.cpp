@@ -11,6 +11,7 @@
 
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ CDlgMtUi::CDlgMtUi(CBaseWorld* world, QWidget* parent) : CMtProcDlg(parent), m_w
       row->addWidget(line);
     }
     first = false;
-    row->addWidget(new QLabel(QString::fromUtf8(g.title), this));
+    row->addWidget(platform::ui::plain_label(QString::fromUtf8(g.title), this));
     for (const ButtonDef& b : g.buttons) {
       auto* btn = new CButtonST(this);
       btn->setObjectName(ctl(b.id));

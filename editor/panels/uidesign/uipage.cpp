@@ -22,6 +22,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
@@ -40,7 +41,7 @@ CDlgUi::CDlgUi(QWidget* parent) : CChildDlg(parent) {
 
   auto* work = new QGroupBox(QStringLiteral("工作区"), this);
   auto* wg = new QGridLayout(work);
-  wg->addWidget(new QLabel(QStringLiteral("长宽比:"), work), 0, 0, 1, 4);
+  wg->addWidget(platform::ui::plain_label(QStringLiteral("长宽比:"), work), 0, 0, 1, 4);
   m_fixed = new QRadioButton(QStringLiteral("固定"), work);
   m_fixed->setObjectName(ctl(3292));
   wg->addWidget(m_fixed, 1, 0);
@@ -50,10 +51,10 @@ CDlgUi::CDlgUi(QWidget* parent) : CChildDlg(parent) {
   m_ratio_h = new CSuperEdit(work);
   m_ratio_h->setObjectName(ctl(3286));
   ratio->addWidget(m_ratio_w);
-  ratio->addWidget(new QLabel(QStringLiteral(":"), work));
+  ratio->addWidget(platform::ui::plain_label(QStringLiteral(":"), work));
   ratio->addWidget(m_ratio_h);
   wg->addLayout(ratio, 1, 1, 1, 3);
-  wg->addWidget(new QLabel(QStringLiteral("外部颜色"), work), 2, 1);
+  wg->addWidget(platform::ui::plain_label(QStringLiteral("外部颜色"), work), 2, 1);
   m_color = new CColorBtn(work);
   m_color->setObjectName(ctl(1150));
   wg->addWidget(m_color, 2, 2, 1, 2);

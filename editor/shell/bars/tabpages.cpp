@@ -7,6 +7,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/childdlg.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/plaintext.h"
 
 // ---------------------------------------------------------------- CTabPageList
 
@@ -118,6 +119,6 @@ void CMyTabCtrl::rebuild_tooltips() {
   const auto& pages = m_list.GetPages();
   for (int i = 0; i < m_bar->count(); ++i) {
     const CChildDlg* page = static_cast<std::size_t>(i) < pages.size() ? pages[static_cast<std::size_t>(i)].second.data() : nullptr;
-    m_bar->setTabToolTip(i, page ? page->windowTitle() : QString());
+    m_bar->setTabToolTip(i, page ? platform::ui::plain_tip(page->windowTitle()) : QString());
   }
 }

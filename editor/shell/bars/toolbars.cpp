@@ -19,6 +19,7 @@
 #include "outside/lfcom/camcontrol.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -368,7 +369,7 @@ int CMtBar::Create(QMainWindow* frame, int, int visible, int id) {
   setAllowedAreas(Qt::TopToolBarArea);
   m_client = new QWidget(this);
   m_client->setMinimumSize(platform::ui::dlu(497, 20));
-  m_icon_wnd = new QLabel(m_client);
+  m_icon_wnd = platform::ui::plain_label(m_client);
   m_icon_wnd->setObjectName(QStringLiteral("mt_icon"));
   m_icon_wnd->setFixedSize(32, 32);
   m_icon_wnd->setAlignment(Qt::AlignCenter);

@@ -8,6 +8,7 @@
 
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/colorbtn.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -35,12 +36,12 @@ CDlgColorPick::CDlgColorPick(QWidget* parent) : QDialog(parent, Qt::Tool) {
   const char* names[3] = {"R", "G", "B"};
   for (int i = 0; i < 3; ++i) {
     const int y = 6 + 16 * i;
-    auto* name = new QLabel(QString::fromLatin1(names[i]), this);
+    auto* name = platform::ui::plain_label(QString::fromLatin1(names[i]), this);
     name->setGeometry(dlu_rect(6, y + 2, 8, 8));
     m_slider[i] = new QSlider(Qt::Horizontal, this);
     m_slider[i]->setObjectName(ctl(slider_ids[i]));
     m_slider[i]->setGeometry(dlu_rect(16, y, 100, 14));
-    m_value[i] = new QLabel(QStringLiteral("255"), this);
+    m_value[i] = platform::ui::plain_label(QStringLiteral("255"), this);
     m_value[i]->setObjectName(ctl(value_ids[i]));
     m_value[i]->setGeometry(dlu_rect(120, y + 2, 18, 8));
   }

@@ -8,6 +8,7 @@
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -28,7 +29,7 @@ CDlgCopy::CDlgCopy(CBaseWorld* world, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("复制物体"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(platform::ui::dlu(174, 185));
-  at(new QLabel(QStringLiteral("以下物体将被复制:"), this), 7, 7, 160, 8);
+  at(platform::ui::plain_label(QStringLiteral("以下物体将被复制:"), this), 7, 7, 160, 8);
   m_list = at(new QListWidget(this), 7, 18, 160, 140);
   m_list->setObjectName(QStringLiteral("ctl_%1").arg(IDC_LIST));
   m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

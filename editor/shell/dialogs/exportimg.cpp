@@ -20,6 +20,7 @@
 #include "outside/lf3d/expimg.h"
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 QPointer<CDlgExportImg> g_export_img_dlg;
@@ -63,7 +64,7 @@ CDlgExportImg::CDlgExportImg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(platform::ui::dlu(220, 110));
 
-  at(new QLabel(QStringLiteral("抗锯齿："), this), 7, 10, 45, 8);
+  at(platform::ui::plain_label(QStringLiteral("抗锯齿："), this), 7, 10, 45, 8);
   m_aa = named(at(new CSuperEdit(this), 55, 8, 60, 12), IDC_AA);
   m_aa->setReadOnly(true);
   m_aa->enable_ver_slider(true);
@@ -74,18 +75,18 @@ CDlgExportImg::CDlgExportImg(QWidget* parent) : QDialog(parent) {
   def->setAutoDefault(false);
   connect(def, &QPushButton::clicked, this, [this]() { OnDefault(); });
 
-  at(new QLabel(QStringLiteral("图象大小："), this), 7, 28, 45, 8);
+  at(platform::ui::plain_label(QStringLiteral("图象大小："), this), 7, 28, 45, 8);
   m_size = named(at(new CSuperEdit(this), 55, 26, 60, 12), IDC_SIZE);
   m_size->setReadOnly(true);
   m_size->enable_ver_slider(true);
   m_size->set_range(1.0f, 4.0f, 1.0f);
   m_size->set_format_string("%.0f 倍窗口");
   m_size->set_pos(kDefaultSize);
-  m_size_label = named(at(new QLabel(QStringLiteral("Static"), this), 125, 28, 90, 8), IDC_SIZE_LABEL);
+  m_size_label = named(at(platform::ui::plain_label(QStringLiteral("Static"), this), 125, 28, 90, 8), IDC_SIZE_LABEL);
   // The label follows every change of the factor.
   connect(m_size, &QLineEdit::textChanged, this, [this]() { UpdateSizeLabel(); });
 
-  at(new QLabel(QStringLiteral("输出文件："), this), 7, 48, 45, 8);
+  at(platform::ui::plain_label(QStringLiteral("输出文件："), this), 7, 48, 45, 8);
   m_file = named(at(new QLineEdit(this), 55, 46, 135, 12), IDC_FILE);
   auto* browse = named(at(new QPushButton(QStringLiteral("..."), this), 193, 45, 20, 14), IDC_BROWSE);
   browse->setAutoDefault(false);

@@ -12,6 +12,7 @@
 #include "editor/shell/app/app.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/buffers/buffers.h"
 #include "render/device/device.h"
@@ -37,12 +38,12 @@ CDlgHardAA::CDlgHardAA(CDevice* device, QWidget* parent) : QDialog(parent), m_de
                            "提示2：如果您的显卡设置不是“让应用程序自己选择”，则该处设置无效",
                            "提示3：由于显卡及其驱动的参数情况复杂，这里的设置并不一定会生效，甚至导致程序崩溃！"
                            "最好的方法是您自己进入Windows的显示属性中设置抗锯齿系数"}) {
-    auto* l = new QLabel(QString::fromUtf8(hint), this);
+    auto* l = platform::ui::plain_label(QString::fromUtf8(hint), this);
     l->setWordWrap(true);
     layout->addWidget(l);
   }
   // The device line is kept but not shown.
-  auto* info_label = new QLabel(QString::fromUtf8("设备信息:"), this);
+  auto* info_label = platform::ui::plain_label(QString::fromUtf8("设备信息:"), this);
   info_label->hide();
   m_info = new QLineEdit(this);
   m_info->setObjectName(QStringLiteral("ctl_1031"));

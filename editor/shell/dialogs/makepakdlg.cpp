@@ -11,6 +11,7 @@
 #include "core/filedlg/filedlg.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -29,10 +30,10 @@ CDlgMakePak::CDlgMakePak(std::string* path, QWidget* parent) : QDialog(parent), 
   setMinimumSize(platform::ui::dlu(348, 63));
 
   auto* grid = new QGridLayout(this);
-  auto* icon = new QLabel(this);
+  auto* icon = platform::ui::plain_label(this);
   icon->setPixmap(iconfun::load_icon(nullptr, 269).pixmap(32, 32));
   grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
-  grid->addWidget(new QLabel(QStringLiteral("Exe文件名:"), this), 0, 1);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("Exe文件名:"), this), 0, 1);
 
   auto* row = new QHBoxLayout();
   m_edit = new QLineEdit(this);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -81,18 +82,18 @@ CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
   setFixedSize(platform::ui::dlu(298, 246));
 
   at(new QGroupBox(QStringLiteral("规则"), this), 7, 7, 284, 62);
-  at(new QLabel(QStringLiteral("模版:"), this), 15, 21, 30, 8);
+  at(platform::ui::plain_label(QStringLiteral("模版:"), this), 15, 21, 30, 8);
   m_template = at(new QLineEdit(this), 48, 19, 100, 13);
   m_template->setObjectName(QStringLiteral("ctl_%1").arg(IDC_TEMPLATE));
-  at(new QLabel(QStringLiteral("* 表示原始名称"), this), 160, 21, 120, 8);
-  at(new QLabel(QStringLiteral("# 表示数字(自动编号)"), this), 160, 33, 120, 8);
-  at(new QLabel(QStringLiteral("起始编号:"), this), 15, 40, 36, 8);
+  at(platform::ui::plain_label(QStringLiteral("* 表示原始名称"), this), 160, 21, 120, 8);
+  at(platform::ui::plain_label(QStringLiteral("# 表示数字(自动编号)"), this), 160, 33, 120, 8);
+  at(platform::ui::plain_label(QStringLiteral("起始编号:"), this), 15, 40, 36, 8);
   m_start = at(new CSuperEdit(this), 48, 38, 60, 13);
   m_start->setObjectName(QStringLiteral("ctl_%1").arg(IDC_START));
   m_start->set_format_string("%.0f");
   m_start->set_range(0.0f, 999999.0f, 1.0f);
   m_start->set_pos(0.0f);
-  at(new QLabel(QStringLiteral("示例: abc*###"), this), 160, 45, 120, 8);
+  at(platform::ui::plain_label(QStringLiteral("示例: abc*###"), this), 160, 45, 120, 8);
 
   at(new QGroupBox(QStringLiteral("结果预览"), this), 7, 74, 284, 142);
   m_list = at(new QTreeWidget(this), 15, 86, 268, 124);

@@ -23,6 +23,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "render/device/device.h"
 
 namespace {
@@ -57,12 +58,12 @@ CDlgRunCfg::CDlgRunCfg(CBaseWorld* world, QWidget* parent) : CChildDlg(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* window_box = new QGroupBox(QStringLiteral("运行窗口"), this);
   auto* grid = new QGridLayout(window_box);
-  grid->addWidget(new QLabel(QStringLiteral("标题文字:"), window_box), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("标题文字:"), window_box), 0, 0);
   m_title = new QLineEdit(window_box);
   m_title->setObjectName(QStringLiteral("ctl_3291"));
   grid->addWidget(m_title, 0, 1, 1, 5);
 
-  grid->addWidget(new QLabel(QStringLiteral("窗口大小:"), window_box), 1, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("窗口大小:"), window_box), 1, 0);
   m_fixed = new QRadioButton(QStringLiteral("固定"), window_box);
   m_fixed->setObjectName(QStringLiteral("ctl_3287"));
   m_full = new QRadioButton(QStringLiteral("全屏"), window_box);
@@ -74,12 +75,12 @@ CDlgRunCfg::CDlgRunCfg(CBaseWorld* world, QWidget* parent) : CChildDlg(parent) {
   m_height = new CSuperEdit(window_box);
   m_height->setObjectName(QStringLiteral("ctl_1127"));
   grid->addWidget(m_width, 1, 3);
-  grid->addWidget(new QLabel(QStringLiteral("x"), window_box), 1, 4);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("x"), window_box), 1, 4);
   grid->addWidget(m_height, 1, 5);
 
-  auto* cam_label = new QLabel(QStringLiteral("初始相机:"), window_box);
+  auto* cam_label = platform::ui::plain_label(QStringLiteral("初始相机:"), window_box);
   grid->addWidget(cam_label, 2, 0);
-  auto* cam_icon = new QLabel(window_box);
+  auto* cam_icon = platform::ui::plain_label(window_box);
   cam_icon->setPixmap(iconfun::load_icon(nullptr, 149).pixmap(16, 16));
   m_cam = new CButtonST(window_box);
   m_cam->setObjectName(QStringLiteral("ctl_3304"));
@@ -145,7 +146,7 @@ void CDlgRunCfg::Refresh() {
     auto* obj = m_world ? dynamic_cast<ICamObj*>(m_world->find_obj_from_id(m_cfg.init_cam, -1)) : nullptr;
     cam = obj ? obj->get_name() : "Error!";
   }
-  m_cam->setText(qs(cam));
+  m_cam->setText(platform::ui::plain_caption(qs(cam)));
   CEventBtn::update_btn_ui(m_event_btn, m_cfg.get_startup_event());
   m_refreshing = false;
 }

@@ -11,6 +11,7 @@
 #include "core/file/filter_man.h"
 #include "core/filedlg/filedlg.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -28,7 +29,7 @@ W* at(W* w, int x, int y, int cx, int cy) {
 QString ctl(int id) { return QStringLiteral("ctl_%1").arg(id); }
 
 QLabel* text(QWidget* parent, const char* s, int x, int y, int cx, int cy) {
-  auto* l = at(new QLabel(QString::fromUtf8(s), parent), x, y, cx, cy);
+  auto* l = at(platform::ui::plain_label(QString::fromUtf8(s), parent), x, y, cx, cy);
   l->setWordWrap(cy > 10);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return l;
@@ -42,7 +43,7 @@ CDlgSaveAs::CDlgSaveAs(const std::string& path, QWidget* parent) : QDialog(paren
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(platform::ui::dlu(344, 292));
 
-  auto* icon = at(new QLabel(this), 7, 7, 21, 20);
+  auto* icon = at(platform::ui::plain_label(this), 7, 7, 21, 20);
   icon->setPixmap(iconfun::load_icon(297).pixmap(32, 32));
   text(this, "另存为：", 34, 12, 40, 8);
   m_edit = at(new QLineEdit(this), 76, 10, 234, 13);

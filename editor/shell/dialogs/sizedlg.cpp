@@ -10,6 +10,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -42,7 +43,7 @@ CDlgMeasure::CDlgMeasure(CBaseWorld* world, IVisItem* item, int axis, int mode, 
   const lfui::colorref colours[3] = {lfui::rgb(255, 0, 0), lfui::rgb(0, 128, 0), lfui::rgb(0, 0, 255)};
   if (m_item) m_old = measure_sizes(m_item->get_box(), m_item->get_wts());
   for (int k = 0; k < 3; ++k) {
-    at(new QLabel(QString::fromUtf8(labels[k]), this), 7, 10 + 18 * k, 15, 8);
+    at(platform::ui::plain_label(QString::fromUtf8(labels[k]), this), 7, 10 + 18 * k, 15, 8);
     m_edits[k] = named(at(new CSuperEdit(this), 25, 8 + 18 * k, 80, 12), ids[k]);
     m_edits[k]->set_range(-100000000.0f, 100000000.0f, 1.0f);
     m_edits[k]->set_pos(m_old[k]);
@@ -50,7 +51,7 @@ CDlgMeasure::CDlgMeasure(CBaseWorld* world, IVisItem* item, int axis, int mode, 
     connect(m_edits[k], &CSuperEdit::value_entered, this, [this, k]() { OnValue(k); });
     connect(m_edits[k], &CSuperEdit::value_changing, this, [this, k]() { OnValue(k); });
   }
-  m_link_icon = named(at(new QLabel(this), 108, 20, 12, 20), IDC_LINK_ICON);
+  m_link_icon = named(at(platform::ui::plain_label(this), 108, 20, 12, 20), IDC_LINK_ICON);
   m_link_icon->setPixmap(iconfun::load_icon(&theApp, 174).pixmap(16, 16));
   m_linked = named(at(new QCheckBox(QStringLiteral("同步缩放"), this), 7, 64, 60, 10), IDC_LINKED);
   m_linked->setChecked(true);

@@ -15,6 +15,7 @@
 #include "core/filedlg/filedlg.h"
 #include "editor/shell/app/app.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 
@@ -46,34 +47,34 @@ CDlgEditStartup::CDlgEditStartup(CBaseWorld* world, QWidget* parent) : CChildDlg
   layout->addWidget(m_show);
   auto* box = new QGroupBox(this);
   auto* grid = new QGridLayout(box);
-  grid->addWidget(new QLabel(QStringLiteral("启动窗口标题文字"), box), 0, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("启动窗口标题文字"), box), 0, 0);
   m_title = new QLineEdit(box);
   m_title->setObjectName(QStringLiteral("ctl_3448"));
   grid->addWidget(m_title, 0, 1, 1, 2);
 
-  grid->addWidget(new QLabel(QStringLiteral("介绍图片"), box), 1, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("介绍图片"), box), 1, 0);
   m_picture = new QLineEdit(box);
   m_picture->setObjectName(QStringLiteral("ctl_3438"));
   grid->addWidget(m_picture, 1, 1);
   QPushButton* pick = button("选择...", 3439, box);
   grid->addWidget(pick, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("尺寸: 489 x 273"), box), 2, 1);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("尺寸: 489 x 273"), box), 2, 1);
 
-  grid->addWidget(new QLabel(QStringLiteral("说明文字"), box), 3, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("说明文字"), box), 3, 0);
   m_description = new QPlainTextEdit(box);
   m_description->setObjectName(QStringLiteral("ctl_3440"));
   grid->addWidget(m_description, 3, 1);
   QPushButton* desc_template = button("<- 模版", 3441, box);
   grid->addWidget(desc_template, 3, 2, Qt::AlignTop);
 
-  grid->addWidget(new QLabel(QStringLiteral("推荐硬件配置"), box), 4, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("推荐硬件配置"), box), 4, 0);
   m_hardware = new QPlainTextEdit(box);
   m_hardware->setObjectName(QStringLiteral("ctl_3442"));
   grid->addWidget(m_hardware, 4, 1);
   QPushButton* hw_template = button("<- 模版", 3445, box);
   grid->addWidget(hw_template, 4, 2, Qt::AlignTop);
 
-  grid->addWidget(new QLabel(QStringLiteral("启动密码"), box), 5, 0);
+  grid->addWidget(platform::ui::plain_label(QStringLiteral("启动密码"), box), 5, 0);
   m_password = new QLineEdit(box);
   m_password->setObjectName(QStringLiteral("ctl_3451"));
   m_password->setEchoMode(QLineEdit::Password);

@@ -14,6 +14,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -89,7 +90,7 @@ CDlgTapeLib::CDlgTapeLib(CBaseWorld* world, IMusic* initial, int allow_choice, Q
 
   m_list = named(at(new CMusicListCtrl(this), 7, 7, 330, 145), IDC_LIST);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  at(new QLabel(QStringLiteral("测试"), this), 345, 7, 45, 8);
+  at(platform::ui::plain_label(QStringLiteral("测试"), this), 345, 7, 45, 8);
   auto* play = named(at(new QPushButton(this), 345, 18, 20, 18), IDC_PLAY);
   play->setIcon(iconfun::load_icon(&theApp, 341));
   play->setAutoDefault(false);

@@ -6,6 +6,7 @@
 
 #include "core/unit/unit.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -27,7 +28,7 @@ CDlgUnitSetup::CDlgUnitSetup(CBaseWorld* world, QWidget* parent) : QDialog(paren
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(platform::ui::dlu(122, 57));
 
-  at(new QLabel(QStringLiteral("尺寸单位:"), this), 7, 11, 40, 8);
+  at(platform::ui::plain_label(QStringLiteral("尺寸单位:"), this), 7, 11, 40, 8);
   m_list = at(new QComboBox(this), 50, 8, 65, 14);
   m_list->setObjectName(QStringLiteral("ctl_%1").arg(IDC_UNIT));
   for (int t = UNIT_INCH; t <= UNIT_KM; ++t)

@@ -12,6 +12,7 @@
 #include "editor/shell/filecmd/safesave.h"
 #include "editor/shell/recent/mrulist.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/saveopt/saveopt.h"
 
@@ -190,9 +191,7 @@ void CFileCommands::UpdateTitle(int flags) {
   CBaseWorld* w = world();
   if (!w) return;
   if (QWidget* main = main_window()) {
-    // "[*]" in a window title is the toolkit's modified mark; doubled it shows as itself.
-    main->setWindowTitle(QString::fromStdString(make_title(w->get_project_filename()))
-                             .replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    main->setWindowTitle(platform::ui::plain_title(QString::fromStdString(make_title(w->get_project_filename()))));
   }
   m_host->refresh_receivers(flags);
 }

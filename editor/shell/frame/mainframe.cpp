@@ -44,6 +44,7 @@
 #include "outside/lfcom/inputproc.h"
 #include "outside/lfui/iconfun.h"
 #include "platform/process/process.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
@@ -102,7 +103,7 @@ bool CMainFrame::OnCreate() {
   m_status_bar->AddIndicator(3, ID_BLANK_PANE, 300);
 
   // The pane controls are children of the status bar.
-  m_status_icon = new QLabel(m_status_bar);
+  m_status_icon = platform::ui::plain_label(m_status_bar);
   m_status_icon->setObjectName(QStringLiteral("status_icon"));
   m_status_icon->setAlignment(Qt::AlignCenter);
   m_status_icon->setPixmap(iconfun::load_icon(&theApp, 260).pixmap(16, 16));

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QStackedLayout>
 
+#include "platform/ui/plaintext.h"
+
 // ---------------------------------------------------------------- CTextProgressCtrl
 
 CTextProgressCtrl::CTextProgressCtrl(QWidget* parent) : QProgressBar(parent) {
@@ -51,7 +53,7 @@ void CExtStatusControlBar::rebuild() {
     if (!p.widget) {
       p.widget = new QWidget(this);
       p.widget->setObjectName(QStringLiteral("pane_%1").arg(p.id));
-      p.label = new QLabel(p.widget);
+      p.label = platform::ui::plain_label(p.widget);
       p.label->setText(QStringLiteral(" "));
       if (p.id == ID_SEPARATOR) {
         m_message_stack = new QStackedLayout(p.widget);

@@ -9,6 +9,7 @@
 
 #include "editor/shell/app/app.h"
 #include "platform/clock/clock.h"
+#include "platform/ui/plaintext.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr int kPictureHeight = 333;
 
 CDlgLogo::CDlgLogo(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("dlg_104"));
-  m_picture = new QLabel(this);
+  m_picture = platform::ui::plain_label(this);
   m_picture->setObjectName(QStringLiteral("ctl_1015"));
   QPixmap pixmap(QStringLiteral(":/bitmaps/423.svg"));
   if (!pixmap.isNull() && pixmap.size() != QSize(kPictureWidth, kPictureHeight))

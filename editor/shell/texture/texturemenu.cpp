@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/image/imgfun.h"
+#include "editor/panels/image/imgeditors.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/popupmenus.h"
@@ -43,8 +44,7 @@ int LoadTextureMenu(ITexture* tex, QWidget* parent, QMenu*& out) {
   } else {
     std::vector<std::string> list;
     LoadImgEditorList(list);
-    if (list.size() > static_cast<std::size_t>(kMaxImgEditors)) list.resize(kMaxImgEditors);
-    menufun::update_menu_inplace(editors, ID_IMG_EDITOR_FIRST, "None", list, nullptr, {});
+    menufun::update_menu_inplace(editors, ID_IMG_EDITOR_FIRST, "None", ImgEditorMenuTexts(list), nullptr, {});
   }
   return 1;
 }

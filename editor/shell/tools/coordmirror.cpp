@@ -9,12 +9,13 @@
 #include "editor/shell/tools/transftool.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 CDlgCoordMirror::CDlgCoordMirror(QWidget* parent) : CMtProcDlg(parent) {
   using platform::ui::dlu_rect;
   setFixedSize(platform::ui::dlu(479, 20));
-  auto* l = new QLabel(QStringLiteral("坐标系"), this);
+  auto* l = platform::ui::plain_label(QStringLiteral("坐标系"), this);
   l->setGeometry(dlu_rect(4, 6, 25, 8));
   m_coord = MakeCoordList(this);
   const char* texts[3] = {"X 轴", "Y 轴", "Z 轴"};

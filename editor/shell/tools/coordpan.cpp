@@ -11,12 +11,13 @@
 #include "editor/shell/tools/transftool.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
 
 QLabel* label(QWidget* parent, const char* text, int x, int y, int w, int h) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  auto* l = platform::ui::plain_label(QString::fromUtf8(text), parent);
   l->setGeometry(platform::ui::dlu_rect(x, y, w, h));
   return l;
 }

@@ -8,6 +8,7 @@
 #include "editor/shell/world/world.h"
 #include "editor/shell/app/app.h"
 #include "outside/lfui/iconcombo.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -25,14 +26,14 @@ W* at(W* w, int x, int y, int cx, int cy) {
 
 CDlgSelect::CDlgSelect(QWidget* parent) : CMtProcDlg(parent) {
   setFixedSize(platform::ui::dlu(338, 20));
-  at(new QLabel(QStringLiteral("形状"), this), 4, 6, 20, 8);
+  at(platform::ui::plain_label(QStringLiteral("形状"), this), 4, 6, 20, 8);
   m_shape = at(new CIconComboBox(this), 26, 3, 70, 60);
   m_shape->setObjectName(QStringLiteral("ctl_%1").arg(IDC_SHAPE));
   m_shape->set_icon_size(16, 16);
   m_shape->add_item("矩形", SEL_SHAPE_RECT, 0);
   m_shape->add_item("圆形", SEL_SHAPE_ELLIPSE, 0);
   m_shape->add_item("多边形", SEL_SHAPE_POLYGON, 0);
-  at(new QLabel(QStringLiteral("选取条件"), this), 104, 6, 36, 8);
+  at(platform::ui::plain_label(QStringLiteral("选取条件"), this), 104, 6, 36, 8);
   m_rule = at(new CIconComboBox(this), 142, 3, 70, 60);
   m_rule->setObjectName(QStringLiteral("ctl_%1").arg(IDC_RULE));
   m_rule->set_icon_size(16, 16);

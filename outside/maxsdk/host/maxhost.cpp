@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "outside/maxsdk/maxsdk.h"
+#include "platform/ui/plaintext.h"
 
 // The program's fixed version record: signature, record version, file
 // version (most, least significant), product version (most, least), flag
@@ -60,7 +61,9 @@ extern "C" __attribute__((visibility("default"))) int maxsdk_message_box(const c
                         : icon == MAXSDK_BOX_WARNING   ? QMessageBox::Warning
                         : icon == MAXSDK_BOX_ERROR     ? QMessageBox::Critical
                                                        : QMessageBox::NoIcon;
-  QMessageBox box(i, QString::fromUtf8(caption ? caption : ""), QString::fromUtf8(text ? text : ""));
+  QMessageBox box(i, QString::fromUtf8(caption ? caption : ""), QString());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromUtf8(text ? text : ""));
   return box.exec();
 }
 
@@ -79,7 +82,7 @@ class Panel : public Interface, public IUtil {
   }
 
   HWND AddRollupPage(HWND page, const char* title, int, int) override {
-    auto* caption = new QLabel(QString::fromUtf8(title ? title : ""));
+    auto* caption = platform::ui::plain_label(QString::fromUtf8(title ? title : ""));
     layout_->insertWidget(layout_->count() - 1, caption);
     layout_->insertWidget(layout_->count() - 1, page);
     page->setProperty("maxhost_caption", QVariant::fromValue<QObject*>(caption));
