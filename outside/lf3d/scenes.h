@@ -181,6 +181,12 @@ class CCollideScene : public CBaseScene {
   static IMesh* static_collision_mesh(const IModel* m);
   // The octree of the last rebuild, null when none was built.
   const COctree* get_octree() const { return m_octree.get(); }
+  // Where a ball of the radius centred at `from` gets to on its way by
+  // `move`. The ball is swept along the whole way and stops, the radius
+  // away, at the first face it would touch; what is left of the move then
+  // slides along that face (along the crease where it meets a second one).
+  // A ball that already overlaps a face may leave it but not go deeper.
+  VEC sweep_sphere(const VEC& from, const VEC& move, float radius);
 
   int get_vertex_count() const { return static_cast<int>(vertices.size()); }
   int get_face_count() const { return static_cast<int>(faces.size()); }
@@ -192,6 +198,7 @@ class CCollideScene : public CBaseScene {
 
  private:
   std::unique_ptr<COctree> m_octree;
+  std::vector<std::uint32_t> m_near_faces;  // scratch of sweep_sphere
 };
 
 class CConfigScene : public CBaseScene {

@@ -275,30 +275,6 @@ bool collide_ray(const CCollideScene& col, const VEC& o, const VEC& d, float max
   return true;
 }
 
-// Where the eye gets to on its way from `from` by `move` when the collision
-// scene's faces stop it: it keeps `radius` from a face it heads into, and
-// what is left of the move slides along that face.
-VEC collide_move(const CCollideScene& col, const VEC& from, const VEC& move, float radius) {
-  VEC pos = from;
-  VEC rest = move;
-  for (int pass = 0; pass < 3; ++pass) {
-    const float len = rest.len();
-    if (!(len > 1e-6f)) break;
-    const VEC d = rest / len;
-    float t = 0.0f;
-    VEC n(0.0f, 0.0f, 0.0f);
-    if (!collide_ray(col, pos, d, len + radius, t, n)) {
-      pos += rest;
-      break;
-    }
-    const float go = std::max(0.0f, std::min(len, t - radius));
-    pos += d * go;
-    const VEC left = d * (len - go);
-    rest = left - n * left.dot(n);
-  }
-  return pos;
-}
-
 // How near a walking camera's eye comes to a collision face: the camera's
 // body, the half size of the cube that shows it.
 float walk_radius(const ICamObj* obj) { return obj->body_height > 0.0f ? obj->body_height * 0.1f : 1.0f; }
@@ -362,7 +338,7 @@ void CBaseWorld::frame_move(CTimer* timer) {
         // The collision scene is gathered when a walk first needs it; the
         // collision page rebuilds it after the models change.
         if (collide && collide_scene.faces.empty()) collide_scene.rebuild_collide_scene_and_octree(1);
-        eye = collide ? collide_move(collide_scene, eye, move, walk_radius(obj)) : eye + move;
+        eye = collide ? collide_scene.sweep_sphere(eye, move, walk_radius(obj)) : eye + move;
       }
       float ground = 0.0f;
       if (gravity && ground_below(eye, ground)) eye.y = ground + obj->body_height;

@@ -39,5 +39,7 @@ void CModelReportList::on_rclick(int index, const QPoint& global_pos) {
 
 void CModelReportList::on_dbclick(int index) {
   CReportList::on_dbclick(index);
-  if (m_world) m_world->api_best_view_sels(m_world->get_active_view());
+  if (!m_world) return;
+  m_world->api_best_view_sels(m_world->get_active_view());
+  m_world->update_all_views();
 }

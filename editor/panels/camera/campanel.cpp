@@ -158,13 +158,17 @@ void CDlgCamera::list_clicked() {
 
 void CDlgCamera::list_double_clicked() {
   if (!m_world || m_list->get_item_index_under_mouse().miss != 0) return;
-  if (ICamObj* cam = campage::selected_camera(m_world)) m_world->api_switch_cam(cam);
+  ICamObj* cam = campage::selected_camera(m_world);
+  if (!cam) return;
+  m_world->api_switch_cam(cam);
+  m_world->update_all_views();
 }
 
 void CDlgCamera::apply_to_view() {
   ICamObj* cam = campage::selected_camera(m_world);
   if (!cam) return;
   m_world->api_switch_cam(cam);
+  m_world->update_all_views();
   m_world->update_ui(1);
 }
 

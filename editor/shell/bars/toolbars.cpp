@@ -185,23 +185,46 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
     if (frame()) frame()->OnFileSave();
     if (g_world) g_world->update_ui(1);
   });
-  SetCommand(IDC_UNDO, []() { g_world->api_sys_undo_redo(1); });
-  SetCommand(IDC_REDO, []() { g_world->api_sys_undo_redo(0); });
+  // Undo and redo change the scene, the view buttons the views' cameras: the
+  // views show it at once, as after the same menu commands.
+  SetCommand(IDC_UNDO, []() {
+    g_world->api_sys_undo_redo(1);
+    g_world->update_all_views();
+    g_world->update_ui(-1);
+  });
+  SetCommand(IDC_REDO, []() {
+    g_world->api_sys_undo_redo(0);
+    g_world->update_all_views();
+    g_world->update_ui(-1);
+  });
   SetCommand(IDC_GROUND, []() {
     g_world->api_switch_ground();
     g_world->update_all_views();
     g_world->update_ui(1);
   });
-  SetCommand(IDC_VIEW_BACK, []() { g_world->api_vport_undo_redo(1); });
-  SetCommand(IDC_VIEW_FORWARD, []() { g_world->api_vport_undo_redo(0); });
+  SetCommand(IDC_VIEW_BACK, []() {
+    g_world->api_vport_undo_redo(1);
+    g_world->update_all_views();
+  });
+  SetCommand(IDC_VIEW_FORWARD, []() {
+    g_world->api_vport_undo_redo(0);
+    g_world->update_all_views();
+  });
   SetCommand(IDC_ORBIT, []() { g_world->api_set_mt_rotate(1, 1); });
   SetCommand(IDC_WALK, []() { g_world->api_set_mt_rotate(1, 1); });
   SetCommand(IDC_PAN, []() { g_world->api_set_mt_rotate(CCamControl::MODE_PAN, CCamControl::MODE_DOLLY); });
   SetCommand(IDC_DOLLY, []() { g_world->api_set_mt_rotate(CCamControl::MODE_DOLLY, CCamControl::MODE_DOLLY); });
   SetCommand(IDC_DOLLY_ALL,
              []() { g_world->api_set_mt_rotate(CCamControl::MODE_DOLLY_ALL, CCamControl::MODE_DOLLY); });
-  SetCommand(IDC_BEST_VIEW, []() { g_world->api_best_view_sels(g_world->get_active_view()); });
-  SetCommand(IDC_BEST_VIEW_ALL, []() { g_world->api_best_view_sels(nullptr); });
+  SetCommand(IDC_BEST_VIEW, []() {
+    g_world->api_best_view_sels(g_world->get_active_view());
+    // Another view may look through the same camera.
+    g_world->update_all_views();
+  });
+  SetCommand(IDC_BEST_VIEW_ALL, []() {
+    g_world->api_best_view_sels(nullptr);
+    g_world->update_all_views();
+  });
   const int transform_ids[4] = {IDC_MOVE, IDC_ROTATE, IDC_SCALE, IDC_MIRROR};
   for (int mode = 0; mode < 4; ++mode)
     SetToolButton(transform_ids[mode], CMtTransfMesh::name_of(mode), [mode]() { g_world->SetTransformTool(mode); });

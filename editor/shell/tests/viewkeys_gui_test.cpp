@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/file/filefun.h"
 #include "editor/panels/material/matlibpanel.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
@@ -361,8 +363,8 @@ TEST_F(WalkTest, FlyingFollowsTheViewAndCollisionKeepsItOutOfTheGround) {
                      return eye.z > 250.0f;
                    },
                    cam));
-  EXPECT_GT(lowest, 0.0f);
-  EXPECT_LT(lowest, 10.0f);
+  // It keeps its 10 from the ground, measured square to it.
+  EXPECT_NEAR(lowest, 10.0f, 0.01f);
   EXPECT_NEAR(cam->cam.get_eye_pos().x, -1000.0f, 0.01f);
   const VEC eye = cam->cam.get_eye_pos();
   // The way it looks has not changed.
@@ -377,6 +379,89 @@ TEST_F(WalkTest, FlyingFollowsTheViewAndCollisionKeepsItOutOfTheGround) {
   EXPECT_LT(cam->cam.get_eye_pos().y, -50.0f);
 }
 
+
+// The demo as the user first flies it: Camera1 from the camera menu, made
+// to fly with collision on, and W held in the view. Its view looks down at
+// the ground (800 x 800 in y = 0); the eye keeps the camera's 17 above it
+// all the way over it.
+class DemoFlight : public studiotest::EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    const std::string bin = filefun::get_module_path();
+    const std::filesystem::path folder = dir.path() / "demo";
+    std::filesystem::create_directories(folder);
+    for (const char* f : {"demo.lfd", "demo.ini", "demo.script"})
+      std::filesystem::copy_file(bin + f, folder / f);
+    std::filesystem::copy(bin + "demo_textures", folder / "demo_textures",
+                          std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(start({(folder / "demo.lfd").string()}));
+    hide_splash();
+    view_ = g_mainframe->GetSingleView();
+    ASSERT_NE(view_, nullptr);
+  }
+  // The camera menu's entry of the command, checked or not, as it opens.
+  static bool checked(int id) {
+    QMenu* menu = g_mainframe->GetMainMenuPopup(4);
+    menu->popup(QPoint(0, 0));
+    EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }));
+    bool on = false;
+    for (QAction* a : menu->actions())
+      if (menufun::get_command(a) == id) on = a->isChecked();
+    menu->close();
+    return on;
+  }
+  QWindow* surface() const { return view_->get_present_window(); }
+
+  CChildView* view_ = nullptr;
+};
+
+TEST_F(DemoFlight, FlyingCameraOneDownItsViewStaysAboveTheGround) {
+  QMenu* fixed = sub_menu(g_mainframe->GetMainMenuPopup(4), "定点相机");
+  ASSERT_NE(fixed, nullptr);
+  fixed->popup(QPoint(0, 0));
+  ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
+  QAction* camera1 = nullptr;
+  for (QAction* a : fixed->actions())
+    if (a->text() == "Camera1") camera1 = a;
+  ASSERT_NE(camera1, nullptr);
+  camera1->trigger();
+  fixed->close();
+  ICamObj* cam = g_world->get_active_view()->get_def_cam_obj();
+  ASSERT_EQ(cam->get_name(), "Camera1");
+  ASSERT_TRUE(checked(40000));  // it walks
+  g_mainframe->OnCommand(40000);
+  ASSERT_FALSE(checked(40000));
+  if (!checked(40001)) g_mainframe->OnCommand(40001);
+  ASSERT_TRUE(checked(40001));
+  const float radius = cam->body_height * 0.1f;
+  ASSERT_NEAR(radius, 17.0f, 1e-3f);
+
+  // Faster, so that the flight takes about a second.
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(surface(), Qt::Key_Plus);
+  }
+  float lowest = 1e9f;
+  int below = 0;
+  ASSERT_TRUE(focus(view_));
+  QTest::keyPress(surface(), Qt::Key_W);
+  const bool over_the_edge = studiotest::spin_until(
+      [&]() {
+        const VEC eye = cam->cam.get_eye_pos();
+        const bool over = std::fabs(eye.x) <= 400.0f && std::fabs(eye.z) <= 400.0f;
+        if (!over) return true;
+        lowest = std::min(lowest, eye.y);
+        if (eye.y < radius - 0.01f && below++ < 3)
+          ADD_FAILURE() << "eye at (" << eye.x << ", " << eye.y << ", " << eye.z << ")";
+        return false;
+      },
+      20000);
+  QTest::keyRelease(surface(), Qt::Key_W);
+  EXPECT_TRUE(over_the_edge);
+  // It did come down to the ground on its way.
+  EXPECT_NEAR(lowest, radius, 0.05f);
+}
 
 TEST_F(ViewKeysTest, AltWSplitsOnlyWhileTheSceneIsEdited) {
   CWorld* w = g_world;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "core/timer/timer.h"
 #include "outside/lf3d/movectrl.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
@@ -83,8 +87,9 @@ TEST_F(Walk, ABlockedMoveSlidesAlongTheFace) {
     furthest = std::max(furthest, cam->cam.get_eye_pos().z);
   }
   CMoveCtrl::process_key_up(&w, CMoveCtrl::MOVE_FORWARD);
-  EXPECT_LT(furthest, 100.0f);
-  EXPECT_GT(furthest, 90.0f);
+  // It comes up to the body's 10 from the face, measured square to it, not
+  // along the slanted way.
+  EXPECT_NEAR(furthest, 90.0f, 0.01f);
   // Blocked, it goes on sideways as fast as before: the part of the move
   // along the face is kept.
   EXPECT_NEAR(cam->cam.get_eye_pos().x, 60 * 1.6f * 0.70710678f, 0.05f);
@@ -140,6 +145,146 @@ TEST_F(Walk, GravityAndCollisionAreAWalkingCamerasOwn) {
   EXPECT_EQ(own->walking, walking);
   EXPECT_EQ(own->collision, collision);
   EXPECT_EQ(w.cam_scene.get_modify_flag(), 0);
+}
+
+// A world of flat boxes (a box of no height is a ground plane) seen through
+// one view.
+struct BoxWorld {
+  BoxWorld() {
+    vp = w.layout.get(3);
+    vp->update_aera_for_client_size(400, 300);
+    w.shown_views = {vp};
+    w.set_active_view(vp);
+  }
+  void add(const CBox& b) {
+    const VEC half = (b.get_max() - b.get_min()) * 0.5f;
+    auto m = IModel::create_empty(&w, "part");
+    m->set_main_mesh(IMesh::create_from_sys_mesh(
+        w.core, half.y > 0.0f ? meshgen::make_box(half.x, half.y, half.z) : meshgen::make_plane(half.x, 1.0f),
+        nullptr));
+    m->set_wts(MAT::get_pan_matrix(b.center()));
+    w.model_scene.models.push_back(m);
+    parts.push_back(b);
+  }
+  CBaseWorld w;
+  CVport* vp = nullptr;
+  std::vector<CBox> parts;
+};
+
+// A flying, colliding camera driven by the walk keys with a fake clock:
+// whatever the speed and the frame time, every frame keeps the eye the
+// camera's radius away from every face, on the side it started on.
+TEST(CollidingFlight, EveryFrameStopsTheRadiusShortOfTheFaces) {
+  // The demo's ground: 800 x 800 in y = 0. A room of walls half a unit
+  // thin: floor top at 0, ceiling at 200, walls at x and z = +-150.
+  const std::vector<CBox> ground = {CBox(VEC(-400, 0, -400), VEC(400, 0, 400))};
+  const std::vector<CBox> room = {
+      CBox(VEC(-300, -0.5f, -300), VEC(300, 0, 300)), CBox(VEC(-300, 200, -300), VEC(300, 200.5f, 300)),
+      CBox(VEC(150, 0, -150), VEC(150.5f, 200, 150)), CBox(VEC(-150.5f, 0, -150), VEC(-150, 200, 150)),
+      CBox(VEC(-150, 0, 150), VEC(150, 200, 150.5f)), CBox(VEC(-150, 0, -150.5f), VEC(150, 200, -150))};
+  const VEC demo_eye(0, 170, -350), demo_look(0, -110, 350), up(0, 1, 0);
+  const struct {
+    const char* name;
+    const std::vector<CBox>* scene;
+    VEC eye, look, up;
+    int key;
+    float body;   // the radius is a tenth of it
+    float speed;  // per second
+    double ms;    // frame time
+    int frames;
+  } cases[] = {
+      // The demo's Camera1 diving along its view onto the ground.
+      {"dive, slow", &ground, demo_eye, demo_look, up, CMoveCtrl::MOVE_FORWARD, 170, 100, 16, 400},
+      {"dive, long frames", &ground, demo_eye, demo_look, up, CMoveCtrl::MOVE_FORWARD, 170, 100, 100, 60},
+      {"dive, frames beyond the longest", &ground, demo_eye, demo_look, up, CMoveCtrl::MOVE_FORWARD, 170, 2000, 400,
+       10},
+      {"dive, short frames", &ground, demo_eye, demo_look, up, CMoveCtrl::MOVE_FORWARD, 170, 5000, 1, 150},
+      {"backing down onto the ground", &ground, demo_eye, VEC(0, 110, -350), up, CMoveCtrl::MOVE_BACKWARD, 170, 1000,
+       50, 40},
+      {"sideways down a rolled view", &ground, VEC(0, 60, 0), VEC(0, 0, 1), VEC(1, 1, 0), CMoveCtrl::MOVE_RIGHT, 170,
+       100, 16, 100},
+      {"grazing the ground", &ground, VEC(0, 40, -390), VEC(0, -40, 780), up, CMoveCtrl::MOVE_FORWARD, 170, 300, 33,
+       100},
+      // The room: past floor and wall in one frame, each way along the
+      // axes, and slanted.
+      {"dive through floor and wall in one frame", &room, VEC(0, 150, -100), demo_look, up, CMoveCtrl::MOVE_FORWARD,
+       170, 100000, 100, 3},
+      {"forward at a thin wall, fast", &room, VEC(0, 100, 0), VEC(0, 0, 1), up, CMoveCtrl::MOVE_FORWARD, 100, 100000,
+       100, 3},
+      {"back at a thin wall", &room, VEC(0, 100, 0), VEC(0, 0, 1), up, CMoveCtrl::MOVE_BACKWARD, 100, 500, 40, 20},
+      {"left at a thin wall", &room, VEC(0, 100, 0), VEC(0, 0, 1), up, CMoveCtrl::MOVE_LEFT, 100, 50000, 16, 3},
+      {"right at a thin wall", &room, VEC(0, 100, 0), VEC(0, 0, 1), up, CMoveCtrl::MOVE_RIGHT, 100, 800, 100, 5},
+      {"up under the ceiling", &room, VEC(0, 100, 0), VEC(0, 0, 1), up, CMoveCtrl::MOVE_UP, 100, 1000, 100, 3},
+      {"down onto the floor", &room, VEC(0, 100, 0), VEC(0, 0, 1), up, CMoveCtrl::MOVE_DOWN, 100, 30000, 16, 3},
+      {"slanted into a corner", &room, VEC(0, 100, 0), VEC(1, -0.3f, 1), up, CMoveCtrl::MOVE_FORWARD, 100, 700, 30,
+       40},
+      {"slanted at a wall, nearly along it", &room, VEC(140, 100, -140), VEC(0.05f, 0, 1), up,
+       CMoveCtrl::MOVE_FORWARD, 100, 400, 20, 40},
+  };
+  // Faces found through the collision octree and, as the collision page's
+  // "Octree" switch leaves it, without.
+  for (int octree : {1, 0}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (octree ? "" : ", no octree"));
+      BoxWorld t;
+      for (const CBox& b : *c.scene) t.add(b);
+      t.w.collide_scene.octree_on = octree;
+      CCamera cam0;
+      cam0.set_view_params(c.eye, c.eye + c.look.get_normalize() * 100.0f, c.up);
+      auto cam = ICamObj::create_simple(&t.w, "cam", cam0);
+      cam->set_cam_type(nullptr, CAM_WALK);
+      cam->walking = 0;
+      cam->collision = 1;
+      cam->body_height = c.body;
+      cam->speed = c.speed;
+      t.w.cam_scene.cams.push_back(cam);
+      t.w.api_switch_cam(cam);
+      const float radius = c.body * 0.1f;
+
+      // The side of each part the eye starts on, along the part's thinnest
+      // axis; the eye is over the part while it lies within the other two.
+      auto thin_axis = [](const CBox& b) {
+        int a = 0;
+        for (int k = 1; k < 3; ++k)
+          if (b.get_len(k) < b.get_len(a)) a = k;
+        return a;
+      };
+      auto over = [](const CBox& b, const VEC& p, int a) {
+        for (int k : {(a + 1) % 3, (a + 2) % 3})
+          if (p[k] < b.get_min()[k] || p[k] > b.get_max()[k]) return false;
+        return true;
+      };
+      std::vector<float> side;
+      for (const CBox& b : t.parts) side.push_back(c.eye[thin_axis(b)] - b.center()[thin_axis(b)]);
+
+      std::int64_t now = 0;
+      CTimer clock([&now]() { return now; }, 1000000);
+      clock.record();
+      float nearest = INFINITY;
+      int bad = 0;
+      CMoveCtrl::process_key_down(&t.w, c.key);
+      for (int f = 0; f < c.frames && bad < 3; ++f) {
+        now += static_cast<std::int64_t>(c.ms * 1000.0);
+        clock.record();
+        t.w.frame_move(&clock);
+        const VEC eye = cam->cam.get_eye_pos();
+        for (std::size_t i = 0; i < t.parts.size(); ++i) {
+          const CBox& b = t.parts[i];
+          const int a = thin_axis(b);
+          const float d = b.GetNearDist(eye);
+          nearest = std::min(nearest, d);
+          if (d < radius - 1e-3f || (over(b, eye, a) && (eye[a] - b.center()[a]) * side[i] <= 0.0f)) {
+            ADD_FAILURE() << "frame " << f << ": eye (" << eye.x << ", " << eye.y << ", " << eye.z << ") is " << d
+                          << " from part " << i << ", radius " << radius;
+            ++bad;
+          }
+        }
+      }
+      CMoveCtrl::process_key_up(&t.w, c.key);
+      // It did get to the surface: a move that never started would pass too.
+      EXPECT_NEAR(nearest, radius, 0.05f);
+    }
+  }
 }
 
 }  // namespace
