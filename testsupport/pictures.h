@@ -1,10 +1,12 @@
-// Comparing two pictures of one size pixel by pixel, for tests that check
-// that two ways of drawing show the same thing.
+// Comparing pictures: two ways of drawing that must show the same thing,
+// the screen or a program against a reference.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include <QImage>
 
 namespace lftest {
 
@@ -31,5 +33,9 @@ std::size_t pixels_not(const A& a, std::uint32_t background) {
   for (std::uint32_t p : a) n += (p & 0xFFFFFFu) != (background & 0xFFFFFFu);
   return n;
 }
+
+// The share of pixels of a whose every colour channel lies within tolerance
+// of b's; 0 for pictures of different sizes or none.
+double share_alike(const QImage& a, const QImage& b, int tolerance);
 
 }  // namespace lftest

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -53,5 +54,52 @@ HeldKey::HeldKey(unsigned long keysym) {
 }
 
 HeldKey::~HeldKey() { send(keycode_, false); }
+
+namespace {
+
+// The window's title as the toolkit sets it (UTF-8); false without one.
+bool window_title(Display* d, Window w, std::string& title) {
+  const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) != Success)
+    return false;
+  const bool found = data && type == utf8 && format == 8;
+  if (found) title.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+FocusWindow focus_window() {
+  FocusWindow out;
+  Display* d = x_display();
+  if (!d) return out;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  const Window root = DefaultRootWindow(d);
+  // PointerRoot (1) and None (0) are no windows.
+  if (focus == None || focus == PointerRoot || focus == root) return out;
+  // The focus may lie on a child of the program's window: up to the one
+  // with a title.
+  for (Window w = focus; w && w != root;) {
+    if (window_title(d, w, out.title)) {
+      out.id = w;
+      return out;
+    }
+    Window parent = None, r = None, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &r, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    w = parent;
+  }
+  out.title.clear();
+  return out;
+}
 
 }  // namespace lftest

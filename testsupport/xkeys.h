@@ -1,6 +1,7 @@
 // Keys pressed on the X server the test runs on, as a user's keyboard
 // presses them (the server's key state changes, not only the toolkit's
-// idea of it). Needs the xcb platform and the X test extension's library.
+// idea of it), and the window they go to. Needs the xcb platform and the X
+// test extension's library.
 #pragma once
 
 #include <string>
@@ -23,5 +24,15 @@ class HeldKey {
  private:
   unsigned keycode_ = 0;
 };
+
+// The top-level window that has the X keyboard focus (the one typed keys go
+// to, of whichever program), with its title. Id 0 and no title while the
+// focus is on no window of a program (none, the root, or the window under
+// the pointer).
+struct FocusWindow {
+  unsigned long id = 0;
+  std::string title;
+};
+FocusWindow focus_window();
 
 }  // namespace lftest

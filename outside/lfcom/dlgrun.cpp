@@ -53,6 +53,10 @@ CRunWnd::CRunWnd(CBaseWorld* world, QWidget* parent) : QDialog(parent), m_world(
   // The view's own camera starts as the initial camera (or the active
   // view's) looks; walking moves this copy, never the scene's camera.
   m_vport = new CVport(world, 0, CAMPOS_PERSPECTIVE);
+  // It draws with the world's device, as the layout's views do: without it
+  // the view has nothing to draw with and its window shows whatever lay
+  // under it.
+  m_vport->init_3d_envment(world->get_device(), 1);
   // The scene as the player shows it: no editing aids.
   m_vport->set_editing_aids(0);
   ICamObj* from = nullptr;

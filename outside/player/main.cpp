@@ -1,7 +1,8 @@
 // LFD-Player: shows a scene the way the editor draws it, in a window set up
 // by the scene's run configuration (title, size or full screen, first
-// camera), moved by lfcom's camera control. Before that it shows the scene's
-// start-up window when the scene asks for one.
+// camera), moved by lfcom's camera control and walked with the walk keys;
+// Esc ends it. Before that it shows the scene's start-up window when the
+// scene asks for one.
 //
 //   LFD-Player.exe [scene] [--lf-screenshot=<png>] [--lf-first-frame]
 //
@@ -15,6 +16,7 @@
 // for an answer goes to stderr and ends the player with 1.
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -33,6 +35,8 @@
 #include "outside/lf3d/startupwnd.h"
 #include "outside/lf3d/vport.h"
 #include "outside/lfcom/commonworld.h"
+#include "outside/lfcom/dlgrun.h"
+#include "outside/lfcom/inputproc.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/types.h"
@@ -100,6 +104,51 @@ bool save_frame(CVport* vp, const std::string& path) {
   if (scale > 1) img = img.scaled(img.width() / scale, img.height() / scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return img.save(QString::fromStdString(path), "PNG");
 }
+
+// The player's keys, as its start-up text tells a viewer: Esc closes the
+// window (and so ends the player), the walk keys walk. The player has no idle
+// loop of its own: while a walk key is held a frame timer moves and draws
+// the view, and stops once none is held. Keys reach the window whichever of
+// its widgets (or its native GL window, which hands them on) gets them.
+class CPlayerKeys : public QObject {
+ public:
+  CPlayerKeys(CBaseWorld* world, CRenderWindow* window) : m_world(world), m_window(window), m_proc(world, window) {
+    m_world->set_input_processor(&m_proc);
+    m_frames.setInterval(15);
+    QObject::connect(&m_frames, &QTimer::timeout, [this]() {
+      if (!m_world->need_idle_update()) m_frames.stop();
+    });
+    qApp->installEventFilter(this);
+  }
+  ~CPlayerKeys() override {
+    qApp->removeEventFilter(this);
+    m_proc.release_all();
+    if (m_world->get_input_processor() == &m_proc) m_world->set_input_processor(nullptr);
+  }
+  CPlayerKeys(const CPlayerKeys&) = delete;
+  CPlayerKeys& operator=(const CPlayerKeys&) = delete;
+
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::WindowDeactivate && obj == m_window) m_proc.release_all();
+    if ((t != QEvent::KeyPress && t != QEvent::KeyRelease) || !obj->isWidgetType() ||
+        static_cast<QWidget*>(obj)->window() != m_window)
+      return false;
+    if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+      m_window->close();
+      return true;
+    }
+    if (!remaped_pretranslate_msg(m_world, e)) return false;
+    if (t == QEvent::KeyPress && !m_frames.isActive() && m_world->need_idle_update()) m_frames.start();
+    return true;
+  }
+
+ private:
+  CBaseWorld* m_world;
+  CRenderWindow* m_window;
+  CRunInputProcessor m_proc;
+  QTimer m_frames;
+};
 
 // With nobody to answer (a picture run), a message box would wait forever:
 // its text goes to stderr instead and the player ends with 1 at once.
@@ -184,10 +233,15 @@ int main(int argc, char** argv) {
   window->set_mt_provider([w]() { return w->get_mt(); });
   window->set_repaint_hook([w](int) { w->update_all_views(); });
 
+  auto keys = std::make_unique<CPlayerKeys>(w, window);
   if (cfg.full_screen)
     window->showFullScreen();
   else
     window->show();
+  // The keyboard comes to the player's window, with or without a window
+  // manager to give it.
+  window->setFocus(Qt::ActiveWindowFocusReason);
+  window->activateWindow();
 
   int code = 0;
   if (unattended) {
@@ -201,6 +255,7 @@ int main(int argc, char** argv) {
   if (!unattended) code = loop;
 
   // The view forgets its window before either goes.
+  keys.reset();
   world->clear_mt();
   vp->set_wnd(nullptr);
   window->set_view(nullptr);

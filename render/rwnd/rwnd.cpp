@@ -233,8 +233,17 @@ void CRenderWindow::def_window_proc(QEvent* e) {
   }
 }
 
-void CRenderWindow::on_left_down(QMouseEvent* e) {
+void CRenderWindow::take_focus() {
+  // The native window never takes the keyboard (it would take it from the
+  // widgets), so a click on it does not make its window the active one as a
+  // click on a widget does: without a window manager to do that, the window
+  // would stay inactive and its keys and accelerators go nowhere.
+  if (!window()->isActiveWindow()) window()->activateWindow();
   setFocus(Qt::MouseFocusReason);
+}
+
+void CRenderWindow::on_left_down(QMouseEvent* e) {
+  take_focus();
   def_window_proc(e);
   if (CMouseTool* mt = get_mt()) {
     const long r = mt->v_on_lbutton_down(mouse_flags(e->buttons(), e->modifiers()), point_of(e));
@@ -256,7 +265,7 @@ void CRenderWindow::mousePressEvent(QMouseEvent* e) {
     case Qt::LeftButton: on_left_down(e); return;
     case Qt::RightButton:
       if (CMouseTool* mt = get_mt()) apply_repaint(int(mt->v_on_rbutton_down(flags, pt)));
-      setFocus(Qt::MouseFocusReason);
+      take_focus();
       def_window_proc(e);
       break;
     case Qt::MiddleButton:

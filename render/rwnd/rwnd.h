@@ -77,6 +77,9 @@ class CRenderWindow : public QWidget {
  private:
   friend class CRenderSurface;
   void paint_view();
+  // A left or right click: the keyboard comes here, and its window becomes
+  // the active one.
+  void take_focus();
   // Draws the view and answers a paint still waiting.
   void draw_now();
   void on_left_down(QMouseEvent* e);

@@ -375,6 +375,8 @@ TEST_F(RenderWindowTest, ToolAnswersDecideRepaintAndDefaultProcessing) {
   EXPECT_NE(std::find(tool.calls.begin(), tool.calls.end(), "move 0 9,9"), tool.calls.end());
 }
 
+// A click that takes the focus also makes the view's window the active one,
+// coming from another window (on a display with no window manager to do it).
 TEST_F(RenderWindowTest, LeftAndRightClicksTakeTheFocusTheMiddleOneDoesNot) {
   QWidget top;
   auto* layout = new QVBoxLayout(&top);
@@ -384,6 +386,9 @@ TEST_F(RenderWindowTest, LeftAndRightClicksTakeTheFocusTheMiddleOneDoesNot) {
   layout->addWidget(edit);
   layout->addWidget(wnd);
   top.show();
+  QWidget other;
+  other.setGeometry(top.geometry().right() + 20, 0, 100, 100);
+  other.show();
   QApplication::setActiveWindow(&top);
   ASSERT_TRUE(lftest::wait_until([&] { return wnd->get_present_window()->isExposed() && top.isActiveWindow(); }));
   RecordingTool tool;
@@ -398,11 +403,14 @@ TEST_F(RenderWindowTest, LeftAndRightClicksTakeTheFocusTheMiddleOneDoesNot) {
                         {Qt::RightButton, false, true},  {Qt::MiddleButton, false, false}};
   for (const Case& c : cases) {
     edit->setFocus();
-    ASSERT_TRUE(lftest::wait_until([&] { return edit->hasFocus(); }));
+    other.activateWindow();
+    ASSERT_TRUE(lftest::wait_until([&] { return other.isActiveWindow(); }));
     if (c.through_native)
       QTest::mouseClick(wnd->get_present_window(), c.button, Qt::NoModifier, QPoint(20, 20));
     else
       QTest::mouseClick(wnd, c.button, Qt::NoModifier, QPoint(20, 20));
+    if (c.takes_focus) lftest::wait_until([&] { return top.isActiveWindow(); });
+    EXPECT_EQ(top.isActiveWindow(), c.takes_focus) << int(c.button) << " native " << c.through_native;
     EXPECT_EQ(wnd->hasFocus(), c.takes_focus) << int(c.button) << " native " << c.through_native;
   }
 }

@@ -493,6 +493,8 @@ TEST_F(FrameCmdsTest, APreviewGivesTheFrameBackAsItWas) {
     ASSERT_TRUE(frame->OnCommand(32935));
     EXPECT_TRUE(seen);
     EXPECT_EQ(frame->windowState(), c.state);
+    // Active again: the keys go to the editor, not to the window that went.
+    EXPECT_TRUE(lftest::wait_until([&]() { return frame->isActiveWindow(); }, 5000));
   }
 }
 

@@ -43,6 +43,7 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/texture/texture.h"
+#include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -552,20 +553,6 @@ class EditorDrawing {
   bool ok = false;
 };
 
-// The share of pixels of a whose every colour channel lies within tolerance
-// of b's; 0 for pictures of different sizes.
-double share_alike(const QImage& a, const QImage& b, int tolerance) {
-  if (a.size() != b.size() || a.isNull()) return 0.0;
-  long alike = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      alike += std::abs(qRed(p) - qRed(q)) <= tolerance && std::abs(qGreen(p) - qGreen(q)) <= tolerance &&
-               std::abs(qBlue(p) - qBlue(q)) <= tolerance;
-    }
-  return double(alike) / (double(a.width()) * a.height());
-}
-
 // What a viewer of the demo must see through its first camera: the grass
 // texture's green on the ground in front, a sky above the horizon that is
 // the sky box's blue gradient rather than one flat colour.
@@ -622,7 +609,7 @@ TEST(StandaloneReal, PlayerAndBuiltFileShowTheDemoAsTheEditorDrawsIt) {
   {
     SCOPED_TRACE("the player on the scene");
     expect_textured_demo(played);
-    EXPECT_GE(share_alike(played, reference, kTolerance), kShare);
+    EXPECT_GE(lftest::share_alike(played, reference, kTolerance), kShare);
   }
 
   // The built file: the scene saved into the build, packed, unpacked and played.
@@ -645,7 +632,7 @@ TEST(StandaloneReal, PlayerAndBuiltFileShowTheDemoAsTheEditorDrawsIt) {
   {
     SCOPED_TRACE("the built file");
     expect_textured_demo(built);
-    EXPECT_GE(share_alike(built, reference, kTolerance), kShare);
+    EXPECT_GE(lftest::share_alike(built, reference, kTolerance), kShare);
   }
 }
 

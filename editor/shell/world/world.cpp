@@ -174,8 +174,11 @@ void CWorld::RunPreview() {
   set_input_processor(proc);
   set_app_active(1);
   if (g_mainframe) {
+    // Restored as the active window, with the keyboard: the preview's
+    // window, which had it, is gone.
     g_mainframe->setWindowState(frame_state);
     g_mainframe->show();
+    g_mainframe->activateWindow();
   }
   create_proper_mt_from_active_view();
   update_ui(-1);

@@ -2,11 +2,16 @@
 // scene of a stand-alone build found beside its folder or a relative path
 // from the working folder, the scene as a viewer sees it (textured, under
 // its sky, without the editor's aids; a mirrored model from its outside),
-// and a picture run that cannot go on ending at once with its message on
-// stderr.
+// a picture run that cannot go on ending at once with its message on
+// stderr, and the keys its start-up text names, typed on the keyboard.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file/filefun.h"
@@ -26,6 +32,7 @@
 #include "render/texture/texture.h"
 #include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -239,6 +246,58 @@ TEST_F(PlayerTest, AMirroredBoxShowsAsTheBox) {
   const std::size_t box = lftest::pixels_not(plain, plain[0]);
   ASSERT_GT(box, 3000u);
   EXPECT_LE(lftest::pixels_apart(mirrored, plain, 6), box / 50);
+}
+
+// The keys of the player's start-up text, typed on the keyboard of a display
+// without a window manager: the player takes the keyboard when its window
+// shows, a held walk key walks (the picture on the screen changes) and Esc
+// ends the player with 0.
+TEST_F(PlayerTest, WalkKeysWalkAndEscEndsThePlayer) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  {
+    // The fixture's scene without its start-up window, whose own Esc would
+    // end the player before the scene ever showed, seen from near its box.
+    CBaseWorld w;
+    ASSERT_EQ(w.open_project(scene_), 1);
+    w.set_startup_info(CStartupInfo());
+    CCamera eye;
+    eye.set_view_params(VEC(0.0f, 0.0f, -40.0f), VEC(0.0f, 0.0f, 0.0f), VEC(0.0f, 1.0f, 0.0f));
+    eye.set_proj_params(60.0f, 1.0f, 20000.0f);
+    auto cam = ICamObj::create_simple(&w, "Camera1", eye);
+    w.cam_scene.cams.push_back(cam);
+    w.run_cfg.init_cam = cam->get_id();
+    ASSERT_EQ(w.save_project(scene_, nullptr), 1);
+  }
+  platform::process::Result r;
+  std::thread player([&]() { r = platform::process::run(player_, {scene_}, 30000); });
+
+  lftest::FocusWindow shown;
+  const bool focused = lftest::wait_until([&]() {
+    shown = lftest::focus_window();
+    return shown.title == "大厅";
+  }, 30000);
+  EXPECT_TRUE(focused) << "the player's window did not take the keyboard";
+  if (focused) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto grab = [&]() { return screen->grabWindow(shown.id).toImage().convertToFormat(QImage::Format_RGB32); };
+    QImage first;
+    // Drawn: more than the background's colour.
+    EXPECT_TRUE(lftest::wait_until([&]() {
+      first = grab();
+      return first.size() == QSize(320, 240) && first.pixel(160, 120) != first.pixel(2, 2);
+    }, 10000));
+    {
+      lftest::HeldKey forward(XK_w);
+      EXPECT_TRUE(lftest::wait_until([&]() { return lftest::share_alike(grab(), first, 12) < 0.9; }, 10000))
+          << "the picture did not follow the walk";
+    }
+    lftest::HeldKey esc(XK_Escape);
+  }
+  player.join();
+  EXPECT_TRUE(r.exited);
+  EXPECT_FALSE(r.timed_out) << "Esc did not end the player";
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace
