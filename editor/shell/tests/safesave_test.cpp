@@ -5,7 +5,10 @@
 // side files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -184,9 +187,13 @@ TEST_F(SafeSaveTest, FirstSaveAndMissingSideFilesSucceed) {
 }
 
 TEST_F(SafeSaveTest, TemporaryNamesAreCreatedExclusively) {
-  // Someone else's files under the first two numbers stay untouched.
+  // The files of other saves that still run (they hold their locks) under
+  // the first two numbers stay untouched.
   std::ofstream(folder / "b-temp-5.lfd") << "not ours";
   std::ofstream(folder / "b-temp-6.ini") << "not ours either";
+  const int running[] = {::open((folder / "b-temp-5.lfd").c_str(), O_RDONLY | O_CLOEXEC),
+                         ::open((folder / "b-temp-6.ini").c_str(), O_RDONLY | O_CLOEXEC)};
+  for (int fd : running) ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   std::vector<std::uint32_t> numbers{5, 6, 7};
   std::size_t next = 0;
   set_safe_save_number_source([&] { return numbers[std::min(next++, numbers.size() - 1)]; });
@@ -201,6 +208,7 @@ TEST_F(SafeSaveTest, TemporaryNamesAreCreatedExclusively) {
   EXPECT_EQ(read_bytes(folder / "b-temp-6.ini"), "not ours either");
   EXPECT_EQ(scene_tag(folder / "b.lfd"), "new");
   EXPECT_FALSE(fs::exists(folder / "b-temp-7.ini"));
+  for (int fd : running) ::close(fd);
 }
 
 TEST_F(SafeSaveTest, NewFilesKeepThePermissionsOfTheOldOnes) {
