@@ -378,6 +378,39 @@ TEST_F(SafeSaveTest, WhenPuttingTheOldSceneBackFailsItIsKeptAndNamed) {
   }
 }
 
+// Names a scene cannot be saved under: a folder, and names that its own
+// side files would take over.
+TEST_F(SafeSaveTest, NamesThatAreNoSceneFileAreRefused) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"hall.lfd", "hall.lfd: Is a directory"},
+      {"hall.ini", "hall.ini: Invalid argument"},
+      {"hall.script", "hall.script: Invalid argument"},
+  };
+  fs::create_directories(folder / "hall.lfd");
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto before = names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWorld w;
+    fill_scene(w, "new");
+    lftest::MessageBoxRecorder boxes;
+    EXPECT_EQ(SafeSaveProject(&w, (folder / c.name).string(), nullptr), 0);
+    EXPECT_TRUE(w.saved_to.empty());
+    EXPECT_EQ(names(), before);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.texts()[0].find(c.reason), std::string::npos) << boxes.texts()[0];
+  }
+}
+
 TEST_F(SafeSaveTest, TemporaryNameFormat) {
   EXPECT_EQ(safe_save_temp_name("/s/hall.lfd", 1234), "/s/hall-temp-1234.lfd");
   EXPECT_EQ(safe_save_temp_name("/s/a.b.lfd", 7), "/s/a.b-temp-7.lfd");
