@@ -307,6 +307,27 @@ int filefun::path_exist(const std::string& path) {
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
+std::string filefun::follow_links(const std::string& path) {
+  std::string p = normalize_path(path);
+  // As many links as the system itself follows in one path.
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st {};
+    if (p.empty() || ::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n;
+    for (;;) {
+      n = ::readlink(p.c_str(), buf.data(), buf.size());
+      if (n < 0) return p;
+      if (static_cast<std::size_t>(n) < buf.size()) break;
+      buf.resize(buf.size() * 2);  // the link changed while it was read
+    }
+    const std::string to(buf.data(), static_cast<std::size_t>(n));
+    if (to.empty()) return p;
+    p = to[0] == '/' ? to : get_file_path(p) + to;
+  }
+  return {};
+}
+
 int filefun::is_same_file(const std::string& a, const std::string& b) {
   if (!file_exist(a) || !file_exist(b)) return 0;
   struct stat sa, sb;

@@ -83,6 +83,13 @@ class filefun {
   // is preferred at every level). "" when nothing matches.
   static std::string find_real_path(const std::string& path);
 
+  // The path that names the file itself once the symbolic links of the
+  // path's last component are followed (a relative link from the folder of
+  // the link), so that a file written there replaces what the link points
+  // to and the link stays. The path itself when it is no link (also when
+  // nothing is there); "" when the links do not end (a loop).
+  static std::string follow_links(const std::string& path);
+
   // ---- tests ----
   static int is_pure_filename(const char* path);
   static int is_pure_filename(const std::string& path) { return is_pure_filename(path.c_str()); }

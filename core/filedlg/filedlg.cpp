@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -96,6 +98,16 @@ std::string file_overwrite_headline(const std::string& dst) {
 }
 
 std::string filedlg::pop_file_dlg(int open, const filter_man& filters, QWidget* parent, const char* folder) {
+  return pop_file_dlg_with_side_files(open, filters, parent, folder, {});
+}
+
+std::string filedlg::pop_save_dlg_with_side_files(const filter_man& filters, QWidget* parent, const char* folder,
+                                                  const std::vector<std::string>& side_exts) {
+  return pop_file_dlg_with_side_files(0, filters, parent, folder, side_exts);
+}
+
+std::string filedlg::pop_file_dlg_with_side_files(int open, const filter_man& filters, QWidget* parent,
+                                                  const char* folder, const std::vector<std::string>& side_exts) {
   using platform::ui::FileDialogMode;
   platform::ui::FileDialogRequest r =
       make_request(open ? FileDialogMode::Open : FileDialogMode::Save, filters, parent, folder);
@@ -110,9 +122,24 @@ std::string filedlg::pop_file_dlg(int open, const filter_man& filters, QWidget* 
       std::string ext = filter_extension(r.filters[res.filter_index]);
       if (!ext.empty()) path += "." + ext;
     }
-    if (!filefun::file_exist(path) && !filefun::path_exist(path)) return path;
-    if (platform::ui::message_box(path + " 已存在。\n要替换它吗?", "", platform::ui::Buttons::YesNo,
-                                  platform::ui::Icon::Warning, parent) == platform::ui::Answer::Yes)
+    // An existing file is asked about (its side files go with it); without
+    // one, side files of its name would be replaced unasked: they are.
+    std::vector<std::string> existing;
+    if (filefun::file_exist(path) || filefun::path_exist(path)) {
+      existing.push_back(path);
+    } else {
+      for (const std::string& ext : side_exts) {
+        const std::string side = filefun::get_rename_ext_file(path, ext);
+        struct stat st {};
+        if (::lstat(side.c_str(), &st) == 0) existing.push_back(side);
+      }
+    }
+    if (existing.empty()) return path;
+    std::string names;
+    for (const std::string& e : existing) names += (names.empty() ? "" : "\n") + e;
+    const char* const question = existing.size() > 1 ? " 已存在。\n要替换它们吗?" : " 已存在。\n要替换它吗?";
+    if (platform::ui::message_box(names + question, "", platform::ui::Buttons::YesNo, platform::ui::Icon::Warning,
+                                  parent) == platform::ui::Answer::Yes)
       return path;
     // Asked again, starting from the name that was refused.
     r.folder = filefun::get_file_path(path);

@@ -39,6 +39,13 @@ class filedlg {
   // without one. Returns the chosen path, "" when cancelled.
   static std::string pop_file_dlg(int open, const filter_man& filters, QWidget* parent,
                                   const char* folder);
+  // A save dialog for a file that is written together with side files: the
+  // chosen name with each of side_exts (".ini") in place of its extension.
+  // When no file of the chosen name exists but side files of it do, the
+  // question before replacing names them; No shows the dialog again.
+  static std::string pop_save_dlg_with_side_files(const filter_man& filters, QWidget* parent,
+                                                  const char* folder,
+                                                  const std::vector<std::string>& side_exts);
   // Open dialog with multiple selection; `out` is emptied first and gets
   // every chosen path in the order the dialog gives them.
   static void pop_open_dlg_multi(const filter_man& filters, QWidget* parent,
@@ -48,6 +55,11 @@ class filedlg {
   // Open dialog for images (with ".atx" when with_atx is nonzero), all files.
   static std::string pop_open_dlg_img(QWidget* parent, int with_atx);
   static void pop_open_dlg_img_multi(QWidget* parent, int with_atx, std::vector<std::string>& out);
+
+ private:
+  static std::string pop_file_dlg_with_side_files(int open, const filter_man& filters, QWidget* parent,
+                                                  const char* folder,
+                                                  const std::vector<std::string>& side_exts);
 };
 
 // Asks whether `dst` should be replaced by `src` (caption `title` when not

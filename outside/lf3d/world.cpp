@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/file/filefun.h"
 #include "core/log/log.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -243,7 +244,10 @@ int CBaseWorld::is_project_need_save() {
 }
 
 std::string CBaseWorld::normal_path(const std::string& path) {
-  return path.empty() ? path : std::filesystem::path(path).lexically_normal().string();
+  if (path.empty()) return path;
+  std::string file = filefun::follow_links(path);
+  if (file.empty()) file = path;
+  return std::filesystem::path(file).lexically_normal().string();
 }
 
 // ---------------------------------------------------------------- items

@@ -341,7 +341,9 @@ class CBaseWorld {
   friend struct SceneSet;
   int read_scene_file(const std::string& path, SceneSet& set, std::string& reason);
   int write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason);
-  void write_side_files(const std::string& path, int selected_only);
+  // Writes the ".ini" and ".script" files beside path; 0 with the reason
+  // when one of them cannot be written completely.
+  int write_side_files(const std::string& path, int selected_only, std::string& reason);
   void read_side_files(const std::string& path);
   void write_view_settings(std::ostream& out) const;
   void take_scene_set(SceneSet& set);
@@ -372,6 +374,9 @@ class CBaseWorld {
   std::vector<int> change_flags() const;
   // The project counts as saved as it stands.
   void mark_saved();
+  // The path that stands for the scene file a path names: links of its last
+  // component followed (a save through a link writes the linked file), then
+  // written in its plain form, so that two names of one scene compare equal.
   static std::string normal_path(const std::string& path);
 
  private:

@@ -1,10 +1,13 @@
 // Reading and writing the scene file and its side files (layout in
 // README.md).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -444,15 +447,15 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
 int CBaseWorld::save_project(const std::string& path, CSaveOpt* opt) {
   const int selected_only = save_opt_selected_only(opt);
   std::string reason;
-  if (!write_scene_file(path, selected_only, opt, reason)) {
+  // A scene whose side files cannot be written is not saved either.
+  if (!write_scene_file(path, selected_only, opt, reason) || !write_side_files(path, selected_only, reason)) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     if (core) core->log->add_log(log_error, "场景文件保存失败: ", path.c_str(), (", " + reason + "!").c_str());
     return 0;
   }
-  write_side_files(path, selected_only);
   if (!selected_only) {
-    const std::string target = save_target(path);
+    const std::string target = normal_path(save_target(path));
     if (!m_project_file.empty() && target == normal_path(m_project_file)) {
       mark_saved();
     } else {
@@ -467,27 +470,59 @@ int CBaseWorld::save_project(const std::string& path, CSaveOpt* opt) {
   return 1;
 }
 
-void CBaseWorld::write_side_files(const std::string& path, int selected_only) {
+namespace {
+
+// Writes bytes as the whole file at path: 0 with the reason when any of it
+// does not reach the file (a full disk, a size limit, an input/output error);
+// the incomplete file is removed then.
+int write_whole_file(const std::string& path, const std::string& bytes, std::string& reason) {
+  auto fail = [&](int err) {
+    reason = "写入文件失败 (" + filefun::get_pure_filename(path, 1) + ": " + std::strerror(err) + ")";
+    return 0;
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(path.c_str());
+      return fail(err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    ::unlink(path.c_str());
+    return fail(err);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int CBaseWorld::write_side_files(const std::string& path, int selected_only, std::string& reason) {
   namespace fs = std::filesystem;
   fs::path ini = path, script = path;
   ini.replace_extension(".ini");
   script.replace_extension(".script");
-  {
-    std::ofstream out(ini, std::ios::binary | std::ios::trunc);
-    out << "[lfd_scene]\r\n";
-    out << "version=" << kSceneVersion << "\r\n";
-    out << "selected_only=" << (selected_only ? 1 : 0) << "\r\n";
-    write_view_settings(out);
+  std::ostringstream ini_text;
+  ini_text.imbue(std::locale::classic());
+  ini_text << "[lfd_scene]\r\n";
+  ini_text << "version=" << kSceneVersion << "\r\n";
+  ini_text << "selected_only=" << (selected_only ? 1 : 0) << "\r\n";
+  write_view_settings(ini_text);
+  std::string script_text;
+  if (!selected_only) {
+    for (const auto& f : config_scene.funcs)
+      script_text += platform::codepage::to_file("function " + f->get_name() + "\r\n" + f->get_script() +
+                                                 "\r\nend\r\n\r\n");
   }
-  {
-    std::ofstream out(script, std::ios::binary | std::ios::trunc);
-    if (!selected_only) {
-      for (const auto& f : config_scene.funcs) {
-        std::string text = "function " + f->get_name() + "\r\n" + f->get_script() + "\r\nend\r\n\r\n";
-        out << platform::codepage::to_file(text);
-      }
-    }
-  }
+  return write_whole_file(ini.string(), ini_text.str(), reason) &&
+         write_whole_file(script.string(), script_text, reason);
 }
 
 // The ".ini" side file keeps what the views showed: the active view and, per
@@ -525,7 +560,11 @@ void CBaseWorld::write_view_settings(std::ostream& out) const {
 }
 
 void CBaseWorld::read_side_files(const std::string& path) {
-  const std::string ini = std::filesystem::path(path).replace_extension(".ini").string();
+  // A scene opened through a link has its side files beside the linked file,
+  // where saving it writes them.
+  std::string file = filefun::follow_links(path);
+  if (file.empty()) file = path;
+  const std::string ini = std::filesystem::path(file).replace_extension(".ini").string();
   if (!filefun::file_exist(ini)) return;
   for (int i = 0; i < CLayout::kViews; ++i) {
     const std::string sec = "view" + std::to_string(i);

@@ -8,8 +8,7 @@
 #include <QRadioButton>
 
 #include "core/appinfo/appinfo.h"
-#include "core/file/filter_man.h"
-#include "core/filedlg/filedlg.h"
+#include "editor/shell/filecmd/filecmd.h"
 #include "outside/lfui/iconfun.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
@@ -119,10 +118,7 @@ void CDlgSaveAs::Refresh() {
 }
 
 void CDlgSaveAs::OnBrowse() {
-  filter_man filters;
-  filters.add_filter("lfd场景", "*.lfd");
-  filters.add_all_file();
-  const std::string chosen = filedlg::pop_file_dlg(0, filters, this, nullptr);
+  const std::string chosen = PopSceneSaveDialog(this);
   if (!chosen.empty()) m_path = chosen;
   Refresh();
 }

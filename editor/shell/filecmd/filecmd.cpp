@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <iterator>
 #include <vector>
 
 #include "core/appinfo/appinfo.h"
@@ -33,8 +34,13 @@ filter_man scene_filters(const char* description) {
 
 }  // namespace
 
+std::string PopSceneSaveDialog(QWidget* parent) {
+  return filedlg::pop_save_dlg_with_side_files(scene_filters("lfd场景"), parent, nullptr,
+                                               {std::begin(kSceneSideExts), std::end(kSceneSideExts)});
+}
+
 int IFileCmdHost::choose_save_as(std::string& path, CSaveOpt& opt) {
-  path = filedlg::pop_file_dlg(0, scene_filters("lfd场景"), get_main_window(), nullptr);
+  path = PopSceneSaveDialog(get_main_window());
   if (path.empty()) return 0;
   opt.reset_default();
   opt.tex_path = appinfo::get_lfd_texture_path(path);
@@ -147,7 +153,7 @@ int CFileCommands::SaveCopy(int selected_only) {
                               platform::ui::Icon::Warning, main_window());
     return 0;
   }
-  const std::string path = filedlg::pop_file_dlg(0, scene_filters("lfd场景"), main_window(), nullptr);
+  const std::string path = PopSceneSaveDialog(main_window());
   if (path.empty()) return 0;
   CSaveOpt opt;
   opt.copy_textures = 1;

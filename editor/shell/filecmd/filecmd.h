@@ -19,6 +19,12 @@ class QWidget;
 extern const char* const kEditorTitleWord;  // "LFD编辑器"
 extern const char* const kEditorVersion;    // "4.0731"
 
+// The save dialog for a scene file ("lfd场景" and all files) owned by
+// parent. Besides an existing scene, side files of the chosen name that
+// exist without it are asked about before a save would replace them.
+// "" when cancelled.
+std::string PopSceneSaveDialog(QWidget* parent);
+
 // What the commands need from the frame and the editor around it.
 class IFileCmdHost {
  public:

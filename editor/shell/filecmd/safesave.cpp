@@ -1,15 +1,20 @@
 #include "editor/shell/filecmd/safesave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
+#include <vector>
 
 #include "core/file/filefun.h"
 #include "core/log/log.h"
@@ -18,6 +23,8 @@
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
+
+const char* const kSceneSideExts[2] = {".ini", ".script"};
 
 namespace {
 
@@ -126,6 +133,159 @@ int keep_backup(const std::string& path, const std::string& backup) {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
+// Why the file at path must not be replaced, as an errno; 0 when it may be
+// (also when it is not there). A write-protected file is refused even
+// where the process could replace it anyway (the superuser, or any user
+// of a writable folder): its mode bits say that it is not to be changed.
+int write_protection(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if ((st.st_mode & 0222) == 0) return EACCES;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) return EACCES;
+  return 0;
+}
+
+// A file opened to hold an advisory lock on it, never through a symbolic
+// link; -1 when it cannot be opened.
+int open_for_lock(int dir, const std::string& name) {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | flags);
+  if (fd < 0 && errno == EACCES) fd = ::openat(dir, name.c_str(), O_WRONLY | flags);
+  return fd;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The files a save has made hold an advisory lock (flock) for as long as
+// the save runs, so that a later save in the folder can tell the leftovers
+// of a save that was killed (no lock) from the files of one that still runs.
+class SaveLocks {
+ public:
+  SaveLocks() = default;
+  SaveLocks(const SaveLocks&) = delete;
+  SaveLocks& operator=(const SaveLocks&) = delete;
+  ~SaveLocks() {
+    for (int fd : m_fds) ::close(fd);
+  }
+  void keep(int fd) { m_fds.push_back(fd); }
+  // Locks the file at path when that can be done without waiting: another
+  // save may be looking at it for a moment, or hold the same old file.
+  void lock(const std::string& path) {
+    const int fd = open_for_lock(AT_FDCWD, path);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      keep(fd);
+    else
+      ::close(fd);
+  }
+
+ private:
+  std::vector<int> m_fds;
+};
+
+// The key "<stem>-temp-<n>" of a file that a save of the scene with that
+// stem makes (its temporary scene and side files, and the backups of the old
+// ones): the key followed by ".lfd", ".ini", ".script", "-old.lfd",
+// "-old.ini" or "-old.script", <n> written as the save writes it. "" for
+// any other name.
+std::string save_file_key(const std::string& name, const std::string& stem) {
+  const std::string head = stem + "-temp-";
+  if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return {};
+  std::size_t end = head.size();
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  const std::size_t digits = end - head.size();
+  if (digits == 0 || digits > 10 || (digits > 1 && name[head.size()] == '0')) return {};
+  static const char* const kEnds[] = {".lfd", ".ini", ".script", "-old.lfd", "-old.ini", "-old.script"};
+  for (const char* e : kEnds)
+    if (name.compare(end, std::string::npos, e) == 0) return name.substr(0, end);
+  return {};
+}
+
+// Removes from folder the files of the saves of the scene with that stem
+// that no longer run: a save's files go together, and only when every one
+// of them is a regular file that could be locked (a save that runs holds its
+// locks), none is the file keep, and none changed while they were looked at.
+// Symbolic links, folders and names of any other form are never touched.
+// The save's temporary scene goes last, so a save killed while it cleans
+// leaves a group that the next one finds again. The number of files removed.
+int remove_stale_saves(const std::string& folder, const std::string& stem, const std::string& own_key,
+                       const std::string& keep) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  std::map<std::string, std::vector<std::string>> groups;
+  if (const int listing = ::fcntl(dir, F_DUPFD_CLOEXEC, 0); listing >= 0) {
+    if (DIR* d = ::fdopendir(listing)) {
+      while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const std::string key = save_file_key(name, stem);
+        if (!key.empty() && key != own_key) groups[key].push_back(name);
+      }
+      ::closedir(d);
+    } else {
+      ::close(listing);
+    }
+  }
+  // The file keep, when it lies in this folder: its name there.
+  std::string keep_name;
+  if (!keep.empty()) {
+    const std::string file = filefun::follow_links(keep);
+    std::string keep_folder = filefun::get_file_path(file);
+    if (keep_folder.empty()) keep_folder = "./";
+    struct stat here {}, there {};
+    if (::fstat(dir, &here) == 0 && ::stat(keep_folder.c_str(), &there) == 0 && same_inode(here, there))
+      keep_name = filefun::get_pure_filename(file, 1);
+  }
+
+  int removed = 0;
+  for (auto& [key, names] : groups) {
+    if (std::find(names.begin(), names.end(), keep_name) != names.end()) continue;
+    // The temporary scene last.
+    std::stable_partition(names.begin(), names.end(), [&key = key](const std::string& n) { return n != key + ".lfd"; });
+    struct Held {
+      std::string name;
+      struct stat st;
+    };
+    std::vector<Held> held;
+    std::vector<int> fds;
+    bool stale = true;
+    for (const std::string& name : names) {
+      struct stat st {};
+      if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        stale = false;
+        break;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        stale = false;
+        break;
+      }
+      const int fd = open_for_lock(dir, name);
+      if (fd < 0) {
+        stale = false;
+        break;
+      }
+      fds.push_back(fd);
+      struct stat now {};
+      if (::fstat(fd, &now) != 0 || !same_inode(now, st) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        stale = false;
+        break;
+      }
+      held.push_back({name, st});
+    }
+    if (stale) {
+      for (const Held& h : held) {
+        struct stat now {};
+        if (::fstatat(dir, h.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(now, h.st) &&
+            ::unlinkat(dir, h.name.c_str(), 0) == 0)
+          ++removed;
+      }
+    }
+    for (int fd : fds) ::close(fd);
+  }
+  ::close(dir);
+  return removed;
+}
+
 // The log lines of one save and the message box of a failure.
 class Report {
  public:
@@ -200,10 +360,15 @@ std::string safe_save_temp_name(const std::string& target, std::uint32_t n) {
 }
 
 int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* opt, QWidget* parent) {
-  const std::string target = filefun::normalize_path(target_in);
-  Report report(world, filefun::get_pure_filename(target, 1), parent);
+  const std::string asked = filefun::normalize_path(target_in);
+  Report report(world, filefun::get_pure_filename(asked, 1), parent);
   if (!world) return 0;
-  if (filefun::get_pure_filename(target, 1).empty()) return report.fail("Save Failed! ", reason(target, EINVAL));
+  if (filefun::get_pure_filename(asked, 1).empty()) return report.fail("Save Failed! ", reason(asked, EINVAL));
+  // A scene reached through a symbolic link is saved into the file the link
+  // points to, the link stays; its temporary, side and backup files are made
+  // beside that file, where the renames can replace it.
+  const std::string target = filefun::follow_links(asked);
+  if (target.empty()) return report.fail("Save Failed! ", because(asked, ELOOP));
 
   std::string folder = filefun::get_file_path(target);
   if (folder.empty()) folder = "./";
@@ -213,15 +378,28 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   dst[kScene] = target;
   for (int p = kIni; p < kParts; ++p) dst[p] = filefun::get_rename_ext_file(target, kSideExt[p]);
 
+  // ---- what must not be replaced: a scene name that is no file, a scene
+  // named like one of its own side files, a write-protected file.
+  {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return report.fail("Save Failed! ", because(target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  }
+  for (int p = kIni; p < kParts; ++p)
+    if (dst[p] == dst[kScene]) return report.fail("Save Failed! ", because(target, EINVAL));
+  for (int p = 0; p < kParts; ++p)
+    if (const int err = write_protection(dst[p])) return report.fail("Save Failed! ", because(dst[p], err));
+
   // ---- a temporary name of our own: created exclusively, its side-file and
   // backup names free as well.
+  SaveLocks locks;
   bool reserved = false;
   int reserve_err = EEXIST;
   for (int attempt = 0; attempt < kNameTries && !reserved; ++attempt) {
     const std::uint32_t n = number_source() ? number_source()() : default_number();
     tmp[kScene] = safe_save_temp_name(target, n);
     const std::string bak_stem = filefun::get_rename_ext_file(tmp[kScene], "-old");
-    bak[kScene] = bak_stem + filefun::get_file_ext(target, 1);
+    bak[kScene] = bak_stem + ".lfd";
     for (int p = kIni; p < kParts; ++p) {
       tmp[p] = filefun::get_rename_ext_file(tmp[kScene], kSideExt[p]);
       bak[p] = bak_stem + kSideExt[p];
@@ -237,7 +415,20 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
     // replaces it.
     const int fd = ::open(tmp[kScene].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
-      ::close(fd);
+      // Locked at once; a save cleaning the folder that took the new file
+      // for a leftover in between has it, or has removed it: the next
+      // number. Where the file system has no such locks the save goes on
+      // without (and no save there removes leftovers).
+      struct stat mine {}, named {};
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        continue;
+      }
+      if (::fstat(fd, &mine) != 0 || ::lstat(tmp[kScene].c_str(), &named) != 0 || !same_inode(mine, named)) {
+        ::close(fd);
+        continue;
+      }
+      locks.keep(fd);
       reserved = true;
     } else if (errno != EEXIST) {
       reserve_err = errno;
@@ -249,6 +440,15 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   auto remove_temps = [&] {
     for (int p = 0; p < kParts; ++p) remove_file(tmp[p]);
   };
+
+  // ---- the leftovers of this scene's saves that were killed.
+  {
+    const std::string stem = filefun::get_pure_filename(target, 0);
+    const std::string own_key = filefun::get_pure_filename(tmp[kScene], 0);
+    if (const int removed = remove_stale_saves(folder, stem, own_key, world->get_project_filename()))
+      report.line(log_info, "Removed the leftovers of unfinished saves of ",
+                  " (" + std::to_string(removed) + " files)");
+  }
 
   // ---- the world writes the scene and its side files under the temporary name.
   if (const int err = injected(SafeSaveStep::write, tmp[kScene])) {
@@ -273,6 +473,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
       keep_changes();
       return report.fail("Save Failed! ", because(tmp[p], ENOENT));
     }
+    if (p != kScene) locks.lock(tmp[p]);
   }
 
   // ---- on disk before anything is replaced.
@@ -306,6 +507,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
       return report.fail("Save Failed! Err = Backup Err. ", because(dst[p], err));
     }
     backed_up[p] = true;
+    locks.lock(bak[p]);
   }
 
   // ---- the new files move in, the scene first.
@@ -346,11 +548,12 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
     return report.show();
   }
 
-  // ---- the renames themselves on disk.
+  // ---- the backups go at once (a save killed from here on leaves nothing
+  // behind), then the renames themselves on disk.
+  remove_backups();
   int err = injected(SafeSaveStep::sync_folder, folder);
   if (!err) err = flush_file(folder, true);
   if (err) report.line(log_warning, "Save OK, folder not flushed: ", reason(folder, err));
-  remove_backups();
 
   report.line(log_info, "Save OK, ", {});
   return 1;

@@ -7,6 +7,12 @@
 // move in. Whatever step fails, the folder ends up with the complete old
 // scene and side files as they were, no temporary file is left behind, and
 // the log and a message box say why.
+//
+// A scene reached through a symbolic link is saved into the linked file (the
+// link stays). A write-protected scene or side file is not replaced: the
+// save is refused with the system's reason, whoever runs the editor. While a
+// save runs it holds advisory locks on the files it made, so the next save
+// of the scene removes what a killed save left behind (see SafeSaveProject).
 #pragma once
 
 #include <cstdint>
@@ -46,8 +52,15 @@ SafeSaveNumberSource set_safe_save_number_source(SafeSaveNumberSource source);
 // its extension followed by "-temp-<n>.lfd", in the target's folder.
 std::string safe_save_temp_name(const std::string& target, std::uint32_t n);
 
+// The extensions of the side files written beside every scene file.
+extern const char* const kSceneSideExts[2];  // ".ini", ".script"
+
 // Saves the world's scene to target with the options (1 saved and in place,
-// 0 failed, everything at target as it was). The outcome goes to the
+// 0 failed, everything at target as it was). Before the scene is written,
+// the files of earlier saves of this scene that no longer run are removed
+// from its folder: "<stem>-temp-<n>.lfd" with its side files and the
+// "<stem>-temp-<n>-old" backups, when none of them is locked by a save, is a
+// symbolic link or is the world's own scene file. The outcome goes to the
 // world's log: "Save OK, " and the file name at level 1, or "Save Failed! "
 // (the rename and flush failures with their own marks) with the file name
 // and the reason at level 4; a failure also shows the lines logged during

@@ -5,7 +5,10 @@
 // side files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -184,9 +187,13 @@ TEST_F(SafeSaveTest, FirstSaveAndMissingSideFilesSucceed) {
 }
 
 TEST_F(SafeSaveTest, TemporaryNamesAreCreatedExclusively) {
-  // Someone else's files under the first two numbers stay untouched.
+  // The files of other saves that still run (they hold their locks) under
+  // the first two numbers stay untouched.
   std::ofstream(folder / "b-temp-5.lfd") << "not ours";
   std::ofstream(folder / "b-temp-6.ini") << "not ours either";
+  const int running[] = {::open((folder / "b-temp-5.lfd").c_str(), O_RDONLY | O_CLOEXEC),
+                         ::open((folder / "b-temp-6.ini").c_str(), O_RDONLY | O_CLOEXEC)};
+  for (int fd : running) ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   std::vector<std::uint32_t> numbers{5, 6, 7};
   std::size_t next = 0;
   set_safe_save_number_source([&] { return numbers[std::min(next++, numbers.size() - 1)]; });
@@ -201,6 +208,7 @@ TEST_F(SafeSaveTest, TemporaryNamesAreCreatedExclusively) {
   EXPECT_EQ(read_bytes(folder / "b-temp-6.ini"), "not ours either");
   EXPECT_EQ(scene_tag(folder / "b.lfd"), "new");
   EXPECT_FALSE(fs::exists(folder / "b-temp-7.ini"));
+  for (int fd : running) ::close(fd);
 }
 
 TEST_F(SafeSaveTest, NewFilesKeepThePermissionsOfTheOldOnes) {
@@ -367,6 +375,39 @@ TEST_F(SafeSaveTest, WhenPuttingTheOldSceneBackFailsItIsKeptAndNamed) {
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name.rfind("b.", 0) == 0 || name.find("-old.") != std::string::npos) << name;
+  }
+}
+
+// Names a scene cannot be saved under: a folder, and names that its own
+// side files would take over.
+TEST_F(SafeSaveTest, NamesThatAreNoSceneFileAreRefused) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"hall.lfd", "hall.lfd: Is a directory"},
+      {"hall.ini", "hall.ini: Invalid argument"},
+      {"hall.script", "hall.script: Invalid argument"},
+  };
+  fs::create_directories(folder / "hall.lfd");
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto before = names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWorld w;
+    fill_scene(w, "new");
+    lftest::MessageBoxRecorder boxes;
+    EXPECT_EQ(SafeSaveProject(&w, (folder / c.name).string(), nullptr), 0);
+    EXPECT_TRUE(w.saved_to.empty());
+    EXPECT_EQ(names(), before);
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.texts()[0].find(c.reason), std::string::npos) << boxes.texts()[0];
   }
 }
 

@@ -146,6 +146,25 @@ TEST_F(SaveAsDialog, OkGivesTheTextureFolderOfThePath) {
   EXPECT_EQ(dlg.GetSaveOpt().tex_path, (dir.path() / "s" / "hall_textures").string() + "/");
 }
 
+TEST_F(SaveAsDialog, BrowsingToANewNameAsksAboutItsSideFiles) {
+  // Someone's own "notes.ini" beside a scene name not taken yet.
+  const fs::path ini = dir.write("s/notes.ini", "[mine]\n");
+  const std::string notes = (dir.path() / "s" / "notes.lfd").string();
+  CDlgSaveAs dlg;
+  dialogs.accept({notes});
+  dialogs.cancel();
+  boxes.answer(platform::ui::Answer::No);
+  click(&dlg, CDlgSaveAs::IDC_BROWSE);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{ini.string() + " 已存在。\n要替换它吗?"});
+  EXPECT_EQ(dialogs.requests().size(), 2u);
+  EXPECT_EQ(dlg.GetPath(), "");
+
+  dialogs.accept({notes});
+  boxes.answer(platform::ui::Answer::Yes);
+  click(&dlg, CDlgSaveAs::IDC_BROWSE);
+  EXPECT_EQ(dlg.GetPath(), notes);
+}
+
 // ---------------------------------------------------------------- diagnosis
 
 TEST(DiagnosisDialog, ShowsTheWorldsTextAndKeepsOkAtTheBottomRight) {
