@@ -60,6 +60,19 @@ bool lies_in_one_of(const std::string& file, const std::vector<std::string>& fol
   return false;
 }
 
+// A line in the core's log, when there is one.
+void log_line(gCore* core, log_level level, const char* msg, const std::string& text, const std::string& data) {
+  if (core && core->log) core->log->add_log(level, msg, text.c_str(), data.empty() ? nullptr : data.c_str());
+}
+
+// The name stored for a file that stays where it is: its pure name when it
+// lies in the texture folder, else its absolute name.
+std::string name_in_place(const std::string& abs, const std::string& folder) {
+  if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
+    return filefun::get_pure_filename(abs, 1);
+  return abs;
+}
+
 // Whether a stored name fits the file-name field whole (with its terminator).
 bool fits_file_name_field(const std::string& name) { return platform::codepage::to_file(name).size() < 260; }
 
@@ -268,15 +281,6 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
   if (core && core->tex_man) core->tex_man->load_if_deferred(tex_file);
   const std::string abs = tex_file->get_abs_tex_filename();
   const std::string folder = opt ? as_folder(opt->tex_path) : std::string();
-  auto log = [this](log_level level, const char* msg, const std::string& text, const std::string& data) {
-    if (core && core->log) core->log->add_log(level, msg, text.c_str(), data.empty() ? nullptr : data.c_str());
-  };
-  // The name to store when the file stays where it is.
-  auto in_place = [&]() {
-    if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
-      return filefun::get_pure_filename(abs, 1);
-    return abs;
-  };
   const bool copy = opt && opt->copy_textures && (!opt->only_loaded || tex_file->is_loaded());
   // A file in a place that may change or vanish goes with the save whatever
   // the copy options say.
@@ -284,7 +288,7 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
 
   std::string name;
   if (!copy && !keep) {
-    name = in_place();
+    name = name_in_place(abs, folder);
   } else {
     if (keep) opt->placer.prepare_folder(folder);
     name = copied_name(abs, folder, copy && opt->convert_to_dds, *opt, wrote_dds);
@@ -302,26 +306,18 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
     }
     opt->placer.add_failure(abs);
   }
-  log(log_error, "贴图文件名太长, 无法保存: ", abs, {});
+  log_line(core, log_error, "贴图文件名太长, 无法保存: ", abs, {});
   return name;
 }
 
 std::string ITexture::copied_name(const std::string& abs, const std::string& folder, bool to_dds, CSaveOpt& opt,
                                   bool& wrote_dds) {
-  auto log = [this](log_level level, const char* msg, const std::string& text, const std::string& data) {
-    if (core && core->log) core->log->add_log(level, msg, text.c_str(), data.empty() ? nullptr : data.c_str());
-  };
-  auto in_place = [&]() {
-    if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
-      return filefun::get_pure_filename(abs, 1);
-    return abs;
-  };
   const bool animated = imgfun::get_img_file_type(abs) == IMG_FILE_ATX;
   if (to_dds && !animated) {
     if (!filefun::path_exist(folder)) {
-      log(log_error, folder.c_str(), ", 贴图路径不存在，复制文件失败! ", abs);
+      log_line(core, log_error, folder.c_str(), ", 贴图路径不存在，复制文件失败! ", abs);
       opt.placer.add_failure(abs);
-      return in_place();
+      return name_in_place(abs, folder);
     }
     // A DDS file lying in the folder is its own conversion.
     if (filefun::is_file_type(abs, ".dds") && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
@@ -338,7 +334,7 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
         wrote_dds = true;
         return made.name;
       }
-      log(log_error, (folder + wanted).c_str(), ", Save Texture Err! ", {});
+      log_line(core, log_error, (folder + wanted).c_str(), ", Save Texture Err! ", {});
     }
     // No DDS was written: the source itself goes into the folder.
   }
@@ -346,11 +342,11 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
   if (!placed.name.empty()) return placed.name;
   if (placed.error == ENOENT) {
     // Nothing to keep: the name stays as it was.
-    log(log_warning, "复制文件失败: ", abs, folder);
+    log_line(core, log_warning, "复制文件失败: ", abs, folder);
   } else {
-    log(log_error, "复制文件失败: ", abs, folder);
+    log_line(core, log_error, "复制文件失败: ", abs, folder);
   }
-  return in_place();
+  return name_in_place(abs, folder);
 }
 
 void ITexture::save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt* opt) {
