@@ -396,6 +396,53 @@ int filefun::copy_file_to_a_folder(const std::string& src_in, const std::string&
   return 0;
 }
 
+int filefun::copy_file_as_new(const std::string& src_in, const std::string& target_in, std::error_code& ec) {
+  ec.clear();
+  const std::string src = normalize_path(src_in), target = normalize_path(target_in);
+  if (!file_exist(src)) {
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return 0;
+  }
+  if (lexists(target)) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return 0;
+  }
+  std::string folder = get_file_path(target);
+  if (folder.empty()) folder = "./";
+  std::string templ = folder + ".~lfcopy-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  const int fd = mkstemp(buf.data());
+  if (fd < 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return 0;
+  }
+  close(fd);
+  const std::string tmp(buf.data());
+  stdfs::copy_file(src, tmp, stdfs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    stdfs::file_status st = stdfs::status(src, ec);
+    if (!ec) stdfs::permissions(tmp, st.permissions() & ~stdfs::perms::set_uid & ~stdfs::perms::set_gid, ec);
+  }
+  if (!ec) {
+    const int wfd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (wfd < 0 || fsync(wfd) != 0) ec = std::error_code(errno, std::generic_category());
+    if (wfd >= 0) close(wfd);
+  }
+  if (!ec) rename_noreplace(tmp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    stdfs::remove(tmp, ignored);
+    return 0;
+  }
+  return 1;
+}
+
+int filefun::rename_file_as_new(const std::string& from, const std::string& to, std::error_code& ec) {
+  ec.clear();
+  return rename_noreplace(normalize_path(from), normalize_path(to), ec) ? 1 : 0;
+}
+
 int filefun::copy_folder(const std::string& src_in, const std::string& dst_in, file_overwrite_flag& flag) {
   std::string src = normalize_path(src_in);
   std::string dst = normalize_path(dst_in);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "core/filedlg/filedlg.h"
 
@@ -112,6 +113,16 @@ class filefun {
   static int copy_file_to_a_folder(const std::string& src, const std::string& folder,
                                    const std::string& new_name, file_overwrite_flag& flag,
                                    int report);
+  // Copies src to target only while nothing of target's name exists: the
+  // bytes go into a fresh file beside target and are flushed to disk, and
+  // only then does that file take target's name, never replacing an entry.
+  // A copy cut short (a full disk) is removed and never appears under
+  // target's name. 1 on success; 0 with ec set (file_exists when the name is
+  // taken). Shows nothing.
+  static int copy_file_as_new(const std::string& src, const std::string& target, std::error_code& ec);
+  // Gives the file `from` the name `to` only while no entry has that name
+  // (never replacing one). 1 on success; 0 with ec set. Shows nothing.
+  static int rename_file_as_new(const std::string& from, const std::string& to, std::error_code& ec);
   // Copies a folder tree into dst (made when missing). Symbolic links in the
   // source are copied as links, never followed. Refuses a dst inside src.
   static int copy_folder(const std::string& src, const std::string& dst, file_overwrite_flag& flag);

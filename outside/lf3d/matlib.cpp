@@ -183,13 +183,12 @@ int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file) {
 
   CSaveOpt opt;
   opt.copy_textures = 1;
-  // Every texture goes with the entry, loaded or not, and an entry stored
-  // again replaces its own copies without asking.
+  // Every texture goes with the entry, loaded or not; two pictures of one
+  // name from two folders get a name each (the save's placer).
   opt.only_loaded = 0;
-  opt.overwrite = fo_overwrite_all;
   opt.tex_path = appinfo::get_lfd_texture_path(file);
   std::error_code ec;
-  fs::create_directories(opt.tex_path, ec);
+  opt.placer.prepare_folder(opt.tex_path);
 
   CPakFile pak;
   if (!pak.create(file)) return 0;
@@ -203,8 +202,11 @@ int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file) {
     ok = root->find(kMtlNode) != nullptr;
   }
   if (!pak.close_file()) ok = false;
+  // An entry without one of its textures is not stored.
+  if (!opt.placer.failures().empty()) ok = false;
   if (!ok) {
     fs::remove(file, ec);
+    opt.placer.remove_created();
     return 0;
   }
   return 1;

@@ -357,11 +357,21 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   // Texture names are stored relative to the scene's texture folder (that
   // of the file the save stands for, not of a temporary name).
   CSaveOpt own_opt;
+  CSaveOpt* const given = opt;
   if (!opt || opt->tex_path.empty()) {
     if (opt) own_opt = *opt;
     own_opt.tex_path = appinfo::get_lfd_texture_path(save_target(path));
     opt = &own_opt;
   }
+  // What the textures did belongs to the caller's save.
+  struct GiveBackPlacer {
+    CSaveOpt* from;
+    CSaveOpt* to;
+    ~GiveBackPlacer() {
+      if (to && to != from) to->placer = from->placer;
+    }
+  } give_back{opt, given};
+  const std::size_t failures_before = opt->placer.failures().size();
   CPakFile pak;
   if (!pak.create(path)) {
     reason = "无法创建文件";
@@ -369,10 +379,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   }
   // Copied textures need their folder; a folder that cannot be made leaves
   // each copy to report its own failure.
-  if (opt->copy_textures) {
-    std::error_code ec;
-    std::filesystem::create_directories(opt->tex_path, ec);
-  }
+  if (opt->copy_textures) opt->placer.prepare_folder(opt->tex_path);
   CPakNode* root = pak.get_root();
   CPakNode* info = root->create_dir_node("lfd_info");
   if (!info) {
@@ -441,6 +448,12 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     reason = "写入文件失败";
     return 0;
   }
+  // A texture that could not be kept beside the scene would be missing the
+  // next time the file is opened.
+  if (opt->placer.failures().size() > failures_before) {
+    reason = "贴图无法保存: " + opt->placer.failures()[failures_before];
+    return 0;
+  }
   return 1;
 }
 
@@ -451,6 +464,8 @@ int CBaseWorld::save_project(const std::string& path, CSaveOpt* opt) {
   if (!write_scene_file(path, selected_only, opt, reason) || !write_side_files(path, selected_only, reason)) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+    // The texture files this save put beside the scene serve no file now.
+    if (opt) opt->placer.remove_created();
     if (core) core->log->add_log(log_error, "场景文件保存失败: ", path.c_str(), (", " + reason + "!").c_str());
     return 0;
   }

@@ -1,5 +1,7 @@
 #include "render/atx/atxanim.h"
 
+#include "core/file/filefun.h"
+
 #include "render/atx/atxfile.h"
 #include "render/atx/atxpars.h"
 #include "render/texture/texanim.h"
@@ -32,6 +34,19 @@ class AtxAnimation : public ITexAnimation {
 
   int copy_to_folder(const std::string& path, const std::string& folder, file_overwrite_flag& flag) override {
     return CAtxFile::copy_atx_to_a_folder(path, folder, flag);
+  }
+
+  std::vector<std::string> companion_files(const std::string& path) override {
+    std::vector<std::string> out;
+    CAtxFile atx;
+    if (!atx.load_atx_from_disk(path, nullptr, 0)) return out;
+    for (const std::string& frame : atx.get_child_files())
+      if (filefun::file_exist(frame)) out.push_back(frame);
+    if (!atx.get_child_files().empty()) {
+      const std::string preview = CAtxFile::get_preview_img_filename_from_atx(path, atx.get_child_files().front());
+      if (filefun::file_exist(preview)) out.push_back(preview);
+    }
+    return out;
   }
 };
 

@@ -9,5 +9,6 @@ void CSaveOpt::reset_default() {
   write_all = 1;
   overwrite = fo_ask;
   selected_only = 0;
-  dds_written.clear();
+  keep_from.clear();
+  placer = CTexPlacer();
 }

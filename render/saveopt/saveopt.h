@@ -1,19 +1,21 @@
 // The options handed down every save-to-node call: whether texture files go
 // into a texture folder beside the saved scene (as they are or converted to
 // DDS), which files, whether switched-off material features are written,
-// and the state of the overwrite question for the copies of this save.
+// and what the save's copies have done so far.
 #pragma once
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "core/filedlg/filedlg.h"
+#include "render/texture/texplace.h"
 
 class CSaveOpt {
  public:
   CSaveOpt() { reset_default(); }
   // Keep objects 1, copy 0, folder "", DDS 0, only loaded 1, write all 1,
-  // overwrite state "ask", selected only 0; no DDS written yet.
+  // overwrite state "ask", selected only 0; no folders to keep from, nothing
+  // placed yet.
   void reset_default();
 
   // 0: a save may bring the saved objects in memory into line with what it
@@ -31,14 +33,18 @@ class CSaveOpt {
   int only_loaded = 1;
   // 0: material nodes leave out the keys of switched-off features.
   int write_all = 1;
-  // The overwrite question's state for the copies of this save.
+  // The overwrite question's state for the copies of this save. Texture
+  // copies never ask: they never write over a file (CTexPlacer).
   file_overwrite_flag overwrite = fo_ask;
   // Read by the world library: save only the selected objects.
   int selected_only = 0;
 
-  // The DDS files this save has written into the texture folder, by their
-  // file name folded to lower case, with the texture file each was made
-  // from. Two sources of the same base name get different targets, and one
-  // source shared by several handles is written once.
-  std::map<std::string, std::string> dds_written;
+  // Folders whose texture files this save puts into the texture folder
+  // even when it does not copy textures, loaded or not: places that may
+  // change or vanish after the save (library folders, private working
+  // copies). Empty: none.
+  std::vector<std::string> keep_from;
+
+  // What this save has put into the texture folder, and what it could not.
+  CTexPlacer placer;
 };

@@ -406,7 +406,9 @@ TEST_F(TexGui, DdsConversionOnSave) {
   for (const pakbytes::Record& r : recs)
     if (r.name == "FILENAME") stored.push_back(r.data.substr(0, r.data.find('\0')));
   EXPECT_EQ(stored, (std::vector<std::string>{"a.dds", "a.dds", "a_1.dds", "b_1.dds", "b.dds", path("five/c.bmp")}));
-  EXPECT_EQ(opt.dds_written.size(), 4u);
+  // Three files written; the scene's own DDS is its own conversion.
+  EXPECT_EQ(opt.placer.created(),
+            (std::vector<std::string>{path("dst/a.dds"), path("dst/a_1.dds"), path("dst/b_1.dds")}));
 
   // Each DDS holds its own picture at the size it was built with.
   struct Want {
@@ -423,11 +425,8 @@ TEST_F(TexGui, DdsConversionOnSave) {
     EXPECT_EQ(img.info.mip_levels, w.size == 8 ? 4 : 5);
     EXPECT_EQ(img.pixels[0], w.colour);
   }
-  // The scene's own DDS was rewritten from itself: the same picture.
-  io::Image before, after;
-  ASSERT_TRUE(io::decode(scene_dds_bytes.data(), scene_dds_bytes.size(), before));
-  ASSERT_TRUE(io::decode_file(path("dst/b.dds"), after));
-  EXPECT_EQ(after.pixels[0], before.pixels[0]);
+  // The scene's own DDS is left as it was.
+  EXPECT_EQ(lftest::TempDir::read(path("dst/b.dds")), scene_dds_bytes);
   // Not loaded, not copied (only loaded textures by default).
   EXPECT_FALSE(fs::exists(path("dst/c.bmp")) || fs::exists(path("dst/c.dds")));
 

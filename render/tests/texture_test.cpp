@@ -822,18 +822,20 @@ TEST_F(SaveCopies, NamesWithoutCopyingAreRelativeToTheFolder) {
   EXPECT_EQ(saved_name(none, opt), "");
 }
 
-TEST_F(SaveCopies, CopiesIntoTheFolderWithTheOverwriteAnswers) {
+// Copies never ask and never write over a file of the folder: a picture of
+// the wanted name with other bytes leaves the copy a free name, one with the
+// same bytes is shared, and one source is copied once per save.
+TEST_F(SaveCopies, CopiesNeverWriteOverAFileOfTheFolder) {
   const std::string a = put("src/a.bmp", 8, 8, 0x112233), b = put("src/b.bmp", 8, 8, 0x445566);
-  const std::string old_a = lftest::TempDir::read(put("dst/a.bmp", 8, 8, 0x778899));
-  CMyComPtr<ITexture> ha = handle(a, 0), hb = handle(b, 0);
-  std::vector<std::string> asked;
-  std::vector<fo_dlg_btn> answers = {fo_btn_no, fo_btn_yes_all};
-  file_overwrite_handler previous = set_file_overwrite_handler(
-      [&](const std::string&, const std::string& dst, const std::string&) {
-        asked.push_back(fs::path(dst).filename().string());
-        fo_dlg_btn r = answers.front();
-        answers.erase(answers.begin());
-        return r;
+  const std::string a2 = put("other/a.bmp", 8, 8, 0x998877);
+  const std::string same_as_b = put("copy/b.bmp", 8, 8, 0x445566);
+  const std::string own_a = lftest::TempDir::read(put("dst/a.bmp", 8, 8, 0x778899));
+  CMyComPtr<ITexture> ha = handle(a, 0), hb = handle(b, 0), ha2 = handle(a2, 0), hb2 = handle(same_as_b, 0);
+  int asked = 0;
+  file_overwrite_handler previous =
+      set_file_overwrite_handler([&](const std::string&, const std::string&, const std::string&) {
+        ++asked;
+        return fo_btn_yes_all;
       });
   CSaveOpt opt;
   opt.copy_textures = 1;
@@ -844,20 +846,97 @@ TEST_F(SaveCopies, CopiesIntoTheFolderWithTheOverwriteAnswers) {
   EXPECT_FALSE(fs::exists(path("dst/b.bmp")));
 
   opt.only_loaded = 0;
-  EXPECT_EQ(saved_name(ha, opt), "a.bmp");  // answered no: the old file stays
-  EXPECT_EQ(lftest::TempDir::read(path("dst/a.bmp")), old_a);
-  EXPECT_EQ(saved_name(hb, opt), "b.bmp");
-  EXPECT_EQ(lftest::TempDir::read(path("dst/b.bmp")), lftest::TempDir::read(b));
+  struct Step {
+    ITexture* tex;
+    const char* stored;
+    std::string bytes;  // what the stored file holds afterwards
+  };
+  const Step steps[] = {
+      {ha, "a_1.bmp", lftest::TempDir::read(a)},  // the folder's own a.bmp stays
+      {hb, "b.bmp", lftest::TempDir::read(b)},
+      {ha2, "a_2.bmp", lftest::TempDir::read(a2)},  // not over the a_1.bmp of this save either
+      {ha, "a_1.bmp", lftest::TempDir::read(a)},    // the same source: the same copy
+      {hb2, "b.bmp", lftest::TempDir::read(b)},     // the same bytes: shared
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.stored);
+    EXPECT_EQ(saved_name(s.tex, opt), s.stored);
+    EXPECT_EQ(lftest::TempDir::read(path(std::string("dst/") + s.stored)), s.bytes);
+  }
+  EXPECT_EQ(lftest::TempDir::read(path("dst/a.bmp")), own_a);
+  EXPECT_EQ(opt.placer.created(),
+            (std::vector<std::string>{path("dst/a_1.bmp"), path("dst/b.bmp"), path("dst/a_2.bmp")}));
 
-  // A new save asks again; yes to all holds for the rest of that save.
+  // A new save finds its copies of before by their bytes.
   CSaveOpt second = opt;
-  second.overwrite = fo_ask;
-  EXPECT_EQ(saved_name(ha, second), "a.bmp");
-  EXPECT_EQ(lftest::TempDir::read(path("dst/a.bmp")), lftest::TempDir::read(a));
-  EXPECT_EQ(second.overwrite, fo_overwrite_all);
-  EXPECT_EQ(saved_name(hb, second), "b.bmp");
-  EXPECT_EQ(asked, (std::vector<std::string>{"a.bmp", "a.bmp"}));
+  second.placer = CTexPlacer();
+  EXPECT_EQ(saved_name(ha, second), "a_1.bmp");
+  EXPECT_EQ(saved_name(ha2, second), "a_2.bmp");
+  EXPECT_TRUE(second.placer.created().empty());
+  // A name set aside for the save's own file is never given to a picture.
+  CSaveOpt third = opt;
+  third.placer = CTexPlacer();
+  third.placer.reserve_name("B.BMP");
+  EXPECT_EQ(saved_name(hb, third), "b_1.bmp");
+  EXPECT_EQ(lftest::TempDir::read(path("dst/b_1.bmp")), lftest::TempDir::read(b));
+  // Nothing was asked, and no temporary file is left.
+  EXPECT_EQ(asked, 0);
+  for (const auto& e : fs::directory_iterator(path("dst")))
+    EXPECT_EQ(e.path().filename().string().rfind(".~", 0), std::string::npos) << e.path();
   set_file_overwrite_handler(previous);
+}
+
+// An animation names its frame files inside: it moves with them under
+// their own names, and a frame name taken by another picture keeps it out.
+class FramedAnimation : public ITexAnimation {
+ public:
+  std::unique_ptr<ITexAnimPars> create_pars() override { return std::make_unique<NoPars>(); }
+  int load_frames(const std::string&, tex_anim_frames&, std::string& error) override {
+    error = "no";
+    return 0;
+  }
+  int copy_to_folder(const std::string&, const std::string&, file_overwrite_flag&) override { return 0; }
+  std::vector<std::string> companion_files(const std::string&) override { return frames; }
+  std::vector<std::string> frames;
+
+ private:
+  class NoPars : public ITexAnimPars {
+   public:
+    std::unique_ptr<ITexAnimPars> clone() const override { return std::make_unique<NoPars>(); }
+    void reset_default() override {}
+    int get_elapse_offset() const override { return 0; }
+    float get_elapse_scale() const override { return 1.0f; }
+    int load_from_node(CPakNode*) override { return 1; }
+    void save_to_node(CPakNode*, const char*) const override {}
+  };
+};
+
+TEST_F(SaveCopies, AnAnimationMovesWithItsFramesUnderTheirOwnNames) {
+  FramedAnimation anim;
+  anim.frames = {put("anim/f1.bmp", 8, 8, 0x111111), put("anim/f2.bmp", 8, 8, 0x222222)};
+  ITexAnimation* before = set_tex_animation(&anim);
+  const std::string atx = dir.write("anim/w.atx", "[LFD_ATX_SETTING]\n").string();
+  CMyComPtr<ITexture> h = handle(atx, 0);
+  CSaveOpt opt;
+  opt.copy_textures = 1;
+  opt.only_loaded = 0;
+  opt.tex_path = path("dst/");
+  put("dst/f2.bmp", 8, 8, 0x222222);  // the same picture is there already
+  EXPECT_EQ(saved_name(h, opt), "w.atx");
+  for (const char* f : {"w.atx", "f1.bmp", "f2.bmp"})
+    EXPECT_EQ(lftest::TempDir::read(path(std::string("dst/") + f)), lftest::TempDir::read(path(std::string("anim/") + f)))
+        << f;
+  EXPECT_TRUE(opt.placer.failures().empty());
+
+  CSaveOpt clash = opt;
+  clash.placer = CTexPlacer();
+  clash.tex_path = path("dst2/");
+  const std::string other = lftest::TempDir::read(put("dst2/f1.bmp", 8, 8, 0x999999));
+  EXPECT_EQ(saved_name(h, clash), atx);
+  EXPECT_EQ(clash.placer.failures(), std::vector<std::string>{anim.frames[0]});
+  EXPECT_EQ(lftest::TempDir::read(path("dst2/f1.bmp")), other);
+  EXPECT_FALSE(fs::exists(path("dst2/w.atx")));
+  set_tex_animation(before);
 }
 
 TEST_F(SaveCopies, AFailedCopyStoresTheNameOfTheFileThatExists) {
@@ -901,7 +980,7 @@ TEST_F(SaveCopies, ConversionWithoutATextureCopiesTheSource) {
   EXPECT_EQ(saved_name(h, opt, "c.pak"), "a.bmp");
   EXPECT_TRUE(fs::exists(path("dst/a.bmp")));
   EXPECT_FALSE(fs::exists(path("dst/a.dds")));
-  EXPECT_TRUE(opt.dds_written.empty());
+  EXPECT_EQ(opt.placer.created(), std::vector<std::string>{path("dst/a.bmp")});
   const auto recs = pakbytes::parse(lftest::TempDir::read(path("c.pak")));
   const auto opts = children(recs, "Create_Opt");
   ASSERT_EQ(opts.size(), 12u);

@@ -64,6 +64,13 @@ class ITexAnimation {
   // Copies an ".atx" file with its frame files and preview image into
   // `folder`; 1 on success.
   virtual int copy_to_folder(const std::string& path, const std::string& folder, file_overwrite_flag& flag) = 0;
+  // The files that travel with an ".atx" file under their own names: its
+  // frame files and its preview image (full names, only those that exist).
+  // Reads the file quietly. By default none.
+  virtual std::vector<std::string> companion_files(const std::string& path) {
+    (void)path;
+    return {};
+  }
 };
 
 // Installs the animation side (not owned; null puts the stand-in back) and

@@ -1,12 +1,17 @@
 #include "render/texture/texture.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/image/imgfun.h"
 #include "core/pak/pakfile.h"
 #include "core/pakscan/pakscan.h"
+#include "platform/codepage/codepage.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
@@ -28,12 +33,6 @@ std::string as_folder(const std::string& path) {
   return f;
 }
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 // The name on disk for a stored name whose letter cases may differ; "" when
 // no file matches.
 std::string existing_file(const std::string& name) {
@@ -42,6 +41,40 @@ std::string existing_file(const std::string& name) {
   const std::string real = filefun::find_real_path(name);
   return !real.empty() && filefun::file_exist(real) ? real : std::string();
 }
+
+// Whether the file lies somewhere below one of the folders (letter case
+// folded as texture names are compared).
+bool lies_in_one_of(const std::string& file, const std::vector<std::string>& folders) {
+  if (folders.empty()) return false;
+  std::error_code ec;
+  const std::string f =
+      tex_name_key(std::filesystem::absolute(filefun::normalize_path(file), ec).lexically_normal().generic_string());
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    std::string d = tex_name_key(
+        std::filesystem::absolute(filefun::normalize_path(folder), ec).lexically_normal().generic_string());
+    if (d.empty()) continue;
+    if (d.back() != '/') d += '/';
+    if (f.size() > d.size() && f.compare(0, d.size(), d) == 0) return true;
+  }
+  return false;
+}
+
+// A line in the core's log, when there is one.
+void log_line(gCore* core, log_level level, const char* msg, const std::string& text, const std::string& data) {
+  if (core && core->log) core->log->add_log(level, msg, text.c_str(), data.empty() ? nullptr : data.c_str());
+}
+
+// The name stored for a file that stays where it is: its pure name when it
+// lies in the texture folder, else its absolute name.
+std::string name_in_place(const std::string& abs, const std::string& folder) {
+  if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
+    return filefun::get_pure_filename(abs, 1);
+  return abs;
+}
+
+// Whether a stored name fits the file-name field whole (with its terminator).
+bool fits_file_name_field(const std::string& name) { return platform::codepage::to_file(name).size() < 260; }
 
 }  // namespace
 
@@ -248,57 +281,72 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
   if (core && core->tex_man) core->tex_man->load_if_deferred(tex_file);
   const std::string abs = tex_file->get_abs_tex_filename();
   const std::string folder = opt ? as_folder(opt->tex_path) : std::string();
-  // The name to store when the file stays where it is.
-  auto in_place = [&]() {
-    if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
-      return filefun::get_pure_filename(abs, 1);
-    return abs;
-  };
-  if (!opt || !opt->copy_textures || (opt->only_loaded && !tex_file->is_loaded())) return in_place();
+  const bool copy = opt && opt->copy_textures && (!opt->only_loaded || tex_file->is_loaded());
+  // A file in a place that may change or vanish goes with the save whatever
+  // the copy options say.
+  const bool keep = opt && !copy && lies_in_one_of(abs, opt->keep_from);
 
+  std::string name;
+  if (!copy && !keep) {
+    name = name_in_place(abs, folder);
+  } else {
+    if (keep) opt->placer.prepare_folder(folder);
+    name = copied_name(abs, folder, copy && opt->convert_to_dds, *opt, wrote_dds);
+  }
+  if (fits_file_name_field(name)) return name;
+
+  // Stored cut, the name would lead nowhere: the file goes into the texture
+  // folder, where its pure name is stored; failing that the save fails.
+  if (opt && !folder.empty()) {
+    opt->placer.prepare_folder(folder);
+    const CTexPlacer::Outcome placed = opt->placer.place(abs, folder);
+    if (!placed.name.empty() && fits_file_name_field(placed.name)) {
+      wrote_dds = false;
+      return placed.name;
+    }
+    opt->placer.add_failure(abs);
+  }
+  log_line(core, log_error, "贴图文件名太长, 无法保存: ", abs, {});
+  return name;
+}
+
+std::string ITexture::copied_name(const std::string& abs, const std::string& folder, bool to_dds, CSaveOpt& opt,
+                                  bool& wrote_dds) {
   const bool animated = imgfun::get_img_file_type(abs) == IMG_FILE_ATX;
-  if (opt->convert_to_dds && !animated) {
+  if (to_dds && !animated) {
     if (!filefun::path_exist(folder)) {
-      if (core && core->log)
-        core->log->add_log(log_error, folder.c_str(), ", 贴图路径不存在，复制文件失败! ", abs.c_str());
-      return in_place();
+      log_line(core, log_error, folder.c_str(), ", 贴图路径不存在，复制文件失败! ", abs);
+      opt.placer.add_failure(abs);
+      return name_in_place(abs, folder);
     }
-    // A target name of this save's own: sources of the same base name get
-    // different files, a source saved before in this save reuses its file,
-    // and a texture file of the scene lying in the folder is never written over.
-    const std::string base = filefun::get_pure_filename(abs, 0);
-    std::string target;
-    for (int n = 0;; ++n) {
-      const std::string cand = n == 0 ? base + ".dds" : base + "_" + std::to_string(n) + ".dds";
-      const auto it = opt->dds_written.find(lower_ascii(cand));
-      if (it != opt->dds_written.end()) {
-        if (tex_name_equals(it->second, abs)) {
-          wrote_dds = true;
-          return cand;
-        }
-        continue;
-      }
-      const CTexFile* there =
-          core && core->tex_man ? core->tex_man->find_tex_file_from_absolute_filename(folder + cand) : nullptr;
-      if (there && there != tex_file) continue;
-      target = cand;
-      break;
-    }
+    // A DDS file lying in the folder is its own conversion.
+    if (filefun::is_file_type(abs, ".dds") && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
+      return filefun::get_pure_filename(abs, 1);
     gfx::D3DTexture* first = tex_file->get_d3d_texs().empty() ? nullptr : tex_file->get_d3d_texs().front().get_texture();
     if (first) {
-      const std::string path = folder + target;
-      if (gfx::succeeded(gfx::save_texture_to_file(path, gfx::IFF_DDS, first))) {
-        opt->dds_written[lower_ascii(target)] = abs;
+      // Sources of one base name get files of their own; one source shared
+      // by several handles is written once.
+      const std::string wanted = filefun::get_pure_filename(abs, 0) + ".dds";
+      const CTexPlacer::Outcome made = opt.placer.make_new(abs, wanted, folder, [first](const std::string& temp) {
+        return gfx::succeeded(gfx::save_texture_to_file(temp, gfx::IFF_DDS, first));
+      });
+      if (!made.name.empty()) {
         wrote_dds = true;
-        return target;
+        return made.name;
       }
-      if (core && core->log) core->log->add_log(log_error, path.c_str(), ", Save Texture Err! ");
+      log_line(core, log_error, (folder + wanted).c_str(), ", Save Texture Err! ", {});
     }
     // No DDS was written: the source itself goes into the folder.
   }
-  if (copy_texture_to_a_folder(abs, folder, opt->overwrite)) return filefun::get_pure_filename(abs, 1);
-  if (core && core->log) core->log->add_log(log_error, "复制文件失败: ", abs.c_str(), folder.c_str());
-  return in_place();
+  const CTexPlacer::Outcome placed = opt.placer.place(abs, folder);
+  if (!placed.name.empty()) return placed.name;
+  if (placed.error == ENOENT) {
+    // Nothing to keep: the name stays as it was.
+    log_line(core, log_warning, "复制文件失败: ", abs, folder);
+  } else {
+    log_line(core, log_error, "复制文件失败: ", abs, folder);
+  }
+  return name_in_place(abs, folder);
 }
 
 void ITexture::save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt* opt) {

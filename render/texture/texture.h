@@ -71,8 +71,12 @@ class ITexture : public IMyCom {
   int reload_texture_from_node(CPakNode* node, const CTexPathInfo* info, const CTexFileCreateOpt* def_opt,
                                int apply);
   // A directory `name` under parent (duplicate names allowed). With copy
-  // textures on, the file is copied (or written as DDS) into the save's
-  // texture folder; see the save options.
+  // textures on, or for a file lying in one of the save's keep_from
+  // folders, the file is put (or written as DDS) into the save's texture
+  // folder through its placer and stored by its name there; see the save
+  // options. A file that could not be put there, or a name too long for the
+  // file-name field, is recorded in the placer's failures (and logged), so
+  // that the save can fail instead of storing a name that leads nowhere.
   void save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt* opt);
 
   // The texture to draw now; null without a file or while unloaded.
@@ -114,7 +118,12 @@ class ITexture : public IMyCom {
   friend class IMaterial;
   void copy_fields(const ITexture& o);
   void attach_to(CTexFile* file);
+  // The name "FILENAME" stores for this save (see save_texture_to_node).
   std::string saved_filename(CSaveOpt* opt, bool& wrote_dds);
+  // The name of the file's copy (or DDS conversion) in the save's folder;
+  // the name as it is when no copy could be made.
+  std::string copied_name(const std::string& abs, const std::string& folder, bool to_dds, CSaveOpt& opt,
+                          bool& wrote_dds);
 
   CTexFile* tex_file = nullptr;
   int tex_stage = -1;

@@ -20,6 +20,7 @@
 #include "outside/lf3d/strinput.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/imagelist.h"
+#include "platform/folders/folders.h"
 #include "platform/ui/ui.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
@@ -111,17 +112,26 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
   opt.tex_path = tex_folder;
   opt.convert_to_dds = 0;
   opt.only_loaded = m_kind.only_loaded;
+  // The preview is written after the textures: no picture may take its name.
+  const std::string preview = preview_of(file);
+  if (!preview.empty() && filefun::get_file_path(preview) == tex_folder)
+    opt.placer.reserve_name(filefun::get_pure_filename(preview, 1));
   if (m_kind.write) m_kind.write(pak.get_root(), opt);
   std::error_code ec;
-  if (!pak.close_file()) {  // the pak file told the user what failed
+  // A texture that could not be kept would be missing from the entry.
+  const bool textures_kept = opt.placer.failures().empty();
+  if (!pak.close_file() || !textures_kept) {  // the pak file told the user what failed
     fs::remove(temp, ec);
-    platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Error, owner);
+    opt.placer.remove_created();
+    std::string text = file + ", 保存失败, 原有文件未改变。";
+    if (!textures_kept) text += "\n" + opt.placer.failures().front();
+    platform::ui::message_box(text, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, owner);
     return {};
   }
   fs::rename(temp, file, ec);
   if (ec) {
     fs::remove(temp, ec);
+    opt.placer.remove_created();
     platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Error, owner);
     return {};
@@ -197,6 +207,30 @@ int CPresetLibrary::delete_selected(CImageListCtrl& list, QWidget* owner) {
   return 1;
 }
 
+std::string CPresetLibrary::applied_textures_root() {
+  const std::string work = platform::folders::private_work_folder();
+  if (work.empty()) return {};
+  const std::string root = work + "applied_presets/";
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  return filefun::path_exist(root) ? root : std::string();
+}
+
+CTexPathInfo CPresetLibrary::textures_for_apply(const std::string& preset_file) const {
+  const std::string own = filefun::find_real_path(appinfo::get_lfd_texture_path(preset_file));
+  const std::string root = applied_textures_root();
+  if (own.empty() || !filefun::path_exist(own) || root.empty()) return CTexPathInfo(preset_file, 1);
+  std::string copy = root + "preset-XXXXXX";
+  if (!::mkdtemp(copy.data())) return CTexPathInfo(preset_file, 1);
+  copy += '/';
+  file_overwrite_flag flag = fo_overwrite_all;
+  if (!filefun::copy_folder(own, copy, flag)) {
+    filefun::delete_file_or_dir(copy, 0);
+    return CTexPathInfo(preset_file, 1);
+  }
+  return CTexPathInfo(copy, 0);
+}
+
 int CPresetLibrary::apply_selected(const CImageListCtrl& list) {
   const std::string file = file_of_item(list, list.get_first_sel_index());
   if (file.empty()) return 0;
@@ -207,7 +241,7 @@ int CPresetLibrary::apply_selected(const CImageListCtrl& list) {
   }
   CPakFile pak;
   if (!pak.open(file, 0)) return 0;  // the pak file told the user
-  if (m_kind.load) m_kind.load(pak.get_root(), CTexPathInfo(file, 1), file);
+  if (m_kind.load) m_kind.load(pak.get_root(), textures_for_apply(file), file);
   return 1;
 }
 

@@ -9,11 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "render/texture/texture.h"
+
 class CImageListCtrl;
 class CPakFile;
 class CPakNode;
 class CSaveOpt;
-class CTexPathInfo;
 class QWidget;
 
 struct PresetKind {
@@ -61,8 +62,10 @@ class CPresetLibrary {
   // Asks for a name (offering default_name) until it is usable or the user
   // cancels, then writes the preset: library and texture folders first, the
   // pak file under a temporary name that takes the entry's name only once it
-  // is complete, then the preview. A failure leaves an old entry as it was
-  // and says why. Returns the preset file written, "" when nothing was.
+  // is complete (with every texture kept in the texture folder, none of them
+  // under the preview's name), then the preview. A failure leaves an old
+  // entry as it was and says why. Returns the preset file written, "" when
+  // nothing was.
   std::string save_to_library(QWidget* owner, const std::string& default_name);
 
   // Thumbnail list set-up for the kind (once, before the first fill).
@@ -80,8 +83,18 @@ class CPresetLibrary {
   // Asks the kind's question and deletes the selected entry with its texture
   // folder, then refills. 1 when something was deleted.
   int delete_selected(CImageListCtrl& list, QWidget* owner);
-  // Loads the selected entry through the kind's hook. 1 when it was loaded.
+  // Loads the selected entry through the kind's hook, its textures read
+  // from a working copy (textures_for_apply). 1 when it was loaded.
   int apply_selected(const CImageListCtrl& list);
+  // Where a preset applied to the scene finds its textures: a fresh private
+  // copy of its texture folder under applied_textures_root(), so that
+  // nothing done to the entry afterwards (delete, save over it) reaches the
+  // scene, whose save then keeps the textures beside it. The entry's own
+  // texture folder when no copy can be made.
+  CTexPathInfo textures_for_apply(const std::string& preset_file) const;
+  // The folder holding those copies ("" when no private working folder can
+  // be made). Ends with '/'.
+  static std::string applied_textures_root();
   // The kind's menu for the first selected entry, popped up at the cursor;
   // runs apply, delete or edit. The chosen command, 0 when none.
   int on_right_click(CImageListCtrl& list, QWidget* owner);

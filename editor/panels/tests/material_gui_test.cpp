@@ -20,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -48,6 +49,7 @@
 #include "editor/shell/frame/popupmenus.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/camobj.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/strinput.h"
 #include "outside/lfcom/coloradj.h"
@@ -648,6 +650,29 @@ TEST_F(MaterialPanelTest, AddToMatlibWritesTheEntryAndItsPreview) {
   for (const auto& e : fs::directory_iterator(lib)) files += e.is_regular_file();
   EXPECT_EQ(files, 2);
   EXPECT_EQ(boxes.count(), 0u);
+}
+
+// Two layers showing pictures of one file name from two folders: the entry
+// keeps each under a name of its own, and reads each back.
+TEST_F(MaterialPanelTest, AnEntryKeepsTwoPicturesOfOneNameApart) {
+  const std::string other = dir.write("other/wood.bmp", texsupport::bmp_bytes(8, 8, 0x3366CC)).string();
+  give_texture(0, WTM_DIFFUSE, picture);
+  give_texture(0, WTM_LIGHTMAP, other);
+  select({models[0].get()});
+  Prompt prompt{{"pair"}, {}};
+  prompt.install();
+  panel->OnAddToMatLib();
+  const fs::path lib = dir.path() / "Userdata" / "matlib";
+  ASSERT_TRUE(fs::exists(lib / "pair.material"));
+  std::set<std::string> kept;
+  for (const auto& e : fs::directory_iterator(lib / "pair_textures")) kept.insert(e.path().filename().string());
+  EXPECT_EQ(kept, (std::set<std::string>{"wood.bmp", "wood_1.bmp"}));
+  CMyComPtr<IMaterial> back = matlib::load_mtl_from_mtl_file(world->core, (lib / "pair.material").string());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(lftest::TempDir::read(back->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename()),
+            lftest::TempDir::read(picture));
+  EXPECT_EQ(lftest::TempDir::read(back->get_tex_from_index(WTM_LIGHTMAP)->get_tex_filename()),
+            lftest::TempDir::read(other));
 }
 
 TEST_F(MaterialPanelTest, PreviewThatCannotDrawWritesNoImage) {

@@ -249,7 +249,13 @@ TEST_F(PresetLibraryTest, ListDeleteAndApply) {
 
   list.select_item(1, 0);
   EXPECT_EQ(lib.apply_selected(list), 1);
-  EXPECT_EQ(loaded, std::vector<std::string>{folder() + "B.skybox|sky|" + folder() + "B_textures/"});
+  // The textures are read from a working copy of the entry's folder.
+  ASSERT_EQ(loaded.size(), 1u);
+  const std::string head = folder() + "B.skybox|sky|";
+  ASSERT_EQ(loaded[0].rfind(head, 0), 0u) << loaded[0];
+  const std::string copy = loaded[0].substr(head.size());
+  EXPECT_EQ(copy.rfind(CPresetLibrary::applied_textures_root(), 0), 0u) << copy;
+  EXPECT_EQ(lftest::TempDir::read(copy + "preview.jpg"), "jpg");
 
   boxes.answer(Answer::No);
   EXPECT_EQ(lib.delete_selected(list, nullptr), 0);
@@ -259,6 +265,7 @@ TEST_F(PresetLibraryTest, ListDeleteAndApply) {
   EXPECT_EQ(lib.delete_selected(list, nullptr), 1);
   EXPECT_FALSE(fs::exists(lib_dir() / "B.skybox"));
   EXPECT_FALSE(fs::exists(lib_dir() / "B_textures"));
+  EXPECT_EQ(lftest::TempDir::read(copy + "preview.jpg"), "jpg");  // the applied copy stays
   ASSERT_EQ(list.get_item_count(), 1);
   EXPECT_EQ(list.get_item_text(0), "A");
 

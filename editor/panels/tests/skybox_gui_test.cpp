@@ -229,7 +229,7 @@ TEST_F(SkyboxTest, ApplyingPresetsKeepsTheRotationThatIsSaved) {
   ASSERT_TRUE(sky->find("BK"));
   sky->find("BK")->find_text("FILENAME", NODE_FILENAME, bk, 0);
   EXPECT_EQ(fs::path(bk).filename(), fs::path(faces[5]).filename());
-  EXPECT_NE(bk.find("Skybox01_textures"), std::string::npos) << bk;
+  EXPECT_EQ(lftest::TempDir::read(bk), lftest::TempDir::read(faces[5])) << bk;
 }
 
 TEST_F(SkyboxTest, AMissingPresetRemovesTheScenesSkybox) {

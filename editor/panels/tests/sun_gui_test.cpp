@@ -182,7 +182,7 @@ TEST_F(SunTest, AStyleCopiesEveryPictureLoadedOrNot) {
   EXPECT_EQ(lftest::TempDir::read(folder + "broken.png"), "not a picture");
 
   // Applied after the outside pictures are gone, the style still names
-  // files in its own folder.
+  // files of its own folder (read from a working copy of it).
   fs::remove(broken);
   fs::remove(pictures[0]);
   page->FillSunList();
@@ -191,8 +191,8 @@ TEST_F(SunTest, AStyleCopiesEveryPictureLoadedOrNot) {
   ISunObj* applied = world->env_scene.get_sun_obj();
   ASSERT_TRUE(applied);
   for (const CFlare& f : applied->get_flares()) {
-    EXPECT_EQ(fs::path(f.tex->get_tex_filename()).parent_path(), fs::path(folder).parent_path());
-    EXPECT_TRUE(fs::exists(f.tex->get_tex_filename())) << f.tex->get_tex_filename();
+    const std::string used = f.tex->get_tex_filename();
+    EXPECT_EQ(lftest::TempDir::read(used), lftest::TempDir::read(folder + fs::path(used).filename().string())) << used;
   }
 }
 

@@ -154,7 +154,7 @@ void CDlgUiLib::LoadStyle() {
   CPakNode* root = pak.get_root();
   CPakNode* node = root && !root->get_children().empty() ? *root->get_children().begin() : nullptr;
   CUiStage fresh(m_world);
-  const CTexPathInfo info(file, 1);
+  const CTexPathInfo info = m_lib->textures_for_apply(file);
   if (!node || !fresh.load_stage_from_node(node, &info, 0)) {
     platform::ui::message_box(file + ", ui文件有错误!", {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning,
                               this);

@@ -114,8 +114,10 @@ int CFileCommands::OnFileSave() {
   CSaveOpt opt;
   opt.copy_textures = 0;
   opt.tex_path = appinfo::get_lfd_texture_path(name);
-  KeepTexturesWithScene(w, name);
+  opt.keep_from = VolatileTextureFolders();
   const int ok = SafeSaveProject(name, &opt);
+  // Only a scene that is now on disk reads its kept textures from their copies.
+  if (ok) RepointKeptTextures(w, opt);
   UpdateTitle(1);
   return ok;
 }
@@ -129,20 +131,27 @@ int CFileCommands::OnFileSaveAs() {
     UpdateTitle(1);
     return 0;
   }
-  KeepTexturesWithScene(w, path);
+  opt.keep_from = VolatileTextureFolders();
   const int ok = SafeSaveProject(path, &opt);
   if (ok) {
     w->set_project_filename(path);
     remember_recent(path);
     // The scene now refers to the copied textures only once it is read back.
-    if (opt.copy_textures) OpenSceneFile(path);
+    if (opt.copy_textures)
+      OpenSceneFile(path);
+    else
+      RepointKeptTextures(w, opt);
   }
   UpdateTitle(1);
   return ok;
 }
 
 int CFileCommands::SafeSaveProject(const std::string& target, CSaveOpt* opt) {
-  return ::SafeSaveProject(world(), target, opt, main_window());
+  const int ok = ::SafeSaveProject(world(), target, opt, main_window());
+  // The texture files put beside a scene that did not take its place serve
+  // nothing.
+  if (!ok && opt) opt->placer.remove_created();
+  return ok;
 }
 
 int CFileCommands::SaveCopy(int selected_only) {
@@ -161,6 +170,8 @@ int CFileCommands::SaveCopy(int selected_only) {
   opt.convert_to_dds = 0;
   opt.write_all = 1;
   opt.selected_only = selected_only ? 1 : 0;
+  // Textures the copy cannot leave where they are go along, switched on or not.
+  opt.keep_from = VolatileTextureFolders();
   const int ok = SafeSaveProject(path, &opt);
   if (!ok)
     platform::ui::message_box("备份过程中发生错误!", kCaption, platform::ui::Buttons::Ok, platform::ui::Icon::Error,

@@ -71,7 +71,9 @@ class CFileCommands {
   // Save under a new name: the scene takes that name and goes first in the
   // recent list. 1 saved.
   int OnFileSaveAs();
-  // Safe save of the world's scene (see safesave.h).
+  // Safe save of the world's scene (see safesave.h). Every save keeps the
+  // textures of library entries and presets beside the target; when the
+  // save fails, the texture files it put there are taken away again.
   int SafeSaveProject(const std::string& target, CSaveOpt* opt);
   // Backup (0) or export of the selected objects (1) into a file chosen by
   // the user: a copy, the open scene keeps its name, its unsaved state and

@@ -1,26 +1,26 @@
 // Textures a saved scene keeps for itself. Applying a material library entry
-// leaves the scene's textures in a working copy of the entry's texture
-// folder, and older scenes may point straight into a library; the library
-// may rename, replace or delete those files at any time. Before the scene
-// is saved as its own file, every texture file lying in a library folder or
-// in an applied entry's copy is copied into the scene's texture folder
-// ("<scene>_textures/") and the texture is read from there from then on, so
-// the save stores it by its pure name beside the scene.
+// or a preset leaves the scene's textures in a private working copy, and
+// older scenes may point straight into a library or a preset; the library
+// may rename, replace or delete those files at any time, and the working
+// copies are gone with the session. Every save of the editor names these
+// folders in its options (CSaveOpt::keep_from), so that it puts their files
+// into the scene's texture folder ("<scene>_textures/") and stores them by
+// their names there; once a save of the open scene has succeeded, the
+// textures are read from those copies.
 #pragma once
 
 #include <string>
 #include <vector>
 
 class CBaseWorld;
+class CSaveOpt;
 
 // The folders whose texture files a scene must not keep pointing into: the
-// applied entries' copies, the user material library and the system one.
+// applied entries' and presets' working copies, the user material library,
+// the system one, and the sky box, sun and UI style libraries.
 std::vector<std::string> VolatileTextureFolders();
 
-// Copies the world's texture files that lie in VolatileTextureFolders() into
-// the texture folder of `scene_file` and points them at their copies. A file
-// of the same name already there is reused when it has the same bytes;
-// otherwise the copy gets a free name ("name_1.png", ...). Returns the
-// number of files that could not be copied (each logged); those keep their
-// place.
-int KeepTexturesWithScene(CBaseWorld* world, const std::string& scene_file);
+// After a save of the open scene succeeded: the world's texture files that
+// the save put into its texture folder from one of opt.keep_from are read
+// from their copies from now on. Returns how many were pointed there.
+int RepointKeptTextures(CBaseWorld* world, const CSaveOpt& opt);
