@@ -190,6 +190,9 @@ TEST_F(MatlibReplaceTest, WithoutAFailureTheNewEntryIsWhole) {
 TEST_F(MatlibReplaceTest, AStoreKilledAtAnyStepIsFinishedOrUndoneByTheNextRecovery) {
   for (const matlib::StoreStep step : kAllSteps) {
     SCOPED_TRACE(static_cast<int>(step));
+    // The old entry afresh: writing an entry never replaces the pictures
+    // of a texture folder, so the last round's folder goes first.
+    fs::remove_all(old_tex.parent_path());
     dir.write("matlib/T1.jpg", "old preview");
     ASSERT_EQ(matlib::save_mtl_to_mtl_file(sample().get(), lib("T1.material")), 1);
     old_material = lftest::TempDir::read(lib("T1.material"));
