@@ -48,6 +48,7 @@
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/imagelist.h"
+#include "platform/tests/testvideo.h"
 #include "render/material/material.h"
 #include "render/texture/texture.h"
 
@@ -307,30 +308,22 @@ TEST_F(PlainNamesTest, EveryPlaceThatShowsANameShowsItAsItIs) {
 }
 
 TEST_F(PlainNamesTest, OverwriteQuestionShowsTheFileNameAsItIs) {
-  // A sky box stored with a picture "<b>BOLD.jpg", then stored again under
-  // its name with another picture of that name: copying it beside the
-  // stored sky box asks before replacing the first.
-  answer = "Sky";
-  const std::string first = picture("one/<b>BOLD.jpg", Qt::red);
-  const std::string second = picture("two/<b>BOLD.jpg", Qt::blue);
-  const std::string preset = dir.path().string() + "/SysDataE/skybox/Sky.skybox";
+  // A video "<b>BOLD.avi" turned into pictures twice into one folder: the
+  // second run asks before replacing "<b>BOLD_0000.jpg".
+  const fs::path video = dir.path() / "<b>BOLD.avi";
+  ASSERT_EQ(testvideo::write(video, testvideo::Kind::MjpegAvi, 2, 32, 24), "");
+  const fs::path out = dir.path() / "frames";
+  fs::create_directories(out);
+  const fs::path first = out / "<b>BOLD_0000.jpg";
   {
-    CDlgEditSkybox editor(world);
-    editor.OnInitDialog();
-    editor.SetFaceFile(0, first);
-    click(&editor, 1);
-    ASSERT_TRUE(fs::exists(preset));
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({video.string()});
+    dialogs.accept({out.string()});
+    ASSERT_TRUE(frame->OnCommand(32960));
   }
-  const fs::path stored = dir.path() / "SysDataE" / "skybox" / "Sky_textures" / "<b>BOLD.jpg";
-  ASSERT_EQ(lftest::TempDir::read(stored), lftest::TempDir::read(first));
-
-  boxes.answer(platform::ui::Answer::Yes);  // the entry is replaced
-  CDlgEditSkybox editor(world);
-  editor.set_preset_file(preset);
-  editor.OnInitDialog();
-  editor.SetFaceFile(0, second);
-  const std::vector<std::string> expected_infos{file_overwrite_info_text(second),
-                                                file_overwrite_info_text(stored.string())};
+  ASSERT_TRUE(fs::exists(first));
+  const std::vector<std::string> expected_infos{file_overwrite_info_text(video.string()),
+                                                file_overwrite_info_text(first.string())};
   std::vector<std::string> headline, infos;
   QTimer* watch = new QTimer;
   int ticks = 0;
@@ -346,14 +339,18 @@ TEST_F(PlainNamesTest, OverwriteQuestionShowsTheFileNameAsItIs) {
     watch->stop();
     headline.push_back(seen_in_label(ctl<QLabel>(question, 1003)).toStdString());
     for (int id : {1004, 1005}) infos.push_back(seen_in_label(ctl<QLabel>(question, id)).toStdString());
-    click(question, 1);  // yes
+    click(question, 3382);  // yes to all: both pictures of the second run
   });
   watch->start(10);
-  click(&editor, 1);
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({video.string()});
+    dialogs.accept({out.string()});
+    ASSERT_TRUE(frame->OnCommand(32960));
+  }
   delete watch;
-  EXPECT_EQ(headline, std::vector<std::string>{"目的文件夹已经包含一个名为 <b>BOLD.jpg 的文件。"});
+  EXPECT_EQ(headline, std::vector<std::string>{"目的文件夹已经包含一个名为 <b>BOLD_0000.jpg 的文件。"});
   EXPECT_EQ(infos, expected_infos);
-  EXPECT_EQ(lftest::TempDir::read(stored), lftest::TempDir::read(second));
 }
 
 }  // namespace
