@@ -761,13 +761,12 @@ CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& 
   if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
   const std::string root = applied_textures_root();
   // This process's copies sit together, so that they can go when it ends.
-  const std::string own = root.empty() ? std::string() : platform::folders::process_folder(root);
-  std::string copy = own + "entry-XXXXXX";
-  if (own.empty() || !::mkdtemp(copy.data())) {
+  const std::string copy =
+      root.empty() ? std::string() : platform::folders::new_folder_in_process_folder(root, "entry-");
+  if (copy.empty()) {
     log_refusal(core, material, "无法复制材质贴图");
     return nullptr;
   }
-  copy += '/';
   file_overwrite_flag flag = fo_overwrite_all;
   if (!filefun::copy_folder(parts.textures, copy, flag)) {
     drop(copy);

@@ -124,7 +124,9 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
     return 0;
   }
 
-  const CTexPathInfo tex_info(path, 1);
+  // Stored texture names are relative to where the scene file really lies:
+  // a scene opened through a link finds them beside the linked file.
+  const CTexPathInfo tex_info(normal_path(path), 1);
   bool bad = false;
   if (CPakNode* models = section(root, "models", bad)) {
     set.model_scene.models.reserve(models->get_children().size());

@@ -117,6 +117,14 @@ std::string process_folder(const std::string& parent) {
   return {};
 }
 
+std::string new_folder_in_process_folder(const std::string& parent, const std::string& prefix) {
+  const std::string own = process_folder(parent);
+  if (own.empty()) return {};
+  std::string templ = own + prefix + "XXXXXX";
+  if (!::mkdtemp(templ.data())) return {};
+  return templ + "/";
+}
+
 void remove_process_folder(const std::string& parent) {
   if (parent.empty()) return;
   std::lock_guard<std::mutex> lock(g_mutex);

@@ -16,6 +16,11 @@ namespace platform::folders {
 // again when it was removed behind our back. "" when none can be made.
 std::string process_folder(const std::string& parent);
 
+// A new empty folder "<prefix>XXXXXX/" (mkdtemp's letters, mode 0700) in
+// this process's folder under `parent`, ending with '/'; it goes with that
+// folder. "" when none can be made.
+std::string new_folder_in_process_folder(const std::string& parent, const std::string& prefix);
+
 // Removes this process's folder under `parent` with everything in it and
 // lets its lock go. Nothing happens when there is none.
 void remove_process_folder(const std::string& parent);

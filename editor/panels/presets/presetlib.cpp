@@ -21,6 +21,7 @@
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/imagelist.h"
 #include "platform/folders/folders.h"
+#include "platform/folders/processfolder.h"
 #include "platform/ui/ui.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
@@ -216,13 +217,35 @@ std::string CPresetLibrary::applied_textures_root() {
   return filefun::path_exist(root) ? root : std::string();
 }
 
+void CPresetLibrary::remove_applied_copies() {
+  const std::string root = applied_textures_root();
+  if (!root.empty()) platform::folders::remove_process_folder(root);
+}
+
+void CPresetLibrary::remove_abandoned_applied_copies() {
+  const std::string root = applied_textures_root();
+  if (root.empty()) return;
+  platform::folders::remove_abandoned_process_folders(root);
+  // Before each process kept a folder of its own, the copies lay right
+  // under the root as "preset-XXXXXX/".
+  std::error_code ec;
+  std::vector<fs::path> loose;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code link_ec;
+    if (name.size() == 13 && name.compare(0, 7, "preset-") == 0 && !it->is_symlink(link_ec) && !link_ec)
+      loose.push_back(it->path());
+  }
+  for (const fs::path& path : loose) fs::remove_all(path, ec);  // never follows a link
+}
+
 CTexPathInfo CPresetLibrary::textures_for_apply(const std::string& preset_file) const {
   const std::string own = filefun::find_real_path(appinfo::get_lfd_texture_path(preset_file));
   const std::string root = applied_textures_root();
   if (own.empty() || !filefun::path_exist(own) || root.empty()) return CTexPathInfo(preset_file, 1);
-  std::string copy = root + "preset-XXXXXX";
-  if (!::mkdtemp(copy.data())) return CTexPathInfo(preset_file, 1);
-  copy += '/';
+  // This process's copies sit together, so that they can go when it ends.
+  const std::string copy = platform::folders::new_folder_in_process_folder(root, "preset-");
+  if (copy.empty()) return CTexPathInfo(preset_file, 1);
   file_overwrite_flag flag = fo_overwrite_all;
   if (!filefun::copy_folder(own, copy, flag)) {
     filefun::delete_file_or_dir(copy, 0);

@@ -92,9 +92,18 @@ class CPresetLibrary {
   // scene, whose save then keeps the textures beside it. The entry's own
   // texture folder when no copy can be made.
   CTexPathInfo textures_for_apply(const std::string& preset_file) const;
-  // The folder holding those copies ("" when no private working folder can
-  // be made). Ends with '/'.
+  // The folder holding those copies in every process ("" when no private
+  // working folder can be made). Ends with '/'. Each process keeps its
+  // copies in a folder of its own below it, marked as in use while the
+  // process runs (platform/folders/processfolder.h).
   static std::string applied_textures_root();
+  // Removes every copy this process made: the editor calls it at its end,
+  // when no scene is open any more (a saved scene has its own copies beside
+  // it).
+  static void remove_applied_copies();
+  // Removes the copies of processes that no longer run; those of running
+  // editors stay. The editor calls it when it starts.
+  static void remove_abandoned_applied_copies();
   // The kind's menu for the first selected entry, popped up at the cursor;
   // runs apply, delete or edit. The chosen command, 0 when none.
   int on_right_click(CImageListCtrl& list, QWidget* owner);

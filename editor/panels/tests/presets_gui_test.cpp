@@ -266,6 +266,16 @@ TEST_F(PresetLibraryTest, ListDeleteAndApply) {
   EXPECT_FALSE(fs::exists(lib_dir() / "B.skybox"));
   EXPECT_FALSE(fs::exists(lib_dir() / "B_textures"));
   EXPECT_EQ(lftest::TempDir::read(copy + "preview.jpg"), "jpg");  // the applied copy stays
+  // Copies left loose under the root by older builds go when an editor
+  // starts; this process's own stay until it clears up.
+  const fs::path root = CPresetLibrary::applied_textures_root();
+  TempDirWrite((root / "preset-Ab12Cd" / "preview.jpg").string(), "loose");
+  CPresetLibrary::remove_abandoned_applied_copies();
+  EXPECT_FALSE(fs::exists(root / "preset-Ab12Cd"));
+  EXPECT_EQ(lftest::TempDir::read(copy + "preview.jpg"), "jpg");
+  CPresetLibrary::remove_applied_copies();
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(fs::directory_iterator(root), fs::directory_iterator());
   ASSERT_EQ(list.get_item_count(), 1);
   EXPECT_EQ(list.get_item_text(0), "A");
 

@@ -21,6 +21,7 @@
 #include "editor/shell/splash/logo.h"
 #include "editor/shell/world/world.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/presets/presetlib.h"
 #include "outside/lf3d/matlib.h"
 #include "outside/lfcom/cursorman.h"
 #include "platform/clock/clock.h"
@@ -121,9 +122,10 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   // once the first frame is drawn (StartOutsideProgramsAfterFirstFrame).
   // 3. The profile key.
   SetRegistryKey("Lumenfield-1.0");
-  // Copies of applied library entries that editors no longer running left
-  // behind; those of editors still running are theirs.
+  // Copies of applied library entries and presets that editors no longer
+  // running left behind; those of editors still running are theirs.
   matlib::remove_abandoned_applied_copies();
+  CPresetLibrary::remove_abandoned_applied_copies();
   // 5. Random seed and the cursors of the tools.
   std::srand(platform::clock::tick_count());
   gCursorMan.load_all_cursors();
@@ -245,8 +247,9 @@ int CLFApp::ExitInstance() {
     delete frame;
   }
   // No scene is open any more, and a saved one keeps the applied entries'
-  // textures beside it: this editor's copies of them go.
+  // and presets' textures beside it: this editor's copies of them go.
   matlib::remove_applied_copies();
+  CPresetLibrary::remove_applied_copies();
   m_idle.reset();
   g_mru_list.set_read_only(false);
   return m_exit_code;

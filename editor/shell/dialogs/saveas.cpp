@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "core/appinfo/appinfo.h"
 #include "editor/shell/filecmd/filecmd.h"
+#include "editor/shell/filecmd/safesave.h"
 #include "outside/lfui/iconfun.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
@@ -129,7 +129,7 @@ void CDlgSaveAs::accept() {
                               platform::ui::Icon::Warning, this);
     return;
   }
-  m_opt.tex_path = appinfo::get_lfd_texture_path(m_path);
+  m_opt.tex_path = SceneTextureFolder(m_path);
   QDialog::accept();
 }
 

@@ -31,7 +31,7 @@ class CDlgSaveAs : public QDialog {
   explicit CDlgSaveAs(const std::string& path = {}, QWidget* parent = nullptr);
 
   // After OK: the chosen path, and the options with the texture folder of
-  // that path.
+  // the file a save to that path writes (a link's own file).
   const std::string& GetPath() const { return m_path; }
   const CSaveOpt& GetSaveOpt() const { return m_opt; }
 

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <vector>
 
-#include "core/appinfo/appinfo.h"
 #include "core/file/filter_man.h"
 #include "core/filedlg/filedlg.h"
 #include "core/wnd/wnd.h"
@@ -43,7 +42,7 @@ int IFileCmdHost::choose_save_as(std::string& path, CSaveOpt& opt) {
   path = PopSceneSaveDialog(get_main_window());
   if (path.empty()) return 0;
   opt.reset_default();
-  opt.tex_path = appinfo::get_lfd_texture_path(path);
+  opt.tex_path = SceneTextureFolder(path);
   return 1;
 }
 
@@ -113,7 +112,7 @@ int CFileCommands::OnFileSave() {
   if (name.empty()) return OnFileSaveAs();
   CSaveOpt opt;
   opt.copy_textures = 0;
-  opt.tex_path = appinfo::get_lfd_texture_path(name);
+  opt.tex_path = SceneTextureFolder(name);
   opt.keep_from = VolatileTextureFolders();
   const int ok = SafeSaveProject(name, &opt);
   // Only a scene that is now on disk reads its kept textures from their copies.
@@ -166,7 +165,7 @@ int CFileCommands::SaveCopy(int selected_only) {
   if (path.empty()) return 0;
   CSaveOpt opt;
   opt.copy_textures = 1;
-  opt.tex_path = appinfo::get_lfd_texture_path(path);
+  opt.tex_path = SceneTextureFolder(path);
   opt.convert_to_dds = 0;
   opt.write_all = 1;
   opt.selected_only = selected_only ? 1 : 0;

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/log/log.h"
 #include "outside/lf3d/world.h"
@@ -359,6 +360,13 @@ std::string safe_save_temp_name(const std::string& target, std::uint32_t n) {
   return filefun::get_rename_ext_file(target, std::string("-temp-") + number + ".lfd");
 }
 
+std::string SafeSaveTarget(const std::string& path) { return filefun::follow_links(filefun::normalize_path(path)); }
+
+std::string SceneTextureFolder(const std::string& path) {
+  const std::string target = SafeSaveTarget(path);
+  return appinfo::get_lfd_texture_path(target.empty() ? path : target);
+}
+
 int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* opt, QWidget* parent) {
   const std::string asked = filefun::normalize_path(target_in);
   Report report(world, filefun::get_pure_filename(asked, 1), parent);
@@ -367,7 +375,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   // A scene reached through a symbolic link is saved into the file the link
   // points to, the link stays; its temporary, side and backup files are made
   // beside that file, where the renames can replace it.
-  const std::string target = filefun::follow_links(asked);
+  const std::string target = SafeSaveTarget(asked);
   if (target.empty()) return report.fail("Save Failed! ", because(asked, ELOOP));
 
   std::string folder = filefun::get_file_path(target);

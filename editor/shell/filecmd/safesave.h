@@ -55,6 +55,16 @@ std::string safe_save_temp_name(const std::string& target, std::uint32_t n);
 // The extensions of the side files written beside every scene file.
 extern const char* const kSceneSideExts[2];  // ".ini", ".script"
 
+// The file a save to `path` writes: the file that a symbolic link at path
+// leads to (the link itself stays), else path itself; "" when its links go
+// round in a loop.
+std::string SafeSaveTarget(const std::string& path);
+
+// The texture folder of a save to `path`: "<scene>_textures/" beside the
+// file the save writes, since stored texture names are relative to where
+// the scene file really lies, whichever name later opens it.
+std::string SceneTextureFolder(const std::string& path);
+
 // Saves the world's scene to target with the options (1 saved and in place,
 // 0 failed, everything at target as it was). Before the scene is written,
 // the files of earlier saves of this scene that no longer run are removed

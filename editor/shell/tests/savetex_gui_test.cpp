@@ -459,6 +459,90 @@ TEST_F(SaveTexTest, ABackupBringsAppliedAndPresetTexturesSwitchedOnOrNot) {
   EXPECT_EQ(lftest::TempDir::read(face), lftest::TempDir::read(sky));
 }
 
+// ---------------------------------------------------------------- links
+
+// A save whose scene name is a symbolic link ("links/link.lfd" ->
+// "../real/scene.lfd") writes the linked file; the stored texture names are
+// relative to it, so the textures it keeps go beside it, and the scene finds
+// them opened by either name.
+enum class LinkedSave { save, save_as, save_as_copying, backup, export_selected };
+struct LinkedCase {
+  const char* name;
+  LinkedSave how;
+};
+
+TEST_F(SaveTexTest, ASaveThroughALinkKeepsTexturesBesideTheLinkedFile) {
+  const std::string lit = picture("pics/lit.bmp", 0xFFFF0000u);
+  const LinkedCase cases[] = {
+      {"save of a scene opened through the link", LinkedSave::save},
+      {"save as onto the link", LinkedSave::save_as},
+      {"save as onto the link, copying", LinkedSave::save_as_copying},
+      {"backup onto the link", LinkedSave::backup},
+      {"export onto the link", LinkedSave::export_selected},
+  };
+  int n = 0;
+  for (const LinkedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    world->selection.free(1);
+    world->new_project();
+    const fs::path folder = dir.path() / ("linked" + std::to_string(n++));
+    const fs::path real = folder / "real", links = folder / "links";
+    titled_scene(fs::relative(real / "scene.lfd", dir.path()).string());
+    fs::create_directories(links);
+    fs::create_symlink("../real/scene.lfd", links / "link.lfd");
+    const std::string link = (links / "link.lfd").string();
+
+    lftest::FileDialogScript dialogs;
+    lftest::MessageBoxRecorder boxes;
+    if (c.how == LinkedSave::save) {
+      dialogs.accept({link});
+      frame->OnFileOpen();
+      ASSERT_EQ(world->get_project_filename(), link);
+    } else {
+      world->new_project();
+      titled_scene(fs::relative(folder / "work" / "hall.lfd", dir.path()).string());
+    }
+    IModel* applied = add_model("applied");
+    apply_entry(applied, "e" + std::to_string(n), {{WTM_DIFFUSE, lit, 1}});
+    ASSERT_NE(tex(applied)->get_tex_filename().find(matlib::applied_textures_root()), std::string::npos);
+
+    dialogs.accept({link});
+    boxes.answer(Answer::Yes);  // the file dialog's "replace it?"
+    switch (c.how) {
+      case LinkedSave::save:
+        ASSERT_EQ(frame->OnFileSave(), 1);
+        break;
+      case LinkedSave::save_as:
+      case LinkedSave::save_as_copying:
+        answer_save_as(c.how == LinkedSave::save_as_copying);
+        ASSERT_EQ(frame->OnFileSaveAs(), 1);
+        break;
+      case LinkedSave::backup:
+        ASSERT_EQ(frame->SaveCopy(0), 1);
+        break;
+      case LinkedSave::export_selected:
+        world->selection.set_by_list({applied});
+        ASSERT_EQ(frame->SaveCopy(1), 1);
+        break;
+    }
+    for (const std::string& text : boxes.texts())
+      EXPECT_NE(text.find("已存在"), std::string::npos) << text;  // nothing but the question
+    forget_working_copies();
+
+    // Nothing new beside the link; the texture beside the linked file.
+    EXPECT_EQ(names_in(links), std::set<std::string>{"link.lfd"});
+    EXPECT_TRUE(fs::is_symlink(links / "link.lfd"));
+    EXPECT_EQ(names_in(real / "scene_textures"), std::set<std::string>{"lit.bmp"});
+    for (const std::string& opened : {(real / "scene.lfd").string(), link}) {
+      SCOPED_TRACE(opened);
+      const auto back = reopened(opened);
+      ASSERT_EQ(back.count("applied"), 1u);
+      EXPECT_EQ(fs::path(back.at("applied")).parent_path(), real / "scene_textures");
+      EXPECT_EQ(lftest::TempDir::read(back.at("applied")), lftest::TempDir::read(lit));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- presets
 
 // One preset kind as the user meets it: made in its editor from a picture,

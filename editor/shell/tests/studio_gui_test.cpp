@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QColor>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -23,16 +25,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "editor/panels/pages/creator.h"
+#include "editor/panels/environment/presetkinds.h"
+#include "editor/panels/environment/skyboxedit.h"
+#include "editor/panels/environment/skyboxpage.h"
 #include "editor/panels/material/matlibpanel.h"
+#include "editor/panels/presets/presetlib.h"
+#include "editor/panels/tests/acceptoffer.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/app/idle.h"
+#include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/dialogs/diagnosis.h"
@@ -49,9 +58,11 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/matlib.h"
 #include "outside/lf3d/model.h"
+#include "outside/lf3d/skybox.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfmdl/mesh.h"
+#include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
 #include "platform/gfx/device.h"
 #include "platform/process/process.h"
@@ -632,11 +643,104 @@ TEST_F(StudioTest, BatchRenameNamesTheSelectionAndCloseAsksToSave) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Copies of applied library entries: an editor keeps its own while it runs
-// and removes them at its end, when the save at close has put the scene's
-// own copy of every picture beside it; when it starts it removes those of
-// editors that ended without clearing up, and leaves those of editors that
-// still run.
+// One kind of thing the user applies from a library whose pictures the
+// editor copies into its own working folder: how the entry is made, how
+// another editor applies it, how the user applies it to the open scene
+// through its panel, and the pictures a world then shows.
+struct AppliedKind {
+  const char* name;
+  std::function<std::string()> root;  // the folder of every editor's copies
+  int pictures;                       // how many pictures the entry uses
+  // Makes the entry from the pictures (before any editor runs): its file.
+  std::function<std::string(const std::vector<std::string>& pictures)> make;
+  // Another editor's apply; it runs in a forked process and touches files only.
+  std::function<void(const std::string& entry)> apply_elsewhere;
+  std::function<void(const std::string& entry)> apply;
+  // The files of the pictures as a world shows them, in the pictures' order.
+  std::function<std::vector<std::string>(CBaseWorld& world)> shown;
+};
+
+std::vector<AppliedKind> applied_kinds() {
+  return {
+      {"material library entry", matlib::applied_textures_root, 1,
+       [](const std::vector<std::string>& pictures) {
+         const std::string user = appinfo::get_user_matlib_path();
+         CBaseWorld maker;
+         CMyComPtr<IMaterial> mtl = IMaterial::create_empty(maker.core);
+         ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
+         t->enable_texture(1);
+         t->create_tex_file(pictures[0].c_str(), nullptr, CTexFileCreateOpt(), 0);
+         EXPECT_EQ(matlib::save_mtl_to_mtl_file(mtl, user + "wood.material"), 1);
+         EXPECT_TRUE(QImage(QString::fromStdString(pictures[0])).save(QString::fromStdString(user + "wood.jpg")));
+         return user + "wood.material";
+       },
+       [](const std::string& entry) {
+         gCore core;
+         matlib::load_mtl_for_apply(&core, entry);
+       },
+       [](const std::string& entry) {
+         // The user dresses the box with the entry from the library's user tab.
+         CWorld* w = g_world;
+         ASSERT_EQ(w->model_scene.models.size(), 1u);
+         w->selection.set_item(w->model_scene.models[0].get(), 1);
+         ASSERT_TRUE(g_mainframe->OnCommand(ID_MATLIB));
+         ASSERT_NE(g_matlib_panel, nullptr);
+         g_matlib_panel->ShowTab(1);
+         CImageListCtrl* list = g_matlib_panel->GetUserList();
+         list->select_item(list->find_from_filename(filefun::get_rename_ext_file(entry, ".jpg")), 0);
+         g_matlib_panel->findChild<QAbstractButton*>("ctl_1")->click();
+       },
+       [](CBaseWorld& w) {
+         std::vector<std::string> files;
+         if (w.model_scene.models.size() == 1)
+           files.push_back(
+               w.model_scene.models[0]->get_show_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename());
+         return files;
+       }},
+      {"sky box preset", CPresetLibrary::applied_textures_root, ISkybox::FACE_COUNT,
+       [](const std::vector<std::string>& pictures) {
+         std::filesystem::create_directories(appinfo::get_edit_time_skybox_path());
+         CBaseWorld maker;
+         AcceptOffer names;
+         CDlgEditSkybox edit(&maker);
+         edit.OnInitDialog();
+         for (int f = 0; f < ISkybox::FACE_COUNT; ++f) edit.SetFaceFile(f, pictures[static_cast<std::size_t>(f)]);
+         edit.SaveSkyboxFile();
+         EXPECT_EQ(edit.result(), QDialog::Accepted);
+         return names.offers.empty() ? std::string()
+                                     : appinfo::get_edit_time_skybox_path() + names.offers.back() + ".skybox";
+       },
+       [](const std::string& entry) { CPresetLibrary(skybox_preset_kind()).textures_for_apply(entry); },
+       [](const std::string& entry) {
+         // The function strip's sky box button, then a double click on the
+         // preset's thumbnail.
+         QWidget* button = g_mainframe->GetMainBar()->GetFuncStrip()->findChild<CButtonST*>("ctl_3457");
+         ASSERT_NE(button, nullptr);
+         QTest::mouseClick(button, Qt::LeftButton);
+         auto* page = g_mainframe->findChild<CDlgSkybox*>();
+         ASSERT_NE(page, nullptr);
+         ASSERT_TRUE(studiotest::spin_until([&]() { return page->list()->current_view()->isVisible(); }));
+         const int item = page->list()->find_from_filename(ISkybox::get_preview_img_file(entry));
+         ASSERT_GE(item, 0);
+         QAbstractItemView* view = page->list()->current_view();
+         const QPoint at = view->visualRect(view->model()->index(item, 0)).center();
+         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+       },
+       [](CBaseWorld& w) {
+         std::vector<std::string> files;
+         if (ISkybox* box = w.skybox_scene.get_sky_box())
+           for (int f = 0; f < ISkybox::FACE_COUNT; ++f) files.push_back(box->get_tex(f)->get_tex_filename());
+         return files;
+       }},
+  };
+}
+
+// Copies of applied library entries and presets: an editor keeps its own
+// while it runs and removes them at its end, when the save at close has put
+// the scene's own copy of every picture beside it; when it starts it removes
+// those of editors that ended without clearing up, and leaves those of
+// editors that still run.
 TEST_F(StudioTest, AppliedEntryCopiesGoWithTheEditorThatMadeThem) {
   namespace fs = std::filesystem;
   BoxAnswers boxes;
@@ -645,94 +749,89 @@ TEST_F(StudioTest, AppliedEntryCopiesGoWithTheEditorThatMadeThem) {
     explicit InstallPath(const std::string& p) : old(appinfo::set_install_path(p)) {}
     ~InstallPath() { appinfo::set_install_path(old); }
   } install((dir.path() / "inst").string() + "/");
-  const std::string user = appinfo::get_user_matlib_path();
-  ASSERT_FALSE(user.empty());
+  ASSERT_FALSE(appinfo::get_user_matlib_path().empty());
 
-  // The library entry "wood": a picture, and a box scene to dress with it.
-  QImage img(8, 8, QImage::Format_RGB32);
-  img.fill(qRgb(120, 80, 30));
-  const std::string pic = (dir.path() / "pics" / "wood.png").string();
-  fs::create_directories(dir.path() / "pics");
-  ASSERT_TRUE(img.save(QString::fromStdString(pic)));
-  ASSERT_TRUE(img.save(QString::fromStdString(user + "wood.jpg")));
-  const std::string picture = lftest::TempDir::read(pic);
-  const std::string scene = (dir.path() / "hall.lfd").string();
-  {
-    CBaseWorld maker;
-    CMyComPtr<IMaterial> mtl = IMaterial::create_empty(maker.core);
-    ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
-    t->enable_texture(1);
-    t->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
-    ASSERT_EQ(matlib::save_mtl_to_mtl_file(mtl, user + "wood.material"), 1);
-    auto m = IModel::create_empty(&maker, "box01");
-    m->set_main_mesh(IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(20.0f, 20.0f, 20.0f), nullptr));
-    maker.model_scene.models.push_back(m);
-    ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+  int n = 0;
+  for (const AppliedKind& kind : applied_kinds()) {
+    SCOPED_TRACE(kind.name);
+    // The entry's pictures, each its own colour, and a box scene to dress.
+    const fs::path folder = dir.path() / ("k" + std::to_string(n++));
+    fs::create_directories(folder / "pics");
+    std::vector<std::string> pictures, bytes;
+    for (int i = 0; i < kind.pictures; ++i) {
+      QImage img(8, 8, QImage::Format_RGB32);
+      img.fill(QColor::fromHsv(i * 50, 200, 160 + n * 20));
+      pictures.push_back((folder / "pics" / (std::to_string(i) + ".png")).string());
+      ASSERT_TRUE(img.save(QString::fromStdString(pictures.back())));
+      bytes.push_back(lftest::TempDir::read(pictures.back()));
+    }
+    const std::string entry = kind.make(pictures);
+    ASSERT_FALSE(entry.empty());
+    const std::string scene = (folder / "hall.lfd").string();
+    {
+      CBaseWorld maker;
+      auto m = IModel::create_empty(&maker, "box01");
+      m->set_main_mesh(IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(20.0f, 20.0f, 20.0f), nullptr));
+      maker.model_scene.models.push_back(m);
+      ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+    }
+
+    // Two other editors applied the entry: one still runs, one was killed.
+    const std::string root = kind.root();
+    ASSERT_FALSE(root.empty());
+    const auto apply_elsewhere = [&]() { kind.apply_elsewhere(entry); };
+    const auto copies_of = [&](long pid) {
+      std::set<long> pids;
+      for (const auto& e : fs::directory_iterator(root)) pids.insert(std::strtol(e.path().filename().c_str(), nullptr, 10));
+      return pids.count(pid) != 0;
+    };
+    const auto copy_folders = [&]() { return std::distance(fs::directory_iterator(root), fs::directory_iterator()); };
+    lftest::ForkedChild running(apply_elsewhere);
+    ASSERT_TRUE(running.work_done());
+    {
+      lftest::ForkedChild killed(apply_elsewhere);
+      ASSERT_TRUE(killed.work_done());
+      killed.kill();
+      ASSERT_TRUE(copies_of(killed.pid()));
+    }
+    ASSERT_EQ(copy_folders(), 2);
+
+    ASSERT_TRUE(start({scene}));
+    EXPECT_EQ(copy_folders(), 1);
+    EXPECT_TRUE(copies_of(running.pid()));
+
+    kind.apply(entry);
+    const std::vector<std::string> applied = kind.shown(*g_world);
+    ASSERT_EQ(applied.size(), pictures.size());
+    for (std::size_t i = 0; i < applied.size(); ++i) {
+      EXPECT_EQ(applied[i].rfind(root, 0), 0u) << applied[i];
+      EXPECT_EQ(lftest::TempDir::read(applied[i]), bytes[i]) << applied[i];
+    }
+    EXPECT_TRUE(copies_of(::getpid()));
+
+    // Closing asks to save; the save keeps the pictures beside the scene,
+    // and the editor's end takes its copies away.
+    boxes.answers[kSaveQuestion] = Answer::Yes;
+    EXPECT_TRUE(g_mainframe->close());
+    EXPECT_EQ(boxes.count(kSaveQuestion), n);
+    finish();
+    EXPECT_FALSE(copies_of(::getpid()));
+    for (const std::string& file : applied) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(copies_of(running.pid()));
+
+    // The scene opens again with its own pictures; once the other editor
+    // has ended too, its copies go at the next start.
+    running.kill();
+    ASSERT_TRUE(start({scene}));
+    EXPECT_EQ(copy_folders(), 0);
+    const std::vector<std::string> kept = kind.shown(*g_world);
+    ASSERT_EQ(kept.size(), pictures.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(fs::path(kept[i]).parent_path(), folder / "hall_textures");
+      EXPECT_EQ(lftest::TempDir::read(kept[i]), bytes[i]) << kept[i];
+    }
+    finish();
   }
-
-  // Two other editors applied the entry: one still runs, one was killed.
-  const std::string root = matlib::applied_textures_root();
-  const auto apply_elsewhere = [&]() {
-    gCore core;
-    matlib::load_mtl_for_apply(&core, user + "wood.material");
-  };
-  const auto copies_of = [&](long pid) {
-    std::set<long> pids;
-    for (const auto& e : fs::directory_iterator(root)) pids.insert(std::stol(e.path().filename().string()));
-    return pids.count(pid) != 0;
-  };
-  const auto copy_folders = [&]() { return std::distance(fs::directory_iterator(root), fs::directory_iterator()); };
-  lftest::ForkedChild running(apply_elsewhere);
-  ASSERT_TRUE(running.work_done());
-  {
-    lftest::ForkedChild killed(apply_elsewhere);
-    ASSERT_TRUE(killed.work_done());
-    killed.kill();
-    ASSERT_TRUE(copies_of(killed.pid()));
-  }
-  ASSERT_EQ(copy_folders(), 2);
-
-  ASSERT_TRUE(start({scene}));
-  EXPECT_EQ(copy_folders(), 1);
-  EXPECT_TRUE(copies_of(running.pid()));
-
-  // The user dresses the box with the entry from the library's user tab.
-  CWorld* w = g_world;
-  ASSERT_EQ(w->model_scene.models.size(), 1u);
-  IModel* box = w->model_scene.models[0].get();
-  w->selection.set_item(box, 1);
-  ASSERT_TRUE(g_mainframe->OnCommand(ID_MATLIB));
-  ASSERT_NE(g_matlib_panel, nullptr);
-  g_matlib_panel->ShowTab(1);
-  CImageListCtrl* list = g_matlib_panel->GetUserList();
-  list->select_item(list->find_from_filename(user + "wood.jpg"), 0);
-  g_matlib_panel->findChild<QAbstractButton*>("ctl_1")->click();
-  const std::string applied = box->get_show_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename();
-  EXPECT_EQ(applied.rfind(root, 0), 0u) << applied;
-  EXPECT_TRUE(copies_of(::getpid()));
-  EXPECT_EQ(lftest::TempDir::read(applied), picture);
-
-  // Closing asks to save; the save keeps the picture beside the scene, and
-  // the editor's end takes its copies away.
-  boxes.answers[kSaveQuestion] = Answer::Yes;
-  EXPECT_TRUE(g_mainframe->close());
-  EXPECT_EQ(boxes.count(kSaveQuestion), 1);
-  finish();
-  EXPECT_FALSE(copies_of(::getpid()));
-  EXPECT_FALSE(fs::exists(applied));
-  EXPECT_TRUE(copies_of(running.pid()));
-
-  // The scene opens again with its own picture; once the other editor has
-  // ended too, its copies go at the next start.
-  running.kill();
-  ASSERT_TRUE(start({scene}));
-  EXPECT_EQ(copy_folders(), 0);
-  ASSERT_EQ(g_world->model_scene.models.size(), 1u);
-  const std::string kept =
-      g_world->model_scene.models[0]->get_show_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename();
-  EXPECT_EQ(fs::path(kept).parent_path(), dir.path() / "hall_textures");
-  EXPECT_EQ(lftest::TempDir::read(kept), picture);
-  finish();
 }
 
 }  // namespace
