@@ -151,7 +151,10 @@ class SaveTexTest : public FrameTest {
     const std::string scene = (dir.path() / rel).string();
     fs::create_directories(fs::path(scene).parent_path());
     EXPECT_EQ(world->save_project(scene, nullptr), 1);
-    EXPECT_EQ(world->open_project(scene), 1);
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({scene});
+    frame->OnFileOpen();
+    EXPECT_EQ(world->get_project_filename(), scene);
     return scene;
   }
   // A user library entry whose material uses the pictures, each in its slot
@@ -483,8 +486,11 @@ TEST_F(SaveTexTest, ASaveThroughALinkKeepsTexturesBesideTheLinkedFile) {
   int n = 0;
   for (const LinkedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    world->selection.free(1);
-    world->new_project();
+    {
+      lftest::MessageBoxRecorder leave;
+      leave.answer(Answer::No);  // whatever the last round left unsaved
+      frame->OnFileNew();
+    }
     const fs::path folder = dir.path() / ("linked" + std::to_string(n++));
     const fs::path real = folder / "real", links = folder / "links";
     titled_scene(fs::relative(real / "scene.lfd", dir.path()).string());
@@ -499,7 +505,7 @@ TEST_F(SaveTexTest, ASaveThroughALinkKeepsTexturesBesideTheLinkedFile) {
       frame->OnFileOpen();
       ASSERT_EQ(world->get_project_filename(), link);
     } else {
-      world->new_project();
+      frame->OnFileNew();
       titled_scene(fs::relative(folder / "work" / "hall.lfd", dir.path()).string());
     }
     IModel* applied = add_model("applied");
