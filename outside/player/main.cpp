@@ -35,6 +35,7 @@
 #include "outside/lfcom/commonworld.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/sanitizer_options.h"
 #include "platform/gfx/types.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
