@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/gfx/sanitizer_options.h"
 #include "testsupport/testsupport.h"
 
 #ifdef LF_GUI_TEST_MAIN

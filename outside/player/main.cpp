@@ -39,6 +39,7 @@
 #include "outside/lfcom/inputproc.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/sanitizer_options.h"
 #include "platform/gfx/types.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/ini/ini.h"
+#include "platform/gfx/sanitizer_options.h"
 #include "tools/gpuprobe/glxquery.h"
 
 namespace {

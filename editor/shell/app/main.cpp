@@ -8,6 +8,7 @@
 
 #include "editor/shell/app/app.h"
 #include "editor/shell/app/starttrace.h"
+#include "platform/gfx/sanitizer_options.h"
 
 int main(int argc, char** argv) {
   start_trace("main");
