@@ -719,40 +719,41 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
 
 // ---- applying an entry ----
 
-namespace {
-
-// Where the copies lay before each process kept its own folder:
-// "entry-XXXXXX/" right under the root.
-bool is_loose_copy_name(const std::string& name) {
-  return name.size() == 12 && name.compare(0, 6, "entry-") == 0;
-}
-
-}  // namespace
-
-std::string matlib::applied_textures_root() {
+std::string matlib::applied_copies_root(const std::string& kind) {
   const std::string work = platform::folders::private_work_folder();
   if (work.empty()) return {};
-  const std::string root = work + "applied_materials/";
+  const std::string root = work + kind + "/";
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   return filefun::path_exist(root) ? root : std::string();
 }
 
-void matlib::remove_applied_copies() {
-  const std::string root = applied_textures_root();
+void matlib::remove_applied_copies(const std::string& kind) {
+  const std::string root = applied_copies_root(kind);
   if (!root.empty()) platform::folders::remove_process_folder(root);
 }
 
-void matlib::remove_abandoned_applied_copies() {
-  const std::string root = applied_textures_root();
+void matlib::remove_abandoned_applied_copies(const std::string& kind, const std::string& loose_prefix) {
+  const std::string root = applied_copies_root(kind);
   if (root.empty()) return;
   platform::folders::remove_abandoned_process_folders(root);
+  // Before each process kept a folder of its own, the copies lay right
+  // under the root as "<loose_prefix>XXXXXX/".
   std::error_code ec;
-  std::vector<std::string> loose;
-  for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-    if (is_loose_copy_name(it->path().filename().string())) loose.push_back(it->path().string());
-  for (const std::string& path : loose) drop(path);
+  std::vector<std::filesystem::path> loose;
+  for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code link_ec;
+    if (name.size() == loose_prefix.size() + 6 && name.compare(0, loose_prefix.size(), loose_prefix) == 0 &&
+        !it->is_symlink(link_ec) && !link_ec)
+      loose.push_back(it->path());
+  }
+  for (const std::filesystem::path& path : loose) std::filesystem::remove_all(path, ec);  // never follows a link
 }
+
+std::string matlib::applied_textures_root() { return applied_copies_root(kAppliedMaterials); }
+void matlib::remove_applied_copies() { remove_applied_copies(kAppliedMaterials); }
+void matlib::remove_abandoned_applied_copies() { remove_abandoned_applied_copies(kAppliedMaterials, "entry-"); }
 
 CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& file) {
   const EntryParts parts = find_entry_parts(file);

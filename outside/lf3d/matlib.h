@@ -88,6 +88,15 @@ void remove_applied_copies();
 // when it starts.
 void remove_abandoned_applied_copies();
 
+// The same for any kind of applied copy, in "<kind>/" of the private working
+// folder (the material library's kind is kAppliedMaterials); the abandoned
+// ones include the folders "<loose_prefix>XXXXXX/" that lay right under it
+// before each process kept a folder of its own.
+inline constexpr const char* kAppliedMaterials = "applied_materials";
+std::string applied_copies_root(const std::string& kind);
+void remove_applied_copies(const std::string& kind);
+void remove_abandoned_applied_copies(const std::string& kind, const std::string& loose_prefix);
+
 // An entry is three parts: its ".material" file, its ".jpg" preview and its
 // "<name>_textures/" folder, each found without regard to the letter case
 // of its name. Rename gives all three the target's name (the target names

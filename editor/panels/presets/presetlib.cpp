@@ -17,10 +17,10 @@
 #include "core/pak/pakfile.h"
 #include "core/wnd/wnd.h"
 #include "editor/panels/presets/presetname.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/strinput.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/imagelist.h"
-#include "platform/folders/folders.h"
 #include "platform/folders/processfolder.h"
 #include "platform/ui/ui.h"
 #include "render/saveopt/saveopt.h"
@@ -31,6 +31,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTexturesSuffix = "_textures";
+// Where applied presets keep their working copies, beside the material
+// library's applied entries.
+constexpr const char* kAppliedPresets = "applied_presets";
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -208,35 +211,10 @@ int CPresetLibrary::delete_selected(CImageListCtrl& list, QWidget* owner) {
   return 1;
 }
 
-std::string CPresetLibrary::applied_textures_root() {
-  const std::string work = platform::folders::private_work_folder();
-  if (work.empty()) return {};
-  const std::string root = work + "applied_presets/";
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  return filefun::path_exist(root) ? root : std::string();
-}
-
-void CPresetLibrary::remove_applied_copies() {
-  const std::string root = applied_textures_root();
-  if (!root.empty()) platform::folders::remove_process_folder(root);
-}
-
+std::string CPresetLibrary::applied_textures_root() { return matlib::applied_copies_root(kAppliedPresets); }
+void CPresetLibrary::remove_applied_copies() { matlib::remove_applied_copies(kAppliedPresets); }
 void CPresetLibrary::remove_abandoned_applied_copies() {
-  const std::string root = applied_textures_root();
-  if (root.empty()) return;
-  platform::folders::remove_abandoned_process_folders(root);
-  // Before each process kept a folder of its own, the copies lay right
-  // under the root as "preset-XXXXXX/".
-  std::error_code ec;
-  std::vector<fs::path> loose;
-  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code link_ec;
-    if (name.size() == 13 && name.compare(0, 7, "preset-") == 0 && !it->is_symlink(link_ec) && !link_ec)
-      loose.push_back(it->path());
-  }
-  for (const fs::path& path : loose) fs::remove_all(path, ec);  // never follows a link
+  matlib::remove_abandoned_applied_copies(kAppliedPresets, "preset-");
 }
 
 CTexPathInfo CPresetLibrary::textures_for_apply(const std::string& preset_file) const {
