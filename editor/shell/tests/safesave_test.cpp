@@ -23,11 +23,13 @@
 #include "outside/lf3d/world.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
+#include "editor/shell/tests/taggedscene.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace taggedscene;
 
 // A world that records where it was asked to save and can be made to fail.
 class RecordingWorld : public CBaseWorld {
@@ -41,26 +43,6 @@ class RecordingWorld : public CBaseWorld {
   std::function<int(const std::string&, CSaveOpt*)> save_hook;
 };
 
-// A number of the tag, kept as the first view's camera speed.
-int tag_speed(const std::string& tag) {
-  int n = 1000;
-  for (unsigned char c : tag) n += c;
-  return n;
-}
-
-// A scene whose every file says which version it is: models "<tag>_a" and
-// "<tag>_b", the script function "<tag>_func" and the first view's camera
-// speed, which the ".ini" side file keeps.
-void fill_scene(CBaseWorld& w, const std::string& tag) {
-  w.new_project();
-  w.layout.get(0)->get_own_cam_obj()->speed = static_cast<float>(tag_speed(tag));
-  for (const char* suffix : {"_a", "_b"}) w.model_scene.models.push_back(IModel::create_empty(&w, tag + suffix));
-  auto f = IFunc::create_func(tag + "_func");
-  f->set_script("print(\"" + tag + "\")");
-  w.config_scene.add_function(f, 1, nullptr);
-  w.set_modified();
-}
-
 // "b-temp-<digits>.lfd".
 bool is_temp_name(const std::string& name) {
   const std::string head = "b-temp-", tail = ".lfd";
@@ -69,18 +51,6 @@ bool is_temp_name(const std::string& name) {
     return false;
   const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
   return digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Every entry of the folder with its bytes.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = read_bytes(e.path());
-  return out;
 }
 
 // The side files the world writes for a whole scene of fill_scene(tag),
@@ -99,22 +69,12 @@ std::string expected_script(const std::string& tag) {
   return "function " + tag + "_func\r\nprint(\"" + tag + "\")\r\nend\r\n\r\n";
 }
 
-// The tag of the scene at path, read back by a fresh world; "" when the
-// file cannot be opened as a scene.
-std::string scene_tag(const fs::path& path) {
-  CBaseWorld reader;
-  if (!reader.open_project(path.string())) return {};
-  if (reader.model_scene.models.size() != 2) return "?";
-  std::string name = reader.model_scene.models[0]->get_name();
-  return name.substr(0, name.size() - 2);
-}
-
 // The folder holds exactly the scene "b.lfd" of that tag with its own side
 // files, and nothing else.
 void expect_complete_scene(const fs::path& folder, const std::string& tag) {
   EXPECT_EQ(scene_tag(folder / "b.lfd"), tag);
-  expect_ini_of(read_bytes(folder / "b.ini"), tag);
-  EXPECT_EQ(read_bytes(folder / "b.script"), expected_script(tag));
+  expect_ini_of(lftest::TempDir::read(folder / "b.ini"), tag);
+  EXPECT_EQ(lftest::TempDir::read(folder / "b.script"), expected_script(tag));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -204,8 +164,8 @@ TEST_F(SafeSaveTest, TemporaryNamesAreCreatedExclusively) {
   ASSERT_EQ(SafeSaveProject(&w, target, nullptr), 1);
   ASSERT_EQ(w.saved_to.size(), 1u);
   EXPECT_EQ(fs::path(w.saved_to[0]).filename(), "b-temp-7.lfd");
-  EXPECT_EQ(read_bytes(folder / "b-temp-5.lfd"), "not ours");
-  EXPECT_EQ(read_bytes(folder / "b-temp-6.ini"), "not ours either");
+  EXPECT_EQ(lftest::TempDir::read(folder / "b-temp-5.lfd"), "not ours");
+  EXPECT_EQ(lftest::TempDir::read(folder / "b-temp-6.ini"), "not ours either");
   EXPECT_EQ(scene_tag(folder / "b.lfd"), "new");
   EXPECT_FALSE(fs::exists(folder / "b-temp-7.ini"));
   for (int fd : running) ::close(fd);
@@ -353,7 +313,7 @@ TEST_F(SafeSaveTest, AWorldThatLeavesOutASideFileFails) {
 
 TEST_F(SafeSaveTest, WhenPuttingTheOldSceneBackFailsItIsKeptAndNamed) {
   write_old_scene();
-  const std::string old_scene = read_bytes(folder / "b.lfd");
+  const std::string old_scene = lftest::TempDir::read(folder / "b.lfd");
   RecordingWorld w;
   fill_scene(w, "new");
   set_safe_save_fault_hook([](SafeSaveStep step, const std::string&) {
@@ -368,10 +328,10 @@ TEST_F(SafeSaveTest, WhenPuttingTheOldSceneBackFailsItIsKeptAndNamed) {
   ASSERT_NE(at, std::string::npos) << text;
   const std::string kept = text.substr(at + 8, text.find('\n', at) - at - 8);
   EXPECT_TRUE(kept.size() > 8 && kept.compare(kept.size() - 8, 8, "-old.lfd") == 0) << kept;
-  EXPECT_EQ(read_bytes(kept), old_scene);
+  EXPECT_EQ(lftest::TempDir::read(kept), old_scene);
   EXPECT_EQ(scene_tag(kept), "old");
   // No temporary scene or side file is left; the old side files are in place.
-  EXPECT_EQ(read_bytes(folder / "b.script"), expected_script("old"));
+  EXPECT_EQ(lftest::TempDir::read(folder / "b.script"), expected_script("old"));
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name.rfind("b.", 0) == 0 || name.find("-old.") != std::string::npos) << name;

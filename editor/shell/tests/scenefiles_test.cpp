@@ -32,11 +32,13 @@
 #include "editor/shell/recent/mrulist.h"
 #include "outside/lf3d/world.h"
 #include "render/saveopt/saveopt.h"
+#include "editor/shell/tests/taggedscene.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace taggedscene;
 using platform::ui::Answer;
 
 class TestHost : public IFileCmdHost {
@@ -49,39 +51,8 @@ class TestHost : public IFileCmdHost {
   CBaseWorld* world = nullptr;
 };
 
-// A number of the tag, kept as the first view's camera speed (the ".ini").
-int tag_speed(const std::string& tag) {
-  int n = 1000;
-  for (unsigned char c : tag) n += c;
-  return n;
-}
-
-// The scene of a tag: models "<tag>_a" and "<tag>_b", the script function
-// "<tag>_func" (the ".script") and the first view's speed (the ".ini").
-void fill_scene(CBaseWorld& w, const std::string& tag) {
-  w.new_project();
-  w.layout.get(0)->get_own_cam_obj()->speed = static_cast<float>(tag_speed(tag));
-  for (const char* suffix : {"_a", "_b"}) w.model_scene.models.push_back(IModel::create_empty(&w, tag + suffix));
-  auto f = IFunc::create_func(tag + "_func");
-  f->set_script("print(\"" + tag + "\")");
-  w.config_scene.add_function(f, 1, nullptr);
-  w.set_modified();
-}
-
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The tag of the scene at path and its first view's speed, read back by a
-// fresh world; "" when it cannot be opened.
-std::string scene_tag(const fs::path& path) {
-  CBaseWorld reader;
-  if (!reader.open_project(path.string())) return {};
-  if (reader.model_scene.models.size() != 2) return "?";
-  const std::string name = reader.model_scene.models[0]->get_name();
-  return name.substr(0, name.size() - 2);
-}
+// The first view's camera speed of the scene at path, read back by a fresh
+// world (the ".ini" side file keeps it); 0 when it cannot be opened.
 float view_speed(const fs::path& path) {
   CBaseWorld reader;
   if (!reader.open_project(path.string())) return 0.0f;
@@ -93,19 +64,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
-  return out;
-}
-
-// Every entry of the folder with its bytes (a link as "-> <where>").
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (e.is_symlink())
-      out[name] = "-> " + fs::read_symlink(e.path()).string();
-    else
-      out[name] = e.is_directory() ? "<folder>" : read_bytes(e.path());
-  }
   return out;
 }
 
@@ -230,7 +188,7 @@ TEST_F(SceneFilesTest, ADiskTooFullForTheSideFilesFailsTheSaveAndTheOldOnesStay)
     // With room again the same save goes through, views and all.
     fs::remove(small / "filler");
     r += "again=" + std::to_string(cmds.OnFileSave()) + "\n";
-    r += "script=" + std::to_string(read_bytes(small / "b.script").find("new_func") != std::string::npos) + "\n";
+    r += "script=" + std::to_string(lftest::TempDir::read(small / "b.script").find("new_func") != std::string::npos) + "\n";
     r += "speed=" + std::to_string(view_speed(b) == static_cast<float>(tag_speed("new"))) + "\n";
     return r;
   });
@@ -306,8 +264,8 @@ TEST_P(UserSideFilesTest, AreAskedAboutBeforeTheyAreReplaced) {
   boxes.answer(Answer::Yes);
   EXPECT_EQ(run(c.command), 1);
   EXPECT_EQ(boxes.count(), 2u);
-  EXPECT_NE(read_bytes(folder / "n.ini").find("[lfd_scene]"), std::string::npos);
-  EXPECT_EQ(read_bytes(folder / "n.script").find("my notes"), std::string::npos);
+  EXPECT_NE(lftest::TempDir::read(folder / "n.ini").find("[lfd_scene]"), std::string::npos);
+  EXPECT_EQ(lftest::TempDir::read(folder / "n.script").find("my notes"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, UserSideFilesTest,
@@ -424,7 +382,7 @@ TEST_P(LinkTest, SavesIntoTheLinkedFileAndTheLinkStays) {
   EXPECT_EQ(snapshot(links), links_before);
   EXPECT_EQ(names_in(real), (std::vector<std::string>{"b.ini", "b.lfd", "b.script"}));
   EXPECT_EQ(scene_tag(real / "b.lfd"), "new");
-  EXPECT_NE(read_bytes(real / "b.script").find("new_func"), std::string::npos);
+  EXPECT_NE(lftest::TempDir::read(real / "b.script").find("new_func"), std::string::npos);
   EXPECT_EQ(world.get_project_filename(), link.string());
   EXPECT_EQ(world.is_project_need_save(), 0);
   // Opened through the link again, the views come from the linked side files.
@@ -639,7 +597,7 @@ TEST_F(SceneFilesTest, OnlyFilesOfThisScenesSavesInTheirExactFormAreRemoved) {
   EXPECT_TRUE(fs::is_directory(folder / "b-temp-7.lfd"));
   EXPECT_TRUE(fs::exists(folder / "b-temp-8.lfd"));
   EXPECT_TRUE(fs::is_symlink(folder / "b-temp-8.ini"));
-  EXPECT_EQ(read_bytes(elsewhere), "not in the folder");
+  EXPECT_EQ(lftest::TempDir::read(elsewhere), "not in the folder");
   // The log says how many went.
   bool said = false;
   for (const CLogItem* item : world.core->log->get_logs())
