@@ -88,6 +88,22 @@ class CDeleteCmd : public CCmd {
   std::vector<std::size_t> m_model_pos, m_cam_pos;
 };
 
+// A copy undone is the copies deleted, and redone is that deletion undone:
+// the copies come back as the same objects where they stood.
+class CCloneCmd : public CCmd {
+ public:
+  explicit CCloneCmd(std::unique_ptr<CDeleteCmd> removal) : m_removal(std::move(removal)) {}
+
+  int do_cmd() override {
+    m_removal->undo_cmd();
+    return 1;
+  }
+  void undo_cmd() override { m_removal->do_cmd(); }
+
+ private:
+  std::unique_ptr<CDeleteCmd> m_removal;
+};
+
 }  // namespace
 
 CBaseWorld::CBaseWorld() : core(new gCore()), m_mailbox(new QObject()) {
@@ -292,6 +308,9 @@ std::vector<CGuid> CBaseWorld::convert_objs_to_guids(const vis_list& items) {
 }
 
 int CBaseWorld::clone_objects(const vis_list& items) {
+  std::vector<CMyComPtr<IModel>> models;
+  std::vector<CMyComPtr<ICamObj>> cams;
+  std::vector<CDeleteCmd::PagePanels> pages;
   vis_list made;
   for (IVisItem* i : items) {
     if (!i) continue;
@@ -300,12 +319,14 @@ int CBaseWorld::clone_objects(const vis_list& items) {
       copy->set_id(CGuid::s_gen_new());
       copy->set_selected(0);
       model_scene.models.push_back(copy);
+      models.push_back(copy);
       made.push_back(copy);
     } else if (i->get_class_id() == LF_CLASS_CAMOBJ) {
       auto copy = make_com_ptr(new ICamObj(*static_cast<ICamObj*>(i)));
       copy->set_id(CGuid::s_gen_new());
       copy->set_selected(0);
       cam_scene.cams.push_back(copy);
+      cams.push_back(copy);
       made.push_back(copy);
     } else if (i->get_class_id() == LF_CLASS_PANEL) {
       auto* panel = static_cast<IPanel*>(i);
@@ -316,11 +337,24 @@ int CBaseWorld::clone_objects(const vis_list& items) {
       copy->set_selected(0);
       page->panels.push_back(copy);
       ui_scene.add_modify_flag(4);
+      auto it = std::find_if(pages.begin(), pages.end(), [page](const auto& p) { return p.page == page; });
+      if (it == pages.end()) it = pages.insert(pages.end(), CDeleteCmd::PagePanels{page, {}, {}});
+      it->panels.push_back(copy);
       made.push_back(copy);
     }
   }
   if (made.empty()) return 0;
-  model_scene.add_modify_flag(4);
+  // One undo step takes all the copies away again; the scene counts as
+  // changed through the undo history, so undoing the copy after a save
+  // leaves it unchanged.
+  if (undo_man.is_enable()) {
+    auto removal = std::make_unique<CDeleteCmd>(this, std::move(models), std::move(cams), std::move(pages));
+    undo_man.begin_operation("复制");
+    undo_man.do_command(new CCloneCmd(std::move(removal)), 0);
+    undo_man.end_operation();
+  } else {
+    set_modified();
+  }
   selection.set_by_list(made, 1);
   on_sth_created(made);
   return static_cast<int>(made.size());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/panels/model/brower.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/dialogs/copydlg.h"
@@ -32,6 +33,8 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
 #include "outside/lfcom/menufun.h"
+#include "outside/lfcom/modellist.h"
+#include "outside/lfui/buttonst.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/superedit.h"
@@ -137,6 +140,117 @@ TEST_F(ToolsTest, CtrlVAndTheButtonCopyAfterTheCopyDialog) {
   CloneSelectionOrWarn();
   EXPECT_EQ(w->model_scene.models.size(), 3u);
   EXPECT_EQ(boxes_.count(), 1u);
+}
+
+// A copy is one step of the edit history, undone and redone like the
+// edits around it: a scene of two boxes, the second deleted before the
+// first is copied and the copy moved.
+class CopyUndoTest : public studiotest::EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    const std::string scene = (dir.path() / "copy.lfd").string();
+    {
+      CBaseWorld w;
+      for (const char* name : {"box01", "box02"}) {
+        auto m = IModel::create_empty(&w, name);
+        m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(10, 10, 10), nullptr));
+        w.model_scene.models.push_back(m);
+      }
+      ASSERT_EQ(w.save_project(scene, nullptr), 1);
+    }
+    ASSERT_TRUE(start({scene}));
+    hide_splash();
+    view_ = g_mainframe->GetSingleView();
+    list_ = g_mainframe->findChild<CDlgBrower*>()->GetList();
+  }
+  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(view_->get_present_window(), key, mods);
+  }
+  void click_row(int row) {
+    const QModelIndex index = list_->model()->index(row, 0);
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, list_->visualRect(index).center());
+  }
+  static std::vector<IModel*> models() {
+    std::vector<IModel*> out;
+    for (const auto& m : g_world->model_scene.models) out.push_back(m.get());
+    return out;
+  }
+  static bool undo_button() {
+    return g_mainframe->GetToolbarHost()->GetToolbar()->findChild<CButtonST*>("ctl_1105")->isEnabled();
+  }
+
+  lftest::MessageBoxRecorder boxes_;
+  CChildView* view_ = nullptr;
+  CModelReportList* list_ = nullptr;
+};
+
+TEST_F(CopyUndoTest, UndoTakesTheCopiesAwayAndRedoBringsTheSameBack) {
+  const std::vector<IModel*> opened = models();
+  ASSERT_EQ(opened.size(), 2u);
+  IModel* box01 = opened[0];
+  const MAT where = box01->get_wts();
+
+  // An edit before the copy: box02 deleted.
+  click_row(1);
+  press(Qt::Key_Delete);
+  ASSERT_EQ(models(), std::vector<IModel*>{box01});
+
+  click_row(0);
+  studiotest::when_modal<CDlgCopy>([](CDlgCopy* d) { d->accept(); });
+  press(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(models().size(), 2u);
+  IModel* copy = models()[1];
+  const CMyComPtr<IMaterial> material = copy->get_main_mesh()->get_mtl();
+  EXPECT_EQ(copy->get_name(), "box01");
+  EXPECT_TRUE(undo_button());
+  EXPECT_TRUE(g_mainframe->IsCommandEnabled(32980));
+
+  // The copy, selected, moved 25 along X through the move tool's panel.
+  ASSERT_TRUE(g_mainframe->OnCommand(ID_TRANSFORM_MOVE));
+  auto* x = g_mainframe->GetMtBar()->findChild<CSuperEdit*>("ctl_3505");
+  ASSERT_NE(x, nullptr);
+  x->setFocus();
+  x->selectAll();
+  QTest::keyClicks(x, "25");
+  QTest::keyClick(x, Qt::Key_Return);
+  ASSERT_NEAR(copy->get_wts().m[3][0] - where.m[3][0], 25.0f, 1e-4f);
+  EXPECT_EQ(box01->get_wts().m[3][0], where.m[3][0]);
+
+  // Undo: the move, then the copy; box02 stays deleted.
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(models(), (std::vector<IModel*>{box01, copy}));
+  EXPECT_EQ(copy->get_wts().m[3][0], where.m[3][0]);
+  press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(models(), std::vector<IModel*>{box01});
+  EXPECT_EQ(list_->get_item_count(), 1);
+  EXPECT_TRUE(g_world->selection.empty());
+  EXPECT_EQ(box01->get_wts().m[3][0], where.m[3][0]);
+  EXPECT_TRUE(undo_button());  // the deletion is next
+
+  // Redo: the same copy, name and material, then its move.
+  press(Qt::Key_Y, Qt::ControlModifier);
+  ASSERT_EQ(models(), (std::vector<IModel*>{box01, copy}));
+  EXPECT_EQ(copy->get_name(), "box01");
+  EXPECT_EQ(copy->get_main_mesh()->get_mtl(), material);
+  EXPECT_EQ(list_->get_item_count(), 2);
+  press(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_NEAR(copy->get_wts().m[3][0] - where.m[3][0], 25.0f, 1e-4f);
+
+  // Undone all the way, the deletion comes back too and the scene is as
+  // opened: closing asks nothing. A copy alone asks.
+  for (int i = 0; i < 3; ++i) press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(models(), opened);
+  EXPECT_EQ(g_world->is_project_need_save(), 0);
+  click_row(0);
+  studiotest::when_modal<CDlgCopy>([](CDlgCopy* d) { d->accept(); });
+  press(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(models().size(), 3u);
+  boxes_.answer(platform::ui::Answer::Cancel);
+  press(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"是否保存当前工程?"});
+  EXPECT_EQ(models().size(), 3u);
 }
 
 TEST_F(ToolsTest, SoundListFromTheMenuOnlyShows) {

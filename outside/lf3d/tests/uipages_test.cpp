@@ -172,6 +172,14 @@ TEST_F(UiPages, CopiesOfPanelsGoOnTopOfTheirPageWithNewIdentifiers) {
   EXPECT_TRUE(copy->get_frt().is_equal(a->get_frt()));
   EXPECT_EQ(w.selection.get_last(0), copy);
   EXPECT_NE(w.ui_scene.get_modify_flag(), 0);
+
+  // One undo step takes the copy off its page; redo puts the same one back.
+  w.api_sys_undo_redo(1);
+  EXPECT_EQ(names_of(page->panels), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(w.selection.empty());
+  w.api_sys_undo_redo(0);
+  ASSERT_EQ(page->panels.size(), 3u);
+  EXPECT_EQ(page->panels.back().get(), copy);
 }
 
 TEST_F(UiPages, PageChangesMarkTheScene) {
