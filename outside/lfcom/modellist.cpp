@@ -42,4 +42,5 @@ void CModelReportList::on_dbclick(int index) {
   if (!m_world) return;
   m_world->api_best_view_sels(m_world->get_active_view());
   m_world->update_all_views();
+  m_world->update_ui(1);  // the new view angle can be undone
 }

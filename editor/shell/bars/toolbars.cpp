@@ -205,10 +205,12 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
   SetCommand(IDC_VIEW_BACK, []() {
     g_world->api_vport_undo_redo(1);
     g_world->update_all_views();
+    g_world->update_ui(1);
   });
   SetCommand(IDC_VIEW_FORWARD, []() {
     g_world->api_vport_undo_redo(0);
     g_world->update_all_views();
+    g_world->update_ui(1);
   });
   SetCommand(IDC_ORBIT, []() { g_world->api_set_mt_rotate(1, 1); });
   SetCommand(IDC_WALK, []() { g_world->api_set_mt_rotate(1, 1); });
@@ -220,10 +222,12 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
     g_world->api_best_view_sels(g_world->get_active_view());
     // Another view may look through the same camera.
     g_world->update_all_views();
+    g_world->update_ui(1);  // the view-angle buttons
   });
   SetCommand(IDC_BEST_VIEW_ALL, []() {
     g_world->api_best_view_sels(nullptr);
     g_world->update_all_views();
+    g_world->update_ui(1);
   });
   const int transform_ids[4] = {IDC_MOVE, IDC_ROTATE, IDC_SCALE, IDC_MIRROR};
   for (int mode = 0; mode < 4; ++mode)

@@ -96,9 +96,9 @@ void CMainFrame::register_world_commands() {
      [](CCmdUI& ui) { ui.Enable(g_world && g_world->undo_man.can_undo() && g_world->world_state != WS_UI_EDIT); });
   on(32981, []() { g_world->api_sys_undo_redo(0); redraw(); g_world->update_ui(-1); },
      [](CCmdUI& ui) { ui.Enable(g_world && g_world->undo_man.can_redo() && g_world->world_state != WS_UI_EDIT); });
-  on(1108, []() { g_world->api_vport_undo_redo(1); redraw(); },
+  on(1108, []() { g_world->api_vport_undo_redo(1); redraw(); g_world->update_ui(1); },
      [](CCmdUI& ui) { ui.Enable(g_world && g_world->vport_undo_man.can_undo()); });
-  on(1109, []() { g_world->api_vport_undo_redo(0); redraw(); },
+  on(1109, []() { g_world->api_vport_undo_redo(0); redraw(); g_world->update_ui(1); },
      [](CCmdUI& ui) { ui.Enable(g_world && g_world->vport_undo_man.can_redo()); });
   on(32881, []() { g_world->api_del_sels(1); redraw(); g_world->update_ui(-1); },
      [](CCmdUI& ui) { ui.Enable(g_world && !g_world->selection.empty()); });
@@ -167,7 +167,9 @@ void CMainFrame::register_world_commands() {
     const int which = c.which, show = c.show;
     on(c.id, [which, show]() { g_world->api_show_objs(which, show); redraw(); g_world->update_ui(-1); }, needs_world);
   }
-  on(32918, []() { g_world->api_best_view_sels(g_world->get_active_view()); redraw(); }, needs_view);
+  // The view's new angle can be undone: the view-angle buttons follow.
+  on(32918, []() { g_world->api_best_view_sels(g_world->get_active_view()); redraw(); g_world->update_ui(1); },
+     needs_view);
   on(32887, []() { ShowPropertyTab(); }, [](CCmdUI& ui) { ui.Enable(g_world && !g_world->selection.empty()); });
 
   // Script, run and help.

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTest>
 #include <QWindow>
 
@@ -23,8 +24,11 @@
 
 #include "core/file/filefun.h"
 #include "editor/panels/material/matlibpanel.h"
+#include "editor/panels/model/brower.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/copydlg.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/splash/logo.h"
@@ -32,6 +36,9 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
 #include "outside/lfcom/menufun.h"
+#include "outside/lfcom/modellist.h"
+#include "outside/lfui/buttonst.h"
+#include "outside/lfui/superedit.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "platform/process/process.h"
@@ -251,6 +258,170 @@ TEST_F(ViewKeysTest, MTogglesTheMaterialLibrary) {
     EXPECT_EQ(g_matlib_panel && g_matlib_panel->isVisible(), shown);
     EXPECT_EQ(opened_states(script)[32810].second, shown);
   }
+}
+
+// Keys that do what a menu command does leave the editor as the command
+// does: the model list, the tool buttons and the property pages show the
+// change at once. A scene of two boxes apart, a walking and an orbiting
+// camera.
+class KeyRefreshTest : public studiotest::EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    const std::string scene = (dir.path() / "refresh.lfd").string();
+    {
+      CBaseWorld w;
+      for (const auto& [name, x] : {std::pair<const char*, float>{"box01", -60.0f}, {"box02", 60.0f}}) {
+        auto m = IModel::create_empty(&w, name);
+        m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(10, 10, 10), nullptr));
+        m->set_wts(MAT::get_pan_matrix(x, 10.0f, 0.0f));
+        w.model_scene.models.push_back(m);
+      }
+      CCamera c;
+      c.set_view_params(VEC(0, 170, -400), VEC(0, 170, 0), VEC(0, 1, 0));
+      w.cam_scene.cams.push_back(ICamObj::create_simple(&w, "walker", c));
+      auto orbiter = ICamObj::create_simple(&w, "orbiter", c);
+      orbiter->set_cam_type(nullptr, CAM_DEFAULT);
+      w.cam_scene.cams.push_back(orbiter);
+      ASSERT_EQ(w.save_project(scene, nullptr), 1);
+    }
+    ASSERT_TRUE(start({scene}));
+    hide_splash();
+    view_ = g_mainframe->GetSingleView();
+    ASSERT_NE(view_, nullptr);
+    auto* brower = g_mainframe->findChild<CDlgBrower*>();
+    ASSERT_NE(brower, nullptr);
+    list_ = brower->GetList();
+  }
+  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ASSERT_TRUE(focus(view_));
+    QTest::keyClick(view_->get_present_window(), key, mods);
+  }
+  // The names the model list shows.
+  std::vector<std::string> rows() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < list_->get_item_count(); ++i) names.push_back(list_->get_binded_data(i)->captions.front());
+    return names;
+  }
+  // A click on the model list's row of that name, as the user selects.
+  void click_row(const std::string& name) {
+    const auto names = rows();
+    const auto at = std::find(names.begin(), names.end(), name);
+    ASSERT_NE(at, names.end()) << name;
+    const QModelIndex index = list_->model()->index(static_cast<int>(at - names.begin()), 0);
+    list_->scrollTo(index);
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, list_->visualRect(index).center());
+  }
+  static CButtonST* button(int id) {
+    return g_mainframe->GetToolbarHost()->GetToolbar()->findChild<CButtonST*>(QStringLiteral("ctl_%1").arg(id));
+  }
+  // A control of the property pages of walking cameras.
+  template <class T>
+  static T* walker_page_control(int id) {
+    auto* pages = g_mainframe->GetMainBar()->findChild<QWidget*>(QStringLiteral("cam_rollup_%1").arg(CAM_WALK));
+    return pages ? pages->findChild<T*>(QStringLiteral("ctl_%1").arg(id)) : nullptr;
+  }
+
+  CChildView* view_ = nullptr;
+  CModelReportList* list_ = nullptr;
+};
+
+TEST_F(KeyRefreshTest, DeleteAndCtrlVUpdateTheModelListAndTheUndoButton) {
+  const auto undo = [] { return button(1105)->isEnabled(); };
+  ASSERT_EQ(rows(), (std::vector<std::string>{"box01", "box02"}));
+  ASSERT_FALSE(undo());
+
+  click_row("box02");
+  press(Qt::Key_Delete);
+  EXPECT_EQ(rows(), std::vector<std::string>{"box01"});
+  EXPECT_TRUE(undo());
+
+  click_row("box01");
+  studiotest::when_modal<CDlgCopy>([](CDlgCopy* d) { d->accept(); });
+  press(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(g_world->model_scene.models.size(), 2u);
+  EXPECT_EQ(rows().size(), 2u);
+
+  std::vector<std::string> models;
+  for (const auto& m : g_world->model_scene.models) models.push_back(m->get_name());
+  EXPECT_EQ(rows(), models);
+}
+
+TEST_F(KeyRefreshTest, ViewAndCameraKeysUpdateTheToolButtonsAndTheCameraPages) {
+  // A key that gives the view a new angle empties the view-angle redo
+  // list: "下一视角" goes grey at once. Each key starts from a view with one
+  // step to redo, made through the camera menu and the "上一视角" button.
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int before;  // the camera menu command whose view the key changes
+  };
+  const Case cases[] = {
+      {"T", Qt::Key_T, Qt::NoModifier, 32817},          {"F", Qt::Key_F, Qt::NoModifier, 32817},
+      {"L", Qt::Key_L, Qt::NoModifier, 32817},          {"U", Qt::Key_U, Qt::NoModifier, 32817},
+      {"P", Qt::Key_P, Qt::NoModifier, 32818},          {"Shift +", Qt::Key_Plus, Qt::ShiftModifier, 32817},
+      {"Shift -", Qt::Key_Underscore, Qt::ShiftModifier, 32817}, {"Z", Qt::Key_Z, Qt::NoModifier, 32803},
+  };
+  click_row("box01");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_mainframe->OnCommand(c.before);
+    g_mainframe->OnCommand(32816);
+    QTest::mouseClick(button(1108), Qt::LeftButton);
+    ASSERT_TRUE(button(1109)->isEnabled());
+    press(c.key, c.mods);
+    EXPECT_FALSE(button(1109)->isEnabled());
+    EXPECT_TRUE(button(1108)->isEnabled());
+  }
+
+  // G: the ground button follows the ground.
+  for (int i = 0; i < 2; ++i) {
+    press(Qt::Key_G);
+    EXPECT_EQ(button(1112)->GetCheck(), g_world->show_ground ? 1 : 0);
+  }
+
+  // The period key looks through the walking camera: of the two camera
+  // modes only the walking one suits it now.
+  ASSERT_TRUE(button(1091)->isEnabled());
+  press(Qt::Key_Period);
+  ASSERT_EQ(g_world->get_active_view()->get_def_cam_obj()->get_name(), "walker");
+  EXPECT_FALSE(button(1091)->isEnabled());
+  EXPECT_TRUE(button(1092)->isEnabled());
+
+  // Its pages show what + and Q change: the speed, and flying.
+  ASSERT_TRUE(g_mainframe->OnCommand(32905));
+  auto* speed = walker_page_control<CSuperEdit>(3245);
+  auto* fly = walker_page_control<QRadioButton>(3538);
+  ASSERT_TRUE(speed && fly);
+  ASSERT_FALSE(fly->isChecked());
+  ICamObj* cam = g_world->get_active_view()->get_def_cam_obj();
+  const float was = cam->speed;
+  press(Qt::Key_Plus);
+  ASSERT_NEAR(cam->speed, was * 1.2f, 1e-3f);
+  EXPECT_NEAR(speed->get_pos(), cam->speed, 1e-3f);
+  press(Qt::Key_Minus);
+  EXPECT_NEAR(speed->get_pos(), was, 1e-3f);
+  press(Qt::Key_Q);
+  ASSERT_EQ(cam->walking, 0);
+  EXPECT_TRUE(fly->isChecked());
+
+  // The comma key goes to the orbiting camera, the camera list (C) back to
+  // the view's own one.
+  press(Qt::Key_Comma);
+  ASSERT_EQ(g_world->get_active_view()->get_def_cam_obj()->get_name(), "orbiter");
+  EXPECT_TRUE(button(1091)->isEnabled());
+  press(Qt::Key_Period);
+  ASSERT_FALSE(button(1091)->isEnabled());
+  const auto old = menufun::set_menu_exec_handler([](QMenu* menu, const QPoint&) {
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("当前视图")) return a->data().toInt();
+    return 0;
+  });
+  press(Qt::Key_C);
+  menufun::set_menu_exec_handler(old);
+  EXPECT_NE(g_world->get_active_view()->get_def_cam_obj()->get_name(), "walker");
+  EXPECT_TRUE(button(1091)->isEnabled());
 }
 
 // A scene to walk in: a ground whose top is at height 0, a low platform

@@ -8,8 +8,6 @@
 
 #include "outside/lfcom/inputproc.h"
 
-class CWorld;
-
 class CEInputProcessor : public CRInputProcessor {
  public:
   CEInputProcessor() : CRInputProcessor(nullptr) {}
@@ -17,6 +15,10 @@ class CEInputProcessor : public CRInputProcessor {
   int on_key_down(int vk) override;
   int on_key_up(int vk) override;
   int on_sys_key_down(int vk) override;
+
+  // The frame command a key runs (pressed with Control or Shift or not), 0
+  // for keys that run none.
+  static int command_of_key(int vk, bool control, bool shift);
 
   // The walk direction of a key (CMoveCtrl::LfMoveDir), -1 for other keys.
   static int walk_dir(int vk);
@@ -27,9 +29,6 @@ class CEInputProcessor : public CRInputProcessor {
   void release_all();
 
  private:
-  // The action of a key pressed without Control; 1 when the key is one of ours.
-  int apply_key(CWorld* w, int vk);
-
   // Walk keys held down. A held key repeats its key-down; the walk
   // controller counts presses, so only the first press of a key reaches it
   // and one release ends the walk again.
