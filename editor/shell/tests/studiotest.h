@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/shell/app/app.h"
+#include "editor/shell/frame/childview.h"
+#include "outside/lfui/reportlist.h"
 #include "platform/process/process.h"
 #include "testsupport/testsupport.h"
 
@@ -121,6 +124,21 @@ class EditorTest : public lftest::TempEnvTest {
       w->setFocus();
       return false;
     }, 10000);
+  }
+
+  // Types a key into a 3D view as the window system delivers it: into the
+  // view's native window, the view focused first.
+  static void press_in_view(CChildView* view, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ASSERT_TRUE(focus(view));
+    QTest::keyClick(view->get_present_window(), key, mods);
+  }
+  // A click on a row of a report list (the model list, ...), as the user
+  // picks an entry.
+  static void click_row(CReportList* list, int row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    ASSERT_TRUE(index.isValid()) << row;
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
   }
 
   std::unique_ptr<CLFApp> app;

@@ -164,14 +164,8 @@ class CopyUndoTest : public studiotest::EditorTest {
     view_ = g_mainframe->GetSingleView();
     list_ = g_mainframe->findChild<CDlgBrower*>()->GetList();
   }
-  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    ASSERT_TRUE(focus(view_));
-    QTest::keyClick(view_->get_present_window(), key, mods);
-  }
-  void click_row(int row) {
-    const QModelIndex index = list_->model()->index(row, 0);
-    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, list_->visualRect(index).center());
-  }
+  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { press_in_view(view_, key, mods); }
+  void click_row(int row) { EditorTest::click_row(list_, row); }
   static std::vector<IModel*> models() {
     std::vector<IModel*> out;
     for (const auto& m : g_world->model_scene.models) out.push_back(m.get());

@@ -293,10 +293,7 @@ class KeyRefreshTest : public studiotest::EditorTest {
     ASSERT_NE(brower, nullptr);
     list_ = brower->GetList();
   }
-  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    ASSERT_TRUE(focus(view_));
-    QTest::keyClick(view_->get_present_window(), key, mods);
-  }
+  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { press_in_view(view_, key, mods); }
   // The names the model list shows.
   std::vector<std::string> rows() const {
     std::vector<std::string> names;
@@ -308,9 +305,7 @@ class KeyRefreshTest : public studiotest::EditorTest {
     const auto names = rows();
     const auto at = std::find(names.begin(), names.end(), name);
     ASSERT_NE(at, names.end()) << name;
-    const QModelIndex index = list_->model()->index(static_cast<int>(at - names.begin()), 0);
-    list_->scrollTo(index);
-    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, list_->visualRect(index).center());
+    EditorTest::click_row(list_, static_cast<int>(at - names.begin()));
   }
   static CButtonST* button(int id) {
     return g_mainframe->GetToolbarHost()->GetToolbar()->findChild<CButtonST*>(QStringLiteral("ctl_%1").arg(id));
