@@ -92,6 +92,30 @@ MeshPtr make_sphere(float r, int slices, int stacks) {
   return build(v, idx);
 }
 
+MeshPtr make_fan_sphere(float r, int slices, int stacks) {
+  slices = slices < 4 ? 4 : slices + slices % 2;
+  if (stacks < 2) stacks = 2;
+  std::vector<Vertex> v;
+  std::vector<std::uint16_t> idx;
+  // A point of the grid counted in half cells from the top and around.
+  auto point = [&](int half_stack, int half_slice) {
+    const float phi = kPi * static_cast<float>(half_stack) / static_cast<float>(2 * stacks);
+    const float th = kPi * static_cast<float>(half_slice) / static_cast<float>(slices);
+    const float s = half_stack == 0 || half_stack == 2 * stacks ? 0.0f : std::sin(phi);
+    const VEC n(s * std::cos(th), half_stack == 2 * stacks ? -1.0f : std::cos(phi), s * std::sin(th));
+    v.push_back({n * r, n, VEC2(th / (2.0f * kPi), phi / kPi)});
+    return static_cast<std::uint16_t>(v.size() - 1);
+  };
+  for (int i = 0; i < stacks; ++i)
+    for (int j = 0; j < slices; ++j) {
+      // Corners a, b, d, c round the cell as a, b, d of make_sphere's faces.
+      const auto a = point(2 * i, 2 * j), b = point(2 * i, 2 * j + 2), d = point(2 * i + 2, 2 * j + 2),
+                 c = point(2 * i + 2, 2 * j), m = point(2 * i + 1, 2 * j + 1);
+      for (std::uint16_t k : {a, b, m, b, d, m, d, c, m, c, a, m}) idx.push_back(k);
+    }
+  return build(v, idx);
+}
+
 MeshPtr make_cone(float r, float length, int slices) {
   if (slices < 3) slices = 3;
   std::vector<Vertex> v;

@@ -14,6 +14,11 @@ MeshPtr make_box(float hx, float hy, float hz);
 // A sphere of radius r, `slices` around the vertical axis and `stacks` from
 // pole to pole.
 MeshPtr make_sphere(float r, int slices, int stacks);
+// The same sphere with each cell of its grid a fan of four faces around the
+// cell's middle, so that mirrored about a plane through its centre along an
+// axis it shows the same edges (`slices` is made even). The poles lie
+// exactly on the axis: the faces meeting there have no area.
+MeshPtr make_fan_sphere(float r, int slices, int stacks);
 // A cylinder along y from 0 to height with caps.
 MeshPtr make_cylinder(float r, float height, int slices);
 // A cone along +x: its base a circle of radius r in the plane x = 0, its

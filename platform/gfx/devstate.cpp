@@ -364,7 +364,6 @@ void Device::Impl::apply_all() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glDisable(GL_SCISSOR_TEST);
-  glFrontFace(GL_CCW);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
   glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
   glDisable(GL_LIGHTING);
@@ -474,17 +473,16 @@ void Device::Impl::apply_render_state(std::uint32_t state) {
     case Group::BlendOp: gl.BlendEquation(gl_blend_equation(v)); break;
     case Group::Cull:
       // Targets are stored top row first, so a triangle that turns clockwise
-      // on screen turns counter-clockwise in GL's window coordinates: the
-      // screen-clockwise (front) faces are GL's counter-clockwise ones.
-      if (v == CULL_CW) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
-      } else if (v == CULL_CCW) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-      } else {
-        glDisable(GL_CULL_FACE);
-      }
+      // on screen turns counter-clockwise in GL's window coordinates. GL's
+      // front is set to the winding that stays and GL's back is culled: GL
+      // counts a face without area (two corners in one point, as at a
+      // sphere's poles) as a back face whatever the front is, so such a face
+      // goes with either winding. Culling GL's front instead would keep it,
+      // and a mirrored model in wireframe or points would show those faces
+      // on its far side.
+      glFrontFace(v == CULL_CW ? GL_CW : GL_CCW);
+      enable(GL_CULL_FACE, v == CULL_CW || v == CULL_CCW);
+      glCullFace(GL_BACK);
       break;
     case Group::Dither: enable(GL_DITHER, v != 0); break;
     case Group::Fog: {

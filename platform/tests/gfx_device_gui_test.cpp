@@ -401,6 +401,36 @@ TEST_F(GfxDevice, CullModeNamesTheScreenWinding) {
   }
 }
 
+TEST_F(GfxDevice, WireframeAndPointsCullTheSameFacesAndNoneWithoutArea) {
+  // A face without area (two corners in one point, as at a sphere's pole)
+  // has no side to show: it goes whichever winding is culled, as the faces
+  // of the culled winding do, while those of the other winding stay.
+  const float cw[3][2] = {{4, 4}, {40, 4}, {4, 40}};
+  const float ccw[3][2] = {{4, 4}, {4, 40}, {40, 4}};
+  const float flat[3][2] = {{4, 4}, {40, 40}, {40, 40}};
+  auto drawn = [&](const float (&t)[3][2]) {
+    clear(0xFF000000);
+    triangle(t, 0xFFFFFFFF);
+    std::vector<std::uint32_t> px;
+    EXPECT_EQ(dev->read_back_buffer(Rect{0, 0, kSize, kSize}, px), OK);
+    return std::count(px.begin(), px.end(), 0xFFFFFFFFu);
+  };
+  for (std::uint32_t fill : {FILL_WIREFRAME, FILL_POINT}) {
+    SCOPED_TRACE(fill == FILL_WIREFRAME ? "wireframe" : "points");
+    dev->set_render_state(RS_FILLMODE, fill);
+    for (std::uint32_t cull : {CULL_CCW, CULL_CW}) {
+      SCOPED_TRACE(cull == CULL_CCW ? "counter-clockwise culled" : "clockwise culled");
+      dev->set_render_state(RS_CULLMODE, cull);
+      EXPECT_GT(drawn(cull == CULL_CCW ? cw : ccw), 0);
+      EXPECT_EQ(drawn(cull == CULL_CCW ? ccw : cw), 0);
+      EXPECT_EQ(drawn(flat), 0);
+    }
+    // Without culling it shows: the probe above can see it.
+    dev->set_render_state(RS_CULLMODE, CULL_NONE);
+    EXPECT_GT(drawn(flat), 0);
+  }
+}
+
 TEST_F(GfxDevice, TransformedVerticesKeepScreenOrientationAndWinding) {
   // Identity transforms: clip space is screen space with y up. A triangle in
   // the upper left quarter, clockwise as seen on screen.

@@ -2,9 +2,12 @@
 // the triangles, the mesh node with its material, and model files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "core/pak/pakfile.h"
 #include "outside/lfmdl/mesh.h"
@@ -33,6 +36,7 @@ TEST(MeshGen, ShapesFaceOutwardWithUnitNormals) {
     VEC centre;
   } shapes[] = {{"box", meshgen::make_box(1, 2, 3), VEC(0, 0, 0)},
                 {"sphere", meshgen::make_sphere(5, 12, 8), VEC(0, 0, 0)},
+                {"fan sphere", meshgen::make_fan_sphere(5, 12, 8), VEC(0, 0, 0)},
                 {"cylinder", meshgen::make_cylinder(2, 4, 10), VEC(0, 2, 0)},
                 {"cone", meshgen::make_cone(5, 20, 12), VEC(5, 0, 0)},
                 {"plane", meshgen::make_plane(10, 4), VEC(0, -1, 0)}};
@@ -59,6 +63,39 @@ TEST(MeshGen, ShapesFaceOutwardWithUnitNormals) {
   EXPECT_NEAR(cone->get_box().max.x, 20.0f, 1e-5f);
   EXPECT_NEAR(cone->get_box().min.x, 0.0f, 1e-5f);
   EXPECT_NEAR(cone->get_box().max.y, 5.0f, 1e-5f);
+}
+
+TEST(MeshGen, FanSphereShowsTheSameEdgesInAMirror) {
+  const MeshPtr m = meshgen::make_fan_sphere(5, 10, 6);
+  ASSERT_TRUE(m);
+  // Edges as pairs of corners, rounded to a grid far finer than the faces.
+  using Corner = std::array<long, 3>;
+  auto corner = [](const VEC& p) {
+    return Corner{std::lround(p.x * 1000), std::lround(p.y * 1000), std::lround(p.z * 1000)};
+  };
+  auto edges = [&](const VEC& flip) {
+    std::set<std::pair<Corner, Corner>> out;
+    for (std::uint32_t f = 0; f < m->get_num_faces(); ++f)
+      for (int k = 0; k < 3; ++k) {
+        const VEC a = pos(m, m->index(3 * f + k)), b = pos(m, m->index(3 * f + (k + 1) % 3));
+        Corner ca = corner(VEC(a.x * flip.x, a.y * flip.y, a.z * flip.z));
+        Corner cb = corner(VEC(b.x * flip.x, b.y * flip.y, b.z * flip.z));
+        if (cb < ca) std::swap(ca, cb);
+        if (ca != cb) out.insert({ca, cb});
+      }
+    return out;
+  };
+  const auto plain = edges(VEC(1, 1, 1));
+  EXPECT_TRUE(edges(VEC(-1, 1, 1)) == plain) << "mirrored in x";
+  EXPECT_TRUE(edges(VEC(1, -1, 1)) == plain) << "mirrored in y";
+  EXPECT_TRUE(edges(VEC(1, 1, -1)) == plain) << "mirrored in z";
+  // Each cell at a pole has one face without area.
+  int flat = 0;
+  for (std::uint32_t f = 0; f < m->get_num_faces(); ++f) {
+    const VEC a = pos(m, m->index(3 * f)), b = pos(m, m->index(3 * f + 1)), c = pos(m, m->index(3 * f + 2));
+    flat += (b - a).cross(c - a).len() == 0.0f;
+  }
+  EXPECT_EQ(flat, 2 * 10);
 }
 
 TEST(MeshPick, RayMeetsTheTrianglesNotTheBox) {
