@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <functional>
-#include <map>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
