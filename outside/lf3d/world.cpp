@@ -16,6 +16,7 @@
 #include "render/device/device.h"
 #include "render/font/d3dfont.h"
 #include "render/material/material.h"
+#include "outside/lf3d/worldinfo.h"
 #include "outside/lfmdl/meshgen.h"
 #include "render/rwnd/mousetool.h"
 
@@ -537,24 +538,11 @@ int CBaseWorld::check_run_cfg(const CRunCfg& cfg, int report) {
 }
 
 std::string CBaseWorld::get_world_info() const {
-  char text[256];
-  std::snprintf(text, sizeof text, "模型: %d\n相机: %d\n脚本函数: %d\n物体组: %d\n声音: %d",
-                static_cast<int>(model_scene.models.size()), static_cast<int>(cam_scene.cams.size()),
-                static_cast<int>(config_scene.funcs.size()), static_cast<int>(groups.size()),
-                static_cast<int>(music_man.musics.size()));
-  return text;
+  return worldinfo::compose(worldinfo::gather_scene(*this), worldinfo::gather_textures(*this));
 }
 
 std::vector<std::string> CBaseWorld::get_startup_list() const {
-  const std::string info = get_world_info();
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < info.size();) {
-    std::size_t end = info.find('\n', start);
-    if (end == std::string::npos) end = info.size();
-    lines.push_back(info.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
+  return worldinfo::count_lines(worldinfo::gather_scene(*this));
 }
 
 // ---------------------------------------------------------------- helpers

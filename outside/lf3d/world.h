@@ -253,10 +253,12 @@ class CBaseWorld {
     m_startup = s;
     set_modified();
   }
-  // A few lines about the scene: objects, faces, textures.
+  // The scene diagnosis (worldinfo.h): statistics of the objects and
+  // faces, the texture files with their sizes and memory, and optimisation
+  // suggestions. Reads the texture files' headers.
   std::string get_world_info() const;
-  // The start-up information's list part as the scene stands: the lines of
-  // get_world_info.
+  // The start-up information's list part as the scene stands: the counts of
+  // objects, faces and vertices (no file is read).
   std::vector<std::string> get_startup_list() const;
   // Shows the start-up window of a start-up information file (written by
   // CStartupInfo::save_startup_info_to_tpk_file) as the player shows it,

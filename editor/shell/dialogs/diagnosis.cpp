@@ -23,7 +23,11 @@ CDlgSuggest::CDlgSuggest(CBaseWorld* world, QWidget* parent) : QDialog(parent) {
   m_edit->setObjectName(QStringLiteral("ctl_%1").arg(IDC_TEXT));
   m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  if (world) m_edit->setPlainText(QString::fromStdString(world->get_world_info()));
+  if (world) {
+    // The diagnosis reads the headers of the scene's texture files.
+    platform::ui::WaitCursor wait;
+    m_edit->setPlainText(QString::fromStdString(world->get_world_info()));
+  }
 
   m_ok = new QPushButton(QStringLiteral("确 定"), this);
   m_ok->setObjectName(QStringLiteral("ctl_1"));
