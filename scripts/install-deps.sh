@@ -9,7 +9,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libasio-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libswresample-dev libasound2-dev
-  libmeshoptimizer-dev libarchive-dev
+  libmeshoptimizer-dev libarchive-dev libxxhash-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev
   xvfb xauth x11-utils libxtst6

@@ -1,10 +1,10 @@
 #include "outside/lf3d/worldinfo.h"
 
 #include <sys/stat.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -163,50 +163,10 @@ DiskFile stat_file(const std::string& path) {
   return d;
 }
 
-// A 64-bit hash of the bytes (the XXH64 function, seed 0): far faster than
-// a cryptographic hash, and among files of one size two different contents
-// meet the same value by chance about once in 2^64.
-std::uint64_t content_hash(const std::uint8_t* p, std::size_t n) {
-  constexpr std::uint64_t P1 = 0x9E3779B185EBCA87ull, P2 = 0xC2B2AE3D27D4EB4Full, P3 = 0x165667B19E3779F9ull,
-                          P4 = 0x85EBCA77C2B2AE63ull, P5 = 0x27D4EB2F165667C5ull;
-  const auto rotl = [](std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
-  const auto word = [](const std::uint8_t* q) {
-    std::uint64_t v;
-    std::memcpy(&v, q, 8);
-    return v;
-  };
-  const auto round = [&](std::uint64_t acc, std::uint64_t in) { return rotl(acc + in * P2, 31) * P1; };
-  const std::uint8_t* const end = p + n;
-  std::uint64_t h;
-  if (n >= 32) {
-    std::uint64_t v1 = P1 + P2, v2 = P2, v3 = 0, v4 = 0 - P1;
-    for (; end - p >= 32; p += 32) {
-      v1 = round(v1, word(p));
-      v2 = round(v2, word(p + 8));
-      v3 = round(v3, word(p + 16));
-      v4 = round(v4, word(p + 24));
-    }
-    h = rotl(v1, 1) + rotl(v2, 7) + rotl(v3, 12) + rotl(v4, 18);
-    for (std::uint64_t v : {v1, v2, v3, v4}) h = (h ^ round(0, v)) * P1 + P4;
-  } else {
-    h = P5;
-  }
-  h += std::uint64_t(n);
-  for (; end - p >= 8; p += 8) h = rotl(h ^ round(0, word(p)), 27) * P1 + P4;
-  if (end - p >= 4) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    h = rotl(h ^ (std::uint64_t(v) * P1), 23) * P2 + P3;
-    p += 4;
-  }
-  for (; p < end; ++p) h = rotl(h ^ (*p * P5), 11) * P1;
-  h ^= h >> 33;
-  h *= P2;
-  h ^= h >> 29;
-  h *= P3;
-  h ^= h >> 32;
-  return h;
-}
+// A 64-bit hash of the bytes: far faster than a cryptographic hash, and
+// among files of one size two different contents meet the same value by
+// chance about once in 2^64.
+std::uint64_t content_hash(const std::uint8_t* p, std::size_t n) { return XXH3_64bits(p, n); }
 
 struct FileId {
   dev_t dev;
