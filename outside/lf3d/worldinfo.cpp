@@ -128,9 +128,7 @@ void estimate_build(const CBaseWorld& w, const CTexFile& file, TextureFacts& t) 
   if (!(type >= TEX_TYPE_COLOR && type <= TEX_TYPE_EXTRA) && type != TEX_TYPE_USER) return;
   if (t.width < 8 || t.height < 8) return;
   const CD3Tex::Target target = CD3Tex::target_of(w.core, opt);
-  ISize size = CD3Tex::cal_tex_size(t.width, t.height, opt);
-  if (target.max_width > 0) size.cx = std::min(size.cx, target.max_width);
-  if (target.max_height > 0) size.cy = std::min(size.cy, target.max_height);
+  const ISize size = CD3Tex::built_size(t.width, t.height, opt, target);
   const auto tw = std::uint32_t(size.cx), th = std::uint32_t(size.cy);
   if (tw > target.max_side || th > target.max_side) return;
   const std::uint32_t full = gfx::full_chain_levels(tw, th);

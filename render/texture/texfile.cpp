@@ -84,6 +84,13 @@ int CD3Tex::create_existing(const std::string& file, const CTexFileCreateOpt* op
   return finish(prep, out);
 }
 
+ISize CD3Tex::built_size(int image_width, int image_height, const CTexFileCreateOpt& opt, const Target& target) {
+  ISize size = cal_tex_size(image_width, image_height, opt);
+  if (target.max_width > 0) size.cx = std::min(size.cx, target.max_width);
+  if (target.max_height > 0) size.cy = std::min(size.cy, target.max_height);
+  return size;
+}
+
 CD3Tex::Target CD3Tex::target_of(gCore* core, const CTexFileCreateOpt& opt) {
   const CTexStrategy fallback;
   const CTexStrategy& strategy = core && core->tex_man ? core->tex_man->get_strategy() : fallback;
@@ -122,9 +129,7 @@ void CD3Tex::prepare(const std::string& file, const CTexFileCreateOpt& opt, cons
     }
     if (!io::read_info(bytes.data(), bytes.size(), info)) return failure(", 文件读取失败！", 0);
     if (info.width < 8 || info.height < 8) return failure(", 不支持小于8x8的贴图，请将其尺寸调整为至少8x8", 0);
-    ISize size = cal_tex_size(info.width, info.height, opt);
-    if (target.max_width > 0) size.cx = std::min(size.cx, target.max_width);
-    if (target.max_height > 0) size.cy = std::min(size.cy, target.max_height);
+    const ISize size = built_size(info.width, info.height, opt, target);
     const std::uint32_t levels = opt.mipcount > 0 ? std::uint32_t(opt.mipcount) : 0;
     long hr;
     if (opt.has_effective_color_adj()) {

@@ -65,6 +65,9 @@ class CD3Tex {
     bool missing = false;              // the file could not be read at all
   };
   static Target target_of(gCore* core, const CTexFileCreateOpt& opt);
+  // The size a picture is built at for the target: its size by the options
+  // (cal_tex_size) within the device's limits.
+  static ISize built_size(int image_width, int image_height, const CTexFileCreateOpt& opt, const Target& target);
   // Buffers the pixel work reuses from one file to the next.
   struct Scratch {
     std::vector<std::uint8_t> bytes;
