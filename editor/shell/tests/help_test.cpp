@@ -1,10 +1,11 @@
 // The shipped help: every command of the main menu is described with its
-// key, every pop-up is named, the page opened when the graphics device
-// cannot be made says what OpenGL the editor needs, and the pages' links
-// between each other lead to files of the installation.
+// key, every pop-up is named, every row of a menu table names an item of
+// that menu and every key given there is one the program handles for that
+// command, the page opened when the graphics device cannot be made says what
+// OpenGL the editor needs, and the pages' links between each other lead to
+// files of the installation.
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QKeySequence>
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/tests/helppage.h"
 #include "editor/shell/world/inputproc.h"
-#include "outside/lfcom/inputproc.h"
 
 namespace {
 
@@ -226,14 +226,34 @@ bool parse_key(std::string text, Qt::Key* key, Qt::KeyboardModifiers* mods) {
   return false;
 }
 
+// The virtual-key code the 3D views' keyboard processor gets for a key
+// typed without Shift on the main keyboard; 0 for keys it never gets.
+int vk_of(Qt::Key key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Return: return 13;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Comma: return 188;
+    case Qt::Key_Period: return 190;
+    case Qt::Key_Plus: return 187;
+    case Qt::Key_Minus: return 189;
+    case Qt::Key_QuoteLeft: return 192;
+    default: return 0;
+  }
+}
+
 // Whether the program runs that command for the key: an accelerator of the
-// main frame, or a key of the 3D views' keyboard processor.
+// main frame, or a key of the 3D views' keyboard processor (Alt with a key
+// is no key of it that runs a command).
 bool key_runs(Qt::Key key, Qt::KeyboardModifiers mods, int command) {
   const QKeySequence seq(QKeyCombination(mods, key));
   for (const auto& [accel, id] : main_accelerators())
     if (id == command && accel == seq) return true;
-  const QKeyEvent press(QEvent::KeyPress, key, mods);
-  const int vk = vk_from_key_event(&press);
+  const int vk = vk_of(key);
   return vk != 0 && !(mods & Qt::AltModifier) &&
          CEInputProcessor::command_of_key(vk, (mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0) ==
              command;
