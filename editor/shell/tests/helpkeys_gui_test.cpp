@@ -39,7 +39,6 @@
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/buttonst.h"
-#include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
 #include "testsupport/testsupport.h"
 
