@@ -1,67 +1,35 @@
 // The shipped help: every command of the main menu is described with its
-// key, every pop-up is named, the page opened when the graphics device
-// cannot be made says what OpenGL the editor needs, and the pages' links
-// between each other lead to files of the installation.
+// key, every pop-up is named, every row of a menu table names an item of
+// that menu and every key given there is one the program handles for that
+// command, the page opened when the graphics device cannot be made says what
+// OpenGL the editor needs, and the pages' links between each other lead to
+// files of the installation.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/file/filefun.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/tests/helppage.h"
+#include "editor/shell/world/inputproc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The installation as built: the module folder with the data tree beside it.
-fs::path installed(const std::string& relative) { return fs::u8path(filefun::get_module_path() + relative); }
-
-std::string help_page() { return read(installed(std::string("help/") + CMainFrame::kHelpFileName)); }
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-// Text of an HTML fragment: tags dropped, entities decoded, blanks folded.
-std::string plain(const std::string& html) {
-  std::string s = std::regex_replace(html, std::regex("<[^>]*>"), "");
-  const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}, {"&amp;", "&"}};
-  for (const auto& [from, to] : entities)
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + std::strlen(to)))
-      s.replace(at, std::strlen(from), to);
-  return trim(std::regex_replace(s, std::regex("\\s+"), " "));
-}
-
-// The cells of every table row.
-std::vector<std::vector<std::string>> rows(const std::string& html) {
-  std::vector<std::vector<std::string>> out;
-  const std::regex row("<tr[^>]*>([\\s\\S]*?)</tr>"), cell("<t[dh][^>]*>([\\s\\S]*?)</t[dh]>");
-  for (std::sregex_iterator r(html.begin(), html.end(), row), end; r != end; ++r) {
-    const std::string inner = (*r)[1];
-    std::vector<std::string> cells;
-    for (std::sregex_iterator c(inner.begin(), inner.end(), cell); c != end; ++c) cells.push_back(plain((*c)[1]));
-    out.push_back(cells);
-  }
-  return out;
-}
+using helppage::help_page;
+using helppage::installed;
+using helppage::plain;
+using helppage::read;
+using helppage::rows;
+using helppage::trim;
 
 // A menu text as the user reads it: without its mnemonic ("打开(&O)..." is
 // "打开...") and split from the key hint after the tab.
@@ -157,6 +125,190 @@ TEST(Help, LinksBetweenThePagesLeadToInstalledFiles) {
     for (std::sregex_iterator m(html.begin(), html.end(), anchor), end; m != end; ++m)
       EXPECT_NE(html.find("id=\"" + std::string((*m)[1]) + "\""), std::string::npos) << page << " #" << (*m)[1];
   }
+}
+
+// The items of a pop-up and its sub-menus as the user reads them, with their
+// commands (0 for a sub-menu).
+void items_of(const std::vector<menufun::MenuItemDef>& items, std::vector<std::pair<std::string, int>>* out) {
+  for (const menufun::MenuItemDef& d : items) {
+    if (d.is_popup()) {
+      out->emplace_back(label_of(d.text).text, 0);
+      items_of(d.items, out);
+    } else if (d.id != 0) {
+      out->emplace_back(label_of(d.text).text, d.id);
+    }
+  }
+}
+
+// The menu tables of the help, by the pop-up each one describes: the
+// pop-up's title and the data rows of the table under it.
+struct MenuTable {
+  std::string title;
+  std::vector<std::vector<std::string>> rows;
+};
+std::vector<MenuTable> menu_tables(const std::string& html) {
+  std::vector<MenuTable> out;
+  const std::string menus = helppage::section(html, "menus");
+  const std::regex heading("<h3[^>]*>([\\s\\S]*?)</h3>");
+  std::vector<std::pair<std::size_t, std::string>> at;
+  for (std::sregex_iterator m(menus.begin(), menus.end(), heading), end; m != end; ++m)
+    at.emplace_back(static_cast<std::size_t>(m->position(0)), plain((*m)[1]));
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const std::size_t stop = i + 1 < at.size() ? at[i + 1].first : menus.size();
+    out.push_back({at[i].second, helppage::body_rows(menus.substr(at[i].first, stop - at[i].first))});
+  }
+  return out;
+}
+
+const menufun::MenuItemDef* popup_titled(const std::string& title) {
+  for (const menufun::MenuItemDef& d : main_menu_def())
+    if (label_of(d.text).text == title) return &d;
+  return nullptr;
+}
+
+TEST(Help, EveryRowOfTheMenuTablesNamesAnItemOfThatMenu) {
+  const auto tables = menu_tables(help_page());
+  ASSERT_EQ(tables.size(), main_menu_def().size());
+  for (const MenuTable& t : tables) {
+    const menufun::MenuItemDef* popup = popup_titled(t.title);
+    ASSERT_NE(popup, nullptr) << "no menu \"" << t.title << "\"";
+    std::vector<std::pair<std::string, int>> items;
+    items_of(popup->items, &items);
+    EXPECT_FALSE(t.rows.empty()) << t.title;
+    for (const auto& cells : t.rows) {
+      ASSERT_FALSE(cells.empty());
+      const bool named = std::any_of(items.begin(), items.end(), [&](const auto& i) { return i.first == cells[0]; });
+      EXPECT_TRUE(named) << "menu \"" << t.title << "\" has no item \"" << cells[0] << "\"";
+    }
+  }
+}
+
+// A key as the help writes it ("Ctrl+N", "Alt+Enter", "Shift +", "<" for
+// the comma key, ">" for the period key): the key and its modifiers. False
+// for a name this test does not know.
+bool parse_key(std::string text, Qt::Key* key, Qt::KeyboardModifiers* mods) {
+  *mods = Qt::NoModifier;
+  const std::pair<const char*, Qt::KeyboardModifier> modifiers[] = {
+      {"Ctrl", Qt::ControlModifier}, {"Alt", Qt::AltModifier}, {"Shift", Qt::ShiftModifier}};
+  for (bool again = true; again;) {
+    again = false;
+    for (const auto& [name, mod] : modifiers) {
+      const std::size_t n = std::strlen(name);
+      if (text.compare(0, n, name) != 0 || text.size() == n) continue;
+      std::string rest = trim(text.substr(n));
+      // "Shift +" is Shift with the plus key; "Ctrl+N" is Ctrl with N.
+      if (rest.size() > 1 && rest[0] == '+') rest = trim(rest.substr(1));
+      if (rest == text) continue;
+      *mods |= mod;
+      text = rest;
+      again = true;
+    }
+  }
+  const std::pair<const char*, Qt::Key> named[] = {
+      {"Delete", Qt::Key_Delete}, {"Esc", Qt::Key_Escape}, {"Enter", Qt::Key_Return}, {"Home", Qt::Key_Home},
+      {"End", Qt::Key_End},       {"<", Qt::Key_Comma},    {">", Qt::Key_Period},    {"+", Qt::Key_Plus},
+      {"-", Qt::Key_Minus},       {"`", Qt::Key_QuoteLeft}};
+  for (const auto& [name, k] : named)
+    if (text == name) {
+      *key = k;
+      return true;
+    }
+  if (text.size() == 1 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= '0' && text[0] <= '9'))) {
+    *key = static_cast<Qt::Key>(text[0]);  // Qt's letter and digit keys are their ASCII codes
+    return true;
+  }
+  if (text.size() >= 2 && text[0] == 'F' && std::all_of(text.begin() + 1, text.end(), ::isdigit)) {
+    const int n = std::stoi(text.substr(1));
+    if (n < 1 || n > 12) return false;
+    *key = static_cast<Qt::Key>(Qt::Key_F1 + n - 1);
+    return true;
+  }
+  return false;
+}
+
+// The virtual-key code the 3D views' keyboard processor gets for a key
+// typed without Shift on the main keyboard; 0 for keys it never gets.
+int vk_of(Qt::Key key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Return: return 13;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Comma: return 188;
+    case Qt::Key_Period: return 190;
+    case Qt::Key_Plus: return 187;
+    case Qt::Key_Minus: return 189;
+    case Qt::Key_QuoteLeft: return 192;
+    default: return 0;
+  }
+}
+
+// Whether the program runs that command for the key: an accelerator of the
+// main frame, or a key of the 3D views' keyboard processor (Alt with a key
+// is no key of it that runs a command).
+bool key_runs(Qt::Key key, Qt::KeyboardModifiers mods, int command) {
+  const QKeySequence seq(QKeyCombination(mods, key));
+  for (const auto& [accel, id] : main_accelerators())
+    if (id == command && accel == seq) return true;
+  const int vk = vk_of(key);
+  return vk != 0 && !(mods & Qt::AltModifier) &&
+         CEInputProcessor::command_of_key(vk, (mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0) ==
+             command;
+}
+
+TEST(Help, KeysReadAsThePressesTheyName) {
+  const struct {
+    const char* text;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  } cases[] = {{"Ctrl+N", Qt::Key_N, Qt::ControlModifier},
+               {"Alt+Enter", Qt::Key_Return, Qt::AltModifier},
+               {"Shift +", Qt::Key_Plus, Qt::ShiftModifier},
+               {"Shift -", Qt::Key_Minus, Qt::ShiftModifier},
+               {"+", Qt::Key_Plus, Qt::NoModifier},
+               {"<", Qt::Key_Comma, Qt::NoModifier},
+               {"F5", Qt::Key_F5, Qt::NoModifier},
+               {"Esc", Qt::Key_Escape, Qt::NoModifier}};
+  for (const auto& c : cases) {
+    Qt::Key key{};
+    Qt::KeyboardModifiers mods;
+    ASSERT_TRUE(parse_key(c.text, &key, &mods)) << c.text;
+    EXPECT_EQ(key, c.key) << c.text;
+    EXPECT_EQ(mods, c.mods) << c.text;
+  }
+  Qt::Key key{};
+  Qt::KeyboardModifiers mods;
+  for (const char* unknown : {"Shift", "F13", "Pause", "Ctrl+Page"}) EXPECT_FALSE(parse_key(unknown, &key, &mods)) << unknown;
+}
+
+// A key in the help's menu tables is one the program handles for that
+// command: a hint in a menu label alone proves nothing.
+TEST(Help, EveryKeyOfTheMenuTablesRunsItsCommand) {
+  int keys = 0;
+  for (const MenuTable& t : menu_tables(help_page())) {
+    const menufun::MenuItemDef* popup = popup_titled(t.title);
+    ASSERT_NE(popup, nullptr) << t.title;
+    std::vector<std::pair<std::string, int>> items;
+    items_of(popup->items, &items);
+    for (const auto& cells : t.rows) {
+      if (cells.size() < 2 || cells[1].empty()) continue;
+      ++keys;
+      Qt::Key key{};
+      Qt::KeyboardModifiers mods;
+      if (!parse_key(cells[1], &key, &mods)) {
+        ADD_FAILURE() << "\"" << cells[0] << "\": the key \"" << cells[1] << "\" is none this test knows";
+        continue;
+      }
+      const bool runs = std::any_of(items.begin(), items.end(), [&](const auto& i) {
+        return i.first == cells[0] && i.second != 0 && key_runs(key, mods, i.second);
+      });
+      EXPECT_TRUE(runs) << "\"" << t.title << " > " << cells[0] << "\": nothing runs it on " << cells[1];
+    }
+  }
+  EXPECT_GT(keys, 0);
 }
 
 }  // namespace
