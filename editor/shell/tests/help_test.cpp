@@ -20,6 +20,7 @@
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/tests/helppage.h"
 #include "editor/shell/world/inputproc.h"
+#include "outside/lf3d/worldinfo.h"
 
 namespace {
 
@@ -309,6 +310,19 @@ TEST(Help, EveryKeyOfTheMenuTablesRunsItsCommand) {
     }
   }
   EXPECT_GT(keys, 0);
+}
+
+// The diagnosis's row names the limits the diagnosis measures by.
+TEST(Help, TheDiagnosisRowGivesTheLimitsOfItsSuggestions) {
+  std::string row;
+  for (const auto& cells : rows(help_page()))
+    if (cells.size() == 3 && cells[0] == "场景诊断") row = cells[2];
+  ASSERT_FALSE(row.empty());
+  for (const std::string& figure :
+       {"面数最多的 " + std::to_string(worldinfo::kHeaviestModels) + " 个模型",
+        "边长超过 " + std::to_string(worldinfo::kLargeSide) + " 像素",
+        "面数超过 " + std::to_string(worldinfo::kManyFaces) + " 的模型"})
+    EXPECT_NE(row.find(figure), std::string::npos) << figure;
 }
 
 }  // namespace
