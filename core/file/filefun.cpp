@@ -396,6 +396,37 @@ int filefun::copy_file_to_a_folder(const std::string& src_in, const std::string&
   return 0;
 }
 
+namespace {
+
+// Appends the bytes of the file src to the open file out. 0, or the errno
+// of the read or write that failed.
+int copy_bytes(const std::string& src, int out) {
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  std::vector<char> buf(1 << 17);
+  int err = 0;
+  while (!err) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) err = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n && !err;) {
+      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0)
+        err = w < 0 ? errno : EIO;
+      else
+        done += w;
+    }
+  }
+  ::close(in);
+  return err;
+}
+
+}  // namespace
+
 int filefun::copy_file_as_new(const std::string& src_in, const std::string& target_in, std::error_code& ec) {
   ec.clear();
   const std::string src = normalize_path(src_in), target = normalize_path(target_in);
@@ -417,18 +448,17 @@ int filefun::copy_file_as_new(const std::string& src_in, const std::string& targ
     ec = std::error_code(errno, std::generic_category());
     return 0;
   }
-  close(fd);
   const std::string tmp(buf.data());
-  stdfs::copy_file(src, tmp, stdfs::copy_options::overwrite_existing, ec);
-  if (!ec) {
-    stdfs::file_status st = stdfs::status(src, ec);
-    if (!ec) stdfs::permissions(tmp, st.permissions() & ~stdfs::perms::set_uid & ~stdfs::perms::set_gid, ec);
-  }
-  if (!ec) {
-    const int wfd = open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (wfd < 0 || fsync(wfd) != 0) ec = std::error_code(errno, std::generic_category());
-    if (wfd >= 0) close(wfd);
-  }
+  // Copied here rather than by std::filesystem::copy_file, which reports a
+  // write cut short (a full disk, a size limit) as an input/output error:
+  // the caller tells the user the system's real reason.
+  int err = copy_bytes(src, fd);
+  struct stat st {};
+  if (!err && ::stat(src.c_str(), &st) != 0) err = errno;
+  if (!err && fchmod(fd, st.st_mode & 0777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) err = errno;
+  if (!err && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && !err && errno != EINTR) err = errno;
+  if (err) ec = std::error_code(err, std::generic_category());
   if (!ec) rename_noreplace(tmp, target, ec);
   if (ec) {
     std::error_code ignored;
@@ -583,4 +613,18 @@ int filefun::find_exist_brother_img_filename(const std::string& path, std::strin
     }
   }
   return 0;
+}
+
+std::string filefun::error_text(int err) {
+  char buf[256];
+  // The GNU form answers the text, in buf or a static string of its own.
+  return ::strerror_r(err, buf, sizeof buf);
+}
+
+std::string filefun::failure_note(const std::string& what, int err) {
+  return err ? " (" + what + ": " + error_text(err) + ")" : std::string();
+}
+
+std::string filefun::copy_failure_text(const std::string& src, const std::string& dst, int err) {
+  return src + " -> " + dst + ": " + error_text(err ? err : EIO);
 }

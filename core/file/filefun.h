@@ -146,4 +146,14 @@ class filefun {
   // Starts the sweeper program on a folder (no waiting): 1 when the folder
   // does not exist or the sweeper was started.
   static int delete_self_path(const std::string& sweeper_program, const std::string& folder);
+
+  // ---- what failure messages say ----
+  // The system's own words for an errno ("No space left on device").
+  static std::string error_text(int err);
+  // " (<what>: <the system's words>)", the note a message ends with when a
+  // file operation on `what` failed; "" when err is 0.
+  static std::string failure_note(const std::string& what, int err);
+  // "<src> -> <dst>: <the system's words>" for a copy that failed, source
+  // and destination kept apart.
+  static std::string copy_failure_text(const std::string& src, const std::string& dst, int err);
 };

@@ -171,7 +171,10 @@ bool write_all(int fd, const unsigned char* p, std::size_t n) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (w == 0) return false;
+    if (w == 0) {
+      errno = EIO;  // nothing written and no reason given
+      return false;
+    }
     p += w;
     n -= static_cast<std::size_t>(w);
   }
@@ -1318,6 +1321,7 @@ bool CPakFile::append_slow(const void* data, std::size_t n) {
     if (!flush()) return false;
     if (n >= kWriteBuffer / 2) {
       if (!write_all(fd_, p, n)) {
+        write_error_ = errno;
         write_failed_ = true;
         say("Can't wirte to file: " + path_);
         return false;
@@ -1347,6 +1351,7 @@ bool CPakFile::flush() {
   if (write_failed_) return false;
   if (wlen_ == 0) return true;
   if (!write_all(fd_, wbuf_.get(), wlen_)) {
+    write_error_ = errno;
     write_failed_ = true;
     say("Can't wirte to file: " + path_);
     return false;
@@ -1364,8 +1369,10 @@ bool CPakFile::read_at(std::uint64_t offset, unsigned char* out, std::size_t n) 
 
 int CPakFile::create(const std::string& path) {
   close_file();
+  write_error_ = 0;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
+    write_error_ = errno;
     say("Can't wirte to file: " + path);
     return 0;
   }

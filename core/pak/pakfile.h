@@ -316,6 +316,10 @@ class CPakFile {
   // Closes the file and deletes the tree. 0 when data appended since create
   // could not all be written (the user was told), else 1.
   int close_file();
+  // The system's error (errno) of the last create or write of this file
+  // that failed, kept after close_file until the next create; 0 when none
+  // failed. Callers that report the failure in their own words say why.
+  int get_write_error() const { return write_error_; }
 
   // Memory for the node store and an eager open's image. Large blocks are
   // mapped on their own and advised for huge pages: a tree of a million
@@ -441,6 +445,7 @@ class CPakFile {
   std::size_t wcap_ = 0;                   // size of wbuf_
   std::uint64_t write_end_ = 0;             // create mode: file length including wbuf_
   bool write_failed_ = false;
+  int write_error_ = 0;  // see get_write_error
   // Every node of the tree is made in nodes_ except those added with
   // add_child from new_one, which are listed in foreign_ when hung under a
   // stored node. Nodes that read in place from the image have no header

@@ -2,9 +2,12 @@
 // the batch overwrite answers, renaming, folder creation and deleting.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -287,6 +290,33 @@ TEST_F(FilefunOps, CopyReplacesALinkInsteadOfWritingThroughIt) {
   int entries = 0;
   for (auto& e : fs::directory_iterator(root() / "dst")) { (void)e; ++entries; }
   EXPECT_EQ(entries, 1);
+}
+
+// A copy that cannot be written whole says the system's reason (here the
+// file size limit, as a full disk would say its own), and leaves nothing.
+TEST_F(FilefunOps, ACopyCutShortGivesTheSystemsReasonAndLeavesNothing) {
+  const fs::path src = dir.write("src/big.bin", std::string(300 * 1024, 'b'));
+  fs::create_directories(root() / "dst");
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 100 * 1024;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::error_code ec;
+  const int copied = filefun::copy_file_as_new(s(src), s(root() / "dst" / "big.bin"), ec);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(copied, 0);
+  EXPECT_EQ(ec.value(), EFBIG) << ec.message();
+  EXPECT_TRUE(fs::is_empty(root() / "dst"));
+
+  // With room, the copy is whole and keeps the source's permissions.
+  fs::permissions(src, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(filefun::copy_file_as_new(s(src), s(root() / "dst" / "big.bin"), ec), 1) << ec.message();
+  EXPECT_EQ(lftest::TempDir::read(root() / "dst" / "big.bin"), lftest::TempDir::read(src));
+  EXPECT_EQ(fs::status(root() / "dst" / "big.bin").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(FilefunOps, CopyFolderCopiesTheTreeWithoutFollowingLinks) {

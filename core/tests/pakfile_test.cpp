@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -516,6 +517,7 @@ TEST_F(PakFileTest, FilesThatCannotBeOpened) {
   boxes.clear();
   const std::string nowhere = path("no/such/folder/x.tpk");
   EXPECT_EQ(pak.create(nowhere), 0);
+  EXPECT_EQ(pak.get_write_error(), ENOENT);
   EXPECT_EQ(pak.save_as(nowhere), 0);
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Can't wirte to file: " + nowhere, "Can't wirte to file: " + nowhere}));
 }
@@ -530,6 +532,11 @@ TEST_F(PakFileTest, WriteFailureIsNotReportedAsSuccess) {
   EXPECT_EQ(pak.get_root()->create_dir_node("after"), nullptr);
   EXPECT_EQ(pak.close_file(), 0);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't wirte to file: /dev/full"});
+  // Why, for callers that say it in their own words; a new file starts clean.
+  EXPECT_EQ(pak.get_write_error(), ENOSPC);
+  ASSERT_EQ(pak.create(path("fresh.tpk")), 1);
+  EXPECT_EQ(pak.get_write_error(), 0);
+  EXPECT_EQ(pak.close_file(), 1);
 }
 
 TEST_F(PakFileTest, NamesLookupsAndRefusals) {

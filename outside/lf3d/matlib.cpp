@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -719,6 +721,37 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
 
 // ---- applying an entry ----
 
+namespace {
+
+// This process's working copies: copy folder -> the library folder it was
+// copied from, both normalised and ending with '/'.
+struct AppliedOrigins {
+  std::mutex mutex;
+  std::map<std::string, std::string> from;
+};
+AppliedOrigins& applied_origins() {
+  static AppliedOrigins origins;
+  return origins;
+}
+
+std::string as_normal_folder(const std::string& folder) {
+  std::string f = std::filesystem::path(filefun::normalize_path(folder)).lexically_normal().generic_string();
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f;
+}
+
+// Forgets the working copies in the folder (and below it).
+void forget_applied_copies(const std::string& folder) {
+  const std::string f = as_normal_folder(folder);
+  if (f.empty()) return;
+  AppliedOrigins& o = applied_origins();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  for (auto it = o.from.begin(); it != o.from.end();)
+    it = it->first.compare(0, f.size(), f) == 0 ? o.from.erase(it) : std::next(it);
+}
+
+}  // namespace
+
 std::string matlib::applied_copies_root(const std::string& kind) {
   const std::string work = platform::folders::private_work_folder();
   if (work.empty()) return {};
@@ -730,7 +763,45 @@ std::string matlib::applied_copies_root(const std::string& kind) {
 
 void matlib::remove_applied_copies(const std::string& kind) {
   const std::string root = applied_copies_root(kind);
-  if (!root.empty()) platform::folders::remove_process_folder(root);
+  if (root.empty()) return;
+  forget_applied_copies(root);
+  platform::folders::remove_process_folder(root);
+}
+
+std::string matlib::make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from) {
+  const std::string root = applied_copies_root(kind);
+  // This process's copies sit together, so that they can go when it ends.
+  const std::string copy = root.empty() ? std::string() : platform::folders::new_folder_in_process_folder(root, prefix);
+  if (copy.empty()) return {};
+  file_overwrite_flag flag = fo_overwrite_all;
+  if (!filefun::copy_folder(from, copy, flag)) {
+    drop(copy);
+    return {};
+  }
+  AppliedOrigins& o = applied_origins();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  o.from[as_normal_folder(copy)] = as_normal_folder(from);
+  return copy;
+}
+
+void matlib::drop_applied_copy(const std::string& copy) {
+  forget_applied_copies(copy);
+  drop(copy);
+}
+
+std::string matlib::known_texture_name(const std::string& file) {
+  std::error_code ec;
+  const std::filesystem::path abs = std::filesystem::absolute(filefun::normalize_path(file), ec);
+  const std::string f = (ec ? std::filesystem::path(file) : abs).lexically_normal().generic_string();
+  AppliedOrigins& o = applied_origins();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  // The copy folder at or before f in order is the only one f can lie in
+  // (copies are never nested).
+  auto it = o.from.upper_bound(f);
+  if (it == o.from.begin()) return file;
+  --it;
+  if (f.size() <= it->first.size() || f.compare(0, it->first.size(), it->first) != 0) return file;
+  return it->second + f.substr(it->first.size());
 }
 
 void matlib::remove_abandoned_applied_copies(const std::string& kind, const std::string& loose_prefix) {
@@ -760,21 +831,12 @@ CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& 
   const std::string material = parts.material.empty() ? file : parts.material;
   // Without a texture folder the entry names no texture of its own.
   if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
-  const std::string root = applied_textures_root();
-  // This process's copies sit together, so that they can go when it ends.
-  const std::string copy =
-      root.empty() ? std::string() : platform::folders::new_folder_in_process_folder(root, "entry-");
+  const std::string copy = make_applied_copy(kAppliedMaterials, "entry-", parts.textures);
   if (copy.empty()) {
     log_refusal(core, material, "无法复制材质贴图");
     return nullptr;
   }
-  file_overwrite_flag flag = fo_overwrite_all;
-  if (!filefun::copy_folder(parts.textures, copy, flag)) {
-    drop(copy);
-    log_refusal(core, material, "无法复制材质贴图");
-    return nullptr;
-  }
   CMyComPtr<IMaterial> mtl = load_mtl(core, material, CTexPathInfo(copy, 0));
-  if (!mtl) drop(copy);
+  if (!mtl) drop_applied_copy(copy);
   return mtl;
 }

@@ -97,6 +97,19 @@ std::string applied_copies_root(const std::string& kind);
 void remove_applied_copies(const std::string& kind);
 void remove_abandoned_applied_copies(const std::string& kind, const std::string& loose_prefix);
 
+// A working copy of the library folder `from` (an entry's or a preset's
+// texture folder): a fresh folder "<prefix>XXXXXX/" in this process's folder
+// of the kind, holding a copy of everything in `from`. It remembers where it
+// came from (known_texture_name). "" when it cannot be made; nothing is left
+// behind then.
+std::string make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from);
+// Forgets and removes a working copy made by make_applied_copy.
+void drop_applied_copy(const std::string& copy);
+// The name the user knows a texture file by, for messages: a file in one of
+// this process's working copies is named by the library file it was copied
+// from (the entry's or preset's own picture); any other file by itself.
+std::string known_texture_name(const std::string& file);
+
 // An entry is three parts: its ".material" file, its ".jpg" preview and its
 // "<name>_textures/" folder, each found without regard to the letter case
 // of its name. Rename gives all three the target's name (the target names

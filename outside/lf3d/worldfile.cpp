@@ -21,6 +21,7 @@
 #include "core/ini/inifile.h"
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/world.h"
 #include "platform/codepage/codepage.h"
@@ -67,6 +68,17 @@ std::string save_target(const std::string& path) {
 
 // Field 8 of the save options.
 int save_opt_selected_only(const CSaveOpt* opt) { return opt ? opt->selected_only : 0; }
+
+// The reason a save gives for a texture it could not keep: the picture as
+// the user knows it, where it was to go (a folder beside the scene by its
+// name there) and the system's reason.
+std::string texture_failure(const CTexPlacer::Failure& f, const std::string& scene) {
+  std::string folder = filefun::normalize_path(f.folder);
+  const std::string beside = filefun::get_file_path(filefun::normalize_path(scene));
+  if (!beside.empty() && folder.size() > beside.size() && folder.compare(0, beside.size(), beside) == 0)
+    folder.erase(0, beside.size());
+  return "贴图无法保存: " + filefun::copy_failure_text(matlib::known_texture_name(f.file), folder, f.error);
+}
 
 }  // namespace
 
@@ -375,8 +387,9 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   } give_back{opt, given};
   const std::size_t failures_before = opt->placer.failures().size();
   CPakFile pak;
+  const std::string name = filefun::get_pure_filename(path, 1);
   if (!pak.create(path)) {
-    reason = "无法创建文件";
+    reason = "无法创建文件" + filefun::failure_note(name, pak.get_write_error());
     return 0;
   }
   // Copied textures need their folder; a folder that cannot be made leaves
@@ -386,7 +399,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   CPakNode* info = root->create_dir_node("lfd_info");
   if (!info) {
     pak.close_file();
-    reason = "无法写入文件";
+    reason = "无法写入文件" + filefun::failure_note(name, pak.get_write_error());
     return 0;
   }
   put_str32(info, "LF_TYPE", kSceneType);
@@ -447,13 +460,13 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     unit.save_unit_to_node(root, "unit");
   }
   if (!pak.close_file()) {
-    reason = "写入文件失败";
+    reason = "写入文件失败" + filefun::failure_note(name, pak.get_write_error());
     return 0;
   }
   // A texture that could not be kept beside the scene would be missing the
   // next time the file is opened.
   if (opt->placer.failures().size() > failures_before) {
-    reason = "贴图无法保存: " + opt->placer.failures()[failures_before];
+    reason = texture_failure(opt->placer.failures()[failures_before], save_target(path));
     return 0;
   }
   return 1;
@@ -494,7 +507,7 @@ namespace {
 // the incomplete file is removed then.
 int write_whole_file(const std::string& path, const std::string& bytes, std::string& reason) {
   auto fail = [&](int err) {
-    reason = "写入文件失败 (" + filefun::get_pure_filename(path, 1) + ": " + std::strerror(err) + ")";
+    reason = "写入文件失败" + filefun::failure_note(filefun::get_pure_filename(path, 1), err);
     return 0;
   };
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

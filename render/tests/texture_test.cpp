@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <list>
@@ -933,7 +934,10 @@ TEST_F(SaveCopies, AnAnimationMovesWithItsFramesUnderTheirOwnNames) {
   clash.tex_path = path("dst2/");
   const std::string other = lftest::TempDir::read(put("dst2/f1.bmp", 8, 8, 0x999999));
   EXPECT_EQ(saved_name(h, clash), atx);
-  EXPECT_EQ(clash.placer.failures(), std::vector<std::string>{anim.frames[0]});
+  ASSERT_EQ(clash.placer.failures().size(), 1u);
+  EXPECT_EQ(clash.placer.failures()[0].file, anim.frames[0]);
+  EXPECT_EQ(clash.placer.failures()[0].folder, path("dst2/"));
+  EXPECT_EQ(clash.placer.failures()[0].error, EEXIST);
   EXPECT_EQ(lftest::TempDir::read(path("dst2/f1.bmp")), other);
   EXPECT_FALSE(fs::exists(path("dst2/w.atx")));
   set_tex_animation(before);
@@ -949,7 +953,10 @@ TEST_F(SaveCopies, AFailedCopyStoresTheNameOfTheFileThatExists) {
   EXPECT_EQ(saved_name(h, opt), a);
   const auto l = lines();
   ASSERT_FALSE(l.empty());
-  EXPECT_EQ(l.back(), (LogLine{4, "复制文件失败: " + a + path("missing_folder/")}));
+  EXPECT_EQ(l.back(), (LogLine{4, "复制文件失败: " + a + " -> " + path("missing_folder/") + ": No such file or directory"}));
+  ASSERT_EQ(opt.placer.failures().size(), 1u);
+  EXPECT_EQ(opt.placer.failures()[0].file, a);
+  EXPECT_EQ(opt.placer.failures()[0].error, ENOENT);
   // Converting to DDS into a missing folder also keeps the real name.
   opt.convert_to_dds = 1;
   core.def_log.clear_all();

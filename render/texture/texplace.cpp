@@ -1,6 +1,7 @@
 #include "render/texture/texplace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,11 +78,22 @@ void CTexPlacer::reserve_name(const std::string& name) {
 
 bool CTexPlacer::reserved(const std::string& name) const { return m_reserved.count(tex_name_key(name)) != 0; }
 
-CTexPlacer::Outcome CTexPlacer::fail(int error, const std::string& what) {
-  m_failures.push_back(what);
+CTexPlacer::Outcome CTexPlacer::fail(int error, const std::string& file, const std::string& folder) {
   Outcome out;
   out.error = error ? error : EIO;
+  m_failures.push_back({file, folder, out.error});
   return out;
+}
+
+int CTexPlacer::folder_error(const std::string& folder_in) const {
+  const std::string folder = as_folder(folder_in);
+  if (folder.empty()) return ENOENT;
+  std::error_code ec;
+  const fs::file_status st = fs::status(folder.substr(0, folder.size() - 1), ec);
+  if (fs::is_directory(st)) return 0;
+  if (fs::exists(st)) return ENOTDIR;
+  const auto known = m_folder_errors.find(file_key(folder));
+  return known != m_folder_errors.end() ? known->second : ENOENT;
 }
 
 CTexPlacer::Outcome CTexPlacer::place(const std::string& src_in, const std::string& folder_in) {
@@ -98,7 +110,7 @@ CTexPlacer::Outcome CTexPlacer::place(const std::string& src_in, const std::stri
     out.name = filefun::get_pure_filename(done->second.file, 1);
     return out;
   }
-  if (folder.empty() || !filefun::path_exist(folder)) return fail(ENOTDIR, src);
+  if (folder.empty() || !filefun::path_exist(folder)) return fail(folder_error(folder), src, folder);
   if (is_animated(src)) return place_animated(src, folder, key);
 
   const std::string name = filefun::get_pure_filename(src, 1);
@@ -124,9 +136,9 @@ CTexPlacer::Outcome CTexPlacer::place(const std::string& src_in, const std::stri
       return out;
     }
     if (ec == std::errc::file_exists) continue;  // taken meanwhile
-    return fail(ec.value(), src);
+    return fail(ec.value(), src, folder);
   }
-  return fail(EEXIST, src);
+  return fail(EEXIST, src, folder);
 }
 
 CTexPlacer::Outcome CTexPlacer::place_animated(const std::string& src, const std::string& folder,
@@ -138,17 +150,17 @@ CTexPlacer::Outcome CTexPlacer::place_animated(const std::string& src, const std
   for (const std::string& f : files) {
     const std::string name = filefun::get_pure_filename(f, 1);
     const std::string target = folder + name;
-    if (reserved(name)) return fail(EEXIST, f);
+    if (reserved(name)) return fail(EEXIST, f, folder);
     const std::string there = entry_of(target);
     if (there.empty()) {
       copies.emplace_back(f, target);
     } else if (!filefun::is_same_file(f, there) && !same_bytes(f, there)) {
-      return fail(EEXIST, f);
+      return fail(EEXIST, f, folder);
     }
   }
   for (const auto& [from, to] : copies) {
     std::error_code ec;
-    if (!filefun::copy_file_as_new(from, to, ec)) return fail(ec.value(), from);
+    if (!filefun::copy_file_as_new(from, to, ec)) return fail(ec.value(), from, folder);
     m_created.push_back(to);
   }
   const std::string placed = filefun::find_real_path(folder + filefun::get_pure_filename(src, 1));
@@ -169,13 +181,13 @@ CTexPlacer::Outcome CTexPlacer::make_new(const std::string& key_in, const std::s
     out.name = filefun::get_pure_filename(done->second.file, 1);
     return out;
   }
-  if (folder.empty() || !filefun::path_exist(folder)) return fail(ENOTDIR, folder + wanted);
+  if (folder.empty() || !filefun::path_exist(folder)) return fail(folder_error(folder), key_in, folder);
 
   std::string templ = folder + ".~lfmake-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   const int fd = ::mkstemp(buf.data());
-  if (fd < 0) return fail(errno, folder + wanted);
+  if (fd < 0) return fail(errno, key_in, folder);
   ::close(fd);
   const std::string temp(buf.data());
   auto drop_temp = [&temp]() {
@@ -200,10 +212,10 @@ CTexPlacer::Outcome CTexPlacer::make_new(const std::string& key_in, const std::s
     }
     if (ec == std::errc::file_exists) continue;
     drop_temp();
-    return fail(ec.value(), folder + cand);
+    return fail(ec.value(), key_in, folder);
   }
   drop_temp();
-  return fail(EEXIST, folder + wanted);
+  return fail(EEXIST, key_in, folder);
 }
 
 bool CTexPlacer::prepare_folder(const std::string& folder_in) {
@@ -218,10 +230,20 @@ bool CTexPlacer::prepare_folder(const std::string& folder_in) {
     missing.insert(missing.begin(), p.string());
     if (p == p.parent_path()) break;
   }
-  filefun::ensure_path(folder);
-  for (const std::string& m : missing)
-    if (filefun::path_exist(m)) m_made_folders.push_back(m);
-  return filefun::path_exist(folder) != 0;
+  // Level by level, so that the level that cannot be made says why.
+  int error = 0;
+  for (const std::string& m : missing) {
+    if (::mkdir(m.c_str(), 0777) == 0) {
+      m_made_folders.push_back(m);
+      continue;
+    }
+    if (errno == EEXIST && filefun::path_exist(m)) continue;  // made meanwhile
+    error = errno == EEXIST ? ENOTDIR : errno;
+    break;
+  }
+  if (filefun::path_exist(folder)) return true;
+  m_folder_errors[file_key(folder)] = error ? error : ENOENT;
+  return false;
 }
 
 std::string CTexPlacer::placed_file(const std::string& src) const {

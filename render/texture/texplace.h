@@ -29,13 +29,20 @@ class CTexPlacer {
     std::string name;  // the pure file name in the folder; "" when not placed
     int error = 0;     // 0, ENOENT (the source does not exist), or why it failed
   };
+  // A file that could not be kept in a folder, and the system's reason.
+  struct Failure {
+    std::string file;    // the source (for a file made from one: that source)
+    std::string folder;  // where it was to go
+    int error = 0;       // errno
+  };
 
   // A pure file name (letter case ignored) that no file of this save may take.
   void reserve_name(const std::string& name);
 
   // Makes the folder (with the missing folders above it) when it does not
   // exist; a folder made here goes again with remove_created() when empty.
-  // Whether the folder exists now.
+  // Whether the folder exists now; when not, the files meant for it fail
+  // with the reason it could not be made.
   bool prepare_folder(const std::string& folder);
 
   // Puts the file src into folder for this save (see above). A failure other
@@ -51,8 +58,14 @@ class CTexPlacer {
                    const std::function<bool(const std::string& temp_file)>& write);
 
   // Something the save could not keep.
-  void add_failure(const std::string& what) { m_failures.push_back(what); }
-  const std::vector<std::string>& failures() const { return m_failures; }
+  void add_failure(const std::string& file, const std::string& folder, int error) {
+    m_failures.push_back({file, folder, error});
+  }
+  const std::vector<Failure>& failures() const { return m_failures; }
+  // Why nothing can be put into folder: the reason it could not be made,
+  // ENOTDIR when something else has its name, else ENOENT; 0 when it is a
+  // folder.
+  int folder_error(const std::string& folder) const;
 
   // Where src was put in this save (full name), "" when it was not placed.
   std::string placed_file(const std::string& src) const;
@@ -70,11 +83,12 @@ class CTexPlacer {
   };
   bool reserved(const std::string& name) const;
   Outcome place_animated(const std::string& src, const std::string& folder, const std::string& key);
-  Outcome fail(int error, const std::string& what);
+  Outcome fail(int error, const std::string& file, const std::string& folder);
 
   std::set<std::string> m_reserved;      // folded pure names
   std::map<std::string, Placed> m_done;  // folded source (or key) -> where it went
   std::vector<std::string> m_created;
   std::vector<std::string> m_made_folders;  // outermost first
-  std::vector<std::string> m_failures;
+  std::vector<Failure> m_failures;
+  std::map<std::string, int> m_folder_errors;  // folded folder -> why prepare_folder could not make it
 };

@@ -299,12 +299,14 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
   // folder, where its pure name is stored; failing that the save fails.
   if (opt && !folder.empty()) {
     opt->placer.prepare_folder(folder);
+    const std::size_t failed_before = opt->placer.failures().size();
     const CTexPlacer::Outcome placed = opt->placer.place(abs, folder);
     if (!placed.name.empty() && fits_file_name_field(placed.name)) {
       wrote_dds = false;
       return placed.name;
     }
-    opt->placer.add_failure(abs);
+    // A copy that failed is recorded with its reason by the placer.
+    if (opt->placer.failures().size() == failed_before) opt->placer.add_failure(abs, folder, ENAMETOOLONG);
   }
   log_line(core, log_error, "贴图文件名太长, 无法保存: ", abs, {});
   return name;
@@ -316,7 +318,7 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
   if (to_dds && !animated) {
     if (!filefun::path_exist(folder)) {
       log_line(core, log_error, folder.c_str(), ", 贴图路径不存在，复制文件失败! ", abs);
-      opt.placer.add_failure(abs);
+      opt.placer.add_failure(abs, folder, opt.placer.folder_error(folder));
       return name_in_place(abs, folder);
     }
     // A DDS file lying in the folder is its own conversion.
@@ -338,14 +340,14 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
     }
     // No DDS was written: the source itself goes into the folder.
   }
+  const std::size_t failed_before = opt.placer.failures().size();
   const CTexPlacer::Outcome placed = opt.placer.place(abs, folder);
   if (!placed.name.empty()) return placed.name;
-  if (placed.error == ENOENT) {
-    // Nothing to keep: the name stays as it was.
-    log_line(core, log_warning, "复制文件失败: ", abs, folder);
-  } else {
-    log_line(core, log_error, "复制文件失败: ", abs, folder);
-  }
+  // Source and destination apart, with the system's reason. A missing
+  // source is no failure of the save: its name stays as it was.
+  const bool failed = opt.placer.failures().size() > failed_before;
+  log_line(core, failed ? log_error : log_warning, "复制文件失败: ", filefun::copy_failure_text(abs, folder, placed.error),
+           {});
   return name_in_place(abs, folder);
 }
 

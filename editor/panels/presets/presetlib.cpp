@@ -21,7 +21,6 @@
 #include "outside/lf3d/strinput.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/imagelist.h"
-#include "platform/folders/processfolder.h"
 #include "platform/ui/ui.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
@@ -128,7 +127,11 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
     fs::remove(temp, ec);
     opt.placer.remove_created();
     std::string text = file + ", 保存失败, 原有文件未改变。";
-    if (!textures_kept) text += "\n" + opt.placer.failures().front();
+    if (!textures_kept) {
+      // The picture as the user knows it, and why it could not be kept.
+      const CTexPlacer::Failure& f = opt.placer.failures().front();
+      text += "\n贴图无法保存: " + filefun::copy_failure_text(matlib::known_texture_name(f.file), f.folder, f.error);
+    }
     platform::ui::message_box(text, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, owner);
     return {};
   }
@@ -219,16 +222,9 @@ void CPresetLibrary::remove_abandoned_applied_copies() {
 
 CTexPathInfo CPresetLibrary::textures_for_apply(const std::string& preset_file) const {
   const std::string own = filefun::find_real_path(appinfo::get_lfd_texture_path(preset_file));
-  const std::string root = applied_textures_root();
-  if (own.empty() || !filefun::path_exist(own) || root.empty()) return CTexPathInfo(preset_file, 1);
-  // This process's copies sit together, so that they can go when it ends.
-  const std::string copy = platform::folders::new_folder_in_process_folder(root, "preset-");
+  if (own.empty() || !filefun::path_exist(own)) return CTexPathInfo(preset_file, 1);
+  const std::string copy = matlib::make_applied_copy(kAppliedPresets, "preset-", own);
   if (copy.empty()) return CTexPathInfo(preset_file, 1);
-  file_overwrite_flag flag = fo_overwrite_all;
-  if (!filefun::copy_folder(own, copy, flag)) {
-    filefun::delete_file_or_dir(copy, 0);
-    return CTexPathInfo(preset_file, 1);
-  }
   return CTexPathInfo(copy, 0);
 }
 

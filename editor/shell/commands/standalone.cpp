@@ -120,7 +120,11 @@ int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent
   opt.tex_path = textures;
   opt.convert_to_dds = 1;
   opt.write_all = 0;
-  return SafeSaveProject(world, scene, &opt, parent);
+  // The scene goes into the build under a name of the build's in a private
+  // folder: a failure names it as the user knows it.
+  const std::string known = world && !world->get_project_filename().empty() ? world->get_project_filename()
+                                                                             : std::string("未命名");
+  return SafeSaveProject(world, scene, &opt, parent, known);
 }
 
 int RunPacker(CBaseWorld* world, const std::string& output, const std::string& stub, const std::string& staging,

@@ -132,8 +132,6 @@ int keep_backup(const std::string& path, const std::string& backup) {
   return flush_file(backup, false);
 }
 
-std::string errno_text(int err) { return std::strerror(err); }
-
 // Why the file at path must not be replaced, as an errno; 0 when it may be
 // (also when it is not there). A write-protected file is refused even
 // where the process could replace it anyway (the superuser, or any user
@@ -287,56 +285,145 @@ int remove_stale_saves(const std::string& folder, const std::string& stem, const
   return removed;
 }
 
-// The log lines of one save and the message box of a failure.
+// The log lines of one save and the message box of a failure. The log keeps
+// the files as the save made them, temporary names included. The box is for
+// the user: it names the scene as the user knows it (the name saved to, or
+// what the caller calls the scene) and every file of the save by the name it
+// is written for, never by a temporary one: first the world's own report of
+// why it could not write the scene, then the save's failure lines.
 class Report {
  public:
-  Report(CBaseWorld* world, std::string name, QWidget* parent)
-      : m_log(world && world->core ? world->core->log : nullptr), m_name(std::move(name)), m_parent(parent) {
-    if (m_log && !m_log->get_logs().empty()) m_mark = m_log->get_logs().back()->get_id();
+  Report(CBaseWorld* world, const std::string& asked, std::string shown, QWidget* parent)
+      : m_log(world && world->core ? world->core->log : nullptr),
+        m_name(filefun::get_pure_filename(asked, 1)),
+        m_shown(shown.empty() ? asked : std::move(shown)),
+        m_parent(parent) {}
+
+  // In the box, `from` (a temporary name of this save) reads `to`. Longer
+  // names are replaced first, so a full path goes before its file name.
+  void box_name(const std::string& from, const std::string& to) {
+    if (from.empty() || from == to) return;
+    for (auto& [f, t] : m_box_names)
+      if (f == from) {
+        t = to;
+        return;
+      }
+    m_box_names.emplace_back(from, to);
+    std::stable_sort(m_box_names.begin(), m_box_names.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
   }
 
   void line(log_level level, const char* msg, const std::string& detail) {
-    const std::string text = msg + m_name + detail;
-    if (m_log)
-      m_log->add_log(level, msg, m_name.c_str(), detail.empty() ? nullptr : detail.c_str());
-    else if (level == log_error)
-      m_own_errors.push_back(text);
+    if (m_log) m_log->add_log(level, msg, m_name.c_str(), detail.empty() ? nullptr : detail.c_str());
+    if (level == log_error) m_box.push_back(msg + m_shown + for_box(detail));
   }
 
-  // Logs the failure and shows the error lines of this save. Returns 0.
+  // The newest log entry now, from which on the world's report is looked for.
+  void mark_world() { m_world_mark = newest_id(); }
+  // The world's report of why it could not write the scene: the newest
+  // error line logged since mark_world (the world logs its reason last).
+  void take_world_reason() {
+    if (!m_log) return;
+    const auto& logs = m_log->get_logs();
+    for (auto it = logs.rbegin(); it != logs.rend() && (*it)->get_id() > m_world_mark; ++it) {
+      if ((*it)->get_level() != log_error) continue;
+      std::string text = (*it)->get_text();
+      text.erase(0, text.find_first_not_of(' '));  // the indentation of log sections
+      m_world_reason = for_box(text);
+      return;
+    }
+  }
+
+  // Logs the failure and shows the box. Returns 0.
   int fail(const char* msg, const std::string& detail) {
     line(log_error, msg, detail);
     return show();
   }
 
-  // Shows the error lines logged during this save (the world's reasons come
-  // before ours) in one box. Returns 0.
+  // Shows the box of a failed save. Returns 0.
   int show() {
-    std::string text;
-    auto append = [&text](const std::string& s) {
+    std::string text = m_world_reason;
+    for (const std::string& s : m_box) {
       if (!text.empty()) text += '\n';
       text += s;
-    };
-    if (m_log) {
-      for (const CLogItem* item : m_log->get_logs())
-        if (item->get_id() > m_mark && item->get_level() == log_error) append(item->get_text());
-    } else {
-      for (const std::string& s : m_own_errors) append(s);
     }
     platform::ui::message_box(text, "LFD-Studio", platform::ui::Buttons::Ok, platform::ui::Icon::Error, m_parent);
     return 0;
   }
 
+  CBaseLog* log() const { return m_log; }
+  const std::string& shown() const { return m_shown; }
+
  private:
+  int newest_id() const { return m_log && !m_log->get_logs().empty() ? m_log->get_logs().back()->get_id() : -1; }
+
+  std::string for_box(std::string text) const {
+    for (const auto& [from, to] : m_box_names)
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+  }
+
   CBaseLog* m_log;
-  std::string m_name;
+  std::string m_name;   // the scene's file name, in the log
+  std::string m_shown;  // the scene as the user knows it, in the box
   QWidget* m_parent;
-  int m_mark = -1;
-  std::vector<std::string> m_own_errors;
+  int m_world_mark = -1;
+  std::vector<std::pair<std::string, std::string>> m_box_names;
+  std::string m_world_reason;
+  std::vector<std::string> m_box;
+};
+
+// While the world writes the scene, the plain reports the layers below it
+// would show in boxes of their own (the pak file's "Can't wirte to file: "
+// with the temporary name) are held back and logged as they are: when the
+// save fails, its one box says what failed; when it succeeds they are shown
+// afterwards as before. Questions are asked as always.
+class HeldBoxes {
+ public:
+  explicit HeldBoxes(CBaseLog* log) : m_log(log) {
+    m_previous = platform::ui::set_message_box_handler(
+        [this](const platform::ui::MessageBoxRequest& r) { return take(r); });
+  }
+  ~HeldBoxes() { release(); }
+  HeldBoxes(const HeldBoxes&) = delete;
+  HeldBoxes& operator=(const HeldBoxes&) = delete;
+
+  // The boxes are shown as usual again.
+  void release() {
+    if (!m_active) return;
+    m_active = false;
+    platform::ui::set_message_box_handler(std::move(m_previous));
+  }
+  // Shows what was held back (after release).
+  void show_held() {
+    for (const platform::ui::MessageBoxRequest& r : m_held)
+      platform::ui::message_box(r.text, r.caption, r.buttons, r.icon, r.parent);
+    m_held.clear();
+  }
+
+ private:
+  platform::ui::Answer take(const platform::ui::MessageBoxRequest& r) {
+    // Questions, and reports with no log to keep them, are shown at once.
+    if (r.buttons != platform::ui::Buttons::Ok || !m_log) {
+      platform::ui::MessageBoxHandler mine = platform::ui::set_message_box_handler(m_previous);
+      const platform::ui::Answer a = platform::ui::message_box(r.text, r.caption, r.buttons, r.icon, r.parent);
+      platform::ui::set_message_box_handler(std::move(mine));
+      return a;
+    }
+    m_log->add_log(log_error, r.text.c_str(), nullptr, nullptr);
+    m_held.push_back(r);
+    return platform::ui::Answer::Ok;
+  }
+
+  CBaseLog* m_log;
+  platform::ui::MessageBoxHandler m_previous;
+  bool m_active = true;
+  std::vector<platform::ui::MessageBoxRequest> m_held;
 };
 
 // " (<what>: <why>)" for a log line.
-std::string reason(const std::string& what, int err) { return " (" + what + ": " + errno_text(err) + ")"; }
+std::string reason(const std::string& what, int err) { return filefun::failure_note(what, err); }
 // The same for a file, named without its folder.
 std::string because(const std::string& path, int err) { return reason(filefun::get_pure_filename(path, 1), err); }
 
@@ -367,9 +454,10 @@ std::string SceneTextureFolder(const std::string& path) {
   return appinfo::get_lfd_texture_path(target.empty() ? path : target);
 }
 
-int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* opt, QWidget* parent) {
+int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* opt, QWidget* parent,
+                    const std::string& scene_name) {
   const std::string asked = filefun::normalize_path(target_in);
-  Report report(world, filefun::get_pure_filename(asked, 1), parent);
+  Report report(world, asked, scene_name, parent);
   if (!world) return 0;
   if (filefun::get_pure_filename(asked, 1).empty()) return report.fail("Save Failed! ", reason(asked, EINVAL));
   // A scene reached through a symbolic link is saved into the file the link
@@ -443,6 +531,10 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
       break;
     }
   }
+  // The box names the files of this save by the names they are written for.
+  report.box_name(tmp[kScene], report.shown());
+  for (int p = 0; p < kParts; ++p)
+    report.box_name(filefun::get_pure_filename(tmp[p], 1), filefun::get_pure_filename(dst[p], 1));
   if (!reserved) return report.fail("Save Failed! Err = Temp File Err. ", because(tmp[kScene], reserve_err));
 
   auto remove_temps = [&] {
@@ -469,11 +561,17 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   auto keep_changes = [&] {
     if (had_changes) world->set_modified();
   };
-  if (!world->save_project(tmp[kScene], opt)) {
+  report.mark_world();
+  HeldBoxes held(report.log());
+  const int written = world->save_project(tmp[kScene], opt);
+  held.release();
+  if (!written) {
+    report.take_world_reason();
     remove_temps();
     keep_changes();
     return report.fail("Save Failed! ", {});
   }
+  held.show_held();
   for (int p = 0; p < kParts; ++p) {
     struct stat st {};
     if (::lstat(tmp[p].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

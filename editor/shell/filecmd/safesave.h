@@ -73,6 +73,12 @@ std::string SceneTextureFolder(const std::string& path);
 // symbolic link or is the world's own scene file. The outcome goes to the
 // world's log: "Save OK, " and the file name at level 1, or "Save Failed! "
 // (the rename and flush failures with their own marks) with the file name
-// and the reason at level 4; a failure also shows the lines logged during
-// the save in a message box owned by parent.
-int SafeSaveProject(CBaseWorld* world, const std::string& target, CSaveOpt* opt, QWidget* parent = nullptr);
+// and the reason at level 4. A failure also shows a message box owned by
+// parent: the world's reason, then the save's failure lines, naming the
+// scene as scene_name (by default target as given) and the save's files by
+// the names they are written for, never by their temporary names; the
+// reasons are the system's. What the layers below the world would report in
+// boxes of their own while it writes is logged instead, and shown after a
+// save that succeeds.
+int SafeSaveProject(CBaseWorld* world, const std::string& target, CSaveOpt* opt, QWidget* parent = nullptr,
+                    const std::string& scene_name = {});

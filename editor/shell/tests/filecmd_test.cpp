@@ -437,7 +437,8 @@ TEST_F(FileCmdTest, FailedBackupSaysSoAfterTheSaveFailure) {
   EXPECT_EQ(cmds.SaveCopy(0), 0);
   const auto texts = boxes.texts();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_NE(texts[0].find("Save Failed! Err = Rename Err. backup.lfd"), std::string::npos);
+  EXPECT_EQ(texts[0], "Save Failed! Err = Rename Err. " + (folder / "backup.lfd").string() +
+                          " (backup.lfd: Input/output error)");
   EXPECT_EQ(texts[1], "备份过程中发生错误!");
   EXPECT_FALSE(fs::exists(folder / "backup.lfd"));
 }

@@ -187,7 +187,8 @@ TEST_F(SafeSaveTest, NewFilesKeepThePermissionsOfTheOldOnes) {
 struct Fault {
   SafeSaveStep step;
   const char* path_suffix;
-  const char* log_mark;  // the start of the failure's log line
+  const char* mark;  // the failure's line up to the scene's name
+  const char* file;  // the file the box says failed: by the name it is written for
 };
 
 std::ostream& operator<<(std::ostream& os, const Fault& f) {
@@ -205,18 +206,18 @@ class SafeSaveFaultTest : public SafeSaveTest, public ::testing::WithParamInterf
     });
   }
 
-  // Runs the failing save and checks what the user is told.
+  // Runs the failing save and checks what the user is told: the scene and
+  // the file by their own names and the system's reason in the box, never
+  // a temporary name; the failure's line with the scene's name in the log.
   void failing_save(RecordingWorld& w, const Fault& f) {
     lftest::MessageBoxRecorder boxes;
     EXPECT_EQ(SafeSaveProject(&w, target, nullptr), 0);
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_NE(boxes.texts()[0].find(f.log_mark), std::string::npos) << boxes.texts()[0];
-    EXPECT_NE(boxes.texts()[0].find("b.lfd"), std::string::npos);
-    EXPECT_NE(boxes.texts()[0].find("Input/output error"), std::string::npos) << boxes.texts()[0];
+    EXPECT_EQ(boxes.texts()[0], f.mark + target + " (" + f.file + ": Input/output error)");
     EXPECT_EQ(boxes.boxes()[0].icon, platform::ui::Icon::Error);
     bool logged = false;
     for (const CLogItem* item : w.core->log->get_logs())
-      logged = logged || (item->get_level() == log_error && item->get_text().rfind(f.log_mark, 0) == 0);
+      logged = logged || (item->get_level() == log_error && item->get_text().rfind(f.mark + std::string("b.lfd"), 0) == 0);
     EXPECT_TRUE(logged);
   }
 };
@@ -254,18 +255,18 @@ TEST_P(FirstSaveFaultTest, NothingAppears) {
 }
 
 const Fault kWriteFaults[] = {
-    {SafeSaveStep::reserve, ".lfd", "Save Failed! Err = Temp File Err. b.lfd"},
-    {SafeSaveStep::write, ".lfd", "Save Failed! b.lfd"},
-    {SafeSaveStep::flush, ".lfd", "Save Failed! Err = Flush Err. b.lfd"},
-    {SafeSaveStep::flush, ".ini", "Save Failed! Err = Flush Err. b.lfd"},
-    {SafeSaveStep::flush, ".script", "Save Failed! Err = Flush Err. b.lfd"},
-    {SafeSaveStep::replace_scene, "b.lfd", "Save Failed! Err = Rename Err. b.lfd"},
-    {SafeSaveStep::replace_ini, "b.ini", "Save Failed! Err = Rename Err. b.lfd"},
-    {SafeSaveStep::replace_script, "b.script", "Save Failed! Err = Rename Err. b.lfd"},
+    {SafeSaveStep::reserve, ".lfd", "Save Failed! Err = Temp File Err. ", "b.lfd"},
+    {SafeSaveStep::write, ".lfd", "Save Failed! ", "b.lfd"},
+    {SafeSaveStep::flush, ".lfd", "Save Failed! Err = Flush Err. ", "b.lfd"},
+    {SafeSaveStep::flush, ".ini", "Save Failed! Err = Flush Err. ", "b.ini"},
+    {SafeSaveStep::flush, ".script", "Save Failed! Err = Flush Err. ", "b.script"},
+    {SafeSaveStep::replace_scene, "b.lfd", "Save Failed! Err = Rename Err. ", "b.lfd"},
+    {SafeSaveStep::replace_ini, "b.ini", "Save Failed! Err = Rename Err. ", "b.ini"},
+    {SafeSaveStep::replace_script, "b.script", "Save Failed! Err = Rename Err. ", "b.script"},
 };
 const Fault kBackupFaults[] = {
-    {SafeSaveStep::backup, "b.lfd", "Save Failed! Err = Backup Err. b.lfd"},
-    {SafeSaveStep::backup, "b.ini", "Save Failed! Err = Backup Err. b.lfd"},
+    {SafeSaveStep::backup, "b.lfd", "Save Failed! Err = Backup Err. ", "b.lfd"},
+    {SafeSaveStep::backup, "b.ini", "Save Failed! Err = Backup Err. ", "b.ini"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, SafeSaveFaultTest, ::testing::ValuesIn(kWriteFaults));
@@ -288,10 +289,9 @@ TEST_F(SafeSaveTest, AWorldThatFailsHalfWayLeavesTheOldSceneAndSaysWhy) {
   EXPECT_EQ(SafeSaveProject(&w, target, nullptr), 0);
   EXPECT_EQ(snapshot(folder), before);
   ASSERT_EQ(boxes.count(), 1u);
-  // The world's reason, then the failure of the save.
-  const std::string text = boxes.texts()[0];
-  EXPECT_NE(text.find("磁盘已满"), std::string::npos) << text;
-  EXPECT_LT(text.find("磁盘已满"), text.find("Save Failed! b.lfd"));
+  // The world's reason, then the failure of the save, both naming the scene
+  // saved to rather than the temporary file the world wrote.
+  EXPECT_EQ(boxes.texts()[0], "场景文件保存失败: " + target + ", 磁盘已满!\nSave Failed! " + target);
 }
 
 TEST_F(SafeSaveTest, AWorldThatLeavesOutASideFileFails) {

@@ -12,13 +12,17 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/appinfo/appinfo.h"
@@ -36,6 +40,7 @@
 #include "editor/shell/filecmd/safesave.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/tests/owndisk.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/matlib.h"
@@ -47,6 +52,7 @@
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/imagelist.h"
+#include "platform/folders/folders.h"
 #include "platform/gfx/device.h"
 #include "platform/imageio/imageio.h"
 #include "render/core/core.h"
@@ -291,7 +297,15 @@ struct FailCase {
   // Breaks the save of the titled scene (in folder `scenes`); returns the
   // command's result.
   std::function<int(SaveTexTest&, const fs::path& scenes)> run;
+  // The failure's box, given the library's own file of the applied picture.
+  std::function<std::string(const fs::path& scenes, const std::string& entry_picture)> box;
 };
+
+// The box of a save the world could not write: the scene saved and the
+// world's reason, then the save's own line.
+std::string world_failed(const fs::path& scene, const std::string& why) {
+  return "场景文件保存失败: " + scene.string() + ", " + why + "!\nSave Failed! " + scene.string();
+}
 
 TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas) {
   // A picture too large for a disk that fills at 256 KB.
@@ -309,16 +323,25 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
     std::signal(SIGXFSZ, old_handler);
     return r;
   };
+  // The applied picture is named by the library entry's own file, never by
+  // the editor's working copy of it.
   const FailCase cases[] = {
       {"save: the texture folder cannot be made",
        {},
        [](SaveTexTest& t, const fs::path& scenes) {
          t.dir.write(fs::relative(scenes / "hall_textures", t.dir.path()).string(), "a file in the way");
          return t.frame->OnFileSave();
+       },
+       [](const fs::path& scenes, const std::string& entry_picture) {
+         return world_failed(scenes / "hall.lfd",
+                             "贴图无法保存: " + entry_picture + " -> hall_textures/: Not a directory");
        }},
       {"save: the disk fills while a texture is copied",
        {},
-       [&](SaveTexTest& t, const fs::path&) { return with_full_disk([&t] { return t.frame->OnFileSave(); }); }},
+       [&](SaveTexTest& t, const fs::path&) { return with_full_disk([&t] { return t.frame->OnFileSave(); }); },
+       [](const fs::path& scenes, const std::string& entry_picture) {
+         return world_failed(scenes / "hall.lfd", "贴图无法保存: " + entry_picture + " -> hall_textures/: File too large");
+       }},
       {"save as with copies: the disk fills while a texture is copied",
        {},
        [&](SaveTexTest& t, const fs::path& scenes) {
@@ -326,6 +349,9 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
          dialogs.accept({(scenes / "new.lfd").string()});
          answer_save_as(true);
          return with_full_disk([&t] { return t.frame->OnFileSaveAs(); });
+       },
+       [](const fs::path& scenes, const std::string& entry_picture) {
+         return world_failed(scenes / "new.lfd", "贴图无法保存: " + entry_picture + " -> new_textures/: File too large");
        }},
       {"save as: the scene cannot take its place",
        {Answer::Yes},  // the file dialog's "replace it?"
@@ -335,6 +361,9 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
          dialogs.accept({(scenes / "new.lfd").string()});
          answer_save_as(false);
          return t.frame->OnFileSaveAs();
+       },
+       [](const fs::path& scenes, const std::string&) {
+         return "Save Failed! " + (scenes / "new.lfd").string() + " (new.lfd: Is a directory)";
        }},
   };
   int n = 0;
@@ -347,7 +376,8 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
     const std::string old_bytes = lftest::TempDir::read(scene);
     // Textures from an applied entry (kept by every save) and from outside.
     IModel* applied = add_model("applied");
-    apply_entry(applied, "e" + std::to_string(n), {{WTM_DIFFUSE, big, 1}});
+    const std::string entry = "e" + std::to_string(n);
+    apply_entry(applied, entry, {{WTM_DIFFUSE, big, 1}});
     const std::string applied_file = tex(applied)->get_tex_filename();
     ASSERT_NE(applied_file.find(matlib::applied_textures_root()), std::string::npos) << applied_file;
     textured_model("outside", small);
@@ -357,7 +387,8 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
     for (Answer a : c.answers) boxes.answer(a);
     EXPECT_EQ(c.run(*this, scenes), 0);
     ASSERT_EQ(boxes.texts().size(), c.answers.size() + 1);
-    EXPECT_NE(boxes.texts().back().find("Save Failed! "), std::string::npos) << boxes.texts().back();
+    EXPECT_EQ(boxes.texts().back(), c.box(scenes, user_lib + entry + "_textures/big.bmp"));
+    EXPECT_EQ(boxes.texts().back().find(platform::folders::private_work_folder()), std::string::npos);
     // The scene as it was: its name, its changes, its file, its textures.
     EXPECT_EQ(world->get_project_filename(), scene);
     EXPECT_EQ(world->is_project_need_save(), 1);
@@ -378,6 +409,133 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
     EXPECT_EQ(fs::path(back.at("applied")).parent_path(), scenes / "hall_textures");
     EXPECT_EQ(lftest::TempDir::read(back.at("applied")), lftest::TempDir::read(big));
     EXPECT_EQ(back.at("outside"), small);
+  }
+}
+
+// ---------------------------------------------------------------- failures on real disks
+
+enum class Disk { read_only_textures, full_for_picture, full_for_scene };
+enum class Command { save, save_as_copying, backup, export_all };
+struct DiskCase {
+  const char* name;
+  Disk disk;
+  Command how;
+  bool applied;  // the picture comes from an applied library entry (else from the user's folder)
+};
+
+// Saves that fail on a real disk, through the file commands: the box says
+// which scene was saved (never the temporary file written first), which
+// picture by the name the user knows (the library entry's own file for an
+// applied entry's picture, never the editor's working copy) and the system's
+// reason; the log keeps what the layers below said in their own words.
+TEST_F(SaveTexTest, AFailedSaveNamesTheSceneThePictureAndTheSystemsReason) {
+  owndisk::ThreadMounts mounts;
+  // Without the right to mount, only the permission bits can protect a
+  // folder, and they do not hold the superuser back.
+  if (!mounts.ok() && ::geteuid() == 0) GTEST_SKIP() << "no mount namespace for the test thread";
+  const std::string pic = picture("pics/newpic.bmp", 0xFF336699u, 600);  // about a megabyte
+  const DiskCase cases[] = {
+      {"read-only texture folder: backup", Disk::read_only_textures, Command::backup, false},
+      {"read-only texture folder: save as with copies", Disk::read_only_textures, Command::save_as_copying, false},
+      {"read-only texture folder: save keeping an applied picture", Disk::read_only_textures, Command::save, true},
+      {"full disk: the picture does not fit: export", Disk::full_for_picture, Command::export_all, false},
+      {"full disk: the picture does not fit: save keeping an applied picture", Disk::full_for_picture, Command::save,
+       true},
+      {"full disk: the scene does not fit: save", Disk::full_for_scene, Command::save, false},
+  };
+  int n = 0;
+  for (const DiskCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool full = c.disk != Disk::read_only_textures;
+    if (full && !mounts.ok()) continue;  // no disk of its own to fill
+    world->selection.free(1);
+    world->new_project();
+    const fs::path folder = dir.path() / ("disk" + std::to_string(n++));
+    fs::create_directories(folder);
+    if (full) {
+      ASSERT_TRUE(owndisk::mount_small_disk(folder, 4 * 1024 * 1024));
+    }
+    const fs::path scene = folder / "s3.lfd";
+    if (c.how == Command::save) titled_scene(fs::relative(scene, dir.path()).string());
+    IModel* m = nullptr;
+    std::string known = pic;
+    if (c.applied) {
+      m = add_model("applied");
+      const std::string entry = "d" + std::to_string(n);
+      apply_entry(m, entry, {{WTM_DIFFUSE, pic, 1}});
+      known = user_lib + entry + "_textures/newpic.bmp";
+    } else {
+      m = textured_model("outside", pic);
+    }
+    ASSERT_TRUE(tex(m)->get_tex_file()->is_loaded());
+
+    std::string reason;
+    if (c.disk == Disk::read_only_textures) {
+      fs::create_directories(folder / "s3_textures");
+      if (mounts.ok()) {
+        ASSERT_TRUE(owndisk::make_read_only(folder / "s3_textures"));
+        reason = "Read-only file system";
+      } else {
+        fs::permissions(folder / "s3_textures", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        reason = "Permission denied";
+      }
+    } else {
+      // Room for the scene file and its side files but not the picture, or
+      // for nothing at all.
+      struct statvfs st {};
+      ASSERT_EQ(::statvfs(folder.c_str(), &st), 0);
+      const std::uintmax_t room = c.disk == Disk::full_for_picture ? 256 * 1024 : 0;
+      dir.write(fs::relative(folder / "filler", dir.path()).string(),
+                std::string(static_cast<std::size_t>(st.f_bavail * st.f_frsize - room), 'x'));
+      reason = "No space left on device";
+    }
+    const std::string why = c.disk == Disk::full_for_scene
+                                ? "写入文件失败 (s3.lfd: " + reason + ")"
+                                : "贴图无法保存: " + known + " -> s3_textures/: " + reason;
+    std::vector<std::string> expected{world_failed(scene, why)};
+
+    const std::size_t logged_before = world->core->log->get_logs().size();
+    lftest::FileDialogScript dialogs;
+    lftest::MessageBoxRecorder boxes;
+    int result = -1;
+    switch (c.how) {
+      case Command::save:
+        result = frame->OnFileSave();
+        break;
+      case Command::save_as_copying:
+        dialogs.accept({scene.string()});
+        answer_save_as(true);
+        result = frame->OnFileSaveAs();
+        break;
+      case Command::backup:
+      case Command::export_all:
+        if (c.how == Command::export_all) world->selection.set_by_list({m});
+        dialogs.accept({scene.string()});
+        result = frame->SaveCopy(c.how == Command::backup ? 0 : 1);
+        expected.push_back("备份过程中发生错误!");
+        break;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(boxes.texts(), expected);
+    for (const std::string& text : boxes.texts()) {
+      EXPECT_EQ(text.find("-temp-"), std::string::npos) << text;
+      EXPECT_EQ(text.find(platform::folders::private_work_folder()), std::string::npos) << text;
+    }
+    // The log keeps source and destination of the failed copy apart, and
+    // the pak file's own report on the scene it could not write.
+    std::vector<std::string> log;
+    const auto& items = world->core->log->get_logs();
+    for (auto it = std::next(items.begin(), static_cast<std::ptrdiff_t>(logged_before)); it != items.end(); ++it)
+      log.push_back((*it)->get_text());
+    const std::string expected_line =
+        c.disk == Disk::full_for_scene
+            ? "Can't wirte to file: " + (folder / "s3-temp-").string()
+            : "复制文件失败: " + tex(m)->get_tex_filename() + " -> " + (folder / "s3_textures").string() + "/: " + reason;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&](const std::string& l) { return l.rfind(expected_line, 0) == 0; }))
+        << expected_line;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l == "Save Failed! s3.lfd"; }));
   }
 }
 

@@ -10,7 +10,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -32,6 +31,7 @@
 #include "editor/shell/recent/mrulist.h"
 #include "outside/lf3d/world.h"
 #include "render/saveopt/saveopt.h"
+#include "editor/shell/tests/owndisk.h"
 #include "editor/shell/tests/taggedscene.h"
 #include "testsupport/testsupport.h"
 
@@ -138,8 +138,7 @@ std::optional<std::string> on_small_disk(const fs::path& at, std::size_t bytes, 
     if (ok && uid != 0)
       ok = write_map("/proc/self/setgroups", "deny") && write_map("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
            write_map("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    ok = ok && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+    ok = ok && owndisk::mount_small_disk(at, bytes);
     if (ok) put("+" + fn());
     ::_exit(0);
   }
@@ -198,8 +197,11 @@ TEST_F(SceneFilesTest, ADiskTooFullForTheSideFilesFailsTheSaveAndTheOldOnesStay)
   EXPECT_NE(r.find("saved=0\n"), std::string::npos) << r;
   EXPECT_NE(r.find("same=1\n"), std::string::npos) << r;
   EXPECT_NE(r.find("changed=1\n"), std::string::npos) << r;
-  EXPECT_NE(r.find(".ini: No space left on device"), std::string::npos) << r;
-  EXPECT_NE(r.find("Save Failed! b.lfd"), std::string::npos) << r;
+  // The scene and its side file by their own names, and the system's reason.
+  EXPECT_NE(r.find("box=场景文件保存失败: " + b.string() + ", 写入文件失败 (b.ini: No space left on device)!\nSave Failed! " +
+                   b.string() + "\n"),
+            std::string::npos)
+      << r;
   EXPECT_NE(r.find("again=1\nscript=1\nspeed=1\n"), std::string::npos) << r;
 }
 
@@ -328,9 +330,7 @@ TEST_P(ProtectedTest, IsNotReplaced) {
   EXPECT_EQ(fs::status(folder / c.file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ASSERT_FALSE(boxes.texts().empty());
-  EXPECT_NE(boxes.texts().back().find(std::string("Save Failed! b.lfd (") + c.file + ": Permission denied)"),
-            std::string::npos)
-      << boxes.texts().back();
+  EXPECT_EQ(boxes.texts().back(), "Save Failed! " + (folder / "b.lfd").string() + " (" + c.file + ": Permission denied)");
   EXPECT_EQ(world.get_project_filename(), name);
   EXPECT_EQ(world.is_project_need_save(), 1);
 

@@ -13,9 +13,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -331,6 +333,31 @@ TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
                                (c.built ? "Build EXE Ok! " : "Failed to build EXE! ") + out_));
     EXPECT_TRUE(pack_folders().empty());
   }
+}
+
+// The scene goes into the build as a file of the build's own in a private
+// pack folder: when it cannot be written (here a file size limit the
+// scene file outgrows), the box names the open scene and the system's
+// reason, never the pack folder or a temporary name.
+TEST_F(StandaloneFake, AFailedSaveOfTheSceneNamesTheOpenScene) {
+  write_archiver("printf built > \"$4\"; exit 0");
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 512;  // more than every staged file but the scene's
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  lftest::MessageBoxRecorder boxes;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const int built = build();
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"场景文件保存失败: " + scene_->scene +
+                                                    ", 写入文件失败 (demo.lfd: File too large)!\nSave Failed! " +
+                                                    scene_->scene});
+  EXPECT_TRUE(scene_->logged(log_error, "Failed to build EXE! " + out_));
+  EXPECT_FALSE(fs::exists(record_));
+  EXPECT_TRUE(pack_folders().empty());
 }
 
 // /proc/<pid>/stat state: nothing when the process is gone.
