@@ -11,15 +11,14 @@
 // diagnosis works out what each would take.
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/compare.h"
+#include "bench/photo.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
@@ -40,25 +39,6 @@ constexpr int kJpegs = 240;
 constexpr int kBmps = 60;
 constexpr int kBmpCopies = 20;  // of the BMPs, copies of earlier ones
 
-std::vector<std::uint8_t> make_jpeg(int seed, int w, int h) {
-  std::vector<std::uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
-  std::mt19937 rng{std::uint32_t(seed)};
-  std::uniform_int_distribution<int> grain(-6, 6);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double fx = x / double(w), fy = y / double(h);
-      const double v[3] = {128 + 100 * std::sin(fx * 7 + fy * 3 + seed), 128 + 90 * std::cos(fy * 9 - fx * 2),
-                           128 + 80 * std::sin((fx + fy) * 5 + seed * 0.1)};
-      for (int k = 0; k < 3; ++k) {
-        const int c = int(v[k]) + grain(rng);
-        rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3 + std::size_t(k)] =
-            std::uint8_t(c < 0 ? 0 : (c > 255 ? 255 : c));
-      }
-    }
-  std::vector<std::uint8_t> out;
-  io::encode_jpeg(rgb.data(), w, h, 3, 90, out);
-  return out;
-}
 
 std::vector<std::uint8_t> make_bmp(int seed) {
   std::vector<std::uint32_t> px(128 * 128);
@@ -75,7 +55,7 @@ struct Scene {
     fs::create_directories(root);
     for (int i = 0; i < kJpegs; ++i) {
       const bool odd = i % 10 == 0;  // 300 x 200: not a power of two
-      const auto bytes = make_jpeg(i, odd ? 300 : 256, odd ? 200 : 256);
+      const auto bytes = lfbench::photo_jpeg(i, odd ? 300 : 256, odd ? 200 : 256);
       add_picture("p" + std::to_string(i) + ".jpg", bytes);
     }
     for (int i = 0; i < kBmps; ++i) {

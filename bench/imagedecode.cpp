@@ -8,7 +8,6 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/photo.h"
 #include "bench/recorder.h"
 #include "platform/imageio/imageio.h"
 
@@ -26,24 +26,6 @@ namespace {
 
 constexpr int kWidth = 1600, kHeight = 1200;
 
-// A photo-like picture: smooth shapes with some grain.
-std::vector<std::uint8_t> make_rgb() {
-  std::vector<std::uint8_t> rgb(std::size_t(kWidth) * kHeight * 3);
-  std::mt19937 rng(7);
-  std::uniform_int_distribution<int> grain(-6, 6);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      std::uint8_t* p = &rgb[(std::size_t(y) * kWidth + x) * 3];
-      const double fx = x / double(kWidth), fy = y / double(kHeight);
-      const double v[3] = {128 + 100 * std::sin(fx * 7 + fy * 3), 128 + 90 * std::cos(fy * 9 - fx * 2),
-                           128 + 80 * std::sin((fx + fy) * 5)};
-      for (int k = 0; k < 3; ++k) {
-        const int c = int(v[k]) + grain(rng);
-        p[k] = std::uint8_t(c < 0 ? 0 : (c > 255 ? 255 : c));
-      }
-    }
-  return rgb;
-}
 
 struct Data {
   std::vector<std::uint8_t> jpeg, png, dds_argb, dds_dxt1, dds_dxt5;
@@ -78,7 +60,7 @@ std::vector<std::uint8_t> dds_file(std::uint32_t pf_flags, const char* fourcc, s
 const Data& data() {
   static const Data d = [] {
     Data out;
-    const std::vector<std::uint8_t> rgb = make_rgb();
+    const std::vector<std::uint8_t> rgb = lfbench::photo_rgb(7, kWidth, kHeight);
     io::encode_jpeg(rgb.data(), kWidth, kHeight, 3, 90, out.jpeg);
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -20,17 +20,16 @@
 
 #include <QGuiApplication>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/compare.h"
+#include "bench/photo.h"
 #include "platform/gfx/device.h"
 #include "platform/imageio/imageio.h"
 #include "render/core/core.h"
@@ -55,32 +54,13 @@ struct Env {
   std::vector<CMyComPtr<ITexture>> scan_handles;
 };
 
-std::vector<std::uint8_t> make_jpeg(int seed) {
-  const int w = 320, h = 240;
-  std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
-  std::mt19937 rng{std::uint32_t(seed)};
-  std::uniform_int_distribution<int> grain(-6, 6);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double fx = x / double(w), fy = y / double(h);
-      const double v[3] = {128 + 100 * std::sin(fx * 7 + fy * 3 + seed), 128 + 90 * std::cos(fy * 9 - fx * 2),
-                           128 + 80 * std::sin((fx + fy) * 5 + seed * 0.1)};
-      for (int k = 0; k < 3; ++k) {
-        const int c = int(v[k]) + grain(rng);
-        rgb[(std::size_t(y) * w + x) * 3 + std::size_t(k)] = std::uint8_t(c < 0 ? 0 : (c > 255 ? 255 : c));
-      }
-    }
-  std::vector<std::uint8_t> out;
-  io::encode_jpeg(rgb.data(), w, h, 3, 90, out);
-  return out;
-}
 
 void make_files(Env& env) {
   env.root = fs::temp_directory_path() / ("lf_bench_texload_" + std::to_string(::getpid()));
   fs::create_directories(env.root / "pics");
   fs::create_directories(env.root / "scan");
   for (int i = 0; i < kTextures; ++i) {
-    const auto bytes = make_jpeg(i);
+    const auto bytes = lfbench::photo_jpeg(i, 320, 240);
     const std::string p = (env.root / "pics" / ("p" + std::to_string(i) + ".jpg")).string();
     io::write_file_replacing(p, bytes.data(), bytes.size());
     env.pictures.push_back(p);
