@@ -82,9 +82,9 @@ class HelpKeysTest : public studiotest::EditorTest {
     const std::string scene = (dir.path() / "keys.lfd").string();
     {
       CBaseWorld w;
-      add_box(w, "ground", VEC(2000, 5, 2000), VEC(0, -5, 0));
-      add_box(w, "box01", VEC(10, 10, 10), VEC(-300, 10, 300));
-      add_box(w, "box02", VEC(10, 10, 10), VEC(300, 10, 300));
+      studiotest::add_box(w, "ground", VEC(2000, 5, 2000), VEC(0, -5, 0));
+      studiotest::add_box(w, "box01", VEC(10, 10, 10), VEC(-300, 10, 300));
+      studiotest::add_box(w, "box02", VEC(10, 10, 10), VEC(300, 10, 300));
       for (const auto& [name, x] : {std::pair<const char*, float>{"cam_a", 0.0f}, {"cam_b", 100.0f}, {"cam_c", 200.0f}}) {
         CCamera c;
         c.set_view_params(VEC(x, 170, -400), VEC(x, 170, 0), VEC(0, 1, 0));
@@ -97,12 +97,6 @@ class HelpKeysTest : public studiotest::EditorTest {
     auto* brower = g_mainframe->findChild<CDlgBrower*>();
     ASSERT_NE(brower, nullptr);
     list_ = brower->GetList();
-  }
-  static void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC& at) {
-    auto m = IModel::create_empty(&w, name);
-    m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(half.x, half.y, half.z), nullptr));
-    m->set_wts(MAT::get_pan_matrix(at.x, at.y, at.z));
-    w.model_scene.models.push_back(m);
   }
 
   // The view the keys go to: the active one.

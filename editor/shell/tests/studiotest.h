@@ -19,6 +19,10 @@
 
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/childview.h"
+#include "outside/lf3d/model.h"
+#include "outside/lf3d/world.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/reportlist.h"
 #include "platform/process/process.h"
 #include "testsupport/testsupport.h"
@@ -68,6 +72,15 @@ void when_modal(std::function<void(D*)> fn) {
 // no outside program opens anything (`opened` lists what the editor asked
 // to open). After the test the editor is closed and the environment is as
 // it was.
+// A box model of the world with those half sides, centred at `at`, for the
+// scenes the tests save and open.
+inline void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC& at) {
+  auto m = IModel::create_empty(&w, name);
+  m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(half.x, half.y, half.z), nullptr));
+  m->set_wts(MAT::get_pan_matrix(at.x, at.y, at.z));
+  w.model_scene.models.push_back(m);
+}
+
 class EditorTest : public lftest::TempEnvTest {
  protected:
   void SetUp() override {

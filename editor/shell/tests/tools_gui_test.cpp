@@ -152,11 +152,7 @@ class CopyUndoTest : public studiotest::EditorTest {
     const std::string scene = (dir.path() / "copy.lfd").string();
     {
       CBaseWorld w;
-      for (const char* name : {"box01", "box02"}) {
-        auto m = IModel::create_empty(&w, name);
-        m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(10, 10, 10), nullptr));
-        w.model_scene.models.push_back(m);
-      }
+      for (const char* name : {"box01", "box02"}) studiotest::add_box(w, name, VEC(10, 10, 10), VEC(0, 0, 0));
       ASSERT_EQ(w.save_project(scene, nullptr), 1);
     }
     ASSERT_TRUE(start({scene}));

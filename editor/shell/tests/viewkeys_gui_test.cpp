@@ -271,12 +271,8 @@ class KeyRefreshTest : public studiotest::EditorTest {
     const std::string scene = (dir.path() / "refresh.lfd").string();
     {
       CBaseWorld w;
-      for (const auto& [name, x] : {std::pair<const char*, float>{"box01", -60.0f}, {"box02", 60.0f}}) {
-        auto m = IModel::create_empty(&w, name);
-        m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(10, 10, 10), nullptr));
-        m->set_wts(MAT::get_pan_matrix(x, 10.0f, 0.0f));
-        w.model_scene.models.push_back(m);
-      }
+      studiotest::add_box(w, "box01", VEC(10, 10, 10), VEC(-60, 10, 0));
+      studiotest::add_box(w, "box02", VEC(10, 10, 10), VEC(60, 10, 0));
       CCamera c;
       c.set_view_params(VEC(0, 170, -400), VEC(0, 170, 0), VEC(0, 1, 0));
       w.cam_scene.cams.push_back(ICamObj::create_simple(&w, "walker", c));
@@ -430,9 +426,9 @@ class WalkTest : public studiotest::EditorTest {
     const std::string scene = (dir.path() / "walk.lfd").string();
     {
       CBaseWorld w;
-      add_box(w, "ground", VEC(2000, 5, 2000), VEC(0, -5, 0));
-      add_box(w, "platform", VEC(200, 20, 100), VEC(0, 20, 400));
-      add_box(w, "wall", VEC(200, 250, 10), VEC(0, 250, 900));
+      studiotest::add_box(w, "ground", VEC(2000, 5, 2000), VEC(0, -5, 0));
+      studiotest::add_box(w, "platform", VEC(200, 20, 100), VEC(0, 20, 400));
+      studiotest::add_box(w, "wall", VEC(200, 250, 10), VEC(0, 250, 900));
       add_cam(w, "Walker", 1, VEC(0, 100, 0), VEC(0, 100, 1000));
       add_cam(w, "Flyer", 0, VEC(-1000, 200, 0), VEC(-1000, 100, 100));
       ASSERT_EQ(w.save_project(scene, nullptr), 1);
@@ -441,12 +437,6 @@ class WalkTest : public studiotest::EditorTest {
     hide_splash();
     view_ = g_mainframe->GetSingleView();
     ASSERT_NE(view_, nullptr);
-  }
-  static void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC& at) {
-    auto m = IModel::create_empty(&w, name);
-    m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(half.x, half.y, half.z), nullptr));
-    m->set_wts(MAT::get_pan_matrix(at.x, at.y, at.z));
-    w.model_scene.models.push_back(m);
   }
   static void add_cam(CBaseWorld& w, const char* name, int walking, const VEC& eye, const VEC& target) {
     CCamera c;
