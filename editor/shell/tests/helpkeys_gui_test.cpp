@@ -120,10 +120,21 @@ class HelpKeysTest : public studiotest::EditorTest {
     CChildView* v = view();
     EXPECT_TRUE(v && focus(v));
     if (!v) return false;
-    QTest::keyPress(v->get_present_window(), key);
-    const bool ok = studiotest::spin_until(done, 20000);
+    // The focus changes of a menu just closed may still be on their way and
+    // end the walk the press began (the view could not see the release
+    // then): the key is pressed again, as the user would.
+    bool ok = false;
+    for (int tries = 0; tries < 3 && !ok; ++tries) {
+      QTest::keyPress(v->get_present_window(), key);
+      ok = studiotest::spin_until([&]() { return done() || !walking(); }, 20000) && done();
+    }
     QTest::keyRelease(v->get_present_window(), key);
     return ok;
+  }
+  static bool walking() {
+    for (int k : g_world->move_keys)
+      if (k) return true;
+    return false;
   }
   // Holds the key while the world moves the camera n more frames.
   static bool hold_frames(Qt::Key key, int n) {
