@@ -412,14 +412,7 @@ int copy_bytes(const std::string& src, int out) {
       if (n < 0) err = errno;
       break;
     }
-    for (ssize_t done = 0; done < n && !err;) {
-      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0)
-        err = w < 0 ? errno : EIO;
-      else
-        done += w;
-    }
+    err = filefun::write_all(out, buf.data(), static_cast<std::size_t>(n));
   }
   ::close(in);
   return err;
@@ -559,7 +552,7 @@ int filefun::delete_file_or_dir(const std::string& path, int with_ui) {
   // The folder above is resolved; the last part is never followed, so a
   // link is deleted as a link.
   std::string real_parent = lf::fs::real_folder(parent);
-  if (real_parent.empty()) return fail(std::strerror(ENOENT));
+  if (real_parent.empty()) return fail(error_text(ENOENT));
   if (real_parent == "/") return fail("refused");
   const std::string target = real_parent + "/" + name;
   // The home folder and every folder above it stay, whoever asks.
@@ -571,7 +564,7 @@ int filefun::delete_file_or_dir(const std::string& path, int with_ui) {
     if (!real_home.empty() && (target == real_home || lf::fs::is_strictly_inside(real_home, target)))
       return fail("refused");
   }
-  if (!lexists(target)) return fail(std::strerror(ENOENT));
+  if (!lexists(target)) return fail(error_text(ENOENT));
   if (with_ui && platform::ui::message_box("确实要永久删除“" + path + "”吗?", "", platform::ui::Buttons::YesNo,
                                            platform::ui::Icon::Question) != platform::ui::Answer::Yes)
     return 0;
@@ -611,6 +604,21 @@ int filefun::find_exist_brother_img_filename(const std::string& path, std::strin
       found = real;
       return 1;
     }
+  }
+  return 0;
+}
+
+int filefun::write_all(int fd, const void* data, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    p += w;
+    n -= static_cast<std::size_t>(w);
   }
   return 0;
 }

@@ -147,6 +147,11 @@ class filefun {
   // does not exist or the sweeper was started.
   static int delete_self_path(const std::string& sweeper_program, const std::string& folder);
 
+  // Writes all n bytes to the open file descriptor, going on after
+  // interruptions. 0, or the errno of the write that failed (EIO when the
+  // system wrote nothing and gave no reason).
+  static int write_all(int fd, const void* data, std::size_t n);
+
   // ---- what failure messages say ----
   // The system's own words for an errno ("No space left on device").
   static std::string error_text(int err);

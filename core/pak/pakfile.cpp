@@ -17,6 +17,7 @@
 #include <new>
 #include <type_traits>
 
+#include "core/file/filefun.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/ui.h"
 
@@ -164,19 +165,11 @@ std::size_t field_length(const char* field) {
   return z ? static_cast<std::size_t>(static_cast<const char*>(z) - field) : CPakNode::kNameField;
 }
 
+// Writes all n bytes; false with errno set when a write failed.
 bool write_all(int fd, const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) {
-      errno = EIO;  // nothing written and no reason given
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
+  if (const int err = filefun::write_all(fd, p, n)) {
+    errno = err;
+    return false;
   }
   return true;
 }
