@@ -22,6 +22,7 @@
 
 #include "core/appinfo/appinfo.h"
 #include "editor/panels/material/matlibpanel.h"
+#include "editor/panels/pages/pages.h"
 #include "editor/panels/model/brower.h"
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/dialogs/copydlg.h"
@@ -417,10 +418,14 @@ TEST_F(HelpKeysTest, EveryKeyOfTheHelpsViewTableDoesWhatItSays) {
                    EXPECT_NE(g_mainframe->GetSplitWnd(), nullptr);
                    press(Qt::Key_W, Qt::AltModifier);
                    EXPECT_NE(g_mainframe->GetSingleView(), nullptr);
-                   g_world->set_world_state(WS_UI_EDIT);
+                   // The interface designer's page of the command panel
+                   // edits the scene's interface.
+                   ShowPanelPage(PAGE_UI_DESIGNER);
+                   ASSERT_EQ(g_world->world_state, WS_UI_EDIT);
                    press(Qt::Key_W, Qt::AltModifier);
                    EXPECT_EQ(g_mainframe->GetSplitWnd(), nullptr);
-                   g_world->set_world_state(WS_SCENE_EDIT);
+                   ShowPanelPage(PAGE_MODEL);
+                   ASSERT_EQ(g_world->world_state, WS_SCENE_EDIT);
                  }}},
   };
 
@@ -517,11 +522,7 @@ class HelpSettingsTest : public studiotest::EditorTest {
  protected:
   static std::string scene_file(const fs::path& folder) {
     const std::string scene = (folder / "mine.lfd").string();
-    CBaseWorld w;
-    auto m = IModel::create_empty(&w, "box01");
-    m->set_box(CBox(VEC(-10, 0, -10), VEC(10, 20, 10)));
-    w.model_scene.models.push_back(m);
-    EXPECT_EQ(w.save_project(scene, nullptr), 1);
+    EXPECT_EQ(studiotest::save_box_scene(scene), scene);
     return scene;
   }
 };

@@ -48,24 +48,12 @@ inline std::string plain(const std::string& html) {
   return trim(std::regex_replace(s, std::regex("\\s+"), " "));
 }
 
-// The cells of every table row (headings too), as text.
-inline std::vector<std::vector<std::string>> rows(const std::string& html) {
+// The cells of the table rows in a fragment, as HTML: heading cells too,
+// or only the data cells (rows of headings then left out).
+inline std::vector<std::vector<std::string>> cells_html(const std::string& html, bool headings) {
   std::vector<std::vector<std::string>> out;
-  const std::regex row("<tr[^>]*>([\\s\\S]*?)</tr>"), cell("<t[dh][^>]*>([\\s\\S]*?)</t[dh]>");
-  for (std::sregex_iterator r(html.begin(), html.end(), row), end; r != end; ++r) {
-    const std::string inner = (*r)[1];
-    std::vector<std::string> cells;
-    for (std::sregex_iterator c(inner.begin(), inner.end(), cell); c != end; ++c) cells.push_back(plain((*c)[1]));
-    out.push_back(cells);
-  }
-  return out;
-}
-
-// The data rows of the tables in a fragment (heading rows left out): their
-// cells as HTML.
-inline std::vector<std::vector<std::string>> body_rows_html(const std::string& html) {
-  std::vector<std::vector<std::string>> out;
-  const std::regex row("<tr[^>]*>([\\s\\S]*?)</tr>"), cell("<td[^>]*>([\\s\\S]*?)</td>");
+  const std::regex row("<tr[^>]*>([\\s\\S]*?)</tr>");
+  const std::regex cell(headings ? "<t[dh][^>]*>([\\s\\S]*?)</t[dh]>" : "<td[^>]*>([\\s\\S]*?)</td>");
   for (std::sregex_iterator r(html.begin(), html.end(), row), end; r != end; ++r) {
     const std::string inner = (*r)[1];
     std::vector<std::string> cells;
@@ -75,13 +63,21 @@ inline std::vector<std::vector<std::string>> body_rows_html(const std::string& h
   return out;
 }
 
-// The same as text.
-inline std::vector<std::vector<std::string>> body_rows(const std::string& html) {
-  auto out = body_rows_html(html);
-  for (auto& cells : out)
+inline std::vector<std::vector<std::string>> as_text(std::vector<std::vector<std::string>> rows) {
+  for (auto& cells : rows)
     for (std::string& c : cells) c = plain(c);
-  return out;
+  return rows;
 }
+
+// The cells of every table row (headings too), as text.
+inline std::vector<std::vector<std::string>> rows(const std::string& html) { return as_text(cells_html(html, true)); }
+
+// The data rows of the tables in a fragment (heading rows left out): their
+// cells as HTML.
+inline std::vector<std::vector<std::string>> body_rows_html(const std::string& html) { return cells_html(html, false); }
+
+// The same as text.
+inline std::vector<std::vector<std::string>> body_rows(const std::string& html) { return as_text(body_rows_html(html)); }
 
 // The part of the page from the heading with that id up to the next heading
 // of the same or a higher level.

@@ -510,7 +510,10 @@ TEST_F(SaveTexTest, AFailedSaveNamesTheSceneThePictureAndTheSystemsReason) {
         break;
       case Command::backup:
       case Command::export_all:
-        if (c.how == Command::export_all) world->selection.set_by_list({m});
+        if (c.how == Command::export_all) {
+          ASSERT_TRUE(frame->OnCommand(32893));  // 选择 > 所有可见对象
+          ASSERT_TRUE(world->selection.is_selected(m));
+        }
         dialogs.accept({scene.string()});
         result = frame->SaveCopy(c.how == Command::backup ? 0 : 1);
         expected.push_back("备份过程中发生错误!");

@@ -110,11 +110,7 @@ class StudioTest : public studiotest::EditorTest {
   // A scene file with one model named "box01".
   std::string make_scene(const std::string& name) {
     const std::string path = (dir.path() / name).string();
-    CBaseWorld w;
-    auto m = IModel::create_empty(&w, "box01");
-    m->set_box(CBox(VEC(-10.0f, 0.0f, -10.0f), VEC(10.0f, 20.0f, 10.0f)));
-    w.model_scene.models.push_back(m);
-    EXPECT_EQ(w.save_project(path, nullptr), 1);
+    EXPECT_EQ(studiotest::save_box_scene(path), path);
     return path;
   }
 

@@ -81,6 +81,17 @@ inline void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC&
   w.model_scene.models.push_back(m);
 }
 
+// Saves a scene of one model "box01" (its box 20 wide, deep and high,
+// standing on the ground) as the file path; the path, "" when it could not
+// be written.
+inline std::string save_box_scene(const std::string& path) {
+  CBaseWorld w;
+  auto m = IModel::create_empty(&w, "box01");
+  m->set_box(CBox(VEC(-10.0f, 0.0f, -10.0f), VEC(10.0f, 20.0f, 10.0f)));
+  w.model_scene.models.push_back(m);
+  return w.save_project(path, nullptr) == 1 ? path : std::string();
+}
+
 class EditorTest : public lftest::TempEnvTest {
  protected:
   void SetUp() override {

@@ -51,14 +51,8 @@ class ViewKeysTest : public studiotest::EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    const std::string scene = (dir.path() / "keys.lfd").string();
-    {
-      CBaseWorld w;
-      auto m = IModel::create_empty(&w, "box01");
-      m->set_box(CBox(VEC(-10.0f, 0.0f, -10.0f), VEC(10.0f, 20.0f, 10.0f)));
-      w.model_scene.models.push_back(m);
-      ASSERT_EQ(w.save_project(scene, nullptr), 1);
-    }
+    const std::string scene = studiotest::save_box_scene((dir.path() / "keys.lfd").string());
+    ASSERT_FALSE(scene.empty());
     ASSERT_TRUE(start({scene}));
     hide_splash();
     view_ = g_mainframe->GetSingleView();
