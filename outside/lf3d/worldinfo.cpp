@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <list>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -73,14 +74,15 @@ class TextureUsers {
 
 TextureUsers scene_textures(const CBaseWorld& w) {
   TextureUsers users;
-  static const WHICH_TEX_OF_MATERIAL kSlots[] = {WTM_DIFFUSE, WTM_LIGHTMAP, WTM_ENVMAP, WTM_BUMPMAP};
   for (const auto& m : w.model_scene.models) {
     if (!m) continue;
     const CMyComPtr<IMesh> mesh = m->get_main_mesh();
     if (!mesh) continue;
     const CMyComPtr<IMaterial> mtl = mesh->get_mtl();
     if (!mtl) continue;
-    for (WHICH_TEX_OF_MATERIAL slot : kSlots) users.note(mtl->get_tex_from_index(slot));
+    std::list<ITexture*> textures;
+    mtl->get_all_textures(textures);
+    for (ITexture* t : textures) users.note(t);
   }
   if (ISkybox* sky = w.skybox_scene.get_sky_box())
     for (int face = 0; face < ISkybox::FACE_COUNT; ++face) users.note(sky->get_tex(face));
