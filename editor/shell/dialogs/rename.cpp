@@ -10,6 +10,7 @@
 
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -118,6 +119,7 @@ CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
   connect(m_start, &CSuperEdit::value_entered, this, [this]() { UpdatePreview(); });
   connect(m_start, &CSuperEdit::value_changing, this, [this]() { UpdatePreview(); });
   UpdatePreview();
+  platform::ui::fit_texts(this);
 }
 
 void CDlgRename::SetOldNames(const std::vector<std::string>& names) {
