@@ -50,11 +50,12 @@ inline CMyComPtr<IBaseEvent> event(int type, const CGuid& target = CGuid(), cons
   return IBaseEvent::create_event(type, target, param);
 }
 
-constexpr std::uint32_t kGreen = 0xFF00C000u, kYellow = 0xFFE0E000u;
+constexpr std::uint32_t kGreen = 0xFF00C000u, kYellow = 0xFFE0E000u, kMagenta = 0xFFE000E0u;
 inline bool red(QRgb p) { return qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90; }
 inline bool blue(QRgb p) { return qBlue(p) > 150 && qRed(p) < 90 && qGreen(p) < 110; }
 inline bool green(QRgb p) { return qGreen(p) > 150 && qRed(p) < 90 && qBlue(p) < 90; }
 inline bool yellow(QRgb p) { return qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 90; }
+inline bool magenta(QRgb p) { return qRed(p) > 150 && qBlue(p) > 150 && qGreen(p) < 90; }
 
 // A red box "ball" at the origin, which the initial camera "Camera1" sees
 // from z -300, and a blue box "cube" far to the side, which "Camera2" sees;
