@@ -119,11 +119,12 @@ class CBaseWorld {
   // usable device. n = 1 is the plain picture.
   SurfacePtr do_aa(CVport* vp, int n);
 
-  // The models view vp draws, in drawing order: the visible models with a
-  // mesh to draw, less those wholly outside the view while culling is on
-  // (the model scene's vfc_on); the opaque ones first, nearest first while
-  // the model scene's front_to_back is on, else in scene order; then the
-  // transparent ones in scene order, so they blend over what lies behind.
+  // The models view vp draws, in drawing order: the models that show
+  // (is_shown) with a mesh to draw, less those wholly outside the view while
+  // culling is on (the model scene's vfc_on); the opaque ones first, nearest
+  // first while the model scene's front_to_back is on, else in scene order;
+  // then the transparent ones in scene order, so they blend over what lies
+  // behind.
   // culled (when given) gets the number left out by the culling.
   void get_models_to_draw(CVport* vp, std::vector<IModel*>& out, int* culled = nullptr);
   // The debug lines drawn in view vp's corner, one per display switched on
