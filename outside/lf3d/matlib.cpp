@@ -199,7 +199,8 @@ int write_mtl_file(IMaterial* mtl, const std::string& file, const std::string& s
   };
   if (!mtl || file.empty()) return fail("无法创建文件" + filefun::failure_note(name, EINVAL));
   const std::string folder = filefun::get_file_path(file);
-  if (!folder.empty() && !filefun::path_exist(folder)) return fail("无法创建文件" + filefun::failure_note(name, ENOENT));
+  if (!folder.empty() && !filefun::path_exist(folder))
+    return fail("无法创建文件" + filefun::failure_note(name, ENOENT));
 
   CSaveOpt opt;
   opt.copy_textures = 1;

@@ -207,10 +207,13 @@ class LibStoreTest : public FrameTest {
   std::vector<std::string> log_rows(std::size_t from) const {
     const CLogReport* r = frame->GetLogBar()->GetDlg()->GetReport();
     std::vector<std::string> out;
-    for (int i = static_cast<int>(from); i < r->get_item_count(); ++i) out.push_back(r->get_binded_data(i)->captions.at(2));
+    for (int i = static_cast<int>(from); i < r->get_item_count(); ++i)
+      out.push_back(r->get_binded_data(i)->captions.at(2));
     return out;
   }
-  std::size_t log_count() const { return static_cast<std::size_t>(frame->GetLogBar()->GetDlg()->GetReport()->get_item_count()); }
+  std::size_t log_count() const {
+    return static_cast<std::size_t>(frame->GetLogBar()->GetDlg()->GetReport()->get_item_count());
+  }
 
   CMyComPtr<IModel> model;
   std::string small, big;
@@ -250,7 +253,8 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
       {"material, full library, the picture does not fit", Lib::material, Disk::full, "t1", true, true,
        "贴图无法保存: {tex} -> t1_textures/: {why}", {"复制文件失败: {tex} -> {lib}~mtl-*"}},
       {"material, full library, nothing fits", Lib::material, Disk::full, "t2", false, false,
-       "写入文件失败 (t2.material: {why})", {"复制文件失败: {tex} -> {lib}~mtl-*", "Can't wirte to file: {lib}~mtl-*"}},
+       "写入文件失败 (t2.material: {why})",
+       {"复制文件失败: {tex} -> {lib}~mtl-*", "Can't wirte to file: {lib}~mtl-*"}},
       {"sky box, read-only library, new preset", Lib::skybox, Disk::read_only, "Skybox00", false, false,
        "无法创建贴图目录 (Skybox00_textures/: {why})", {}},
       {"sky box, read-only library, over a preset", Lib::skybox, Disk::read_only, "Skybox00", true, false,
@@ -263,7 +267,8 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
       {"sun, read-only library whose texture folder is there, over a preset", Lib::sun, Disk::read_only, "Sun00",
        true, false, "无法创建文件 (Sun00.sun: {why})", {"Can't wirte to file: {lib}~save-*"}},
       {"sun, full library, the picture does not fit", Lib::sun, Disk::full, "Sun00", true, true,
-       "贴图无法保存: {tex} -> Sun00_textures/: {why}", {"复制文件失败: {tex} -> {lib}Sun00_textures/: {why}"}},
+       "贴图无法保存: {tex} -> Sun00_textures/: {why}",
+       {"复制文件失败: {tex} -> {lib}Sun00_textures/: {why}"}},
       {"UI style, read-only library, new style", Lib::style, Disk::read_only, "Style00", false, false,
        "无法创建贴图目录 (Style00_textures/: {why})", {}},
   };
@@ -320,7 +325,8 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
       why = full;
     }
     auto fill = [&](std::string text) {
-      for (const auto& [key, value] : {std::pair<std::string, std::string>{"{why}", why}, {"{lib}", lib}, {"{tex}", big}})
+      const std::pair<std::string, std::string> keys[] = {{"{why}", why}, {"{lib}", lib}, {"{tex}", big}};
+      for (const auto& [key, value] : keys)
         for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
           text.replace(at, key.size(), value);
       return text;
