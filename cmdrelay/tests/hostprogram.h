@@ -15,7 +15,7 @@
 // A program of the build's program folder.
 inline QString host_program_path(const char* name) { return QStringLiteral(LF_BIN_DIR "/") + name; }
 
-// A program we talk to line by line.
+// The program, what it was told and the lines it printed.
 class HostProgram {
  public:
   HostProgram(const QString& path, const QStringList& args) {

@@ -409,7 +409,8 @@ TEST_F(SessionTest, EmptyHostBroadcastsThroughTheHook) {
   net::set_query_hook(old);
   EXPECT_EQ(targets, std::vector<std::string>(4, "255.255.255.255:6073:24"));
   EXPECT_EQ(boxes.texts(),
-            std::vector<std::string>{"Failed connect to session : s1\n\nNo host answered on the local network (port 6073)."});
+            std::vector<std::string>{"Failed connect to session : s1\n\n"
+                                     "No host answered on the local network (port 6073)."});
 }
 
 TEST_F(SessionTest, OverlongHostNameIsRefused) {
