@@ -40,7 +40,6 @@
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/logbar/logbar.h"
-#include "editor/shell/tests/owndisk.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/skybox.h"
 #include "outside/lfmdl/mesh.h"
@@ -52,6 +51,7 @@
 #include "render/material/material.h"
 #include "render/tests/texsupport.h"
 #include "render/texture/texture.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -243,8 +243,6 @@ bool row_matches(const std::string& row, const std::string& pattern) {
 }
 
 TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHalfMade) {
-  const char* const ro = "Read-only file system";
-  const char* const full = "No space left on device";
   const StoreCase cases[] = {
       {"material, read-only library, new entry", Lib::material, Disk::read_only, "t2", false, false,
        "无法创建文件 (t2.material: {why})", {"Can't wirte to file: {lib}~mtl-*"}},
@@ -273,9 +271,6 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
        "无法创建贴图目录 (Style00_textures/: {why})", {}},
   };
   owndisk::ThreadMounts mounts;
-  // Without the right to mount only the permission bits can protect a
-  // folder, and they do not hold the superuser back.
-  if (!mounts.ok() && ::geteuid() == 0) GTEST_SKIP() << "no mount namespace for the test thread";
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.disk == Disk::full && !mounts.ok()) continue;  // no disk of its own to fill
@@ -285,19 +280,15 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
     fs::remove_all(lib, ec);
     ASSERT_TRUE(fs::create_directories(lib, ec)) << ec.message();
     // The next case starts on the plain folder again.
-    struct Unmount {
+    struct SmallDisk {
       std::string at;
-      bool mounted;
-      ~Unmount() {
-        std::error_code ec;
-        if (mounted)
-          owndisk::unmount(at);
-        else
-          fs::permissions(at, fs::perms::owner_all, fs::perm_options::add, ec);
+      ~SmallDisk() {
+        if (!at.empty()) owndisk::unmount(at);
       }
-    } unmount{lib, mounts.ok()};
+    } disk;
     if (c.disk == Disk::full) {
       ASSERT_TRUE(owndisk::mount_small_disk(lib, 4 * 1024 * 1024));
+      disk.at = lib;
     }
     lftest::MessageBoxRecorder boxes;
     if (c.over_old) {
@@ -306,15 +297,13 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
       ASSERT_EQ(boxes.count(), 0u) << boxes.texts().front();
     }
     std::string why;
+    std::unique_ptr<owndisk::UnwritableFolder> unwritable;
     if (c.disk == Disk::read_only) {
-      if (mounts.ok()) {
-        ASSERT_TRUE(owndisk::make_read_only(lib));
-        why = ro;
-      } else {
-        fs::permissions(lib, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-        why = "Permission denied";
-      }
+      unwritable = std::make_unique<owndisk::UnwritableFolder>(mounts, lib);
+      why = unwritable->reason();
+      // The superuser without a mount namespace of its own: nothing keeps
+      // the folder from being written.
+      if (why.empty()) continue;
     } else {
       // Room for the entry's own file but not the big picture, or for nothing.
       struct statvfs st {};
@@ -322,7 +311,7 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
       const std::uintmax_t room = c.fits ? 256 * 1024 : 0;
       dir.write(fs::relative(fs::path(lib) / "filler", dir.path()).string(),
                 std::string(static_cast<std::size_t>(st.f_bavail * st.f_frsize - room), 'x'));
-      why = full;
+      why = "No space left on device";
     }
     auto fill = [&](std::string text) {
       const std::pair<std::string, std::string> keys[] = {{"{why}", why}, {"{lib}", lib}, {"{tex}", big}};
