@@ -34,9 +34,15 @@ inline bool make_read_only(const std::filesystem::path& folder) {
          ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
+// Takes away what was mounted at `at` (the newest mount there).
+inline bool unmount(const std::filesystem::path& at) { return ::umount2(at.c_str(), MNT_DETACH) == 0; }
+
 // For its lifetime the calling thread has a mount namespace of its own (the
 // process's other threads keep theirs, so a test with a window and a GL
 // device can use it on its own thread); what is mounted in it goes with it.
+// A thread the calling thread starts meanwhile (an editor list's loader)
+// shares its file-system context and keeps it from leaving the namespace:
+// a test that goes on using the folders afterwards unmounts them itself.
 // Making one needs the right to mount (the superuser): ok() says whether
 // this thread has one.
 class ThreadMounts {
@@ -82,7 +88,7 @@ class UnwritableFolder {
     }
   }
   ~UnwritableFolder() {
-    if (m_mounted) ::umount2(m_folder.c_str(), MNT_DETACH);
+    if (m_mounted) unmount(m_folder);
     std::error_code ec;
     if (m_chmod)
       std::filesystem::permissions(m_folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
