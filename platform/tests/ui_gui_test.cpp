@@ -181,7 +181,9 @@ TEST(ToolkitTextsChild, WritesWhatTheBoxAndTheFileDialogShow) {
   if (!lftest::in_self_run()) GTEST_SKIP() << "runs in a process of its own, started by ToolkitTexts";
   install_qt_translation();
   lftest::when_modal<QMessageBox>([](QMessageBox* box) {
-    for (auto [name, which] : {std::pair{"yes", QMessageBox::Yes}, {"no", QMessageBox::No}, {"cancel", QMessageBox::Cancel}}) {
+    const std::pair<const char*, QMessageBox::StandardButton> buttons[] = {
+        {"yes", QMessageBox::Yes}, {"no", QMessageBox::No}, {"cancel", QMessageBox::Cancel}};
+    for (const auto& [name, which] : buttons) {
       QAbstractButton* b = box->button(which);
       std::printf("box_%s=%s\n", name, b ? read_as_shown(b->text()).c_str() : "<none>");
     }
