@@ -77,7 +77,7 @@ std::string texture_failure(const CTexPlacer::Failure& f, const std::string& sce
   const std::string beside = filefun::get_file_path(filefun::normalize_path(scene));
   if (!beside.empty() && folder.size() > beside.size() && folder.compare(0, beside.size(), beside) == 0)
     folder.erase(0, beside.size());
-  return "贴图无法保存: " + filefun::copy_failure_text(matlib::known_texture_name(f.file), folder, f.error);
+  return matlib::texture_failure_text(f, folder);
 }
 
 }  // namespace
