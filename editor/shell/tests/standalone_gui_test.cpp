@@ -298,19 +298,27 @@ TEST_F(StandaloneFake, StagesTheFolderAndHandsTheArchiverExactlyItsArguments) {
   EXPECT_EQ(scene_->w.is_project_need_save(), 0);
 }
 
+// Every end of the archiver but a complete output is a failed build with
+// a box naming the output and why: the archiver's own reason when it gave
+// one (never the pack folder's files), else what is known of its end.
 TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
   struct Case {
     const char* then;
     int built;
-    const char* box;      // the first box ("" none)
-    const char* logged;   // a level-4 line before the final one ("" none)
+    const char* box;     // the box after the output path
+    const char* logged;  // a level-4 line before the final one ("" none)
   };
   const std::vector<Case> cases{
       {"printf built > \"$4\"; exit 0", 1, " \n\n文件大小 = 0.000 M \n\n编译Exe文件成功! 你是否希望现在对它进行测试?", ""},
-      {"printf built > \"$4\"; exit 255", 0, "压缩过程被用户中断，打包失败!", ""},
-      {"exit 0", 0, "", "Packer wrote no file: "},
-      {"printf built > \"$4\"; exit 3", 0, "", "Packer failed with exit code 3: "},
-      {"kill -9 $$", 0, "", "Packer ended by signal 9: "},
+      {"printf built > \"$4\"; exit 255", 0, "", ""},
+      {"exit 0", 0, ", 编译Exe文件失败 (No such file or directory)!", "Packer wrote no file: "},
+      {"printf built > \"$4\"; exit 3", 0, ", 编译Exe文件失败 (Packer failed with exit code 3)!",
+       "Packer failed with exit code 3: "},
+      {"kill -9 $$", 0, ", 编译Exe文件失败 (Killed)!", "Packer ended by signal 9: "},
+      {"echo \"pak: $4: No space left on device\" >&2; exit 2", 0, ", 编译Exe文件失败 (No space left on device)!",
+       "Packer failed with exit code 2: "},
+      {"echo \"pak: hall/DATA/demo.lfd: Input/output error\" >&2; exit 2", 0,
+       ", 编译Exe文件失败 (Input/output error)!", "Packer failed with exit code 2: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.then);
@@ -319,15 +327,13 @@ TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
     lftest::MessageBoxRecorder boxes;
     boxes.answer(Answer::No);
     EXPECT_EQ(build(), c.built);
-    const auto texts = boxes.texts();
-    if (*c.box) {
-      ASSERT_EQ(texts.size(), 1u);
-      EXPECT_EQ(texts[0], c.built ? out_ + c.box : std::string(c.box));
-    } else {
-      EXPECT_TRUE(texts.empty());
-    }
+    const std::string box = *c.box ? out_ + c.box : std::string("压缩过程被用户中断，打包失败!");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{box});
     if (*c.logged) {
-      EXPECT_TRUE(scene_->logged(log_error, c.logged + out_));
+      EXPECT_TRUE(std::any_of(scene_->w.core->log->get_logs().begin(), scene_->w.core->log->get_logs().end(),
+                              [&](const CLogItem* i) {
+                                return i->get_level() == log_error && i->get_text().rfind(c.logged + out_, 0) == 0;
+                              }));
     }
     EXPECT_TRUE(scene_->logged(c.built ? log_info : log_error,
                                (c.built ? "Build EXE Ok! " : "Failed to build EXE! ") + out_));
