@@ -65,13 +65,6 @@ void log_line(gCore* core, log_level level, const char* msg, const std::string& 
   if (core && core->log) core->log->add_log(level, msg, text.c_str(), data.empty() ? nullptr : data.c_str());
 }
 
-// The name stored for a file that stays where it is: its pure name when it
-// lies in the texture folder, else its absolute name.
-std::string name_in_place(const std::string& abs, const std::string& folder) {
-  if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
-    return filefun::get_pure_filename(abs, 1);
-  return abs;
-}
 
 // Whether a stored name fits the file-name field whole (with its terminator).
 bool fits_file_name_field(const std::string& name) { return platform::codepage::to_file(name).size() < 260; }
@@ -288,7 +281,7 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
 
   std::string name;
   if (!copy && !keep) {
-    name = name_in_place(abs, folder);
+    name = CSaveOpt::name_in_folder(abs, folder);
   } else {
     if (keep) opt->placer.prepare_folder(folder);
     name = copied_name(abs, folder, copy && opt->convert_to_dds, *opt, wrote_dds);
@@ -319,7 +312,7 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
     if (!filefun::path_exist(folder)) {
       log_line(core, log_error, folder.c_str(), ", 贴图路径不存在，复制文件失败! ", abs);
       opt.placer.add_failure(abs, folder, opt.placer.folder_error(folder));
-      return name_in_place(abs, folder);
+      return CSaveOpt::name_in_folder(abs, folder);
     }
     // A DDS file lying in the folder is its own conversion.
     if (filefun::is_file_type(abs, ".dds") && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
@@ -340,15 +333,7 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
     }
     // No DDS was written: the source itself goes into the folder.
   }
-  const std::size_t failed_before = opt.placer.failures().size();
-  const CTexPlacer::Outcome placed = opt.placer.place(abs, folder);
-  if (!placed.name.empty()) return placed.name;
-  // Source and destination apart, with the system's reason. A missing
-  // source is no failure of the save: its name stays as it was.
-  const bool failed = opt.placer.failures().size() > failed_before;
-  log_line(core, failed ? log_error : log_warning, "复制文件失败: ", filefun::copy_failure_text(abs, folder, placed.error),
-           {});
-  return name_in_place(abs, folder);
+  return opt.place_file(abs, folder, core ? core->log : nullptr);
 }
 
 void ITexture::save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt* opt) {
