@@ -431,23 +431,26 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
 
   if (!selected_only) {
     if (ISkybox* sky = skybox_scene.get_sky_box()) sky->save_to_node(root, "skybox", opt);
-    CPakNode* env = root->create_dir_node("environment");
-    const CEnvScene& e = env_scene;
-    put_str32(env, "LF_TYPE", kEnvType);
-    put_int(env, "fog_on", e.fog_on);
-    put_int(env, "fog_color", static_cast<int>(e.fog_color));
-    put_float(env, "fog_start", e.fog_start);
-    put_float(env, "fog_end", e.fog_end);
-    put_int(env, "auto_fog_start", e.auto_fog_start);
-    put_int(env, "auto_fog_end", e.auto_fog_end);
-    put_float(env, "sun_height", e.sun_height);
-    put_float(env, "sun_dir", e.sun_dir);
-    if (ISunObj* sun = e.get_sun_obj()) sun->save_sun_to_node(env, "sun", opt);
-
-    CPakNode* col = root->create_dir_node("collision");
-    put_str32(col, "LF_TYPE", kCollideType);
-    put_int(col, "octree_on", collide_scene.octree_on);
-    put_int(col, "info_on", collide_scene.info_on);
+    // A section the file could not take (the disk filled before it) is
+    // left out: the file has failed, and closing it says so.
+    if (CPakNode* env = root->create_dir_node("environment")) {
+      const CEnvScene& e = env_scene;
+      put_str32(env, "LF_TYPE", kEnvType);
+      put_int(env, "fog_on", e.fog_on);
+      put_int(env, "fog_color", static_cast<int>(e.fog_color));
+      put_float(env, "fog_start", e.fog_start);
+      put_float(env, "fog_end", e.fog_end);
+      put_int(env, "auto_fog_start", e.auto_fog_start);
+      put_int(env, "auto_fog_end", e.auto_fog_end);
+      put_float(env, "sun_height", e.sun_height);
+      put_float(env, "sun_dir", e.sun_dir);
+      if (ISunObj* sun = e.get_sun_obj()) sun->save_sun_to_node(env, "sun", opt);
+    }
+    if (CPakNode* col = root->create_dir_node("collision")) {
+      put_str32(col, "LF_TYPE", kCollideType);
+      put_int(col, "octree_on", collide_scene.octree_on);
+      put_int(col, "info_on", collide_scene.info_on);
+    }
 
     if (CPakNode* ui = ui_scene.save_to_node(root, "ui", opt)) ui_aera_cfg.save_aeracfg_to_node(ui, "aera_cfg");
     CPakNode* funcs = root->create_dir_node("functions");

@@ -3,7 +3,10 @@
 // the unsaved state around saves, and undo of a recorded deletion.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -917,6 +920,41 @@ TEST_F(SceneFile, FailedSaveLeavesNoFileAndLogsTheReason) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->get_level(), log_error);
   EXPECT_TRUE(w.is_project_need_save());
+}
+
+// A disk that fills while the scene is written (here the file size limit,
+// met inside the first model's mesh or further on) fails the save like any
+// other: no file, the reason logged, whatever was still to be written.
+TEST_F(SceneFile, ASaveTheDiskCutsShortFailsWhereverItStops) {
+  CBaseWorld w;
+  build_scene(w, dir.path() / "elsewhere");
+  auto big = IModel::create_empty(&w, "big");
+  big->set_main_mesh(textured(w, meshgen::make_sphere(5.0f, 160, 160), 0.5f, ""));
+  w.model_scene.models.insert(w.model_scene.models.begin(), big);
+  const fs::path target = file("cut.lfd");
+  ASSERT_EQ(w.save_project(target.string(), nullptr), 1);
+  const auto whole = fs::file_size(target);
+  fs::remove(target);
+
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const std::uintmax_t limit : {std::uintmax_t(100 * 1024), std::uintmax_t(600 * 1024), whole - 1}) {
+    SCOPED_TRACE(limit);
+    rlimit small = old_limit;
+    small.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const int saved = w.save_project(target.string(), nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(fs::exists(target));
+    const CLogItem* last = last_log(w);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->get_level(), log_error);
+    EXPECT_NE(last->get_text().find("File too large"), std::string::npos) << last->get_text();
+  }
+  std::signal(SIGXFSZ, old_handler);
+  boxes.clear();  // the pak layer's own word on the file it could not write
 }
 
 TEST_F(SceneFile, ScriptSideFileHoldsTheFunctions) {
