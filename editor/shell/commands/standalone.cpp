@@ -213,9 +213,9 @@ int RunPacker(CBaseWorld* world, const std::string& output, const std::string& s
     else
       reason.why = what;
   }
-  show(output + (existed && reason.about_output ? ", 该文件已存在，并且无法覆盖" : ", 编译Exe文件失败") + " (" +
-           reason.why + ")!",
-       parent);
+  // An old output the new one could not replace stays: the box says so.
+  const char* what_failed = existed && reason.about_output ? ", 该文件已存在，并且无法覆盖" : ", 编译Exe文件失败";
+  show(output + what_failed + " (" + reason.why + ")!", parent);
   return 0;
 }
 

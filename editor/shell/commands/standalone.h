@@ -12,7 +12,9 @@
 //            regular files not named in preset.ini's "pak_excluded_dll"),
 //            and a copy of the run-time data folder as SysDataR/;
 //   S/DATA/  the scene saved as "demo.lfd" with its side files, its textures
-//            converted to DDS in demo_textures/.
+//            converted to DDS in demo_textures/, beside them every other
+//            file the scene names (the start-up picture, the sounds), so
+//            the built program needs nothing of the building machine.
 // P is removed again whatever happened.
 #pragma once
 
