@@ -126,7 +126,8 @@ TEST_F(ProcessTest, RunKeepsWhatTheProgramSaysOnStandardError) {
     std::string tail;  // and ends with
     std::size_t size;
   };
-  const std::string long_text = "i=0; while [ $i -lt 3000 ]; do echo line-$i-xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx >&2; i=$((i+1)); done";
+  const std::string long_text =
+      "i=0; while [ $i -lt 3000 ]; do echo line-$i-xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx >&2; i=$((i+1)); done";
   const Case cases[] = {
       {"a short message", "echo 'pak: out.exe: No space left on device' >&2; exit 2", 2,
        "pak: out.exe: No space left on device\n", "No space left on device\n", 38},

@@ -38,6 +38,7 @@
 #include "editor/panels/tests/frametest.h"
 #include "editor/panels/uidesign/uilib.h"
 #include "editor/shell/dialogs/saveas.h"
+#include "editor/shell/dialogs/tapelib.h"
 #include "editor/shell/filecmd/safesave.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
@@ -411,6 +412,47 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
     EXPECT_EQ(lftest::TempDir::read(back.at("applied")), lftest::TempDir::read(big));
     EXPECT_EQ(back.at("outside"), small);
   }
+}
+
+// The sounds a scene plays go with a Save As that collects its files: once
+// their own folder is renamed, the sound list (声音文件库) shows each beside
+// the saved scene, with its size.
+TEST_F(SaveTexTest, SoundsGoWithASaveAsThatCollectsTheFiles) {
+  const std::string sound = dir.write("sounds/bird.wav", std::string(8000, 's')).string();
+  const fs::path scene = dir.path() / "scenes" / "hall.lfd";
+  fs::create_directories(scene.parent_path());
+  {
+    CBaseWorld maker;
+    auto m = IModel::create_empty(&maker, "bell");
+    auto music = IMusic::create_music(sound);
+    maker.music_man.add_music(music);
+    m->set_event1(IBaseEvent::create_event(EVT_PLAY_MUSIC, music->get_id(), ""));
+    maker.model_scene.models.push_back(m);
+    ASSERT_EQ(maker.save_project(scene.string(), nullptr), 1);
+  }
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({scene.string()});
+    frame->OnFileOpen();
+  }
+  const fs::path copy = dir.path() / "copy" / "hall.lfd";
+  fs::create_directories(copy.parent_path());
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({copy.string()});
+    answer_save_as(true);
+    ASSERT_EQ(frame->OnFileSaveAs(), 1);
+  }
+  fs::rename(dir.path() / "sounds", dir.path() / "sounds-renamed");
+
+  std::vector<std::string> row;
+  studiotest::when_modal<CDlgTapeLib>([&row](CDlgTapeLib* d) {
+    if (d->GetList()->get_item_count() == 1) row = d->GetList()->get_binded_data(0)->captions;
+    d->reject();
+  });
+  ASSERT_TRUE(frame->OnCommand(32953));  // 声音文件库
+  const std::string beside = (dir.path() / "copy" / "hall_textures").string() + "/";
+  EXPECT_EQ(row, (std::vector<std::string>{"bird.wav", "0.008 M", "", beside}));
 }
 
 // ---------------------------------------------------------------- failures on real disks

@@ -174,7 +174,9 @@ TEST_F(ArchiverTest, RefusedContentOrIoFailureLeavesNoFileAndSaysWhy) {
        [this] { return "pak: " + (dir.path() / "nostub.dll").string() + ": No such file or directory\n"; }},
       {"a missing output folder",
        [this](std::vector<std::string>& args) { args[3] = (out_.parent_path() / "missing" / "hall.exe").string(); },
-       [this] { return "pak: " + (out_.parent_path() / "missing" / "hall.exe").string() + ": No such file or directory\n"; }},
+       [this] {
+         return "pak: " + (out_.parent_path() / "missing" / "hall.exe").string() + ": No such file or directory\n";
+       }},
       {"a folder of the output's name",
        [this](std::vector<std::string>& args) {
          fs::create_directories(out_.parent_path() / "taken.exe");
