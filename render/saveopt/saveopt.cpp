@@ -4,17 +4,6 @@
 #include "core/log/log.h"
 #include "render/texture/texman.h"
 
-namespace {
-
-// A folder as names are appended to it: separators normalised, ending with '/'.
-std::string as_folder(const std::string& path) {
-  std::string f = filefun::normalize_path(path);
-  if (!f.empty() && f.back() != '/') f += '/';
-  return f;
-}
-
-}  // namespace
-
 void CSaveOpt::reset_default() {
   keep_objects = 1;
   copy_textures = 0;
@@ -29,7 +18,7 @@ void CSaveOpt::reset_default() {
 }
 
 std::string CSaveOpt::name_in_folder(const std::string& abs, const std::string& folder) {
-  if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), as_folder(folder)))
+  if (!folder.empty() && tex_name_equals(filefun::as_folder(filefun::get_file_path(abs)), filefun::as_folder(folder)))
     return filefun::get_pure_filename(abs, 1);
   return abs;
 }
@@ -49,7 +38,7 @@ std::string CSaveOpt::place_file(const std::string& abs, const std::string& fold
 
 std::string CSaveOpt::keep_named_file(const std::string& file, CBaseLog* log) {
   if (file.empty()) return file;
-  const std::string folder = as_folder(tex_path);
+  const std::string folder = filefun::as_folder(tex_path);
   if (!copy_textures || folder.empty()) return name_in_folder(file, folder);
   placer.prepare_folder(folder);
   return place_file(file, folder, log);

@@ -26,13 +26,6 @@ bool is_known_tex_type(TEX_TYPE t) {
   return (t >= TEX_TYPE_COLOR && t <= TEX_TYPE_EXTRA) || t == TEX_TYPE_USER;
 }
 
-// A folder as names are appended to it: separators normalised, ending with '/'.
-std::string as_folder(const std::string& path) {
-  std::string f = filefun::normalize_path(path);
-  if (!f.empty() && f.back() != '/') f += '/';
-  return f;
-}
-
 // The name on disk for a stored name whose letter cases may differ; "" when
 // no file matches.
 std::string existing_file(const std::string& name) {
@@ -76,7 +69,7 @@ CTexPathInfo::CTexPathInfo(const std::string& path, int is_scene)
     : tex_path(is_scene ? appinfo::get_lfd_texture_path(path) : path) {}
 
 std::string CTexPathInfo::get_direct_filename(const std::string& name) const {
-  if (!tex_path.empty() && filefun::is_pure_filename(name)) return as_folder(tex_path) + name;
+  if (!tex_path.empty() && filefun::is_pure_filename(name)) return filefun::as_folder(tex_path) + name;
   return name;
 }
 
@@ -88,8 +81,8 @@ int CTexPathInfo::find_substt_file(const std::string& name, std::string& result)
     return 1;
   }
   if (tex_path.empty()) return 0;
-  const std::string folder = as_folder(tex_path);
-  if (tex_name_equals(folder, as_folder(filefun::get_file_path(name)))) return 0;
+  const std::string folder = filefun::as_folder(tex_path);
+  if (tex_name_equals(folder, filefun::as_folder(filefun::get_file_path(name)))) return 0;
   const std::string candidate = folder + filefun::get_pure_filename(name, 1);
   if (std::string real = existing_file(candidate); !real.empty()) {
     result = real;
@@ -273,7 +266,7 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
   // What is written may depend on the built texture (only loaded ones, DDS).
   if (core && core->tex_man) core->tex_man->load_if_deferred(tex_file);
   const std::string abs = tex_file->get_abs_tex_filename();
-  const std::string folder = opt ? as_folder(opt->tex_path) : std::string();
+  const std::string folder = opt ? filefun::as_folder(opt->tex_path) : std::string();
   const bool copy = opt && opt->copy_textures && (!opt->only_loaded || tex_file->is_loaded());
   // A file in a place that may change or vanish goes with the save whatever
   // the copy options say.
@@ -315,7 +308,7 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
       return CSaveOpt::name_in_folder(abs, folder);
     }
     // A DDS file lying in the folder is its own conversion.
-    if (filefun::is_file_type(abs, ".dds") && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
+    if (filefun::is_file_type(abs, ".dds") && tex_name_equals(filefun::as_folder(filefun::get_file_path(abs)), folder))
       return filefun::get_pure_filename(abs, 1);
     gfx::D3DTexture* first = tex_file->get_d3d_texs().empty() ? nullptr : tex_file->get_d3d_texs().front().get_texture();
     if (first) {
