@@ -80,8 +80,8 @@ std::string keep_failure(const CTexPlacer::Failure& f, const std::string& scene,
   if (!beside.empty() && folder.size() > beside.size() && folder.compare(0, beside.size(), beside) == 0)
     folder.erase(0, beside.size());
   const auto kind = kinds.find(filefun::normalize_path(f.file));
-  return std::string(kind != kinds.end() ? kind->second : "贴图") + "无法保存: " +
-         filefun::copy_failure_text(matlib::known_texture_name(f.file), folder, f.error);
+  if (kind == kinds.end()) return matlib::texture_failure_text(f, folder);
+  return std::string(kind->second) + "无法保存: " + filefun::copy_failure_text(f.file, folder, f.error);
 }
 
 }  // namespace

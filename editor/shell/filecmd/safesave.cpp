@@ -19,6 +19,7 @@
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/log/log.h"
+#include "editor/shell/filecmd/heldboxes.h"
 #include "outside/lf3d/world.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
@@ -382,54 +383,6 @@ class Report {
   std::string m_world_reason;
   std::vector<std::string> m_box;
   std::function<void()> m_before_box;
-};
-
-// While the world writes the scene, the plain reports the layers below it
-// would show in boxes of their own (the pak file's "Can't wirte to file: "
-// with the temporary name) are held back and logged as they are: when the
-// save fails, its one box says what failed; when it succeeds they are shown
-// afterwards as before. Questions are asked as always.
-class HeldBoxes {
- public:
-  explicit HeldBoxes(CBaseLog* log) : m_log(log) {
-    m_previous = platform::ui::set_message_box_handler(
-        [this](const platform::ui::MessageBoxRequest& r) { return take(r); });
-  }
-  ~HeldBoxes() { release(); }
-  HeldBoxes(const HeldBoxes&) = delete;
-  HeldBoxes& operator=(const HeldBoxes&) = delete;
-
-  // The boxes are shown as usual again.
-  void release() {
-    if (!m_active) return;
-    m_active = false;
-    platform::ui::set_message_box_handler(std::move(m_previous));
-  }
-  // Shows what was held back (after release).
-  void show_held() {
-    for (const platform::ui::MessageBoxRequest& r : m_held)
-      platform::ui::message_box(r.text, r.caption, r.buttons, r.icon, r.parent);
-    m_held.clear();
-  }
-
- private:
-  platform::ui::Answer take(const platform::ui::MessageBoxRequest& r) {
-    // Questions, and reports with no log to keep them, are shown at once.
-    if (r.buttons != platform::ui::Buttons::Ok || !m_log) {
-      platform::ui::MessageBoxHandler mine = platform::ui::set_message_box_handler(m_previous);
-      const platform::ui::Answer a = platform::ui::message_box(r.text, r.caption, r.buttons, r.icon, r.parent);
-      platform::ui::set_message_box_handler(std::move(mine));
-      return a;
-    }
-    m_log->add_log(log_error, r.text.c_str(), nullptr, nullptr);
-    m_held.push_back(r);
-    return platform::ui::Answer::Ok;
-  }
-
-  CBaseLog* m_log;
-  platform::ui::MessageBoxHandler m_previous;
-  bool m_active = true;
-  std::vector<platform::ui::MessageBoxRequest> m_held;
 };
 
 // " (<what>: <why>)" for a log line.

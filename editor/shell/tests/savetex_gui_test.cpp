@@ -42,7 +42,6 @@
 #include "editor/shell/filecmd/safesave.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
-#include "editor/shell/tests/owndisk.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/matlib.h"
@@ -62,6 +61,7 @@
 #include "render/material/material.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texture.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
 namespace {
