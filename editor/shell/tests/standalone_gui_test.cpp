@@ -50,7 +50,6 @@
 #include "editor/shell/dialogs/startuppage.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
-#include "editor/shell/tests/owndisk.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/startupwnd.h"
@@ -64,6 +63,7 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/texture/texture.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 
