@@ -164,10 +164,14 @@ class SaveLocks {
   SaveLocks() = default;
   SaveLocks(const SaveLocks&) = delete;
   SaveLocks& operator=(const SaveLocks&) = delete;
-  ~SaveLocks() {
-    for (int fd : m_fds) ::close(fd);
-  }
+  ~SaveLocks() { release(); }
   void keep(int fd) { m_fds.push_back(fd); }
+  // Closes the files: a file removed while one of them held it gives its
+  // room on the disk back only then.
+  void release() {
+    for (int fd : m_fds) ::close(fd);
+    m_fds.clear();
+  }
   // Locks the file at path when that can be done without waiting: another
   // save may be looking at it for a moment, or hold the same old file.
   void lock(const std::string& path) {
@@ -341,8 +345,13 @@ class Report {
     return show();
   }
 
+  // What a failed save lets go of before its box shows (the box waits for
+  // the user, and a full disk should not stay full that long).
+  void before_box(std::function<void()> fn) { m_before_box = std::move(fn); }
+
   // Shows the box of a failed save. Returns 0.
   int show() {
+    if (m_before_box) m_before_box();
     std::string text = m_world_reason;
     for (const std::string& s : m_box) {
       if (!text.empty()) text += '\n';
@@ -373,6 +382,7 @@ class Report {
   std::vector<std::pair<std::string, std::string>> m_box_names;
   std::string m_world_reason;
   std::vector<std::string> m_box;
+  std::function<void()> m_before_box;
 };
 
 // " (<what>: <why>)" for a log line.
@@ -442,6 +452,12 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   // ---- a temporary name of our own: created exclusively, its side-file and
   // backup names free as well.
   SaveLocks locks;
+  // A failed save has removed its files by the time its box shows; the
+  // room they took is free once nothing holds them open.
+  report.before_box([&locks, opt] {
+    locks.release();
+    if (opt) opt->placer.remove_created();
+  });
   bool reserved = false;
   int reserve_err = EEXIST;
   for (int attempt = 0; attempt < kNameTries && !reserved; ++attempt) {
