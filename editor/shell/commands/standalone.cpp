@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/ini/inifile.h"
 #include "core/log/log.h"
 #include "editor/shell/dialogs/makepakdlg.h"
+#include "editor/shell/filecmd/heldboxes.h"
 #include "editor/shell/filecmd/safesave.h"
 #include "outside/lf3d/world.h"
 #include "pakpassword.h"
@@ -226,7 +228,11 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
 
   int ok = 0;
   std::string pack;
+  // The build's failure boxes wait until the pack folder is gone: on a full
+  // disk its room is given back before the user reads why.
+  std::optional<HeldBoxes> held;
   if (RunMakePakDialog(output_path, parent)) {
+    held.emplace(world->core ? world->core->log : nullptr);
     // The archiver runs in the pack folder: a relative output would land in
     // it and be deleted with it.
     if (!output_path.empty() && output_path[0] != '/') output_path = filefun::get_cur_dir() + output_path;
@@ -245,6 +251,10 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
   if (!pack.empty()) {
     platform::ui::WaitCursor wait;
     filefun::delete_file_or_dir(pack, 0);
+  }
+  if (held) {
+    held->release();
+    held->show_held();
   }
 
   if (!ok) {

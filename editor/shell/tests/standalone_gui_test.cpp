@@ -618,11 +618,25 @@ TEST_F(StandaloneMenu, AFailedBuildKeepsTheOldProgramAndSaysWhy) {
 
     lftest::MessageBoxRecorder boxes;
     boxes.answer(Answer::Yes);  // to the question whether the old program may be replaced
+    // The pack folders in the temporary folder at each box: by the failure's
+    // box the build has given their room back.
+    std::vector<std::size_t> packs_at_box;
+    platform::ui::MessageBoxHandler recorder;
+    recorder = platform::ui::set_message_box_handler([&](const platform::ui::MessageBoxRequest& r) {
+      std::size_t packs = 0;
+      for (const auto& e : fs::directory_iterator(appinfo::get_lfd_temp_path()))
+        packs += e.path().filename().string().rfind("~pak", 0) == 0;
+      packs_at_box.push_back(packs);
+      return recorder(r);
+    });
     build_from_menu(out);
+    platform::ui::set_message_box_handler(recorder);
     std::vector<std::string> expected;
     if (c.old_program) expected.push_back(out + "\n\n该文件已存在，是否覆盖？");
     expected.push_back(out + c.says);
     EXPECT_EQ(boxes.texts(), expected);
+    ASSERT_FALSE(packs_at_box.empty());
+    EXPECT_EQ(packs_at_box.back(), 0u) << "the failure's box showed while the pack folder still took its room";
     EXPECT_EQ(names_in(folder), c.old_program ? std::set<std::string>{"m.exe"} : std::set<std::string>{});
     if (c.old_program) {
       EXPECT_TRUE(lftest::TempDir::read(out) == old_program) << "the old program changed";
