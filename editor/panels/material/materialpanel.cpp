@@ -276,10 +276,13 @@ void CDlgMaterial::OnAddToMatLib() {
       platform::ui::message_box(problem, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
       continue;
     }
-    const std::string folder = appinfo::get_user_matlib_path();
+    std::string why;
+    const std::string folder = appinfo::get_user_matlib_path(&why);
     if (folder.empty()) {
-      platform::ui::message_box("无法创建用户材质库目录!", {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error,
-                                this);
+      const char* head = "无法创建用户材质库目录!";
+      if (m_world && m_world->core && m_world->core->log) m_world->core->log->add_log(log_error, head, " ", why.c_str());
+      platform::ui::message_box(std::string(head) + "\n" + why, {}, platform::ui::Buttons::Ok,
+                                platform::ui::Icon::Error, this);
       return;
     }
     const bool taken =
