@@ -156,6 +156,23 @@ TEST_F(SuperEditTest, TypedEntryIsClampedAndTold) {
   EXPECT_EQ(rec.wrong_sender, 0);
 }
 
+TEST_F(SuperEditTest, TextBeingTypedIsReadBeforeItIsEntered) {
+  Recorder rec(field);
+  field.set_range(0, 10, 1);
+  field.set_pos(4);
+  const struct {
+    const char* text;
+    float pos;
+  } cases[] = {{"7", 7}, {"7.5 m", 7.5f}, {"25", 10}, {"-3", 0}, {"abc", 4}, {"", 4}};
+  for (const auto& c : cases) {
+    type(QString::fromUtf8(c.text));
+    if (!*c.text) QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_FLOAT_EQ(field.get_text_pos(), c.pos) << c.text;
+    EXPECT_FLOAT_EQ(field.get_pos(), 4) << c.text;
+  }
+  EXPECT_EQ(rec.log, "");
+}
+
 TEST_F(SuperEditTest, LeavingTheFieldEntersOnlyEditedText) {
   Recorder rec(field);
   field.set_range(-100, 100, 1);
