@@ -1,7 +1,9 @@
-// Keys pressed on the X server the test runs on, as a user's keyboard
-// presses them (the server's key state changes, not only the toolkit's
-// idea of it), and the window they go to. Needs the xcb platform and the X
-// test extension's library.
+// Keys pressed and the pointer moved and clicked on the X server the test
+// runs on, as a user's keyboard and mouse do (the server's state changes and
+// it delivers the events to the window under the pointer or with the focus,
+// native windows such as the GL views included, which the toolkit's
+// synthetic events never reach), and the window keys go to. Needs the xcb
+// platform and the X test extension's library.
 #pragma once
 
 #include <string>
@@ -23,6 +25,22 @@ class HeldKey {
 
  private:
   unsigned keycode_ = 0;
+};
+
+// The X server's pointer. Each call reaches the server before it returns;
+// the program sees the events once its event loop has run (tests wait for
+// what the event does).
+class XPointer {
+ public:
+  enum Button { LEFT = 1, MIDDLE = 2, RIGHT = 3 };
+  // False (with the reason) when the pointer cannot be driven here.
+  static bool available(std::string* why = nullptr);
+  // Moves the pointer to a point of the screen (global coordinates).
+  static void move_to(int x, int y);
+  static void press(int button);
+  static void release(int button);
+  // Moves there, then presses and releases the button.
+  static void click(int x, int y, int button = LEFT);
 };
 
 // The top-level window that has the X keyboard focus (the one typed keys go
