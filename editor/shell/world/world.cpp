@@ -7,6 +7,7 @@
 
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/uidesign/panelcreate.h"
 #include "editor/panels/uidesign/panelmodify.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
@@ -60,6 +61,11 @@ void CWorld::on_mt_changed(CMouseTool* mt) {
   if (mt && mt->get_dlg()) {
     bar->show();
     bar->RecalcLayout();
+  } else if (mt && mt->get_name() == CMtBtnCreate::s_name) {
+    // The panel creation tool comes and goes between two modify tools,
+    // whose panel shows in the bar: the bar keeps its place, so the view
+    // does not move under the rectangle being drawn, and the new panel
+    // lands where it was drawn.
   } else {
     bar->hide();
   }

@@ -21,7 +21,8 @@ class CWorld : public CCommonWorld {
   // Both forget the remembered stand-alone output path.
   int open_project(const std::string& path) override;
   int new_project() override;
-  // Shows the mouse-tool bar while the tool has an option dialog.
+  // Shows the mouse-tool bar while the tool has an option dialog; the panel
+  // creation tool, which has none, leaves the bar as it is.
   void on_mt_changed(CMouseTool* mt) override;
   // The editor-wide refresh (the main frame's title and everything after it).
   void update_ui(int flags) override;
