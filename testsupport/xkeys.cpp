@@ -12,8 +12,8 @@ namespace lftest {
 namespace {
 
 using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
 using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
 
 Display* x_display() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -22,25 +22,12 @@ Display* x_display() {
 }
 
 // A function of the X test extension's library; null without it.
-void* xtest_function(const char* name) {
+void* xtest_symbol(const char* name) {
   static void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
   return lib ? dlsym(lib, name) : nullptr;
 }
 
-FakeKey fake_key() {
-  static FakeKey fn = reinterpret_cast<FakeKey>(xtest_function("XTestFakeKeyEvent"));
-  return fn;
-}
-
-FakeButton fake_button() {
-  static FakeButton fn = reinterpret_cast<FakeButton>(xtest_function("XTestFakeButtonEvent"));
-  return fn;
-}
-
-FakeMotion fake_motion() {
-  static FakeMotion fn = reinterpret_cast<FakeMotion>(xtest_function("XTestFakeMotionEvent"));
-  return fn;
-}
+FakeKey fake_key() { return reinterpret_cast<FakeKey>(xtest_symbol("XTestFakeKeyEvent")); }
 
 void send(unsigned keycode, bool down) {
   Display* d = x_display();
@@ -61,44 +48,6 @@ bool HeldKey::available(std::string* why) {
   return reason.empty();
 }
 
-bool XPointer::available(std::string* why) {
-  std::string reason;
-  if (!x_display())
-    reason = "not on an X display";
-  else if (!fake_button() || !fake_motion())
-    reason = "no X test extension library (libXtst.so.6)";
-  if (why) *why = reason;
-  return reason.empty();
-}
-
-void XPointer::move_to(int x, int y) {
-  Display* d = x_display();
-  if (!d || !fake_motion()) return;
-  // Screen -1: the screen the pointer is on.
-  fake_motion()(d, -1, x, y, 0);
-  XSync(d, False);
-}
-
-namespace {
-
-void send_button(int button, bool down) {
-  Display* d = x_display();
-  if (!d || !fake_button() || button < 1) return;
-  fake_button()(d, unsigned(button), down ? 1 : 0, 0);
-  XSync(d, False);
-}
-
-}  // namespace
-
-void XPointer::press(int button) { send_button(button, true); }
-void XPointer::release(int button) { send_button(button, false); }
-
-void XPointer::click(int x, int y, int button) {
-  move_to(x, y);
-  press(button);
-  release(button);
-}
-
 HeldKey::HeldKey(unsigned long keysym) {
   Display* d = x_display();
   if (!d || !fake_key()) return;
@@ -107,6 +56,36 @@ HeldKey::HeldKey(unsigned long keysym) {
 }
 
 HeldKey::~HeldKey() { send(keycode_, false); }
+
+bool move_pointer(unsigned long window, int x, int y) {
+  Display* d = x_display();
+  auto motion = reinterpret_cast<FakeMotion>(xtest_symbol("XTestFakeMotionEvent"));
+  if (!d || !motion || !window) return false;
+  const Window root = DefaultRootWindow(d);
+  int rx = 0, ry = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(d, Window(window), root, x, y, &rx, &ry, &child)) return false;
+  motion(d, DefaultScreen(d), rx, ry, 0);
+  XSync(d, False);
+  return true;
+}
+
+namespace {
+
+bool send_button(unsigned button, bool down) {
+  Display* d = x_display();
+  auto fake = reinterpret_cast<FakeButton>(xtest_symbol("XTestFakeButtonEvent"));
+  if (!d || !fake) return false;
+  fake(d, button, down ? 1 : 0, 0);
+  XSync(d, False);
+  return true;
+}
+
+}  // namespace
+
+bool press_pointer(unsigned button) { return send_button(button, true); }
+bool release_pointer(unsigned button) { return send_button(button, false); }
+bool click_pointer(unsigned button) { return press_pointer(button) && release_pointer(button); }
 
 namespace {
 

@@ -1,9 +1,7 @@
-// Keys pressed and the pointer moved and clicked on the X server the test
-// runs on, as a user's keyboard and mouse do (the server's state changes and
-// it delivers the events to the window under the pointer or with the focus,
-// native windows such as the GL views included, which the toolkit's
-// synthetic events never reach), and the window keys go to. Needs the xcb
-// platform and the X test extension's library.
+// Keys pressed and the pointer moved on the X server the test runs on, as a
+// user's keyboard and mouse do (the server's key state changes, not only the toolkit's
+// idea of it), and the window they go to. Needs the xcb platform and the X
+// test extension's library.
 #pragma once
 
 #include <string>
@@ -27,21 +25,17 @@ class HeldKey {
   unsigned keycode_ = 0;
 };
 
-// The X server's pointer. Each call reaches the server before it returns;
-// the program sees the events once its event loop has run (tests wait for
-// what the event does).
-class XPointer {
- public:
-  enum Button { LEFT = 1, MIDDLE = 2, RIGHT = 3 };
-  // False (with the reason) when the pointer cannot be driven here.
-  static bool available(std::string* why = nullptr);
-  // Moves the pointer to a point of the screen (global coordinates).
-  static void move_to(int x, int y);
-  static void press(int button);
-  static void release(int button);
-  // Moves there, then presses and releases the button.
-  static void click(int x, int y, int button = LEFT);
-};
+// The pointer on the X server, moved and clicked as a user's mouse does:
+// the window under it gets the motion and the button as from the device.
+// Moves the pointer to the pixel (x, y) of the window (from its top left);
+// false when it cannot be moved here.
+bool move_pointer(unsigned long window, int x, int y);
+// Presses and releases a button (1 the left one, 3 the right one) where
+// the pointer is.
+bool click_pointer(unsigned button = 1);
+// The same in two halves, for a drag: the button held down, then let go.
+bool press_pointer(unsigned button = 1);
+bool release_pointer(unsigned button = 1);
 
 // The top-level window that has the X keyboard focus (the one typed keys go
 // to, of whichever program), with its title. Id 0 and no title while the

@@ -16,6 +16,7 @@
 #include "render/device/device.h"
 #include "render/font/d3dfont.h"
 #include "render/material/material.h"
+#include "outside/lf3d/runtime.h"
 #include "outside/lf3d/worldinfo.h"
 #include "outside/lfmdl/meshgen.h"
 #include "render/rwnd/mousetool.h"
@@ -523,6 +524,11 @@ void CBaseWorld::api_enable_fog(int on) {
 void CBaseWorld::api_show_fps(int on) { show_fps = on ? 1 : 0; }
 
 // ---------------------------------------------------------------- state
+
+int CBaseWorld::is_shown(const IVisItem* item) const {
+  if (!item) return 0;
+  return run_time ? run_time->is_shown(item) : item->is_visible();
+}
 
 void CBaseWorld::set_world_state(int state) {
   world_state = state;

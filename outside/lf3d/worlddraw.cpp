@@ -114,7 +114,7 @@ void CBaseWorld::draw_ui_design(CVport* vp) {
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, static_cast<int>(whole.width));
     r.bottom = std::min(r.bottom, static_cast<int>(whole.height));
-    if (area->is_visible() && r.width() > 0 && r.height() > 0) {
+    if (is_shown(area) && r.width() > 0 && r.height() > 0) {
       gfx::Viewport saved{};
       dev->get_viewport(saved);
       const gfx::Viewport inner{static_cast<std::uint32_t>(r.left), static_cast<std::uint32_t>(r.top),
@@ -129,7 +129,7 @@ void CBaseWorld::draw_ui_design(CVport* vp) {
     if (editing_aids(vp) & 2) simp_draw::draw_rect(core, r, 0xFF606060u, false, false, gfx::CMP_ALWAYS);
   }
   for (const auto& p : page->panels)
-    if (p->is_visible()) {
+    if (is_shown(p)) {
       draw_panel(dev, p, a);
       draw_navi_arrow(dev, vp, p, a);
     }

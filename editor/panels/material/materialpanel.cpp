@@ -25,6 +25,7 @@
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/mtlrollup.h"
 #include "editor/panels/presets/presetname.h"
+#include "editor/panels/presets/storereport.h"
 #include "editor/shell/bars/rolluppages.h"
 #include "outside/lf3d/matlib.h"
 #include "outside/lf3d/model.h"
@@ -36,6 +37,7 @@
 #include "outside/lfui/imagelist.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
+#include "render/core/core.h"
 #include "render/material/material.h"
 #include "render/surface/surfacefun.h"
 
@@ -323,10 +325,9 @@ std::string CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, 
                m_view->get_dev(), IRect(0, 0, static_cast<int>(area.width), static_cast<int>(area.height)),
                g_mtl_preview_size, target) != 0;
   };
-  if (!matlib::store_mtl_entry(mtl, file, write_preview)) {
-    platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Error, this);
-    return {};
-  }
+  CLibStoreReport report(m_world && m_world->core ? m_world->core->log : nullptr, this, file);
+  std::string reason;
+  if (!matlib::store_mtl_entry(mtl, file, write_preview, &reason)) return report.fail(reason);
+  report.succeeded();
   return jpg;
 }

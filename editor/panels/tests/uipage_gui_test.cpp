@@ -190,9 +190,6 @@ TEST_F(UiPageTest, TheCreateButtonStartsAndCancelsTheCreation) {
 }
 
 TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
-  std::string why;
-  if (!lftest::XPointer::available(&why)) GTEST_SKIP() << why;
-  using lftest::XPointer;
   CChildView* view = frame->GetSingleView();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(lftest::wait_until([&] { return view->get_present_window()->isExposed(); }));
@@ -211,12 +208,14 @@ TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
     create->click();
     ASSERT_EQ(world->get_mt()->get_name(), std::string(CMtBtnCreate::s_name));
     const std::size_t before = active()->panels.size();
-    const QPoint from = view->mapToGlobal(d.topLeft()), to = view->mapToGlobal(d.bottomRight());
-    XPointer::move_to(from.x(), from.y());
-    XPointer::press(XPointer::LEFT);
+    // The left button held from one corner to the other, in four moves.
+    const QPoint from = view->mapTo(frame, d.topLeft()), to = view->mapTo(frame, d.bottomRight());
+    ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x(), from.y()));
+    ASSERT_TRUE(lftest::press_pointer(1));
     for (int i = 1; i <= 4; ++i)
-      XPointer::move_to(from.x() + (to.x() - from.x()) * i / 4, from.y() + (to.y() - from.y()) * i / 4);
-    XPointer::release(XPointer::LEFT);
+      ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x() + (to.x() - from.x()) * i / 4,
+                                       from.y() + (to.y() - from.y()) * i / 4));
+    ASSERT_TRUE(lftest::release_pointer(1));
     ASSERT_TRUE(lftest::wait_until([&] { return active()->panels.size() == before + 1; }));
     ASSERT_TRUE(lftest::wait_until([&] { return world->get_mt()->get_name() == std::string(CMtBtnModify::s_name); }));
     // The frame's layout settled (a bar shown or hidden moves the view).
@@ -227,7 +226,7 @@ TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
       return std::to_string(a.x()) + "," + std::to_string(a.y()) + " " + std::to_string(b.x()) + "," +
              std::to_string(b.y());
     };
-    EXPECT_EQ(corners(view->mapToGlobal(QPoint(r.left, r.top)), view->mapToGlobal(QPoint(r.right, r.bottom))),
+    EXPECT_EQ(corners(view->mapTo(frame, QPoint(r.left, r.top)), view->mapTo(frame, QPoint(r.right, r.bottom))),
               corners(from, to));
     EXPECT_TRUE(frame->GetMtBar()->isVisible());
   }

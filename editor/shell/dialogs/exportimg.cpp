@@ -161,10 +161,12 @@ void CDlgExportImg::accept() {
     m_file->setText(QString::fromStdString(path));
   }
   CVport* vp = g_world ? g_world->get_active_view() : nullptr;
-  if (!vp || !expimg::exp_img(g_world, path.c_str(), vp, static_cast<int>(m_size->get_pos()),
-                              static_cast<int>(m_aa->get_pos()))) {
-    platform::ui::message_box("保存文件的时候发生错误！", "LFD-Studio", platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Warning, this);
+  std::string why;
+  if (!expimg::exp_img(g_world, path.c_str(), vp, static_cast<int>(m_size->get_pos()),
+                       static_cast<int>(m_aa->get_pos()), &why)) {
+    // The picture the user asked for and why it could not be written.
+    platform::ui::message_box("保存文件的时候发生错误！\n" + path + ": " + why, "LFD-Studio",
+                              platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
     return;
   }
   m_last_file = path;

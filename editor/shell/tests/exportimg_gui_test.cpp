@@ -1,5 +1,6 @@
 // The screenshot window: the size label, a capture that shows the picture
-// and proposes the next name, a failed capture, and show / hide / toggle.
+// and proposes the next name, failed captures that say which picture and
+// why, and show / hide / toggle.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -154,12 +155,26 @@ TEST_F(ExportImgDlg, CaptureWritesTheShownSizeShowsThePictureAndProposesTheNextN
   EXPECT_EQ(size->get_pos(), 1.0f);
   EXPECT_EQ(label->text().toStdString(), "800 x 600");
 
-  // A file the world cannot write: the message, the name stays.
-  file->setText(QString::fromStdString((dir.path() / "shot.gif").string()));
-  ctl<QPushButton>(dlg, 1)->click();
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"保存文件的时候发生错误！"});
-  EXPECT_EQ(file->text().toStdString(), (dir.path() / "shot.gif").string());
-  EXPECT_EQ(dlg->GetLastFile(), shot);
+  // A picture that cannot be written: the box names it and says why, the
+  // name stays, nothing is written and the last picture stays the last.
+  const struct {
+    std::filesystem::path file;
+    std::string why;
+  } failing[] = {
+      {dir.path() / "none" / "shot.png", "cannot create file: No such file or directory"},
+      {dir.path() / "shot.gif", "only .jpg, .bmp and .png pictures can be written"},
+  };
+  for (const auto& f : failing) {
+    SCOPED_TRACE(f.file.string());
+    boxes.clear();
+    file->setText(QString::fromStdString(f.file.string()));
+    ctl<QPushButton>(dlg, 1)->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"保存文件的时候发生错误！\n" + f.file.string() + ": " + f.why});
+    EXPECT_EQ(file->text().toStdString(), f.file.string());
+    EXPECT_EQ(dlg->GetLastFile(), shot);
+    EXPECT_FALSE(std::filesystem::exists(f.file.parent_path() / f.file.filename()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "none"));
 }
 
 TEST_F(ExportImgDlg, NoNameAsksForOneAndCancelDoesNothing) {

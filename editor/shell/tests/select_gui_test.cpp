@@ -358,8 +358,8 @@ class RegionInEditor : public studiotest::EditorTest {
     while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
     while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
   }
-  // Model A's outline on the screen.
-  QRect screen_rect_of_a() const {
+  // Model A's outline in the view.
+  QRect rect_of_a() const {
     QRect r;
     for (int i = 0; i < 8; ++i) {
       const VEC corner(i & 1 ? -70.0f : -50.0f, i & 2 ? 0.0f : 20.0f, i & 4 ? -10.0f : 10.0f);
@@ -367,7 +367,7 @@ class RegionInEditor : public studiotest::EditorTest {
       EXPECT_TRUE(vp->proj_3dpos_to_screen(corner, out, MAT::get_identity()));
       r |= QRect(round_half_away(out.x), round_half_away(out.y), 1, 1);
     }
-    return QRect(view->mapToGlobal(r.topLeft()), r.size());
+    return r;
   }
   std::set<std::string> selected() const {
     std::set<std::string> names;
@@ -410,39 +410,41 @@ TEST_F(RegionInEditor, EachComboShowsItsChoice) {
 }
 
 TEST_F(RegionInEditor, AfterTheViewsMenuTheClickThatClosesItStartsThePolygon) {
-  std::string why;
-  if (!lftest::XPointer::available(&why)) GTEST_SKIP() << why;
-  using lftest::XPointer;
   ASSERT_NO_FATAL_FAILURE(choose(panel->findChild<CIconComboBox*>("ctl_3473"), SEL_SHAPE_POLYGON));
   ASSERT_NO_FATAL_FAILURE(choose(panel->findChild<CIconComboBox*>("ctl_3472"), 1));  // 包含
-  const QRect a = screen_rect_of_a().adjusted(-8, -8, 8, 8);
+  const QRect a = rect_of_a().adjusted(-8, -8, 8, 8);
   ASSERT_GT(a.width(), 30);
   const QPoint corners[4] = {a.topLeft(), a.topRight(), a.bottomRight(), a.bottomLeft()};
+  // The pointer at a pixel of the view, the button clicked there.
+  auto click = [this](const QPoint& p, unsigned button) {
+    const QPoint in_frame = view->mapTo(g_mainframe, p);
+    return lftest::move_pointer(g_mainframe->winId(), in_frame.x(), in_frame.y()) && lftest::click_pointer(button);
+  };
   auto wait_points = [this](std::size_t n) { return lftest::wait_until([&] { return tool->GetPolygon().size() == n; }); };
 
   // A right click away from the boxes pops the view's menu up; a click on
   // the first corner puts it away.
-  bool menu_shown = false;
+  bool menu_shown = false, dismissed = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&]() {
     QWidget* menu = QApplication::activePopupWidget();
     if (!menu || !menu->isVisible()) return;
     menu_shown = true;
     watch.stop();
-    XPointer::click(corners[0].x(), corners[0].y());
+    dismissed = click(corners[0], 1);
   });
   watch.start(10);
-  const QPoint away = view->mapToGlobal(QPoint(view->width() / 2, view->height() - 10));
-  XPointer::click(away.x(), away.y(), XPointer::RIGHT);
+  ASSERT_TRUE(click(QPoint(view->width() / 2, view->height() - 10), 3));
   ASSERT_TRUE(lftest::wait_until([&] { return menu_shown; }));
+  ASSERT_TRUE(dismissed);
   // That click is the polygon's first point; then the others, the last one
   // double-clicked.
   ASSERT_TRUE(wait_points(1));
   for (std::size_t i = 1; i < 4; ++i) {
-    XPointer::click(corners[i].x(), corners[i].y());
+    ASSERT_TRUE(click(corners[i], 1));
     ASSERT_TRUE(wait_points(i + 1)) << i;
   }
-  XPointer::click(corners[3].x(), corners[3].y());
+  ASSERT_TRUE(click(corners[3], 1));
   ASSERT_TRUE(wait_points(0));
   EXPECT_EQ(selected(), std::set<std::string>{"A"});
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

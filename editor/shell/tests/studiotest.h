@@ -27,6 +27,7 @@
 #include "platform/gfx/device.h"
 #include "platform/process/process.h"
 #include "render/device/device.h"
+#include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 
 namespace studiotest {
@@ -58,28 +59,8 @@ inline std::vector<std::uint32_t> view_picture(CBaseWorld* world, CVport* vp) {
   return px;
 }
 
-// Runs fn on the modal dialog of type D once it shows (a modal dialog's
-// exec() keeps the test's own code from running until it ends). A dialog
-// that never shows is a failure once the event loop has waited about ten
-// seconds for it.
-template <class D>
-void when_modal(std::function<void(D*)> fn) {
-  auto* timer = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn, ticks]() {
-    auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      fn(dlg);
-    } else if (++*ticks > 1000) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "the dialog did not show";
-    }
-  });
-  timer->start(10);
-}
+// Runs fn on the modal dialog of type D once it shows.
+using lftest::when_modal;
 
 // The editor run as a user starts it, kept inside the test's folder: the data
 // home (where the file-type helper and the libraries write) lies there, and
