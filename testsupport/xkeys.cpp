@@ -70,16 +70,22 @@ bool move_pointer(unsigned long window, int x, int y) {
   return true;
 }
 
-bool click_pointer(unsigned button) {
+namespace {
+
+bool send_button(unsigned button, bool down) {
   Display* d = x_display();
-  auto press = reinterpret_cast<FakeButton>(xtest_symbol("XTestFakeButtonEvent"));
-  if (!d || !press) return false;
-  press(d, button, 1, 0);
-  XSync(d, False);
-  press(d, button, 0, 0);
+  auto fake = reinterpret_cast<FakeButton>(xtest_symbol("XTestFakeButtonEvent"));
+  if (!d || !fake) return false;
+  fake(d, button, down ? 1 : 0, 0);
   XSync(d, False);
   return true;
 }
+
+}  // namespace
+
+bool press_pointer(unsigned button) { return send_button(button, true); }
+bool release_pointer(unsigned button) { return send_button(button, false); }
+bool click_pointer(unsigned button) { return press_pointer(button) && release_pointer(button); }
 
 namespace {
 

@@ -30,8 +30,12 @@ class HeldKey {
 // Moves the pointer to the pixel (x, y) of the window (from its top left);
 // false when it cannot be moved here.
 bool move_pointer(unsigned long window, int x, int y);
-// Presses and releases a button (1 the left one) where the pointer is.
+// Presses and releases a button (1 the left one, 3 the right one) where
+// the pointer is.
 bool click_pointer(unsigned button = 1);
+// The same in two halves, for a drag: the button held down, then let go.
+bool press_pointer(unsigned button = 1);
+bool release_pointer(unsigned button = 1);
 
 // The top-level window that has the X keyboard focus (the one typed keys go
 // to, of whichever program), with its title. Id 0 and no title while the

@@ -301,6 +301,15 @@ CBox CBaseWorld::get_world_box_exclude(int s1, int s2, int s3, int s4) const {
   return box;
 }
 
+CBox CBaseWorld::get_drawn_box(const CVport* vp) const {
+  CBox box = get_world_box_exclude(SCENE_SKYBOX, SCENE_UI, 0, 0);
+  if (show_ground && (editing_aids(vp) & 2)) {
+    const float half = get_ground_grid(get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0)).half_side();
+    box += CBox(VEC(-half, 0.0f, -half), VEC(half, 0.0f, half));
+  }
+  return box;
+}
+
 std::vector<CGuid> CBaseWorld::convert_objs_to_guids(const vis_list& items) {
   std::vector<CGuid> out;
   out.reserve(items.size());

@@ -217,6 +217,19 @@ class CBaseWorld {
   // The bounding box in world space of the visible items of every scene
   // but those whose identifiers are given (0 for none).
   CBox get_world_box_exclude(int s1, int s2, int s3, int s4) const;
+  // The ground grid of the editing views around a scene's box: lines `step`
+  // apart, `lines` of them on each side of the axes, so it covers the square
+  // of half side lines x step about the origin on the ground (y = 0).
+  struct GroundGrid {
+    float step = 1.0f;
+    int lines = 1;
+    float half_side() const { return static_cast<float>(lines) * step; }
+  };
+  static GroundGrid get_ground_grid(const CBox& scene);
+  // The box of what the view draws of the world besides the sky: the
+  // visible models and placed cameras and, where the view shows it, the
+  // ground grid. Invalid when there is nothing.
+  CBox get_drawn_box(const CVport* vp) const;
   static std::vector<CGuid> convert_objs_to_guids(const vis_list& items);
   // Copies of the models, cameras and user panels of the list, each with a
   // new identifier, placed after the last of its kind (a panel's copy on top

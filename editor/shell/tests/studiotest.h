@@ -24,7 +24,9 @@
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/reportlist.h"
+#include "platform/gfx/device.h"
 #include "platform/process/process.h"
+#include "render/device/device.h"
 #include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 
@@ -43,6 +45,18 @@ inline bool spin_until(const std::function<bool()>& pred, int timeout_ms = 5000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
+}
+
+// The view drawn now by the editor's world, pixel by pixel (0xAARRGGBB, rows
+// top first, the view's width); empty without a device.
+inline std::vector<std::uint32_t> view_picture(CBaseWorld* world, CVport* vp) {
+  std::vector<std::uint32_t> px;
+  if (!world || !vp || !world->device || !world->device->get_dev()) return px;
+  world->update_single_view(vp);
+  const gfx::Viewport& r = vp->get_rect();
+  world->device->get_dev()->read_back_buffer(gfx::Rect{0, 0, static_cast<long>(r.width), static_cast<long>(r.height)},
+                                             px);
+  return px;
 }
 
 // Runs fn on the modal dialog of type D once it shows.
