@@ -89,7 +89,14 @@ void CDlgCmdRelay::OnCloseConnect() {
 
 void CDlgCmdRelay::OnSendTest() {
   const std::string text = m_test->text().toStdString();
-  if (!text.empty()) g_send_cmd_to_user(text.c_str());
+  if (text.empty()) return;
+  CRelayProxy* proxy = relay_proxy();
+  if (!proxy || !proxy->m_client.is_client_started()) {
+    // Sending needs a session: the button must not seem to work without one.
+    platform::ui::message_box(kNotConnectedText, {}, platform::ui::Buttons::Ok, platform::ui::Icon::None, this);
+    return;
+  }
+  g_send_cmd_to_user(text.c_str());
 }
 
 bool CDlgCmdRelay::event(QEvent* e) {

@@ -15,6 +15,9 @@ class CDlgCmdRelay : public QDialog {
   Q_OBJECT
 
  public:
+  // What the test send says while the relay has no session.
+  static constexpr const char kNotConnectedText[] = "未连接服务器，测试消息没有发送！";
+
   explicit CDlgCmdRelay(QWidget* parent);
 
   // Appends "<lines before>, <text>" and selects it.
@@ -28,6 +31,7 @@ class CDlgCmdRelay : public QDialog {
 
   void OnConnectServer();
   void OnCloseConnect();
+  // Sends the test text; without a session says so instead.
   void OnSendTest();
 
   // Enter does nothing.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git lld
-  qt6-base-dev libqt6opengl6-dev libqt6svg6 libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
+  qt6-base-dev libqt6opengl6-dev libqt6svg6 qt6-translations-l10n libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0
   libjpeg62-turbo-dev libpng-dev libasio-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libswresample-dev libasound2-dev
@@ -26,13 +26,17 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-# Tests check that numbers stay in the "C" form under a decimal-comma locale.
-need_locale=0
-if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
-  need_locale=1
-fi
+# Tests check that numbers stay in the "C" form under a decimal-comma locale,
+# and that the toolkit's own texts follow a Chinese desktop.
+LOCALES=(de_DE zh_CN)
+missing_locales=()
+for l in "${LOCALES[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qi "^${l}.utf8$"; then
+    missing_locales+=("$l")
+  fi
+done
 
-if [ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ]; then
   exit 0
 fi
 
@@ -47,6 +51,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-if [ $need_locale -eq 1 ]; then
-  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not generate de_DE.UTF-8"
-fi
+for l in "${missing_locales[@]}"; do
+  $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8" || echo "warning: could not generate $l.UTF-8"
+done

@@ -1,6 +1,8 @@
 #include "testsupport/maxfixture.h"
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/appinfo/appinfo.h"
@@ -150,6 +152,33 @@ bool copy_max_host(const fs::path& exe, int major) {
   }
   fs::permissions(exe, fs::perms::owner_all, ec);
   return !ec;
+}
+
+namespace {
+
+// Short bytes as they are; longer ones (a plug-in file) as their size and a
+// hash, so that a failed comparison stays readable.
+std::string short_form(const std::string& bytes) {
+  if (bytes.size() <= 256) return bytes;
+  char text[64];
+  std::snprintf(text, sizeof text, "<%zu bytes, hash %016zx>", bytes.size(), std::hash<std::string>{}(bytes));
+  return text;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> MaxInstallTest::tree(const fs::path& top) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), top).string();
+    if (it->is_symlink())
+      out[rel] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      out[rel] = "<folder>";
+    else
+      out[rel] = short_form(TempDir::read(it->path()));
+  }
+  return out;
 }
 
 fs::path max_exporters(const std::string& kind) { return fs::path(LF_MAXSDK_DIR) / "exporters" / kind; }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "testsupport/testsupport.h"
@@ -62,6 +63,10 @@ class MaxInstallTest : public TempEnvTest {
   std::filesystem::path script(int n) const { return max(n) / "UI" / "Macroscripts" / "Macro_BakeTextures.mcr"; }
   // A folder path as the system writes it: with a trailing '/'.
   static std::string folder(const std::filesystem::path& p) { return p.string() + "/"; }
+  // Everything below a folder, by path relative to it: a file's bytes (a
+  // long file's size and hash), a folder as "<folder>", a symbolic link as
+  // "-> <where>".
+  static std::map<std::string, std::string> tree(const std::filesystem::path& top);
 
  private:
   std::string old_install_;

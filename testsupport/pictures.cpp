@@ -1,5 +1,6 @@
 #include "testsupport/pictures.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace lftest {
@@ -14,6 +15,22 @@ double share_alike(const QImage& a, const QImage& b, int tolerance) {
                std::abs(qBlue(p) - qBlue(q)) <= tolerance;
     }
   return double(alike) / (double(a.width()) * a.height());
+}
+
+ColourPatch find_colour(const QImage& img, const std::function<bool(QRgb)>& is) {
+  ColourPatch out;
+  int left = img.width(), top = img.height(), right = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      if (!is(img.pixel(x, y))) continue;
+      ++out.count;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  if (out.count) out.centre = QPoint((left + right) / 2, (top + bottom) / 2);
+  return out;
 }
 
 }  // namespace lftest

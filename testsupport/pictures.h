@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <functional>
+
 #include <QImage>
+#include <QPoint>
 
 namespace lftest {
 
@@ -37,5 +40,13 @@ std::size_t pixels_not(const A& a, std::uint32_t background) {
 // The share of pixels of a whose every colour channel lies within tolerance
 // of b's; 0 for pictures of different sizes or none.
 double share_alike(const QImage& a, const QImage& b, int tolerance);
+
+// Where a picture shows something of one colour: how many pixels pass
+// `is`, and the middle of the rectangle that holds them ((-1, -1) for none).
+struct ColourPatch {
+  long count = 0;
+  QPoint centre{-1, -1};
+};
+ColourPatch find_colour(const QImage& img, const std::function<bool(QRgb)>& is);
 
 }  // namespace lftest

@@ -12,6 +12,8 @@ namespace lftest {
 namespace {
 
 using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
 
 Display* x_display() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -19,13 +21,13 @@ Display* x_display() {
   return x11 ? x11->display() : nullptr;
 }
 
-FakeKey fake_key() {
-  static FakeKey fn = [] {
-    void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    return lib ? reinterpret_cast<FakeKey>(dlsym(lib, "XTestFakeKeyEvent")) : nullptr;
-  }();
-  return fn;
+// A function of the X test extension's library; null without it.
+void* xtest_symbol(const char* name) {
+  static void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  return lib ? dlsym(lib, name) : nullptr;
 }
+
+FakeKey fake_key() { return reinterpret_cast<FakeKey>(xtest_symbol("XTestFakeKeyEvent")); }
 
 void send(unsigned keycode, bool down) {
   Display* d = x_display();
@@ -54,6 +56,36 @@ HeldKey::HeldKey(unsigned long keysym) {
 }
 
 HeldKey::~HeldKey() { send(keycode_, false); }
+
+bool move_pointer(unsigned long window, int x, int y) {
+  Display* d = x_display();
+  auto motion = reinterpret_cast<FakeMotion>(xtest_symbol("XTestFakeMotionEvent"));
+  if (!d || !motion || !window) return false;
+  const Window root = DefaultRootWindow(d);
+  int rx = 0, ry = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(d, Window(window), root, x, y, &rx, &ry, &child)) return false;
+  motion(d, DefaultScreen(d), rx, ry, 0);
+  XSync(d, False);
+  return true;
+}
+
+namespace {
+
+bool send_button(unsigned button, bool down) {
+  Display* d = x_display();
+  auto fake = reinterpret_cast<FakeButton>(xtest_symbol("XTestFakeButtonEvent"));
+  if (!d || !fake) return false;
+  fake(d, button, down ? 1 : 0, 0);
+  XSync(d, False);
+  return true;
+}
+
+}  // namespace
+
+bool press_pointer(unsigned button) { return send_button(button, true); }
+bool release_pointer(unsigned button) { return send_button(button, false); }
+bool click_pointer(unsigned button) { return press_pointer(button) && release_pointer(button); }
 
 namespace {
 

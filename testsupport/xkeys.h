@@ -1,5 +1,5 @@
-// Keys pressed on the X server the test runs on, as a user's keyboard
-// presses them (the server's key state changes, not only the toolkit's
+// Keys pressed and the pointer moved on the X server the test runs on, as a
+// user's keyboard and mouse do (the server's key state changes, not only the toolkit's
 // idea of it), and the window they go to. Needs the xcb platform and the X
 // test extension's library.
 #pragma once
@@ -24,6 +24,18 @@ class HeldKey {
  private:
   unsigned keycode_ = 0;
 };
+
+// The pointer on the X server, moved and clicked as a user's mouse does:
+// the window under it gets the motion and the button as from the device.
+// Moves the pointer to the pixel (x, y) of the window (from its top left);
+// false when it cannot be moved here.
+bool move_pointer(unsigned long window, int x, int y);
+// Presses and releases a button (1 the left one, 3 the right one) where
+// the pointer is.
+bool click_pointer(unsigned button = 1);
+// The same in two halves, for a drag: the button held down, then let go.
+bool press_pointer(unsigned button = 1);
+bool release_pointer(unsigned button = 1);
 
 // The top-level window that has the X keyboard focus (the one typed keys go
 // to, of whichever program), with its title. Id 0 and no title while the

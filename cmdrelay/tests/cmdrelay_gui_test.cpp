@@ -10,7 +10,11 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -20,6 +24,7 @@
 
 #include "cmdrelay/cmdrelay.h"
 #include "cmdrelay/dlginputip.h"
+#include "cmdrelay/tests/hostprogram.h"
 #include "core/session/server.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/net/session.h"
@@ -64,6 +69,23 @@ class CountingServer : public CBaseServer {
     return 0;
   }
 };
+
+// A UDP port of the loopback address that nothing listens on: free a moment
+// ago. 0 when none could be had.
+std::uint16_t free_udp_port() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  std::uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
 
 constexpr const char* kConnected = "网络接口 - 连接成功!";
 constexpr const char* kNotConnected = "网络接口 - 未连接!";
@@ -235,7 +257,9 @@ TEST_F(RelayTest, ConnectingWithoutDialogTakesNullTextsAsEmpty) {
   net::set_query_hook(old);
   // An empty host address searches the local network: the broadcast.
   EXPECT_EQ(targets, std::vector<std::string>(net::kEnumQueries, "255.255.255.255"));
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Failed connect to session : "});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Failed connect to session : \n\nNo host answered on the local "
+                                                    "network (port " +
+                                                    std::to_string(net::default_enum_port()) + ")."});
 }
 
 // ---- the connect dialog ----
@@ -282,4 +306,67 @@ TEST_F(RelayTest, ConnectDialogJoinsAndTellsTheLogWindow) {
   EXPECT_EQ(title(), kConnected);
   server.destroy_server();
   ASSERT_TRUE(lftest::wait_until([&] { return title() == kNotConnected; }));
+}
+
+// A connect that finds no session says where it asked and whether nothing
+// answered there or only sessions of other names did; the dialog stays open
+// for another try and the log window stays "not connected".
+TEST_F(RelayTest, ConnectDialogSaysWhereNothingAnsweredOrWhichSessionsDid) {
+  HostProgram other(host_program_path("test_session_host"), {"othersess", "0"});
+  ASSERT_TRUE(other.started());
+  const QStringList ports = QString::fromStdString(other.expect("ports ")).split(' ');
+  ASSERT_EQ(ports.size(), 3);
+  const std::uint16_t other_port = static_cast<std::uint16_t>(ports[1].toUInt());
+  const std::uint16_t silent_port = free_udp_port();
+  ASSERT_NE(silent_port, 0);
+  const struct {
+    const char* what;
+    std::uint16_t port;
+    std::string why;
+  } cases[] = {
+      {"nothing listening", silent_port, "No host answered at 127.0.0.1 (port " + std::to_string(silent_port) + ")."},
+      {"a session of another name", other_port,
+       "No session named \"uisess\" answered at 127.0.0.1 (port " + std::to_string(other_port) +
+           "); the sessions there: \"othersess\"."},
+  };
+  ASSERT_NE(g_init_proxy(), nullptr);
+  g_show_proxy_window(1, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    net::set_default_enum_port(c.port);
+    CDlgInputIp dlg("127.0.0.1", "uisess", "me");
+    dlg.show();
+    dlg.findChild<QPushButton*>("ctl_1")->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Failed connect to session : uisess\n\n" + c.why});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(title(), kNotConnected);
+  }
+}
+
+// The test send of the log window without a session says so and sends and
+// logs nothing; with one it sends; after closing the connection it says so
+// again.
+TEST_F(RelayTest, SendTestWithoutASessionSaysSo) {
+  const std::vector<std::string> not_sent{"未连接服务器，测试消息没有发送！"};
+  ASSERT_NE(g_init_proxy(), nullptr);
+  g_show_proxy_window(1, nullptr);
+  auto* send = log_dialog()->findChild<QPushButton*>("ctl_20004");
+  send->click();
+  EXPECT_EQ(boxes.texts(), not_sent);
+  EXPECT_TRUE(lines(1081).isEmpty());
+
+  host();
+  ASSERT_EQ(g_pop_connect_window("127.0.0.1", "s1", "u", 0), 1);
+  boxes.clear();
+  send->click();
+  EXPECT_EQ(lines(1081), QStringList{"0, test"});
+  ASSERT_TRUE(lftest::wait_until([&] { return boxes.count() == 1; }));  // the host shows what it got
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"test"});
+
+  log_dialog()->findChild<QPushButton*>("ctl_20001")->click();
+  boxes.clear();
+  send->click();
+  EXPECT_EQ(boxes.texts(), not_sent);
+  EXPECT_EQ(lines(1081).size(), 1);
 }

@@ -3,65 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "testsupport/testsupport.h"
+#include "cmdrelay/tests/hostprogram.h"
 
 namespace {
-
-// A program we talk to line by line.
-class Program {
- public:
-  Program(const QString& path, const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(path, args);
-  }
-  ~Program() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
-  bool started() { return process_.waitForStarted(10000); }
-  void say(const std::string& line) { process_.write((line + "\n").c_str()); }
-  // Waits (bounded) for the first line not yet taken that starts with
-  // prefix, and takes it; "" if none came.
-  std::string expect(const std::string& prefix) {
-    std::string found;
-    lftest::wait_until(
-        [&] {
-          while (process_.canReadLine()) {
-            lines_.push_back(QString::fromUtf8(process_.readLine()).trimmed().toStdString());
-            taken_.push_back(false);
-          }
-          for (std::size_t i = 0; i < lines_.size(); ++i)
-            if (!taken_[i] && lines_[i].rfind(prefix, 0) == 0) {
-              taken_[i] = true;
-              found = lines_[i];
-              return true;
-            }
-          return process_.state() == QProcess::NotRunning;
-        },
-        15000);
-    return found;
-  }
-  bool finished() { return process_.waitForFinished(10000) && process_.exitCode() == 0; }
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  QProcess process_;
-  std::vector<std::string> lines_;
-  std::vector<bool> taken_;
-};
 
 class RelayLoopbackTest : public ::testing::Test {
  protected:
@@ -73,20 +21,19 @@ class RelayLoopbackTest : public ::testing::Test {
       static QCoreApplication app(argc, argv);
     }
   }
-  static QString bin(const char* name) { return QStringLiteral(LF_BIN_DIR "/") + name; }
 };
 
 }  // namespace
 
 TEST_F(RelayLoopbackTest, HostAndRelayTalk) {
-  Program host(bin("test_session_host"), {"s1", "0"});
+  HostProgram host(host_program_path("test_session_host"), {"s1", "0"});
   ASSERT_TRUE(host.started());
   const std::string ports = host.expect("ports ");
   ASSERT_FALSE(ports.empty());
   const QStringList p = QString::fromStdString(ports).split(' ');
   ASSERT_EQ(p.size(), 3);
 
-  Program relay(bin("test_relay_host"), {bin("libcmdrelay.so"), p[1], "s1", "42"});
+  HostProgram relay(host_program_path("test_relay_host"), {host_program_path("libcmdrelay.so"), p[1], "s1", "42"});
   ASSERT_TRUE(relay.started());
   EXPECT_EQ(relay.expect("title "), "title 网络接口 - 未连接!");
   EXPECT_EQ(relay.expect("connect "), "connect 1");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -122,11 +123,16 @@ std::string appinfo::get_user_data_path() {
   return filefun::ensure_path(p) ? p : std::string();
 }
 
-std::string appinfo::get_user_matlib_path() {
-  std::string user = get_user_data_path();
-  if (user.empty()) return {};
-  std::string p = user + "matlib/";
-  return filefun::ensure_path(p) ? p : std::string();
+std::string appinfo::get_user_matlib_path(std::string* why) {
+  const std::string p = writable("Userdata/") + "matlib/";
+  if (filefun::ensure_path(p)) return p;
+  if (why) {
+    // Made once more for the system's reason, which the folder helpers keep to themselves.
+    std::error_code ec;
+    std::filesystem::create_directories(p, ec);
+    *why = p + ": " + (ec ? ec.message() : filefun::error_text(ENOTDIR));
+  }
+  return {};
 }
 
 std::string appinfo::get_lfd_temp_path() {

@@ -37,8 +37,9 @@ class appinfo {
   // "Userdata/" (writable), created when missing; "" when it can be neither
   // found nor made.
   static std::string get_user_data_path();
-  // get_user_data_path() + "matlib/", created when missing; "" on failure.
-  static std::string get_user_matlib_path();
+  // get_user_data_path() + "matlib/", created when missing; "" on failure,
+  // with `why` (when given) set to the folder and the system's reason.
+  static std::string get_user_matlib_path(std::string* why = nullptr);
   // The sweeper program of the installation.
   static std::string get_sweeper_program();
 

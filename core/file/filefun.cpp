@@ -216,6 +216,12 @@ std::string filefun::get_last_path_name(const std::string& path) {
   return get_pure_filename(trim_tail(path), 1);
 }
 
+std::string filefun::as_folder(const std::string& path) {
+  std::string f = normalize_path(path);
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f;
+}
+
 std::string filefun::join(const std::string& folder, const std::string& name) {
   std::string f = normalize_path(folder);
   if (f.empty()) return name;

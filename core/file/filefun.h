@@ -65,6 +65,9 @@ class filefun {
   static std::string get_last_path_name(const std::string& path);
   // Joins a folder and a name with one '/' between them.
   static std::string join(const std::string& folder, const std::string& name);
+  // A folder as names are appended to it: separators normalised, ending
+  // with '/' ("" stays "").
+  static std::string as_folder(const std::string& path);
 
   // ---- folders of the system ----
   static std::string get_cur_dir();         // the current folder + '/'

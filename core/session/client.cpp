@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,7 +40,8 @@ int CBaseClient::link_server(int show_errors, const char* host, const char* sess
   } else if (net::failed_result(EnumDirectPlayHosts(host, session))) {
     failed = "Failed enumerating host";
   } else if (net::failed_result(ConnectToSession())) {
-    failed_text = std::string("Failed connect to session : ") + (session ? session : "");
+    failed_text = std::string("Failed connect to session : ") + (session ? session : "") + "\n\n" +
+                  why_not_joined(session ? session : "");
     failed = failed_text.c_str();
   }
   if (failed) {
@@ -61,6 +63,7 @@ void CBaseClient::destroy_client() {
   {
     std::lock_guard<std::mutex> lock(m_host_lock);
     m_hosts.clear();
+    m_other_sessions.clear();
   }
   m_host.clear();
 }
@@ -142,7 +145,13 @@ long CBaseClient::on_msg_from_server(std::uint32_t id, void* msg) {
       const auto* found = static_cast<const net::HostFoundMsg*>(msg);
       if (!found) break;
       std::lock_guard<std::mutex> lock(m_host_lock);
-      if (!found->session_name.empty() && !m_filter.empty() && found->session_name != m_filter) break;
+      if (!found->session_name.empty() && !m_filter.empty() && found->session_name != m_filter) {
+        const std::string name = platform::codepage::from_file(found->session_name);
+        if (m_other_sessions.size() < net::kMaxHosts &&
+            std::find(m_other_sessions.begin(), m_other_sessions.end(), name) == m_other_sessions.end())
+          m_other_sessions.push_back(name);
+        break;
+      }
       const CGuid instance = guid_from_wire(found->instance);
       for (const HostEntry& e : m_hosts)
         if (e.instance == instance) return 0;
@@ -184,6 +193,24 @@ long CBaseClient::on_msg_from_server(std::uint32_t id, void* msg) {
       break;
   }
   return 0;
+}
+
+std::string CBaseClient::why_not_joined(const std::string& session) const {
+  const std::string where = (m_host.empty() ? std::string("on the local network") : "at " + m_host) + " (port " +
+                            std::to_string(enum_port_or_default(m_enum_port)) + ")";
+  std::lock_guard<std::mutex> lock(m_host_lock);
+  if (!m_hosts.empty()) {
+    const HostEntry& e = m_hosts.front();
+    return "The session found at " + e.address + ", port " + std::to_string(e.port) + ", did not take the connection.";
+  }
+  if (m_other_sessions.empty()) return "No host answered " + where + ".";
+  // A few names tell the user what to type; a crowded network's whole list would not fit a box.
+  constexpr std::size_t kNamesShown = 5;
+  std::string names;
+  for (std::size_t i = 0; i < m_other_sessions.size() && i < kNamesShown; ++i)
+    names += (i ? ", \"" : "\"") + m_other_sessions[i] + "\"";
+  if (m_other_sessions.size() > kNamesShown) names += ", ...";
+  return "No session named \"" + session + "\" answered " + where + "; the sessions there: " + names + ".";
 }
 
 void CBaseClient::on_session_end(unsigned session) {

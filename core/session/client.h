@@ -97,11 +97,16 @@ class CBaseClient {
 
  private:
   void on_session_end(unsigned session);
+  // Why no session was joined: nothing answered where the enumeration
+  // asked, only sessions of other names did (named), or the session found
+  // did not take the connection.
+  std::string why_not_joined(const std::string& session) const;
 
   CThreadWindow m_hidden;
   std::unique_ptr<platform::net::Client> m_net;
   std::string m_host;  // where the enumeration goes ("" broadcasts)
   std::list<HostEntry> m_hosts;
+  std::vector<std::string> m_other_sessions;  // names that answered but were not wanted, UTF-8
   mutable std::mutex m_host_lock;
   mutable std::mutex m_addr_lock;
   std::string m_ip = "192.168.0.1";

@@ -88,6 +88,11 @@ TEST(FilefunPaths, RenameExtAndJoin) {
   EXPECT_EQ(filefun::join("C:\\a\\", "\\sub\\c.txt"), "C:/a/sub/c.txt");
   EXPECT_EQ(filefun::join("", "c.txt"), "c.txt");
   EXPECT_EQ(filefun::normalize_path("a\\b/c\\"), "a/b/c/");
+
+  EXPECT_EQ(filefun::as_folder("/a/b"), "/a/b/");
+  EXPECT_EQ(filefun::as_folder("/a/b/"), "/a/b/");
+  EXPECT_EQ(filefun::as_folder("C:\\a\\b"), "C:/a/b/");
+  EXPECT_EQ(filefun::as_folder(""), "");
 }
 
 TEST(FilefunPaths, TypeAndSlashTests) {

@@ -334,8 +334,12 @@ TEST_F(SessionTest, ClientJoinsOnlyTheWantedSession) {
     EXPECT_EQ(c.link_server(show_errors, "127.0.0.1", "S1", "u"), 0);
     EXPECT_EQ(c.is_client_started(), 0);
     EXPECT_EQ(c.get_user_name(), "");
+    // The box says where it asked and which sessions answered there.
     const std::vector<std::string> expected =
-        show_errors ? std::vector<std::string>{"Failed connect to session : S1"} : std::vector<std::string>{};
+        show_errors ? std::vector<std::string>{"Failed connect to session : S1\n\nNo session named \"S1\" answered at "
+                                               "127.0.0.1 (port " +
+                                               std::to_string(s.get_enum_port()) + "); the sessions there: \"s1\"."}
+                    : std::vector<std::string>{};
     EXPECT_EQ(boxes.texts(), expected) << show_errors;
   }
   boxes.clear();
@@ -404,7 +408,9 @@ TEST_F(SessionTest, EmptyHostBroadcastsThroughTheHook) {
   EXPECT_EQ(c.link_server(1, "", "s1", "u"), 0);
   net::set_query_hook(old);
   EXPECT_EQ(targets, std::vector<std::string>(4, "255.255.255.255:6073:24"));
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Failed connect to session : s1"});
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Failed connect to session : s1\n\n"
+                                     "No host answered on the local network (port 6073)."});
 }
 
 TEST_F(SessionTest, OverlongHostNameIsRefused) {

@@ -1,16 +1,11 @@
 #include "maxplug/installer/plugininstall.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
-#include <vector>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "maxplug/installer/maxfinder.h"
+#include "maxplug/installer/replacefiles.h"
 #include "maxplug/lfxmaxcfg.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ini/ini.h"
@@ -23,78 +18,33 @@ using platform::ui::Icon;
 
 void box(const std::string& text, Icon icon = Icon::None) { platform::ui::message_box(text, {}, Buttons::Ok, icon); }
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool read_all(const std::string& path, std::string& bytes, mode_t& mode) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) mode = st.st_mode & 07777;
-  char buf[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
-
-// A program of the modelling package may have the old plug-in mapped while
-// it runs; writing into that file would change the code under it. The new
-// file is written beside it under a temporary name and then renamed over it,
-// so the running program keeps the old file and the next start gets the new.
-bool replace_by_copy(const std::string& source, const std::string& target) {
-  std::string bytes;
-  mode_t mode = 0644;
-  if (!read_all(source, bytes, mode)) return false;
-  std::string tmp = filefun::get_file_path(target) + "." + filefun::get_pure_filename(target, 1) + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  tmp = name.data();
-  bool ok = write_all(fd, bytes) && fchmod(fd, mode) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
-}
-
 // True when a path survives the trip into the file code page and back, so
 // that what the file holds names the same folder.
 bool storable(const std::string& path) {
   return platform::codepage::from_file(platform::codepage::to_file(path)) == path;
 }
 
-// Records the editor's folder and the release's folder; the file is written
-// once and read back, so a success box is never shown for a file that does
-// not say what it should.
-bool record_in_cfg(int version, const std::string& max_folder, std::string& cfg_path) {
+// Stages lfxmax.cfg with the editor's folder and the release's folder
+// (nothing when it says so already). What the new file would say is read
+// back before it is staged, so a success box is never shown for a file that
+// does not say what it should. 0, or the system's error.
+int stage_cfg(CReplaceFiles& files, int version, const std::string& max_folder, std::string& cfg_path) {
   const std::string app = appinfo::get_install_path();
   const std::string key = "max" + std::to_string(version) + "_path";
   cfg_path = platform::ini::resolve_path(maxplug::kCfgFile);
-  if (!storable(app) || !storable(max_folder)) return false;
+  if (!storable(app) || !storable(max_folder)) return EILSEQ;
   platform::ini::Document doc;
-  if (!doc.load(maxplug::kCfgFile)) return false;
-  if (!doc.set(maxplug::kCfgSection, maxplug::kAppPathKey, app)) return false;
-  if (!doc.set(maxplug::kCfgSection, key, max_folder)) return false;
-  if (!doc.save()) return false;
+  errno = 0;
+  if (!doc.load(maxplug::kCfgFile)) return errno ? errno : EIO;
+  if (!doc.set(maxplug::kCfgSection, maxplug::kAppPathKey, app) || !doc.set(maxplug::kCfgSection, key, max_folder))
+    return EINVAL;
+  if (!doc.changed()) return 0;
   platform::ini::Document back;
-  return back.load(maxplug::kCfgFile) && back.get_string(maxplug::kCfgSection, maxplug::kAppPathKey) == app &&
-         back.get_string(maxplug::kCfgSection, key) == max_folder;
+  back.parse(doc.bytes());
+  if (back.get_string(maxplug::kCfgSection, maxplug::kAppPathKey) != app ||
+      back.get_string(maxplug::kCfgSection, key) != max_folder)
+    return EINVAL;
+  return files.stage(doc.path(), doc.bytes());
 }
 
 }  // namespace
@@ -126,15 +76,25 @@ int install_max_plugin(const std::string& exe) {
     box("Max插件文件不存在！注册失败！");
     return 0;
   }
-  if (!replace_by_copy(source, target)) {
-    box("复制文件失败！请关闭正在运行的3dsmax " + digit + "，然后再试一次！\n\n", Icon::Error);
+  // The plug-in and the settings go in together or not at all: each is
+  // written whole beside its file first and only then takes its name. A
+  // running modelling program keeps the old plug-in it has loaded; its next
+  // start gets the new one.
+  const auto copy_failed = [&](int err) {
+    box("复制文件失败！请关闭正在运行的3dsmax " + digit + "，然后再试一次！\n\n" +
+            filefun::copy_failure_text(source, target, err),
+        Icon::Error);
     return 0;
-  }
+  };
+  const auto cfg_failed = [](const std::string& cfg_path, int err) {
+    box("lfxmax.cfg 写入失败" + filefun::failure_note(cfg_path, err));
+    return 0;
+  };
+  CReplaceFiles files;
+  if (const int err = files.stage_copy(target, source)) return copy_failed(err);
   std::string cfg_path;
-  if (!record_in_cfg(version, max_folder, cfg_path)) {
-    box("lfxmax.cfg 写入失败: " + cfg_path);
-    return 0;
-  }
+  if (const int err = stage_cfg(files, version, max_folder, cfg_path)) return cfg_failed(cfg_path, err);
+  if (const int err = files.commit()) return files.failed() == target ? copy_failed(err) : cfg_failed(cfg_path, err);
   box("LFD-for-Max" + digit + " 插件安装成功！将在下一次启动3dsmax" + digit + "时生效。",
       version == maxplug::kFirstMax ? Icon::Information : Icon::None);
   return 1;

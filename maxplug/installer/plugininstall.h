@@ -6,5 +6,6 @@
 #include <string>
 
 // `exe` is the installation's 3dsmax.exe. 1 when the plug-in was copied and
-// lfxmax.cfg written and read back; 0 after a message saying what failed.
+// lfxmax.cfg written; 0 after a message saying what failed and why, with
+// the plug-in file and lfxmax.cfg as they were.
 int install_max_plugin(const std::string& exe);

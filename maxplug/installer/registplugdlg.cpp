@@ -185,7 +185,9 @@ void CRegistPlugDlg::OnInstall() {
     const std::string folder = edit_of(version)->text().toStdString();
     if (!folder.empty() && !install_max_plugin(folder + "3dsmax.exe")) all = false;
   }
-  patch_bake_scripts();
+  // A script that could not be patched is no success either: the dialog
+  // stays open for another try.
+  if (!patch_bake_scripts()) all = false;
   if (!all) return;
   const platform::ui::Answer a = platform::ui::message_box(
       "插件安装成功！\n\n该插件还需要在3dsmax中进一步配置，才能方便使用，是否查看如何配置的帮助? "

@@ -1,16 +1,8 @@
 #include "maxplug/installer/scriptpatch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-
 #include "core/file/filefun.h"
 #include "maxplug/installer/maxfinder.h"
+#include "maxplug/installer/replacefiles.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/ui.h"
 
@@ -46,46 +38,6 @@ int replace_all(std::string& s, const std::string& old_text, const std::string& 
   return count;
 }
 
-bool read_script(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buf[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
-
-bool write_replacing(const std::string& path, const std::string& bytes) {
-  char real[PATH_MAX];
-  if (!realpath(path.c_str(), real)) return false;
-  const std::string target = real;
-  struct stat st;
-  if (stat(target.c_str(), &st) != 0) return false;
-  std::string tmp = filefun::get_file_path(target) + "." + filefun::get_pure_filename(target, 1) + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, st.st_mode & 07777) == 0;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
-}
-
 std::string script_of(const std::string& folder, int version) {
   if (folder.empty()) return {};
   const std::string found = filefun::find_real_path(folder + kBakeScript);
@@ -103,16 +55,20 @@ void get_bake_script_paths(std::string& max5_script, std::string& max6_script) {
   max6_script = script_of(max6, 6);
 }
 
-void patch_script_file(const std::string& path, const std::vector<std::string>& old_texts,
-                       const std::vector<std::string>& new_texts, const std::vector<int>& required) {
+int patch_script_file(const std::string& path, const std::vector<std::string>& old_texts,
+                      const std::vector<std::string>& new_texts, const std::vector<int>& required) {
   if (old_texts.size() != new_texts.size() || old_texts.size() != required.size()) {
     box("Error!");
-    return;
+    return 0;
   }
   std::string text;
-  if (!read_script(path, text) || text.empty()) {
+  if (const int err = read_whole_file(path, text)) {
+    box("脚本文件读取失败, " + path + ": " + filefun::error_text(err));
+    return 0;
+  }
+  if (text.empty()) {
     box("脚本文件读取失败, " + path);
-    return;
+    return 0;
   }
   bool changed = false;
   for (std::size_t i = 0; i < old_texts.size(); ++i) {
@@ -121,26 +77,38 @@ void patch_script_file(const std::string& path, const std::vector<std::string>& 
     else if (required[i] && find_whole(text, new_texts[i]) == std::string::npos)
       box(old_texts[i] + ", 脚本更新失败!");
   }
-  if (changed && !write_replacing(path, text)) box("脚本文件写入失败, " + path);
+  if (!changed) return 1;
+  CReplaceFiles files;
+  int err = files.stage(path, text);
+  if (!err) err = files.commit();
+  if (err) {
+    box("脚本文件写入失败, " + path + ": " + filefun::error_text(err));
+    return 0;
+  }
+  return 1;
 }
 
-void patch_bake_scripts() {
+int patch_bake_scripts() {
   std::string max5, max6;
   get_bake_script_paths(max5, max6);
-  if (!max5.empty())
-    patch_script_file(max5,
+  int ok = 1;
+  if (!max5.empty() &&
+      !patch_script_file(max5,
                       {"if newFileLoaded == true or initialRender == true then",
                        "validateDirectory( commonBakeProps.GetFilePath() )",
                        "commonBakeProps.dUseShader.selection = getINIConfigData"},
                       {"if false then                         -- modify by lfd",
                        "validateDirectory(commonBakeProps.GetFilePath()) ; removeBakeMaterials() -- modify by lfd",
                        "commonBakeProps.dUseShader.selection = 1 -- getINIConfigData, modify by lfd"},
-                      {0, 1, 1});
-  if (!max6.empty())
-    patch_script_file(max6,
+                      {0, 1, 1}))
+    ok = 0;
+  if (!max6.empty() &&
+      !patch_script_file(max6,
                       {"local\talwaysCreateNewBakeMaterial = false",
                        "RTT_data.Materials_DuplicateSourceOrCreateNew = 1"},
                       {"local\talwaysCreateNewBakeMaterial = true -- false, modify by lfd",
                        "RTT_data.Materials_DuplicateSourceOrCreateNew = 2 -- 1, modify by lfd"},
-                      {1, 1});
+                      {1, 1}))
+    ok = 0;
+  return ok;
 }

@@ -107,6 +107,26 @@ int ICamObj::set_cam_type(CDevice*, int type) {
   return 1;
 }
 
+void ICamObj::copy_cam_settings_from(const ICamObj& o) {
+  if (&o == this) return;
+  m_type = o.m_type;
+  m_ani = o.m_ani;
+  collision = o.collision;
+  q3_rotate = o.q3_rotate;
+  auto_near = o.auto_near;
+  auto_far = o.auto_far;
+  speed = o.speed;
+  auto_speed = o.auto_speed;
+  body_height = o.body_height;
+  walking = o.walking;
+  height_param = o.height_param;
+  ref_obj = o.ref_obj;
+  auto_center = o.auto_center;
+  lock = o.lock;
+  min_height = o.min_height;
+  cam = o.cam;
+}
+
 void ICamObj::on_driven_data_changed() {
   if (!(speed > 0.0f)) speed = 1.0f;
   if (!(body_height > 0.0f)) body_height = 1.0f;

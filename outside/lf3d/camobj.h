@@ -76,6 +76,9 @@ class ICamObj : public IVisItem {
   // walking camera (which walks with gravity while `walking` is 1 and flies
   // otherwise), 2 and 3 the others.
   int get_kind() const { return m_type; }
+  // Takes the camera, its type and every navigation setting of o; name,
+  // identifier and default position stay.
+  void copy_cam_settings_from(const ICamObj& o);
   // Called after a page changed a field: keeps the values in range.
   virtual void on_driven_data_changed();
 

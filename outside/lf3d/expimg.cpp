@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "core/file/filefun.h"
 #include "outside/lf3d/vport.h"
@@ -19,6 +20,13 @@ namespace expimg {
 namespace {
 
 constexpr int kJpegQuality = 98;
+constexpr const char kUnknownKind[] = "only .jpg, .bmp and .png pictures can be written";
+
+// 0, with the reason where the caller wants one.
+int fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return 0;
+}
 
 std::vector<std::uint8_t> encode_png(const std::uint32_t* pixels, int width, int height) {
   // The pixels are 0xAARRGGBB words, QImage's ARGB32 layout.
@@ -76,9 +84,10 @@ int image_kind_of(const std::string& path) {
   return -1;
 }
 
-int write_image(const std::string& path, const std::uint32_t* pixels, int width, int height) {
-  if (!pixels || width <= 0 || height <= 0) return 0;
+int write_image(const std::string& path, const std::uint32_t* pixels, int width, int height, std::string* error) {
+  if (!pixels || width <= 0 || height <= 0) return fail(error, filefun::error_text(EINVAL));
   std::vector<std::uint8_t> bytes;
+  std::string why;
   switch (image_kind_of(path)) {
     case IMG_BMP: bytes = platform::imageio::encode_bmp24(pixels, width, height, std::size_t(width), true); break;
     case IMG_JPEG: {
@@ -88,14 +97,16 @@ int write_image(const std::string& path, const std::uint32_t* pixels, int width,
         rgb[i * 3 + 1] = std::uint8_t(pixels[i] >> 8);
         rgb[i * 3 + 2] = std::uint8_t(pixels[i]);
       }
-      if (!platform::imageio::encode_jpeg(rgb.data(), width, height, 3, kJpegQuality, bytes)) return 0;
+      if (!platform::imageio::encode_jpeg(rgb.data(), width, height, 3, kJpegQuality, bytes, &why))
+        return fail(error, "cannot encode the picture: " + why);
       break;
     }
     case IMG_PNG: bytes = encode_png(pixels, width, height); break;
-    default: return 0;
+    default: return fail(error, kUnknownKind);
   }
-  if (bytes.empty()) return 0;
-  return platform::imageio::write_file_replacing(path, bytes.data(), bytes.size()) ? 1 : 0;
+  if (bytes.empty()) return fail(error, "cannot encode the picture");
+  if (!platform::imageio::write_file_replacing(path, bytes.data(), bytes.size(), &why)) return fail(error, why);
+  return 1;
 }
 
 int render_in_blocks(CBaseWorld* world, CVport* view, int size, int aa, const BlockSink& take) {
@@ -158,13 +169,13 @@ int render_in_blocks(CBaseWorld* world, CVport* view, int size, int aa, const Bl
   return 1;
 }
 
-int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa) {
-  if (!world || !path || !*path || !view || size < 1 || aa < 1) return 0;
-  if (image_kind_of(path) < 0) return 0;
+int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa, std::string* error) {
+  if (!world || !path || !*path || !view || size < 1 || aa < 1) return fail(error, filefun::error_text(EINVAL));
+  if (image_kind_of(path) < 0) return fail(error, kUnknownKind);
   const int w = view->get_width(), h = view->get_height();
-  if (w <= 0 || h <= 0) return 0;
+  if (w <= 0 || h <= 0) return fail(error, "the view has no size");
   const std::int64_t out_w = std::int64_t(w) * size, out_h = std::int64_t(h) * size;
-  if (out_w * out_h > std::int64_t(platform::imageio::kDefaultMaxPixels)) return 0;
+  if (out_w * out_h > std::int64_t(platform::imageio::kDefaultMaxPixels)) return fail(error, "the picture is too large");
 
   std::vector<std::uint32_t> out(std::size_t(out_w) * std::size_t(out_h));
   const int drawn = render_in_blocks(world, view, size, aa, [&](int col, int row, const std::uint32_t* px, int bw, int bh) {
@@ -174,8 +185,8 @@ int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa)
       std::copy(px + std::size_t(y) * std::size_t(bw), px + std::size_t(y + 1) * std::size_t(bw),
                 &out[(y0 + std::size_t(y)) * std::size_t(out_w) + x0]);
   });
-  if (!drawn) return 0;
-  return write_image(path, out.data(), int(out_w), int(out_h));
+  if (!drawn) return fail(error, "the view cannot be drawn at this size");
+  return write_image(path, out.data(), int(out_w), int(out_h), error);
 }
 
 }  // namespace expimg

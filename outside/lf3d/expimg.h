@@ -19,8 +19,10 @@ int image_kind_of(const std::string& path);
 
 // Writes width x height pixels 0xAARRGGBB (rows top first) to the path in
 // the kind its extension names; an old file is replaced only once the new
-// one is complete. 1 on success, 0 otherwise (and for an unknown kind).
-int write_image(const std::string& path, const std::uint32_t* pixels, int width, int height);
+// one is complete. 1 on success, 0 otherwise (and for an unknown kind), with
+// the reason in `error` when one is given.
+int write_image(const std::string& path, const std::uint32_t* pixels, int width, int height,
+                std::string* error = nullptr);
 
 // Receives one block of a picture drawn in blocks: its column and its row
 // (both from 0; rows counted from the top block), and width x height
@@ -41,7 +43,9 @@ int render_in_blocks(CBaseWorld* world, CVport* view, int size, int aa, const Bl
 // viewport, each pixel the average of aa x aa samples, and writes it to the
 // path (write_image). The view, its camera and the device are left as they
 // were. 1 when the image was written; 0 for a bad argument, an unknown
-// extension, a size the device cannot render or a write that failed.
-int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa);
+// extension, a size the device cannot render or a write that failed, with
+// the reason (the system's words for a failed write) in `error` when one is
+// given.
+int exp_img(CBaseWorld* world, const char* path, CVport* view, int size, int aa, std::string* error = nullptr);
 
 }  // namespace expimg

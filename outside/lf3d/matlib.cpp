@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -175,13 +176,31 @@ void log_refusal(gCore* core, const std::string& file, const std::string& reason
 
 }  // namespace
 
-int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file) {
+namespace {
+
+// How a reason names a file or folder of an entry: by its own name, without
+// the folders above it ("t1.material", "t1_textures/").
+std::string own_name(const std::string& path) {
+  std::string p = path;
+  const bool folder = !p.empty() && p.back() == '/';
+  while (!p.empty() && p.back() == '/') p.pop_back();
+  const std::string name = filefun::get_pure_filename(p, 1);
+  return folder ? name + "/" : name;
+}
+
+// Writes the material file `file`; `shown` is the entry it is written for,
+// whose names the reason uses (a store writes under a stage name).
+int write_mtl_file(IMaterial* mtl, const std::string& file, const std::string& shown, std::string* reason) {
   namespace fs = std::filesystem;
-  if (!mtl || file.empty()) return 0;
+  const std::string name = own_name(shown);
+  auto fail = [&](const std::string& why) {
+    if (reason) *reason = why;
+    return 0;
+  };
+  if (!mtl || file.empty()) return fail("无法创建文件" + filefun::failure_note(name, EINVAL));
   const std::string folder = filefun::get_file_path(file);
-  // The pak layer tells the user about a file it cannot make; a missing
-  // folder is the caller's to report.
-  if (!folder.empty() && !filefun::path_exist(folder)) return 0;
+  if (!folder.empty() && !filefun::path_exist(folder))
+    return fail("无法创建文件" + filefun::failure_note(name, ENOENT));
 
   CSaveOpt opt;
   opt.copy_textures = 1;
@@ -193,7 +212,7 @@ int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file) {
   opt.placer.prepare_folder(opt.tex_path);
 
   CPakFile pak;
-  if (!pak.create(file)) return 0;
+  if (!pak.create(file)) return fail("无法创建文件" + filefun::failure_note(name, pak.get_write_error()));
   CPakNode* root = pak.get_root();
   CPakNode* info = root ? root->create_dir_node(kInfoNode) : nullptr;
   bool ok = info != nullptr;
@@ -203,15 +222,29 @@ int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file) {
     mtl->save_mtl_to_node(root, kMtlNode, &opt);
     ok = root->find(kMtlNode) != nullptr;
   }
-  if (!pak.close_file()) ok = false;
+  const bool written = pak.close_file() != 0;
   // An entry without one of its textures is not stored.
-  if (!opt.placer.failures().empty()) ok = false;
-  if (!ok) {
-    fs::remove(file, ec);
-    opt.placer.remove_created();
-    return 0;
+  if (written && ok && opt.placer.failures().empty()) return 1;
+  fs::remove(file, ec);
+  if (!written || !ok) {
+    const int err = pak.get_write_error();
+    fail("写入文件失败" + filefun::failure_note(name, err ? err : EIO));
+  } else {
+    fail(matlib::texture_failure_text(opt.placer.failures().front(),
+                                      own_name(appinfo::get_lfd_texture_path(shown))));
   }
-  return 1;
+  opt.placer.remove_created();
+  return 0;
+}
+
+}  // namespace
+
+int matlib::save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file, std::string* reason) {
+  return write_mtl_file(mtl, file, file, reason);
+}
+
+std::string matlib::texture_failure_text(const CTexPlacer::Failure& f, const std::string& folder) {
+  return "贴图无法保存: " + filefun::copy_failure_text(known_texture_name(f.file), folder, f.error);
 }
 
 namespace {
@@ -432,9 +465,11 @@ void drop(const std::string& path) {
   if (exists_no_follow(path)) filefun::delete_file_or_dir(path, 0);
 }
 
-bool move(const std::string& from, const std::string& to) {
+// Renames; false (with the errno in *err when given) when it failed.
+bool move(const std::string& from, const std::string& to, int* err = nullptr) {
   std::error_code ec;
   std::filesystem::rename(from, to, ec);
+  if (ec && err) *err = ec.value();
   return !ec;
 }
 
@@ -471,25 +506,26 @@ bool record_sound(const StoreRecord& r) {
   return leaf_sound(r.material) && leaf_sound(r.textures) && leaf_sound(r.preview);
 }
 
-// Written under a name of its own first: a record is there whole or not at all.
-bool write_record(const std::string& folder, const std::string& stage, const StoreRecord& r) {
+// Written under a name of its own first: a record is there whole or not at
+// all. 0, or the errno of the step that failed.
+int write_record(const std::string& folder, const std::string& stage, const StoreRecord& r) {
   const std::string fresh = stage + kRecordNew;
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out << kRecordHead << '\n' << r.material << '\n' << r.textures << '\n' << r.preview << '\n' << kRecordEnd << '\n';
-    out.close();
-    if (!out) {
-      drop(fresh);
-      return false;
-    }
+  const std::string text = std::string(kRecordHead) + '\n' + r.material + '\n' + r.textures + '\n' + r.preview + '\n' +
+                           kRecordEnd + '\n';
+  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int err = filefun::write_all(fd, text.data(), text.size());
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err) {
+    sync_path(fresh);
+    move(fresh, stage + kRecord, &err);
   }
-  sync_path(fresh);
-  if (!move(fresh, stage + kRecord)) {
+  if (err) {
     drop(fresh);
-    return false;
+    return err;
   }
   sync_path(folder_or_here(folder));
-  return true;
+  return 0;
 }
 
 bool read_record(const std::string& file, StoreRecord& r) {
@@ -624,12 +660,18 @@ int matlib::recover_interrupted_stores(const std::string& folder) {
   return recover_stages(folder, lock.state() == FolderLock::held);
 }
 
-int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const PreviewWriter& preview) {
-  if (!mtl || file.empty()) return 0;
+int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const PreviewWriter& preview,
+                            std::string* reason) {
+  // The reason names the entry's own files, never a stage's.
+  auto say = [reason](const std::string& what, const std::string& path, int err) {
+    if (reason) *reason = what + filefun::failure_note(own_name(path), err ? err : EIO);
+    return 0;
+  };
+  if (!mtl || file.empty()) return say("无法创建文件", file, EINVAL);
   const std::string folder = filefun::get_file_path(file);
-  if (!folder.empty() && !filefun::path_exist(folder)) return 0;
+  if (!folder.empty() && !filefun::path_exist(folder)) return say("无法创建文件", file, ENOENT);
   FolderLock lock(folder, true);
-  if (lock.state() == FolderLock::busy) return 0;
+  if (lock.state() == FolderLock::busy) return say("材质库正被另一个程序写入", folder, EWOULDBLOCK);
   // An earlier store of this entry cut short is settled first.
   recover_stages(folder, lock.state() == FolderLock::held);
 
@@ -641,7 +683,7 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
   const StoreRecord record{filefun::get_pure_filename(target, 1), filefun::get_pure_filename(tex_target, 1),
                            filefun::get_pure_filename(jpg_target, 1)};
   // A name the record cannot hold, or one recovery would take for a stage.
-  if (!record_sound(record)) return 0;
+  if (!record_sound(record)) return say("无法创建文件", target, EINVAL);
 
   const std::string stage = free_temp_base(folder);
   const std::string stage_name = filefun::get_pure_filename(stage, 1);
@@ -650,6 +692,7 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
   const std::string stage_jpg = stage + kStagePreview;
   const std::string backup_tex = stage + kOldTextures;
   const std::string backup_jpg = stage + kOldPreview;
+  const std::string tex_shown = tex_target + "/";
   bool committed = false, old_moved = false, new_moved = false, had_preview = false, preview_moved = false;
   auto give_up = [&]() {
     // Each step undone, the last first; while any is not, the record stays
@@ -669,12 +712,16 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
     for (const char* part : kStageParts) drop(stage + part);
     return 0;
   };
+  auto fail = [&](const std::string& what, const std::string& path, int err) {
+    say(what, path, err);
+    return give_up();
+  };
 
   // The new entry, whole, under the stage name.
-  if (!save_mtl_to_mtl_file(mtl, stage_file)) return give_up();
+  if (!write_mtl_file(mtl, stage_file, target, reason)) return give_up();
   std::error_code ec;
   std::filesystem::create_directory(stage_tex, ec);
-  if (!filefun::path_exist(stage_tex)) return give_up();
+  if (!filefun::path_exist(stage_tex)) return fail("无法创建贴图目录", tex_shown, ec ? ec.value() : ENOTDIR);
   bool has_preview = false;
   if (preview) {
     has_preview = preview(stage_jpg) && filefun::file_exist(stage_jpg);
@@ -683,34 +730,35 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
   sync_tree(stage_tex);
   sync_path(stage_file);
   if (has_preview) sync_path(stage_jpg);
-  if (store_step_fails(StoreStep::textures_copied)) return give_up();
+  if (store_step_fails(StoreStep::textures_copied)) return fail("写入文件失败", target, EIO);
 
-  if (!write_record(folder, stage, record)) return give_up();
+  if (const int err = write_record(folder, stage, record)) return fail("写入文件失败", target, err);
   committed = true;
-  if (store_step_fails(StoreStep::committed)) return give_up();
+  if (store_step_fails(StoreStep::committed)) return fail("写入文件失败", target, EIO);
 
   // The swap, each step undone when a later one fails.
+  int err = 0;
   if (exists_no_follow(tex_target)) {
-    if (!move(tex_target, backup_tex)) return give_up();
+    if (!move(tex_target, backup_tex, &err)) return fail("无法替换", tex_shown, err);
     old_moved = true;
   }
-  if (store_step_fails(StoreStep::old_folder_aside)) return give_up();
-  if (!move(stage_tex, tex_target)) return give_up();
+  if (store_step_fails(StoreStep::old_folder_aside)) return fail("无法替换", tex_shown, EIO);
+  if (!move(stage_tex, tex_target, &err)) return fail("无法替换", tex_shown, err);
   new_moved = true;
-  if (store_step_fails(StoreStep::folder_swapped)) return give_up();
+  if (store_step_fails(StoreStep::folder_swapped)) return fail("无法替换", tex_shown, EIO);
   if (has_preview) {
     if (exists_no_follow(jpg_target)) {
       // The old preview stays in place until the new one replaces it.
       if (::link(jpg_target.c_str(), backup_jpg.c_str()) != 0 &&
           !std::filesystem::copy_file(jpg_target, backup_jpg, ec))
-        return give_up();
+        return fail("无法替换", jpg_target, ec.value());
       had_preview = true;
     }
-    if (!move(stage_jpg, jpg_target)) return give_up();
+    if (!move(stage_jpg, jpg_target, &err)) return fail("无法替换", jpg_target, err);
     preview_moved = true;
   }
-  if (store_step_fails(StoreStep::preview_swapped)) return give_up();
-  if (!move(stage_file, target)) return give_up();
+  if (store_step_fails(StoreStep::preview_swapped)) return fail("无法替换", jpg_target, EIO);
+  if (!move(stage_file, target, &err)) return fail("无法替换", target, err);
   sync_path(folder_or_here(folder));
   // The entry is the new one from here on, whatever the hook answers.
   store_step_fails(StoreStep::material_swapped);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "render/items/mycom.h"
+#include "render/texture/texplace.h"
 
 class gCore;
 class IMaterial;
@@ -17,8 +18,9 @@ namespace matlib {
 // Writes mtl into `file`. Its texture files are copied into the file's
 // texture folder ("<file without extension>_textures/", made when missing)
 // and stored by their pure names. 1 on success; 0 (and no file) when the
-// file could not be written.
-int save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file);
+// file could not be written, with the reason in `reason` when given (the
+// file and its texture folder by their names, the system's words).
+int save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file, std::string* reason = nullptr);
 
 // The material of `file`, its textures looked up in the file's texture
 // folder. Null, with the reason logged at level 4, for a file that is
@@ -35,7 +37,9 @@ using PreviewWriter = std::function<bool(const std::string& jpg)>;
 // file, its texture folder and its preview (written by `preview` when given)
 // are made complete under temporary names beside the entry and only then
 // swapped in. When a step fails the old entry stays as it was, textures and
-// preview included, and nothing temporary is left: the answer is 0. Stores
+// preview included, and nothing temporary is left: the answer is 0, with
+// the reason in `reason` when given: the step that failed, naming the
+// entry's own files (never a temporary one) and the system's words. Stores
 // into one folder, from any process, take their turns. 1 on success.
 //
 // A store cut short (the process killed, the machine stopped) is finished or
@@ -43,7 +47,8 @@ using PreviewWriter = std::function<bool(const std::string& jpg)>;
 // record naming the entry is written, and from then on the store is
 // finished; before that it is undone. So the entry is always either the old
 // one or the new one, never a mix.
-int store_mtl_entry(IMaterial* mtl, const std::string& file, const PreviewWriter& preview = {});
+int store_mtl_entry(IMaterial* mtl, const std::string& file, const PreviewWriter& preview = {},
+                    std::string* reason = nullptr);
 
 // Finishes or undoes the stores into `folder` that were cut short (nothing
 // happens while another process stores into the folder: its own turn comes
@@ -60,9 +65,9 @@ enum class StoreStep {
   preview_swapped,   // the new preview has replaced the old one
   material_swapped,  // the new material file has replaced the old one
 };
-// Called at each step; a nonzero answer fails the step. At material_swapped
-// the entry is already the new one and the answer is not consulted. Empty:
-// no hook.
+// Called at each step; a nonzero answer fails the step (as an input/output
+// error). At material_swapped the entry is already the new one and the
+// answer is not consulted. Empty: no hook.
 using StoreFaultHook = std::function<int(StoreStep)>;
 void set_store_fault_hook(StoreFaultHook hook);
 
@@ -109,6 +114,10 @@ void drop_applied_copy(const std::string& copy);
 // this process's working copies is named by the library file it was copied
 // from (the entry's or preset's own picture); any other file by itself.
 std::string known_texture_name(const std::string& file);
+// The reason a save gives for a texture it could not keep: "贴图无法保存: "
+// and the picture as the user knows it (known_texture_name), where it was
+// to go (`folder`, named as the user knows it) and the system's words.
+std::string texture_failure_text(const CTexPlacer::Failure& f, const std::string& folder);
 
 // An entry is three parts: its ".material" file, its ".jpg" preview and its
 // "<name>_textures/" folder, each found without regard to the letter case

@@ -7,6 +7,8 @@
 #include "outside/lf3d/event.h"
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/world.h"
+#include "render/saveopt/saveopt.h"
+#include "render/texture/texture.h"
 
 using namespace lf3dio;
 
@@ -24,7 +26,7 @@ IMusic::IMusic() { set_name("music"); }
 IMusic::IMusic(const IMusic& o) : ILfItem(o), m_sound_file(o.m_sound_file), m_loop(o.m_loop) {}
 IMusic::~IMusic() = default;
 
-CPakNode* IMusic::save_music_to_node(CPakNode* parent, const char* name) {
+CPakNode* IMusic::save_music_to_node(CPakNode* parent, const char* name, CSaveOpt* opt, CBaseLog* log) {
   if (!parent) return nullptr;
   CPakNode* dir = parent->create_dir_node(name, 1);
   if (!dir) return nullptr;
@@ -32,12 +34,12 @@ CPakNode* IMusic::save_music_to_node(CPakNode* parent, const char* name) {
   put_guid(dir, "id", id);
   put_str32(dir, "name", get_name());
   put_item_long_name(dir, get_name());
-  put_text(dir, "sound_file", m_sound_file);
+  put_text(dir, "sound_file", opt ? opt->keep_named_file(m_sound_file, log) : m_sound_file);
   put_int(dir, "loop", m_loop);
   return dir;
 }
 
-int IMusic::load_music_from_node(CPakNode* node) {
+int IMusic::load_music_from_node(CPakNode* node, const CTexPathInfo* where) {
   reset_default();
   m_sound_file.clear();
   m_loop = 0;
@@ -47,6 +49,7 @@ int IMusic::load_music_from_node(CPakNode* node) {
   if (!get_guid(node, "id", g) || !get_str(node, "name", name) || !get_text(node, "sound_file", m_sound_file) ||
       !get_int(node, "loop", m_loop))
     return 0;
+  if (where && !m_sound_file.empty()) m_sound_file = where->get_direct_filename(m_sound_file);
   if (!g.is_zero()) id = g;
   if (node->find("name")) set_name(name.c_str());
   return get_item_long_name(node, this) ? 1 : 0;

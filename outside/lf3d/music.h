@@ -9,8 +9,11 @@
 #include "render/items/lfitem.h"
 #include "render/items/mycom.h"
 
+class CBaseLog;
 class CBaseWorld;
 class CPakNode;
+class CSaveOpt;
+class CTexPathInfo;
 
 class IMusic : public ILfItem {
  public:
@@ -24,9 +27,12 @@ class IMusic : public ILfItem {
   int is_loop() const { return m_loop; }
   void set_loop(int on) { m_loop = on ? 1 : 0; }
 
-  // An item node of type "IMusic" with "sound_file" and "loop".
-  CPakNode* save_music_to_node(CPakNode* parent, const char* name);
-  int load_music_from_node(CPakNode* node);
+  // An item node of type "IMusic" with "sound_file" and "loop". The sound
+  // file is kept as the save keeps texture files when save options are
+  // given (CSaveOpt::keep_named_file); a file stored by its name alone is
+  // read back from the folder of `where` (the scene's texture folder).
+  CPakNode* save_music_to_node(CPakNode* parent, const char* name, CSaveOpt* opt = nullptr, CBaseLog* log = nullptr);
+  int load_music_from_node(CPakNode* node, const CTexPathInfo* where = nullptr);
 
  protected:
   ~IMusic() override;

@@ -7,6 +7,8 @@
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
+#include "render/saveopt/saveopt.h"
+#include "render/texture/texture.h"
 
 using namespace lf3dio;
 
@@ -62,12 +64,12 @@ std::string CStartupInfo::get_def_hw_info_text() {
          "显卡: 支持 OpenGL 2.1, 显存 128 MB 以上";
 }
 
-CPakNode* CStartupInfo::save_to_node(CPakNode* parent, const char* name) const {
+CPakNode* CStartupInfo::save_to_node(CPakNode* parent, const char* name, CSaveOpt* opt, CBaseLog* log) const {
   CPakNode* dir = parent ? parent->create_dir_node(name) : nullptr;
   if (!dir) return nullptr;
   put_str32(dir, "LF_TYPE", kStartupType);
   put_text(dir, "title", title);
-  put_text(dir, "picture", picture);
+  put_text(dir, "picture", opt ? opt->keep_named_file(picture, log) : picture);
   put_text(dir, "description", description);
   put_text(dir, "hardware", hardware);
   put_text(dir, "password", password);
@@ -78,13 +80,14 @@ CPakNode* CStartupInfo::save_to_node(CPakNode* parent, const char* name) const {
   return dir;
 }
 
-int CStartupInfo::load_from_node(CPakNode* node) {
+int CStartupInfo::load_from_node(CPakNode* node, const CTexPathInfo* where) {
   set_default();
   if (!is_typed_dir(node, kStartupType)) return 0;
   if (!get_text(node, "title", title) || !get_text(node, "picture", picture) ||
       !get_text(node, "description", description) || !get_text(node, "hardware", hardware) ||
       !get_text(node, "password", password) || !get_int(node, "show", show))
     return 0;
+  if (where && !picture.empty()) picture = where->get_direct_filename(picture);
   std::string list;
   if (!get_text(node, "list", list)) return 0;
   for (std::size_t start = 0; start < list.size();) {

@@ -11,6 +11,8 @@
 
 class CBaseLog;
 class CPakNode;
+class CSaveOpt;
+class CTexPathInfo;
 
 class CRunCfg {
  public:
@@ -52,8 +54,13 @@ class CStartupInfo {
   // ("" when the file carries none).
   int load_startup_info_from_tpk_file(CBaseLog* log, const std::string& path, std::string* picture_data = nullptr);
 
-  CPakNode* save_to_node(CPakNode* parent, const char* name) const;
-  int load_from_node(CPakNode* node);
+  // The picture is a file the scene names: with save options it is kept as
+  // the save keeps texture files (CSaveOpt::keep_named_file), so a scene
+  // saved with its files finds it beside itself on any machine.
+  CPakNode* save_to_node(CPakNode* parent, const char* name, CSaveOpt* opt = nullptr, CBaseLog* log = nullptr) const;
+  // A picture stored by its name alone lies in the folder of `where` (the
+  // scene's texture folder) and is read back with that folder.
+  int load_from_node(CPakNode* node, const CTexPathInfo* where = nullptr);
   void set_default() { *this = CStartupInfo(); }
 
   std::string title;

@@ -32,3 +32,15 @@ void CTapePlayerMan::remove_all_players() {
   for (auto& p : m_players) p->stop();
   m_players.clear();
 }
+
+void CTapePlayerMan::stop_music(const IMusic* music) {
+  for (auto it = m_players.begin(); it != m_players.end();) {
+    ITape* tape = (*it)->get_tape();
+    if (tape && tape->get_music() == music) {
+      (*it)->stop();
+      it = m_players.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}

@@ -39,6 +39,8 @@ class CTapePlayerMan {
   CTapePlayer* play_tape(ITape* tape, int flags, std::string& err);
   // Stops every player and joins its thread.
   void remove_all_players();
+  // Stops (and drops) the players whose tape plays the music.
+  void stop_music(const IMusic* music);
   const std::vector<std::unique_ptr<CTapePlayer>>& get_players() const { return m_players; }
 
  private:

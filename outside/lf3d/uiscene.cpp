@@ -290,7 +290,7 @@ std::vector<IVisItem*> CUiStage::pick_panels_by_rt_in_screen(CBaseVport* view, c
 
 IPanel* CUiStage::pick_panel_at(CBaseVport* view, const IPoint& pt) const {
   for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
-    if (!(*it)->is_visible()) continue;
+    if (!(m_world ? m_world->is_shown(*it) : (*it)->is_visible())) continue;
     const IRect s = (*it)->get_screen_rect(view);
     if (s.is_empty()) continue;
     if (s.left <= pt.x && pt.x < s.right && s.top <= pt.y && pt.y < s.bottom) return *it;

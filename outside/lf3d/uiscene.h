@@ -138,8 +138,9 @@ class CUiStage {
   // The visible user panels whose screen rectangles lie inside rect
   // (corners in any order), in drawing order.
   std::vector<IVisItem*> pick_panels_by_rt_in_screen(CBaseVport* view, const IRect& rect) const;
-  // The topmost visible user panel whose screen rectangle holds the point;
-  // null when none.
+  // The topmost user panel that shows (CBaseWorld::is_shown: while the
+  // scene runs, as the run's events made it) whose screen rectangle holds
+  // the point; null when none.
   IPanel* pick_panel_at(CBaseVport* view, const IPoint& pt) const;
   // Keeps a system panel inside (0, 0, 1, 1) and at least a pixel wide.
   void on_panel_size_changed(IPanel* panel);

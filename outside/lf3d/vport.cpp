@@ -34,8 +34,27 @@ CBox usable_box(const CBox& box) {
   return CBox(VEC(0.0f, 0.0f, 0.0f), 500.0f);
 }
 
-// Eye, planes and width so that the camera sees the whole box along dir.
-void frame_box(CCamera& cam, const CBox& box_in, const VEC& dir, const VEC& up) {
+// The far plane moved out, where needed, past every corner of `reach` seen
+// from the eye, so nothing of it is cut off behind the box framed.
+void reach_far_plane(CCamera& cam, const CBox& reach) {
+  if (!reach.is_valid()) return;
+  const VEC eye = cam.get_eye_pos();
+  float far = cam.get_far_plane();
+  for (int i = 0; i < 8; ++i) {
+    const VEC corner(i & 1 ? reach.max.x : reach.min.x, i & 2 ? reach.max.y : reach.min.y,
+                     i & 4 ? reach.max.z : reach.min.z);
+    // A little beyond the farthest corner: a point right on the far plane
+    // may be clipped.
+    const float d = (corner - eye).len() * 1.01f;
+    if (std::isfinite(d)) far = std::max(far, d);
+  }
+  cam.set_far_plane(far);
+}
+
+// Eye, planes and width so that the camera sees the whole box along dir,
+// and everything of `reach` (the rest of what the view draws) within its
+// far plane.
+void frame_box(CCamera& cam, const CBox& box_in, const VEC& dir, const VEC& up, const CBox& reach) {
   const CBox box = usable_box(box_in);
   const VEC c = box.center();
   const float r = std::max(box.get_radius(), 1.0f);
@@ -45,13 +64,14 @@ void frame_box(CCamera& cam, const CBox& box_in, const VEC& dir, const VEC& up) 
     cam.set_ortho_proj_box_width(r * 2.4f);
     cam.set_near_plane(std::max(r * 0.01f, 0.01f));
     cam.set_far_plane(dist + r * 4.0f);
-    return;
+  } else {
+    const float half = std::max(0.1f, std::min(cam.get_fov(), 3.0f) * 0.5f);
+    const float dist = r / std::sin(half) * 1.1f;
+    cam.set_view_params(c - dir * dist, c, up);
+    cam.set_near_plane(std::max(dist * 0.005f, 0.01f));
+    cam.set_far_plane(dist + r * 10.0f);
   }
-  const float half = std::max(0.1f, std::min(cam.get_fov(), 3.0f) * 0.5f);
-  const float dist = r / std::sin(half) * 1.1f;
-  cam.set_view_params(c - dir * dist, c, up);
-  cam.set_near_plane(std::max(dist * 0.005f, 0.01f));
-  cam.set_far_plane(dist + r * 10.0f);
+  reach_far_plane(cam, reach);
 }
 
 }  // namespace
@@ -64,7 +84,8 @@ CVport::CVport(CBaseWorld* world, int index, int position) : m_world(world), m_i
   m_own_cam->set_name("View Camera");
   m_own_cam->set_cam_position(position);
   m_cam_obj = m_own_cam;
-  set_def_cam_position(position, CBox());
+  // The world is still being made: nothing of it to reach yet.
+  place_own_cam(position, CBox(), CBox());
 }
 
 CVport::~CVport() = default;
@@ -93,6 +114,10 @@ void CVport::update_view() {
 void CVport::set_cam_obj(ICamObj* cam) { m_cam_obj = cam ? cam : m_own_cam.get(); }
 
 void CVport::set_def_cam_position(int position, const CBox& box) {
+  place_own_cam(position, box, m_world ? m_world->get_drawn_box(this) : CBox());
+}
+
+void CVport::place_own_cam(int position, const CBox& box, const CBox& reach) {
   ICamObj* own = m_own_cam;
   CCamera& cam = own->cam;
   VEC dir, up;
@@ -107,14 +132,14 @@ void CVport::set_def_cam_position(int position, const CBox& box) {
   const bool ortho = position >= CAMPOS_PARALLEL && position <= CAMPOS_BOTTOM;
   cam.set_ortho_project(ortho ? 1 : 0);
   own->set_cam_position(position);
-  frame_box(cam, box, dir, up);
+  frame_box(cam, box, dir, up, reach);
 }
 
 void CVport::zoom_to_box(const CBox& box) {
   CCamera& cam = get_camera();
   VEC dir = cam.get_forward_dir(true);
   if (!(dir.lensq() > 0.5f)) dir = VEC(0.0f, 0.0f, 1.0f);
-  frame_box(cam, box, dir, cam.get_up_vec(true));
+  frame_box(cam, box, dir, cam.get_up_vec(true), m_world ? m_world->get_drawn_box(this) : CBox());
 }
 
 void CVport::force_to_zoom_object() {

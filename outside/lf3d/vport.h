@@ -47,9 +47,11 @@ class CVport : public CBaseVport {
 
   // Puts the own camera at the position (CAM_POSITION) looking at the box,
   // far enough to see all of it; an invalid box stands for a cube of 1000
-  // about the origin. Orthographic for the positions 1 to 7.
+  // about the origin. Orthographic for the positions 1 to 7. Framing a
+  // small box, the far plane still reaches the rest of what the view draws.
   void set_def_cam_position(int position, const CBox& box);
-  // The camera frames the box (keeping its direction).
+  // The camera frames the box (keeping its direction); its far plane
+  // reaches the rest of what the view draws as well.
   void zoom_to_box(const CBox& box);
   // The camera frames the selection, or the whole scene when nothing is
   // selected.
@@ -67,6 +69,9 @@ class CVport : public CBaseVport {
   int shows_editing_aids() const { return m_editing_aids; }
 
  private:
+  // set_def_cam_position with the far plane reaching the box `reach` too.
+  void place_own_cam(int position, const CBox& box, const CBox& reach);
+
   CBaseWorld* m_world;
   int m_index;
   CMyComPtr<ICamObj> m_own_cam;

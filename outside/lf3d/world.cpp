@@ -16,6 +16,7 @@
 #include "render/device/device.h"
 #include "render/font/d3dfont.h"
 #include "render/material/material.h"
+#include "outside/lf3d/runtime.h"
 #include "outside/lf3d/worldinfo.h"
 #include "outside/lfmdl/meshgen.h"
 #include "render/rwnd/mousetool.h"
@@ -300,6 +301,15 @@ CBox CBaseWorld::get_world_box_exclude(int s1, int s2, int s3, int s4) const {
   return box;
 }
 
+CBox CBaseWorld::get_drawn_box(const CVport* vp) const {
+  CBox box = get_world_box_exclude(SCENE_SKYBOX, SCENE_UI, 0, 0);
+  if (show_ground && (editing_aids(vp) & 2)) {
+    const float half = get_ground_grid(get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0)).half_side();
+    box += CBox(VEC(-half, 0.0f, -half), VEC(half, 0.0f, half));
+  }
+  return box;
+}
+
 std::vector<CGuid> CBaseWorld::convert_objs_to_guids(const vis_list& items) {
   std::vector<CGuid> out;
   out.reserve(items.size());
@@ -514,6 +524,11 @@ void CBaseWorld::api_enable_fog(int on) {
 void CBaseWorld::api_show_fps(int on) { show_fps = on ? 1 : 0; }
 
 // ---------------------------------------------------------------- state
+
+int CBaseWorld::is_shown(const IVisItem* item) const {
+  if (!item) return 0;
+  return run_time ? run_time->is_shown(item) : item->is_visible();
+}
 
 void CBaseWorld::set_world_state(int state) {
   world_state = state;

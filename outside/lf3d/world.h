@@ -41,6 +41,7 @@ class Device;
 }
 class CDevice;
 class CMouseTool;
+class CRunTime;
 class CSaveOpt;
 class QObject;
 class QWidget;
@@ -97,9 +98,9 @@ class CBaseWorld {
   CDevice* get_device() const { return device; }
   // Non-zero while the world wants another idle pass at once (a walk key
   // held, for instance).
-  // While a walk key is held: moves the active view's camera one frame on
-  // and draws the view, then answers 1 (the program asks again at once);
-  // 0 otherwise.
+  // While a walk key is held: moves the active view's camera one frame on,
+  // measures the run's distance triggers (while a run goes on) and draws
+  // the view, then answers 1 (the program asks again at once); 0 otherwise.
   int need_idle_update();
 
   // ---- views ----
@@ -118,11 +119,12 @@ class CBaseWorld {
   // usable device. n = 1 is the plain picture.
   SurfacePtr do_aa(CVport* vp, int n);
 
-  // The models view vp draws, in drawing order: the visible models with a
-  // mesh to draw, less those wholly outside the view while culling is on
-  // (the model scene's vfc_on); the opaque ones first, nearest first while
-  // the model scene's front_to_back is on, else in scene order; then the
-  // transparent ones in scene order, so they blend over what lies behind.
+  // The models view vp draws, in drawing order: the models that show
+  // (is_shown) with a mesh to draw, less those wholly outside the view while
+  // culling is on (the model scene's vfc_on); the opaque ones first, nearest
+  // first while the model scene's front_to_back is on, else in scene order;
+  // then the transparent ones in scene order, so they blend over what lies
+  // behind.
   // culled (when given) gets the number left out by the culling.
   void get_models_to_draw(CVport* vp, std::vector<IModel*>& out, int* culled = nullptr);
   // The debug lines drawn in view vp's corner, one per display switched on
@@ -154,10 +156,11 @@ class CBaseWorld {
   int update_sels_by_pick_in_view(CVport* vp, unsigned keyflags);
   // The same at a client point of the view.
   int update_sels_by_pick_at(CVport* vp, const IPoint& pt, unsigned keyflags);
-  // The first visible model the ray meets (t its parameter).
+  // The first model that shows (is_shown) the ray meets (t its parameter).
   int ray_hit_models(const CRay& ray, float& t, IModel** hit);
-  // The height of the first surface straight below the point: of a visible
-  // model or of the collision scene. 0 when nothing lies below.
+  // The height of the first surface straight below the point: of a model
+  // that shows (is_shown) or of the collision scene. 0 when nothing lies
+  // below.
   int ground_below(const VEC& pos, float& ground_y);
 
   // ---- cameras of the views ----
@@ -176,7 +179,8 @@ class CBaseWorld {
   // The view (null: every shown view) frames the selection (or the scene).
   void api_best_view_sels(CVport* vp);
   // Records a change of a view's camera object (its camera before) in the
-  // view-angle undo manager, as one operation "视角调整".
+  // view-angle undo manager, as one operation "视角调整". The camera moves
+  // of a run are the run's own and are not recorded.
   void record_view_angle(ICamObj* obj, const CCamera& before);
 
   // ---- files ----
@@ -213,6 +217,19 @@ class CBaseWorld {
   // The bounding box in world space of the visible items of every scene
   // but those whose identifiers are given (0 for none).
   CBox get_world_box_exclude(int s1, int s2, int s3, int s4) const;
+  // The ground grid of the editing views around a scene's box: lines `step`
+  // apart, `lines` of them on each side of the axes, so it covers the square
+  // of half side lines x step about the origin on the ground (y = 0).
+  struct GroundGrid {
+    float step = 1.0f;
+    int lines = 1;
+    float half_side() const { return static_cast<float>(lines) * step; }
+  };
+  static GroundGrid get_ground_grid(const CBox& scene);
+  // The box of what the view draws of the world besides the sky: the
+  // visible models and placed cameras and, where the view shows it, the
+  // ground grid. Invalid when there is nothing.
+  CBox get_drawn_box(const CVport* vp) const;
   static std::vector<CGuid> convert_objs_to_guids(const vis_list& items);
   // Copies of the models, cameras and user panels of the list, each with a
   // new identifier, placed after the last of its kind (a panel's copy on top
@@ -267,6 +284,10 @@ class CBaseWorld {
   // reason logged).
   int api_show_about(const std::string& path, int flag, QWidget* parent = nullptr);
 
+  // Whether the item shows: its own visibility, or while a run goes on, what
+  // the run's events made of it (the run keeps that apart from the scene).
+  int is_shown(const IVisItem* item) const;
+
   // Called by the selection after every change: posts one refresh with 2,
   // so the property pages follow the selection.
   virtual void on_selection_changed();
@@ -303,6 +324,9 @@ class CBaseWorld {
   int app_active = 1;
   int state_value = 0;  // a page may save it, set 0 and restore it
   IInputProcessor* input_processor = nullptr;
+  // The run of the scene while the player or the preview runs it
+  // (runtime.h); set and cleared by the run itself.
+  CRunTime* run_time = nullptr;
 
   // The 3D text font (made with the device) and the work-area settings of
   // the scene's 2D user interface.

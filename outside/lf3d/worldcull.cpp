@@ -76,10 +76,10 @@ class ViewFrustum {
   float m_mx = 1.0f, m_my = 1.0f;
 };
 
-// The model draws something: it is visible and so is its mesh, which has
+// The model draws something: it shows and its mesh is visible and has
 // geometry.
-bool has_something_to_draw(const IModel* m) {
-  if (!m->is_visible()) return false;
+bool has_something_to_draw(const CBaseWorld& w, const IModel* m) {
+  if (!w.is_shown(m)) return false;
   CMyComPtr<IMesh> mesh = m->get_main_mesh();
   return mesh && mesh->is_visible() && mesh->get_sys_mesh();
 }
@@ -99,7 +99,7 @@ void CBaseWorld::get_models_to_draw(CVport* vp, std::vector<IModel*>& out, int* 
   std::vector<IModel*> transparent;
   int left_out = 0;
   for (const auto& m : model_scene.models) {
-    if (!has_something_to_draw(m)) continue;
+    if (!has_something_to_draw(*this, m)) continue;
     const CBox box = m->get_box().get_transf(m->get_wts());
     if (model_scene.vfc_on && frustum.is_outside(box)) {
       ++left_out;

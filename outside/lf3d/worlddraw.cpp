@@ -31,16 +31,9 @@ std::uint32_t float_bits(float f) {
 // A grid on the ground plane (y = 0) around the scene, with lines a round
 // step apart.
 void draw_ground(gCore* core, const CBox& scene) {
-  const CBox box = scene.is_valid() ? scene : CBox(VEC(0.0f, 0.0f, 0.0f), 500.0f);
-  float extent = std::max({std::fabs(box.min.x), std::fabs(box.max.x), std::fabs(box.min.z), std::fabs(box.max.z)});
-  extent = std::max(extent * 1.2f, 10.0f);
-  float step = std::pow(10.0f, std::floor(std::log10(extent / 10.0f)));
-  if (!(step > 0.0f)) step = 1.0f;
-  // A scene without bounds (an infinite or undefined extent) gets the
-  // widest grid.
-  const float cells = extent / step;
-  const int n = cells >= 0.0f && cells < 199.0f ? static_cast<int>(cells) + 1 : 200;
-  const float half = static_cast<float>(n) * step;
+  const CBaseWorld::GroundGrid grid = CBaseWorld::get_ground_grid(scene);
+  const int n = grid.lines;
+  const float step = grid.step, half = grid.half_side();
   std::vector<VER_XYZ_DIF> v;
   v.reserve(static_cast<std::size_t>(8 * n + 4));
   for (int i = -n; i <= n; ++i) {
@@ -77,6 +70,20 @@ void draw_quad(gfx::Device* dev, const VER_RHW_DIF_TEX (&v)[4]) {
 
 }  // namespace
 
+CBaseWorld::GroundGrid CBaseWorld::get_ground_grid(const CBox& scene) {
+  const CBox box = scene.is_valid() ? scene : CBox(VEC(0.0f, 0.0f, 0.0f), 500.0f);
+  float extent = std::max({std::fabs(box.min.x), std::fabs(box.max.x), std::fabs(box.min.z), std::fabs(box.max.z)});
+  extent = std::max(extent * 1.2f, 10.0f);
+  GroundGrid grid;
+  grid.step = std::pow(10.0f, std::floor(std::log10(extent / 10.0f)));
+  if (!(grid.step > 0.0f)) grid.step = 1.0f;
+  // A scene without bounds (an infinite or undefined extent) gets the
+  // widest grid.
+  const float cells = extent / grid.step;
+  grid.lines = cells >= 0.0f && cells < 199.0f ? static_cast<int>(cells) + 1 : 200;
+  return grid;
+}
+
 void CBaseWorld::render_in_view(CVport* vp, int) {
   if (!vp || !device || !device->get_dev()) return;
   gfx::Device* dev = device->get_dev();
@@ -107,7 +114,7 @@ void CBaseWorld::draw_ui_design(CVport* vp) {
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, static_cast<int>(whole.width));
     r.bottom = std::min(r.bottom, static_cast<int>(whole.height));
-    if (area->is_visible() && r.width() > 0 && r.height() > 0) {
+    if (is_shown(area) && r.width() > 0 && r.height() > 0) {
       gfx::Viewport saved{};
       dev->get_viewport(saved);
       const gfx::Viewport inner{static_cast<std::uint32_t>(r.left), static_cast<std::uint32_t>(r.top),
@@ -122,7 +129,7 @@ void CBaseWorld::draw_ui_design(CVport* vp) {
     if (editing_aids(vp) & 2) simp_draw::draw_rect(core, r, 0xFF606060u, false, false, gfx::CMP_ALWAYS);
   }
   for (const auto& p : page->panels)
-    if (p->is_visible()) {
+    if (is_shown(p)) {
       draw_panel(dev, p, a);
       draw_navi_arrow(dev, vp, p, a);
     }

@@ -69,15 +69,19 @@ std::string save_target(const std::string& path) {
 // Field 8 of the save options.
 int save_opt_selected_only(const CSaveOpt* opt) { return opt ? opt->selected_only : 0; }
 
-// The reason a save gives for a texture it could not keep: the picture as
-// the user knows it, where it was to go (a folder beside the scene by its
-// name there) and the system's reason.
-std::string texture_failure(const CTexPlacer::Failure& f, const std::string& scene) {
+// The reason a save gives for a file it could not keep beside the scene:
+// what the file is to the user (a texture, unless `kinds` says otherwise),
+// the file as the user knows it, where it was to go (a folder beside the
+// scene by its name there) and the system's reason.
+std::string keep_failure(const CTexPlacer::Failure& f, const std::string& scene,
+                         const std::map<std::string, const char*>& kinds) {
   std::string folder = filefun::normalize_path(f.folder);
   const std::string beside = filefun::get_file_path(filefun::normalize_path(scene));
   if (!beside.empty() && folder.size() > beside.size() && folder.compare(0, beside.size(), beside) == 0)
     folder.erase(0, beside.size());
-  return "贴图无法保存: " + filefun::copy_failure_text(matlib::known_texture_name(f.file), folder, f.error);
+  const auto kind = kinds.find(filefun::normalize_path(f.file));
+  if (kind == kinds.end()) return matlib::texture_failure_text(f, folder);
+  return std::string(kind->second) + "无法保存: " + filefun::copy_failure_text(f.file, folder, f.error);
 }
 
 }  // namespace
@@ -231,7 +235,7 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
   if (CPakNode* musics = section(root, "musics", bad)) {
     for (CPakNode* n : musics->get_children()) {
       auto m = make_com_ptr(new IMusic());
-      if (!m->load_music_from_node(n)) {
+      if (!m->load_music_from_node(n, &tex_info)) {
         reason = "声音节点 \"" + n->get_name() + "\" 损坏";
         return 0;
       }
@@ -245,7 +249,7 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
     }
   }
   if (CPakNode* si = root->find("startup_info")) {
-    if (!set.startup.load_from_node(si)) {
+    if (!set.startup.load_from_node(si, &tex_info)) {
       reason = "启动窗口节点损坏";
       return 0;
     }
@@ -427,23 +431,26 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
 
   if (!selected_only) {
     if (ISkybox* sky = skybox_scene.get_sky_box()) sky->save_to_node(root, "skybox", opt);
-    CPakNode* env = root->create_dir_node("environment");
-    const CEnvScene& e = env_scene;
-    put_str32(env, "LF_TYPE", kEnvType);
-    put_int(env, "fog_on", e.fog_on);
-    put_int(env, "fog_color", static_cast<int>(e.fog_color));
-    put_float(env, "fog_start", e.fog_start);
-    put_float(env, "fog_end", e.fog_end);
-    put_int(env, "auto_fog_start", e.auto_fog_start);
-    put_int(env, "auto_fog_end", e.auto_fog_end);
-    put_float(env, "sun_height", e.sun_height);
-    put_float(env, "sun_dir", e.sun_dir);
-    if (ISunObj* sun = e.get_sun_obj()) sun->save_sun_to_node(env, "sun", opt);
-
-    CPakNode* col = root->create_dir_node("collision");
-    put_str32(col, "LF_TYPE", kCollideType);
-    put_int(col, "octree_on", collide_scene.octree_on);
-    put_int(col, "info_on", collide_scene.info_on);
+    // A section the file could not take (the disk filled before it) is
+    // left out: the file has failed, and closing it says so.
+    if (CPakNode* env = root->create_dir_node("environment")) {
+      const CEnvScene& e = env_scene;
+      put_str32(env, "LF_TYPE", kEnvType);
+      put_int(env, "fog_on", e.fog_on);
+      put_int(env, "fog_color", static_cast<int>(e.fog_color));
+      put_float(env, "fog_start", e.fog_start);
+      put_float(env, "fog_end", e.fog_end);
+      put_int(env, "auto_fog_start", e.auto_fog_start);
+      put_int(env, "auto_fog_end", e.auto_fog_end);
+      put_float(env, "sun_height", e.sun_height);
+      put_float(env, "sun_dir", e.sun_dir);
+      if (ISunObj* sun = e.get_sun_obj()) sun->save_sun_to_node(env, "sun", opt);
+    }
+    if (CPakNode* col = root->create_dir_node("collision")) {
+      put_str32(col, "LF_TYPE", kCollideType);
+      put_int(col, "octree_on", collide_scene.octree_on);
+      put_int(col, "info_on", collide_scene.info_on);
+    }
 
     if (CPakNode* ui = ui_scene.save_to_node(root, "ui", opt)) ui_aera_cfg.save_aeracfg_to_node(ui, "aera_cfg");
     CPakNode* funcs = root->create_dir_node("functions");
@@ -451,12 +458,20 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     CPakNode* groups_node = root->create_dir_node("groups");
     for (const auto& g : groups) g->save_group_to_node(groups_node, "group");
   }
+  // The other files the scene names go with it as its textures do; a
+  // failure to keep one is told by what it is to the user.
+  CBaseLog* const log = core ? core->log : nullptr;
+  std::map<std::string, const char*> kinds;
   CPakNode* musics = root->create_dir_node("musics");
   for (const auto& m : music_man.musics)
-    if (!selected_only || music_used.count(m->get_id())) m->save_music_to_node(musics, "music");
+    if (!selected_only || music_used.count(m->get_id())) {
+      kinds.emplace(filefun::normalize_path(m->get_sound_file()), "声音文件");
+      m->save_music_to_node(musics, "music", opt, log);
+    }
   if (!selected_only) {
     run_cfg.save_to_node(root, "run_cfg");
-    m_startup.save_to_node(root, "startup_info");
+    kinds[filefun::normalize_path(m_startup.picture)] = "介绍图片";
+    m_startup.save_to_node(root, "startup_info", opt, log);
     unit.save_unit_to_node(root, "unit");
   }
   if (!pak.close_file()) {
@@ -466,7 +481,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   // A texture that could not be kept beside the scene would be missing the
   // next time the file is opened.
   if (opt->placer.failures().size() > failures_before) {
-    reason = texture_failure(opt->placer.failures()[failures_before], save_target(path));
+    reason = keep_failure(opt->placer.failures()[failures_before], save_target(path), kinds);
     return 0;
   }
   return 1;

@@ -5,6 +5,7 @@
 #include "core/timer/timer.h"
 #include "render/octree/octree.h"
 #include "outside/lfmdl/pickmath.h"
+#include "outside/lf3d/runtime.h"
 #include "outside/lf3d/world.h"
 #include "render/rwnd/mousetool.h"
 
@@ -83,7 +84,7 @@ IVisItem* CBaseWorld::pick_obj_by_ray(CVport* vp, const CRay& ray, float* dist) 
   IVisItem* best = nullptr;
   float best_t = INFINITY;
   for (const auto& m : model_scene.models) {
-    if (!m->is_visible()) continue;
+    if (!is_shown(m)) continue;
     float t = 0.0f;
     if (m->ray_int(vp, ray, t, nullptr) && t < best_t) {
       best_t = t;
@@ -130,7 +131,7 @@ int CBaseWorld::ray_hit_models(const CRay& ray, float& t, IModel** hit) {
   float best = INFINITY;
   IModel* found = nullptr;
   for (const auto& m : model_scene.models) {
-    if (!m->is_visible()) continue;
+    if (!is_shown(m)) continue;
     float d = 0.0f;
     if (m->ray_int(nullptr, ray, d, nullptr) && d < best) {
       best = d;
@@ -146,7 +147,7 @@ int CBaseWorld::ray_hit_models(const CRay& ray, float& t, IModel** hit) {
 // ---------------------------------------------------------------- cameras
 
 void CBaseWorld::record_view_angle(ICamObj* obj, const CCamera& before) {
-  if (!obj || obj->cam.is_equal(before)) return;
+  if (!obj || obj->cam.is_equal(before) || run_time) return;
   vport_undo_man.begin_operation("视角调整");
   vport_undo_man.do_command(new CViewAngleCmd(obj, before, obj->cam), 0);
   vport_undo_man.end_operation();
@@ -285,7 +286,7 @@ int CBaseWorld::ground_below(const VEC& eye, float& ground_y) {
   const CRay down(eye, VEC(0.0f, -1.0f, 0.0f));
   float best = INFINITY;
   for (const auto& m : model_scene.models) {
-    if (!m->is_visible()) continue;
+    if (!is_shown(m)) continue;
     float t = 0.0f;
     // A model around the eye (a bare box, t 0) is no floor.
     if (m->ray_int(nullptr, down, t, nullptr) && t > 0.0f && t < best) best = t;
@@ -368,6 +369,7 @@ int CBaseWorld::need_idle_update() {
   if (!m_frame_timer.is_enable()) m_frame_timer.enable(1);
   m_frame_timer.record();
   frame_move(&m_frame_timer);
+  if (run_time) run_time->check_triggers();
   update_active_view();
   return 1;
 }

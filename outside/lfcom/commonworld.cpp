@@ -19,6 +19,7 @@
 #include "core/filedlg/filedlg.h"
 #include "outside/lfcom/camcontrol.h"
 #include "outside/lfcom/menufun.h"
+#include "outside/lfcom/mtrun.h"
 
 CCommonWorld::CCommonWorld() = default;
 CCommonWorld::~CCommonWorld() = default;
@@ -33,7 +34,10 @@ void CCommonWorld::api_close_demo() { CBaseWorld::api_close_demo(); }
 
 void CCommonWorld::create_proper_mt_from_active_view() {
   if (!active_view) return;
-  set_mt(new CCamControl(this, active_view, 1, 0));
+  if (world_state == WS_RUN && run_time)
+    set_mt(new CMtRun(this, active_view));
+  else
+    set_mt(new CCamControl(this, active_view, 1, 0));
 }
 
 int CCommonWorld::api_show_cam_list(QWidget* owner) {

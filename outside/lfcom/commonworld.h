@@ -18,7 +18,8 @@ class CCommonWorld : public CBaseWorld {
   int execute_cmd(std::uint32_t cmd, std::uint32_t p1, std::uint32_t p2) override;
   int execute_str_cmd(const std::string& text) override;
   void api_close_demo() override;
-  // The camera-moving tool (CCamControl, mode 100) for the active view.
+  // The camera-moving tool (CCamControl, mode 100) for the active view;
+  // while the scene runs (state 5 with a run time), the run's tool (CMtRun).
   void create_proper_mt_from_active_view() override;
 
   // A list of the scene's cameras at the cursor ("当前视图" first); the

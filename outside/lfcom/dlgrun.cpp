@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "outside/lf3d/movectrl.h"
+#include "outside/lf3d/runtime.h"
 #include "outside/lf3d/vport.h"
 #include "outside/lf3d/world.h"
 #include "platform/ui/plaintext.h"
@@ -50,8 +51,9 @@ CRunWnd::CRunWnd(CBaseWorld* world, QWidget* parent) : QDialog(parent), m_world(
   layout->addWidget(m_view);
   resize(cfg.width, cfg.height);
 
-  // The view's own camera starts as the initial camera (or the active
-  // view's) looks; walking moves this copy, never the scene's camera.
+  // The view's own camera starts as the active view's looks (the run puts
+  // it where the initial camera is, when the configuration names one);
+  // walking moves this copy, never a camera of the scene.
   m_vport = new CVport(world, 0, CAMPOS_PERSPECTIVE);
   // It draws with the world's device, as the layout's views do: without it
   // the view has nothing to draw with and its window shows whatever lay
@@ -59,10 +61,7 @@ CRunWnd::CRunWnd(CBaseWorld* world, QWidget* parent) : QDialog(parent), m_world(
   m_vport->init_3d_envment(world->get_device(), 1);
   // The scene as the player shows it: no editing aids.
   m_vport->set_editing_aids(0);
-  ICamObj* from = nullptr;
-  if (!cfg.init_cam.is_zero()) from = world->cam_scene.find_cam(cfg.init_cam);
-  if (!from && world->get_active_view()) from = world->get_active_view()->get_def_cam_obj();
-  if (from) {
+  if (ICamObj* from = world->get_active_view() ? world->get_active_view()->get_def_cam_obj().get() : nullptr) {
     ICamObj* own = m_vport->get_own_cam_obj();
     own->cam = from->cam;
     own->speed = from->speed;
@@ -123,10 +122,16 @@ int CDlgRun::run_me() {
     w->set_active_view(wnd.GetVport());
     w->set_world_state(WS_RUN);
     w->set_input_processor(wnd.GetProcessor());
+    // The run of the scene, as the player runs it: its own mouse tool, the
+    // initial camera and the start-up event.
+    CRunTime run(w, wnd.GetVport());
+    w->create_proper_mt_from_active_view();
+    run.start();
     if (w->run_cfg.full_screen) wnd.setWindowState(wnd.windowState() | Qt::WindowFullScreen);
     wnd.exec();
     // Nothing of the world may point at the preview's view once it is gone.
     wnd.GetProcessor()->release_all();
+    w->clear_mt();
     w->shown_views = shown;
     w->set_active_view(active);
     w->set_world_state(state);

@@ -1,8 +1,10 @@
 // The scene preview: a world-creation record naming the world to run and
-// the modal window that runs it. The preview is the least player: one view
-// of the source world through the run configuration's initial camera, in a
-// window of the configuration's title and size, walked with the walk keys;
-// Esc or closing the window ends it.
+// the modal window that runs it. The preview runs the scene as the player
+// does: one view of the source world through the run configuration's
+// initial camera, in a window of the configuration's title and size, walked
+// with the walk keys, with the scene's events carried out by the world's run
+// time (outside/lf3d/runtime.h), which keeps its changes apart from the
+// scene; Esc or closing the window ends it.
 #pragma once
 
 #include <set>
@@ -77,10 +79,11 @@ class CDlgRun {
  public:
   explicit CDlgRun(const CWorldCreatePar& par) : m_par(par) {}
   // Runs the preview modally: the source world shows in the preview window
-  // in world state 5 with the preview's keyboard processor. The world's
-  // shown and active views, state and processor are what the preview left;
-  // the caller puts its own back. 1 when the preview ran, 0 without a
-  // source world.
+  // in world state 5 with the preview's keyboard processor, the run's mouse
+  // tool and a run time. The world's shown and active views, state and
+  // processor are what the preview left, and it has no mouse tool; the
+  // caller puts its own back. 1 when the preview ran, 0 without a source
+  // world.
   int run_me();
 
  private:

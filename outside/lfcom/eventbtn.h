@@ -2,7 +2,11 @@
 // update_btn_ui shows an event's description on a button ("None" without
 // one); on_sel_event_btn_clicked lets the user choose the event through the
 // installed handler (by default a modal dialog of type, target and
-// parameter). Tests install a handler that answers instead.
+// parameter: the targets are what the type acts on, the cameras for
+// "切换相机", the models and panels for "显示物体" and "隐藏物体", the scene's
+// sounds for "播放音乐" and "停止音乐", where "选择声音文件..." adds a file;
+// the parameter is the function for "执行脚本" and the address for
+// "打开网址"). Tests install a handler that answers instead.
 #pragma once
 
 #include <functional>

@@ -1,8 +1,12 @@
 #include "outside/lfcom/menufun.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -21,6 +25,64 @@ std::map<int, MenuDef>& registry() {
 MenuExecHandler& exec_handler() {
   static MenuExecHandler h;
   return h;
+}
+
+// While a menu runs: the last mouse press outside every open menu, the one
+// that puts the menu away.
+class OutsidePress : public QObject {
+ public:
+  OutsidePress() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~OutsidePress() override {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+  }
+  OutsidePress(const OutsidePress&) = delete;
+  OutsidePress& operator=(const OutsidePress&) = delete;
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // An open menu takes every press; one that lies on no menu closes them.
+    if (e->type() == QEvent::MouseButtonPress && qobject_cast<QMenu*>(o)) {
+      const auto* me = static_cast<const QMouseEvent*>(e);
+      const QPoint at = me->globalPosition().toPoint();
+      if (!qobject_cast<QMenu*>(QApplication::widgetAt(at))) {
+        seen = true;
+        global = at;
+        button = me->button();
+        modifiers = me->modifiers();
+      }
+    }
+    return false;
+  }
+
+  bool seen = false;
+  QPoint global;
+  Qt::MouseButton button = Qt::NoButton;
+  Qt::KeyboardModifiers modifiers;
+};
+
+// The press that put a menu away goes on to the widget under it when that
+// lies in `target`, as the press would have gone without the menu: the click
+// that closes a view's menu is the click the user made in the view. It comes
+// once the handler that popped the menu up has returned; when the button is
+// up by then, its release follows.
+void pass_on_press(QWidget* target, const OutsidePress& p) {
+  const QPoint global = p.global;
+  const Qt::MouseButton button = p.button;
+  const Qt::KeyboardModifiers modifiers = p.modifiers;
+  QPointer<QWidget> guard(target);
+  QTimer::singleShot(0, target, [guard, global, button, modifiers]() {
+    QWidget* w = QApplication::widgetAt(global);
+    if (!guard || !w || (w != guard && !guard->isAncestorOf(w)) || !w->isEnabled()) return;
+    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    const QPointF local = w->mapFromGlobal(QPointF(global));
+    QPointer<QWidget> receiver(w);
+    QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), button, held | button, modifiers);
+    QCoreApplication::sendEvent(w, &press);
+    if ((held & button) || !receiver) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), button, held & ~button, modifiers);
+    QCoreApplication::sendEvent(receiver, &release);
+  });
 }
 
 bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
@@ -122,12 +184,14 @@ MenuExecHandler set_menu_exec_handler(MenuExecHandler h) {
   return old;
 }
 
-int pop_menu(QMenu* menu, QWidget* wnd, int align) {
+int pop_menu(QMenu* menu, QWidget* wnd, int align, QWidget* pass_on) {
   if (!menu) return 0;
   QPoint at = QCursor::pos();
   if (align == 1 && wnd) at = wnd->mapToGlobal(QPoint(0, wnd->height()));
   if (exec_handler()) return exec_handler()(menu, at);
+  OutsidePress press;
   QAction* chosen = menu->exec(at);
+  if (!chosen && pass_on && press.seen) pass_on_press(pass_on, press);
   return get_command(chosen);
 }
 

@@ -58,8 +58,10 @@ MenuExecHandler set_menu_exec_handler(MenuExecHandler h);
 // 0 when none (or when the menu does not exist).
 int pop_menu(QObject* app, int menu_id, int sub_index, QWidget* wnd, int align, const std::vector<int>& disabled,
              const std::vector<int>& checked);
-// The same with a menu the caller built.
-int pop_menu(QMenu* menu, QWidget* wnd, int align);
+// The same with a menu the caller built. When a mouse press outside the
+// menu puts it away over `pass_on` (the window the menu was popped up for),
+// the press goes on to that window, as it would have without the menu.
+int pop_menu(QMenu* menu, QWidget* wnd, int align, QWidget* pass_on = nullptr);
 
 // Replaces the entry of command first_id, or when there is none the entry
 // reading `placeholder`, together with the entries a former call with the

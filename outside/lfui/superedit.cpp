@@ -235,15 +235,39 @@ void CSuperEdit::enable_ver_slider(bool enable) {
 
 bool CSuperEdit::is_ver_slider_enabled() const { return !slider_->isHidden(); }
 
-bool CSuperEdit::editable() const { return isEnabled() && !isReadOnly(); }
+bool CSuperEdit::steppable() const { return isEnabled() && (!isReadOnly() || text_read_only_); }
 
-void CSuperEdit::commit_text(bool always_tell) {
-  if (!always_tell && !isModified()) return;
+void CSuperEdit::set_text_read_only(bool on) {
+  text_read_only_ = on;
+  setting_text_read_only_ = true;
+  setReadOnly(on);
+  setting_text_read_only_ = false;
+}
+
+void CSuperEdit::changeEvent(QEvent* e) {
+  // Made read-only (or editable) by anyone else: no longer a field that
+  // only steps.
+  if (e->type() == QEvent::ReadOnlyChange && !setting_text_read_only_) text_read_only_ = false;
+  QLineEdit::changeEvent(e);
+}
+
+bool CSuperEdit::parse_text(double& v) const {
   static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
   const QRegularExpressionMatch m = number.match(text());
   bool ok = false;
-  const double v = m.hasMatch() ? QLocale::c().toDouble(m.captured(0), &ok) : 0.0;
-  if (!ok || !std::isfinite(v)) {
+  v = m.hasMatch() ? QLocale::c().toDouble(m.captured(0), &ok) : 0.0;
+  return ok && std::isfinite(v);
+}
+
+float CSuperEdit::get_text_pos() const {
+  double v = 0.0;
+  return parse_text(v) ? clamp(v) : value_;
+}
+
+void CSuperEdit::commit_text(bool always_tell) {
+  if (!always_tell && !isModified()) return;
+  double v = 0.0;
+  if (!parse_text(v)) {
     show_value();  // not a number: the old value stays, nobody is told
     return;
   }
@@ -252,7 +276,7 @@ void CSuperEdit::commit_text(bool always_tell) {
 }
 
 void CSuperEdit::step_change(int steps) {
-  if (!editable() || steps == 0) return;
+  if (!steppable() || steps == 0) return;
   emit change_began(this);
   if (apply(clamp(static_cast<double>(value_) + static_cast<double>(steps) * step_)))
     emit value_changing(this);
@@ -293,7 +317,7 @@ void CSuperEdit::focusOutEvent(QFocusEvent* e) {
 }
 
 void CSuperEdit::wheelEvent(QWheelEvent* e) {
-  if (!editable()) return QLineEdit::wheelEvent(e);
+  if (!steppable()) return QLineEdit::wheelEvent(e);
   wheel_rest_ += e->angleDelta().y();
   const int notches = wheel_rest_ / 120;
   wheel_rest_ -= notches * 120;
@@ -307,7 +331,7 @@ void CSuperEdit::resizeEvent(QResizeEvent* e) {
 }
 
 void CSuperEdit::slider_press(int global_y, bool upper) {
-  if (!editable() || dragging_) return;
+  if (!steppable() || dragging_) return;
   dragging_ = true;
   drag_moved_ = false;
   drag_upper_ = upper;

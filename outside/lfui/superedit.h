@@ -7,6 +7,9 @@
 //    change_began and change_ended always come in pairs; value_changing
 //    comes between them once for every new value.
 // Values set by the program (set_pos, set_range) tell nobody.
+// A read-only field (setReadOnly) shows its value and changes by nothing; a
+// field whose text alone is read-only (set_text_read_only) cannot be typed
+// into but still steps by its slider, the wheel and the arrow keys.
 #pragma once
 
 #include <QLineEdit>
@@ -40,9 +43,20 @@ class CSuperEdit : public QLineEdit {
 
   void set_pos(float value);  // clamped; shown at once
   float get_pos() const { return value_; }
+  // The value the text holds now, typed but not entered yet: the text's
+  // number clamped into the range, or get_pos() while the text holds no
+  // number. It becomes the field's value when the text is entered.
+  float get_text_pos() const;
 
   // The text the field shows for a value with its present format.
   QString format_value(float value) const;
+
+  // The text cannot be typed or pasted over (the field is read-only as a
+  // line edit), while the slider, the wheel and the arrow keys still step
+  // the value. setReadOnly afterwards ends this: a read-only field then
+  // changes by nothing.
+  void set_text_read_only(bool on);
+  bool is_text_read_only() const { return isReadOnly() && text_read_only_; }
 
   void set_tex_color(lfui::colorref color);
   void sel_all();
@@ -70,6 +84,7 @@ class CSuperEdit : public QLineEdit {
   void focusOutEvent(QFocusEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   friend class CSuperEditSlider;
@@ -83,7 +98,10 @@ class CSuperEdit : public QLineEdit {
 
   float clamp(double v) const;
   QString widest_value_text() const;
-  bool editable() const;
+  // The number the text holds; false when it holds none.
+  bool parse_text(double& v) const;
+  // Whether steps (slider, wheel, arrow keys) may change the value.
+  bool steppable() const;
   void show_value();
   bool apply(float v);  // sets and shows; true when the value changed
   void commit_text(bool always_tell);
@@ -99,6 +117,9 @@ class CSuperEdit : public QLineEdit {
   CSuperEditSlider* slider_ = nullptr;
   int wheel_rest_ = 0;
   bool dragging_ = false, drag_moved_ = false, drag_upper_ = false;
+  // Read-only through set_text_read_only (steps allowed), and whether that
+  // call is changing the line edit's read-only state now.
+  bool text_read_only_ = false, setting_text_read_only_ = false;
   int drag_y0_ = 0;
   float drag_v0_ = 0.0f;
 };

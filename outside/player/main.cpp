@@ -1,8 +1,10 @@
 // LFD-Player: shows a scene the way the editor draws it, in a window set up
 // by the scene's run configuration (title, size or full screen, first
-// camera), moved by lfcom's camera control and walked with the walk keys;
-// Esc ends it. Before that it shows the scene's start-up window when the
-// scene asks for one.
+// camera), moved with the mouse and walked with the walk keys, and carries
+// out the scene's events (clicks, the pointer on panels and models,
+// distance triggers, the start-up event) through lf3d's run time, as the
+// editor's preview does; Esc ends it. Before that it shows the scene's
+// start-up window when the scene asks for one.
 //
 //   LFD-Player.exe [scene] [--lf-screenshot=<png>] [--lf-first-frame]
 //
@@ -32,6 +34,7 @@
 #include "core/file/filefun.h"
 #include "core/log/log.h"
 #include "outside/lf3d/camobj.h"
+#include "outside/lf3d/runtime.h"
 #include "outside/lf3d/startupwnd.h"
 #include "outside/lf3d/vport.h"
 #include "outside/lfcom/commonworld.h"
@@ -42,6 +45,7 @@
 #include "platform/gfx/sanitizer_options.h"
 #include "platform/gfx/types.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -175,6 +179,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Its name titles the player's message boxes.
+  QCoreApplication::setApplicationName(QStringLiteral("LFD-Player"));
+  platform::ui::install_qt_translation();
   std::vector<std::string> args;
   for (const QString& a : QCoreApplication::arguments().mid(1)) args.push_back(a.toStdString());
   Options opt = parse(args);
@@ -227,9 +234,11 @@ int main(int argc, char** argv) {
   vp->set_wnd(window);
   world->shown_views.push_back(vp);
   world->set_active_view(vp);
-  if (!cfg.init_cam.is_zero())
-    if (auto* cam = dynamic_cast<ICamObj*>(world->find_obj_from_id(cfg.init_cam, -1))) world->api_switch_cam(cam);
+  // The run of the scene: the run's mouse tool, the initial camera, the
+  // start-up event and, from here on, the scene's events.
+  auto run = std::make_unique<CRunTime>(world.get(), vp);
   world->create_proper_mt_from_active_view();
+  run->start();
   CBaseWorld* w = world.get();
   window->set_mt_provider([w]() { return w->get_mt(); });
   window->set_repaint_hook([w](int) { w->update_all_views(); });
@@ -258,6 +267,7 @@ int main(int argc, char** argv) {
   // The view forgets its window before either goes.
   keys.reset();
   world->clear_mt();
+  run.reset();
   vp->set_wnd(nullptr);
   window->set_view(nullptr);
   world->shown_views.clear();

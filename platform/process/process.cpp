@@ -166,13 +166,16 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
 
 // Starts path in workdir with only the standard descriptors, every signal
 // at its default and none blocked; `flags` adds POSIX_SPAWN_SETSID or
-// POSIX_SPAWN_SETPGROUP (a group of its own). Answers posix_spawn's result.
-static int spawn(const std::string& path, std::vector<char*>& argv, const std::string& workdir, short flags, pid_t* pid) {
+// POSIX_SPAWN_SETPGROUP (a group of its own); err_fd, when not -1, becomes
+// its standard error. Answers posix_spawn's result.
+static int spawn(const std::string& path, std::vector<char*>& argv, const std::string& workdir, short flags, pid_t* pid,
+                 int err_fd = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawnattr_init(&attr);
   if (!workdir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+  if (err_fd >= 0) ::posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
   ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   sigset_t none, all;
   ::sigemptyset(&none);
@@ -205,15 +208,80 @@ bool start_child(const std::string& program, const std::vector<std::string>& arg
   return true;
 }
 
+namespace {
+
+// What a program writes to a pipe, kept as it comes: at most the last
+// kKeep bytes, the newest being what tells why it ended.
+class PipeReader {
+ public:
+  static constexpr std::size_t kKeep = 64 * 1024;
+
+  explicit PipeReader(std::string* out) : m_out(out) {
+    if (!m_out) return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    m_read = fds[0];
+    m_write = fds[1];
+    ::fcntl(m_read, F_SETFL, ::fcntl(m_read, F_GETFL) | O_NONBLOCK);
+  }
+  ~PipeReader() {
+    close_write_end();
+    if (m_read >= 0) ::close(m_read);
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  // The end the program writes to; -1 when nothing is kept.
+  int write_end() const { return m_write; }
+  void close_write_end() {
+    if (m_write >= 0) ::close(m_write);
+    m_write = -1;
+  }
+  // The end to wait on while it may still bring something; -1 after its end.
+  int read_end() const { return m_open ? m_read : -1; }
+
+  // Takes what is there now, without waiting.
+  void take() {
+    if (m_read < 0 || !m_open) return;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(m_read, buf, sizeof buf);
+      if (n > 0) {
+        m_out->append(buf, static_cast<std::size_t>(n));
+        if (m_out->size() > 2 * kKeep) m_out->erase(0, m_out->size() - kKeep);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) m_open = false;  // every writer has closed it
+      break;
+    }
+  }
+  void finish() {
+    take();
+    if (m_out && m_out->size() > kKeep) m_out->erase(0, m_out->size() - kKeep);
+  }
+
+ private:
+  std::string* m_out;
+  int m_read = -1;
+  int m_write = -1;
+  bool m_open = true;
+};
+
+}  // namespace
+
 Result run(const std::string& program, const std::vector<std::string>& args, int timeout_ms,
-           const std::string& workdir) {
+           const std::string& workdir, std::string* error_output) {
   Result result;
+  if (error_output) error_output->clear();
   const std::string path = find_program(program);
   if (path.empty()) return result;
   std::vector<char*> argv = make_argv(program, args);
+  PipeReader errors(error_output);
   // A process group of its own, so a time-out can stop what it started too.
   pid_t pid = 0;
-  if (spawn(path, argv, workdir, POSIX_SPAWN_SETPGROUP, &pid) != 0) return result;
+  if (spawn(path, argv, workdir, POSIX_SPAWN_SETPGROUP, &pid, errors.write_end()) != 0) return result;
+  errors.close_write_end();
   result.started = true;
 
   using clock = std::chrono::steady_clock;
@@ -222,6 +290,7 @@ Result run(const std::string& program, const std::vector<std::string>& args, int
   int status = 0;
   bool reaped = false;
   for (;;) {
+    errors.take();
     pid_t w = ::waitpid(pid, &status, WNOHANG);
     if (w == pid) {
       reaped = true;
@@ -243,8 +312,8 @@ Result run(const std::string& program, const std::vector<std::string>& args, int
       wait_ms = static_cast<int>(left > INT_MAX ? INT_MAX : left);
     }
     if (pidfd >= 0) {
-      struct pollfd p{pidfd, POLLIN, 0};
-      ::poll(&p, 1, wait_ms);
+      struct pollfd p[2] = {{pidfd, POLLIN, 0}, {errors.read_end(), POLLIN, 0}};
+      ::poll(p, errors.read_end() >= 0 ? 2 : 1, wait_ms);
     } else {
       // No pidfd: look again shortly.
       int step = wait_ms < 0 || wait_ms > 10 ? 10 : wait_ms;
@@ -253,6 +322,9 @@ Result run(const std::string& program, const std::vector<std::string>& args, int
     }
   }
   if (pidfd >= 0) ::close(pidfd);
+  // What it wrote before it ended (a program it started may still hold the
+  // pipe: nothing is waited for).
+  errors.finish();
   if (reaped) {
     if (WIFEXITED(status)) {
       result.exited = true;

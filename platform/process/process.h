@@ -35,8 +35,11 @@ struct Result {
 
 // Starts `program` and waits for it. After timeout_ms (negative: no limit)
 // the program and whatever it started in its process group are killed.
+// With error_output given, what the program writes to its standard error
+// is kept there (its last 64 KiB) instead of going to ours, so a caller can
+// tell the user why it failed.
 Result run(const std::string& program, const std::vector<std::string>& args, int timeout_ms,
-           const std::string& workdir = {});
+           const std::string& workdir = {}, std::string* error_output = nullptr);
 
 // Opens a file or folder with the desktop's chosen program ("xdg-open", the
 // path as its one argument). True when the opener was started.

@@ -7,46 +7,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
 namespace audio = platform::audio;
-
-// A 16-bit PCM WAV file of `frames` frames, mono, 8000 Hz.
-std::string write_wav(const std::filesystem::path& path, std::uint32_t frames) {
-  std::vector<std::uint8_t> b;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-  };
-  const std::uint32_t data = frames * 2;
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + data);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);  // PCM
-  u16(1);  // mono
-  u32(8000);
-  u32(16000);
-  u16(2);
-  u16(16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  u32(data);
-  for (std::uint32_t i = 0; i < frames; ++i) u16(std::uint16_t((i % 40) * 500));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  return path.string();
-}
+using lftest::write_wav;
 
 // Records what the player does with it. With `block`, a write waits until
 // the player interrupts it.

@@ -113,6 +113,44 @@ TEST_F(ProcessTest, ExitCodesAndSignals) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// What a program says on its standard error reaches a caller that asks for
+// it: all of a short message, the end of a long one, and what it said
+// before it ended even while a program it left behind holds the pipe.
+TEST_F(ProcessTest, RunKeepsWhatTheProgramSaysOnStandardError) {
+  const fs::path pidfile = dir.path() / "left.pid";
+  struct Case {
+    const char* what;
+    std::string script;
+    int code;
+    std::string head;  // what the kept text starts with
+    std::string tail;  // and ends with
+    std::size_t size;
+  };
+  const std::string long_text =
+      "i=0; while [ $i -lt 3000 ]; do echo line-$i-xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx >&2; i=$((i+1)); done";
+  const Case cases[] = {
+      {"a short message", "echo 'pak: out.exe: No space left on device' >&2; exit 2", 2,
+       "pak: out.exe: No space left on device\n", "No space left on device\n", 38},
+      {"more than is kept", long_text + "; echo last >&2", 0, "", "line-2999-xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\nlast\n",
+       64 * 1024},
+      {"a program left behind holds the pipe",
+       "echo said >&2; sleep 600 >/dev/null & echo $! > '" + pidfile.string() + "'; exit 4", 4, "said\n", "said\n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string said = "old";
+    const process::Result r = process::run("/bin/sh", {"-c", c.script}, 30000, {}, &said);
+    EXPECT_TRUE(r.exited);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(said.size(), c.size);
+    EXPECT_EQ(said.substr(0, c.head.size()), c.head);
+    ASSERT_GE(said.size(), c.tail.size());
+    EXPECT_EQ(said.substr(said.size() - c.tail.size()), c.tail);
+  }
+  if (fs::exists(pidfile)) ::kill(static_cast<pid_t>(std::stol(lftest::TempDir::read(pidfile))), SIGKILL);
+}
+
 TEST_F(ProcessTest, ThingsThatCannotStart) {
   const fs::path plain = dir.write("not-executable", "#!/bin/sh\nexit 0\n");
   const fs::path missing_dir = dir.path() / "missing";

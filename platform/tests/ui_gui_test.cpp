@@ -2,6 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -11,8 +16,15 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "platform/ui/translation.h"
+#include "testsupport/modal.h"
+#include "testsupport/selfrun.h"
 #include "testsupport/testsupport.h"
 
 using namespace platform::ui;
@@ -125,4 +137,104 @@ TEST(FileDialog, ScriptAnswersAndRecordsRequests) {
   EXPECT_FALSE(file_dialog(r).accepted);
   ASSERT_EQ(script.requests().size(), 2u);
   EXPECT_EQ(script.requests()[0].title, "打开");
+}
+
+// A box with no title of its own carries the program's name; one with a
+// title keeps it.
+TEST(MessageBox, UntitledBoxCarriesTheProgramsName) {
+  const QString old_name = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName(QStringLiteral("Probe-Studio"));
+  const struct {
+    const char* caption;
+    const char* title;
+  } cases[] = {{"", "Probe-Studio"}, {"Info", "Info"}};
+  for (const auto& c : cases) {
+    QString title = QStringLiteral("<no box>");
+    lftest::when_modal<QMessageBox>([&title](QMessageBox* box) {
+      title = box->windowTitle();
+      box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(message_box("text", c.caption), Answer::Ok);
+    EXPECT_EQ(title.toStdString(), c.title) << "caption \"" << c.caption << "\"";
+  }
+  QCoreApplication::setApplicationName(old_name);
+}
+
+namespace {
+
+// A menu or button text as read: without its mnemonic ("是(&Y)" is "是",
+// "&Open" is "Open").
+std::string read_as_shown(const QString& text) {
+  QString t = text;
+  t.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+  t.remove(QLatin1Char('&'));
+  return t.trimmed().toStdString();
+}
+
+}  // namespace
+
+// Run by ToolkitTexts in a process of its own, whose language that test
+// chose: installs the toolkit's translation as the programs do and writes
+// what a Yes/No/Cancel box and an open-file dialog show of the toolkit's own
+// texts.
+TEST(ToolkitTextsChild, WritesWhatTheBoxAndTheFileDialogShow) {
+  if (!lftest::in_self_run()) GTEST_SKIP() << "runs in a process of its own, started by ToolkitTexts";
+  install_qt_translation();
+  lftest::when_modal<QMessageBox>([](QMessageBox* box) {
+    const std::pair<const char*, QMessageBox::StandardButton> buttons[] = {
+        {"yes", QMessageBox::Yes}, {"no", QMessageBox::No}, {"cancel", QMessageBox::Cancel}};
+    for (const auto& [name, which] : buttons) {
+      QAbstractButton* b = box->button(which);
+      std::printf("box_%s=%s\n", name, b ? read_as_shown(b->text()).c_str() : "<none>");
+    }
+    box->button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_EQ(message_box("是否保存当前工程?", "", Buttons::YesNoCancel, Icon::Question), Answer::Cancel);
+
+  lftest::when_modal<QFileDialog>([](QFileDialog* dlg) {
+    auto* buttons = dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    std::printf("dialog_open=%s\n", open ? read_as_shown(open->text()).c_str() : "<none>");
+    for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+      auto* l = dlg->findChild<QLabel*>(QLatin1String(label));
+      std::printf("dialog_%s=%s\n", label, l ? read_as_shown(l->text()).c_str() : "<none>");
+    }
+    dlg->reject();
+  });
+  FileDialogRequest r;
+  r.folder = QDir::tempPath().toStdString();
+  r.filters = {{"lfd场景", {"*.lfd"}}};
+  EXPECT_FALSE(file_dialog(r).accepted);
+  std::fflush(stdout);
+}
+
+// The toolkit's own texts follow the desktop's language: Chinese on a
+// Chinese desktop; English where the toolkit has no translation.
+TEST(ToolkitTexts, FollowTheDesktopsLanguage) {
+  const struct {
+    const char* language;
+    std::vector<std::string> box;     // Yes, No, Cancel
+    std::vector<std::string> dialog;  // open button; look-in, file-name, file-type labels
+  } cases[] = {
+      {"zh_CN.UTF-8", {"是", "否", "取消"}, {"打开", "查找范围：", "文件名称：", "文件类型："}},
+      {"C", {"Yes", "No", "Cancel"}, {"Open", "Look in:", "File name:", "Files of type:"}},
+      // A language the toolkit brings no translation for.
+      {"th_TH.UTF-8", {"Yes", "No", "Cancel"}, {"Open", "Look in:", "File name:", "Files of type:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const lftest::SelfRun run = lftest::run_self("ToolkitTextsChild.*", {{"LC_ALL", c.language},
+                                                                        {"LANG", c.language},
+                                                                        {"LC_MESSAGES", ""},
+                                                                        {"LANGUAGE", ""}});
+    ASSERT_TRUE(run.finished) << run.out;
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    std::vector<std::string> box, dialog;
+    for (const char* key : {"box_yes", "box_no", "box_cancel"})
+      for (const std::string& v : lftest::self_run_values(run.out, key)) box.push_back(v);
+    for (const char* key : {"dialog_open", "dialog_lookInLabel", "dialog_fileNameLabel", "dialog_fileTypeLabel"})
+      for (const std::string& v : lftest::self_run_values(run.out, key)) dialog.push_back(v);
+    EXPECT_EQ(box, c.box);
+    EXPECT_EQ(dialog, c.dialog);
+  }
 }

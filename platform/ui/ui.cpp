@@ -60,10 +60,18 @@ Answer from_qt(int button, Buttons buttons) {
   return Answer::Ok;
 }
 
+// A box without a title of its own carries the program's name, so that all
+// boxes of one program read alike whichever layer shows them.
+QString box_title(const std::string& caption) {
+  if (!caption.empty()) return QString::fromStdString(caption);
+  const QString name = QCoreApplication::applicationName();
+  return name.isEmpty() ? QStringLiteral("Lumenfield") : name;
+}
+
 Answer default_box(const MessageBoxRequest& r) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(r.caption.empty() ? std::string("Lumenfield") : r.caption));
+    box.setWindowTitle(box_title(r.caption));
     // Messages carry names of files and of the user's things: never markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(r.text));

@@ -1,5 +1,9 @@
 #include "render/saveopt/saveopt.h"
 
+#include "core/file/filefun.h"
+#include "core/log/log.h"
+#include "render/texture/texman.h"
+
 void CSaveOpt::reset_default() {
   keep_objects = 1;
   copy_textures = 0;
@@ -11,4 +15,31 @@ void CSaveOpt::reset_default() {
   selected_only = 0;
   keep_from.clear();
   placer = CTexPlacer();
+}
+
+std::string CSaveOpt::name_in_folder(const std::string& abs, const std::string& folder) {
+  if (!folder.empty() && tex_name_equals(filefun::as_folder(filefun::get_file_path(abs)), filefun::as_folder(folder)))
+    return filefun::get_pure_filename(abs, 1);
+  return abs;
+}
+
+std::string CSaveOpt::place_file(const std::string& abs, const std::string& folder, CBaseLog* log) {
+  const std::size_t failed_before = placer.failures().size();
+  const CTexPlacer::Outcome placed = placer.place(abs, folder);
+  if (!placed.name.empty()) return placed.name;
+  // Source and destination apart, with the system's reason. A missing
+  // source is no failure of the save: its name stays as it was.
+  const bool failed = placer.failures().size() > failed_before;
+  if (log)
+    log->add_log(failed ? log_error : log_warning, "复制文件失败: ",
+                 filefun::copy_failure_text(abs, folder, placed.error).c_str());
+  return name_in_folder(abs, folder);
+}
+
+std::string CSaveOpt::keep_named_file(const std::string& file, CBaseLog* log) {
+  if (file.empty()) return file;
+  const std::string folder = filefun::as_folder(tex_path);
+  if (!copy_textures || folder.empty()) return name_in_folder(file, folder);
+  placer.prepare_folder(folder);
+  return place_file(file, folder, log);
 }

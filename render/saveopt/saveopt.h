@@ -10,6 +10,8 @@
 #include "core/filedlg/filedlg.h"
 #include "render/texture/texplace.h"
 
+class CBaseLog;
+
 class CSaveOpt {
  public:
   CSaveOpt() { reset_default(); }
@@ -47,4 +49,21 @@ class CSaveOpt {
 
   // What this save has put into the texture folder, and what it could not.
   CTexPlacer placer;
+
+  // The name stored for a file that the saved scene names beside its
+  // textures (the start-up window's picture, a sound), kept as texture
+  // files are kept: with copy_textures it goes into tex_path and is stored
+  // by its name there; otherwise, or when it cannot go there, by that name
+  // when it lies in tex_path already, else by its own name.
+  std::string keep_named_file(const std::string& file, CBaseLog* log);
+
+  // The file abs put into folder by the placer: its name there. When it
+  // cannot be put there, the failure is logged ("复制文件失败: " with source,
+  // folder and the system's reason; a warning for a missing source, whose
+  // name stays) and the answer is name_in_folder.
+  std::string place_file(const std::string& abs, const std::string& folder, CBaseLog* log);
+
+  // The name stored for a file that stays where it is: its name without
+  // folder when it lies in folder (letter case ignored), else abs.
+  static std::string name_in_folder(const std::string& abs, const std::string& folder);
 };

@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 // Names tried before a folder counts as full of clashes.
 constexpr int kNameTries = 100000;
 
-std::string as_folder(const std::string& folder) {
-  std::string f = filefun::normalize_path(folder);
-  if (!f.empty() && f.back() != '/') f += '/';
-  return f;
-}
-
 // The key a file is known by: its absolute, normalised name, letter case
 // folded the way texture files are shared.
 std::string file_key(const std::string& path) {
@@ -86,7 +80,7 @@ CTexPlacer::Outcome CTexPlacer::fail(int error, const std::string& file, const s
 }
 
 int CTexPlacer::folder_error(const std::string& folder_in) const {
-  const std::string folder = as_folder(folder_in);
+  const std::string folder = filefun::as_folder(folder_in);
   if (folder.empty()) return ENOENT;
   std::error_code ec;
   const fs::file_status st = fs::status(folder.substr(0, folder.size() - 1), ec);
@@ -98,7 +92,7 @@ int CTexPlacer::folder_error(const std::string& folder_in) const {
 
 CTexPlacer::Outcome CTexPlacer::place(const std::string& src_in, const std::string& folder_in) {
   const std::string src = filefun::normalize_path(src_in);
-  const std::string folder = as_folder(folder_in);
+  const std::string folder = filefun::as_folder(folder_in);
   Outcome out;
   if (!filefun::file_exist(src)) {
     out.error = ENOENT;
@@ -173,7 +167,7 @@ CTexPlacer::Outcome CTexPlacer::place_animated(const std::string& src, const std
 CTexPlacer::Outcome CTexPlacer::make_new(const std::string& key_in, const std::string& wanted,
                                          const std::string& folder_in,
                                          const std::function<bool(const std::string&)>& write) {
-  const std::string folder = as_folder(folder_in);
+  const std::string folder = filefun::as_folder(folder_in);
   const std::string key = "made:" + file_key(key_in);
   Outcome out;
   const auto done = m_done.find(key);
@@ -219,7 +213,7 @@ CTexPlacer::Outcome CTexPlacer::make_new(const std::string& key_in, const std::s
 }
 
 bool CTexPlacer::prepare_folder(const std::string& folder_in) {
-  const std::string folder = as_folder(folder_in);
+  const std::string folder = filefun::as_folder(folder_in);
   if (folder.empty()) return false;
   if (filefun::path_exist(folder)) return true;
   // The levels that are missing, outermost first.

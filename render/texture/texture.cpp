@@ -26,13 +26,6 @@ bool is_known_tex_type(TEX_TYPE t) {
   return (t >= TEX_TYPE_COLOR && t <= TEX_TYPE_EXTRA) || t == TEX_TYPE_USER;
 }
 
-// A folder as names are appended to it: separators normalised, ending with '/'.
-std::string as_folder(const std::string& path) {
-  std::string f = filefun::normalize_path(path);
-  if (!f.empty() && f.back() != '/') f += '/';
-  return f;
-}
-
 // The name on disk for a stored name whose letter cases may differ; "" when
 // no file matches.
 std::string existing_file(const std::string& name) {
@@ -65,13 +58,6 @@ void log_line(gCore* core, log_level level, const char* msg, const std::string& 
   if (core && core->log) core->log->add_log(level, msg, text.c_str(), data.empty() ? nullptr : data.c_str());
 }
 
-// The name stored for a file that stays where it is: its pure name when it
-// lies in the texture folder, else its absolute name.
-std::string name_in_place(const std::string& abs, const std::string& folder) {
-  if (!folder.empty() && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
-    return filefun::get_pure_filename(abs, 1);
-  return abs;
-}
 
 // Whether a stored name fits the file-name field whole (with its terminator).
 bool fits_file_name_field(const std::string& name) { return platform::codepage::to_file(name).size() < 260; }
@@ -83,7 +69,7 @@ CTexPathInfo::CTexPathInfo(const std::string& path, int is_scene)
     : tex_path(is_scene ? appinfo::get_lfd_texture_path(path) : path) {}
 
 std::string CTexPathInfo::get_direct_filename(const std::string& name) const {
-  if (!tex_path.empty() && filefun::is_pure_filename(name)) return as_folder(tex_path) + name;
+  if (!tex_path.empty() && filefun::is_pure_filename(name)) return filefun::as_folder(tex_path) + name;
   return name;
 }
 
@@ -95,8 +81,8 @@ int CTexPathInfo::find_substt_file(const std::string& name, std::string& result)
     return 1;
   }
   if (tex_path.empty()) return 0;
-  const std::string folder = as_folder(tex_path);
-  if (tex_name_equals(folder, as_folder(filefun::get_file_path(name)))) return 0;
+  const std::string folder = filefun::as_folder(tex_path);
+  if (tex_name_equals(folder, filefun::as_folder(filefun::get_file_path(name)))) return 0;
   const std::string candidate = folder + filefun::get_pure_filename(name, 1);
   if (std::string real = existing_file(candidate); !real.empty()) {
     result = real;
@@ -280,7 +266,7 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
   // What is written may depend on the built texture (only loaded ones, DDS).
   if (core && core->tex_man) core->tex_man->load_if_deferred(tex_file);
   const std::string abs = tex_file->get_abs_tex_filename();
-  const std::string folder = opt ? as_folder(opt->tex_path) : std::string();
+  const std::string folder = opt ? filefun::as_folder(opt->tex_path) : std::string();
   const bool copy = opt && opt->copy_textures && (!opt->only_loaded || tex_file->is_loaded());
   // A file in a place that may change or vanish goes with the save whatever
   // the copy options say.
@@ -288,7 +274,7 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
 
   std::string name;
   if (!copy && !keep) {
-    name = name_in_place(abs, folder);
+    name = CSaveOpt::name_in_folder(abs, folder);
   } else {
     if (keep) opt->placer.prepare_folder(folder);
     name = copied_name(abs, folder, copy && opt->convert_to_dds, *opt, wrote_dds);
@@ -319,10 +305,10 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
     if (!filefun::path_exist(folder)) {
       log_line(core, log_error, folder.c_str(), ", 贴图路径不存在，复制文件失败! ", abs);
       opt.placer.add_failure(abs, folder, opt.placer.folder_error(folder));
-      return name_in_place(abs, folder);
+      return CSaveOpt::name_in_folder(abs, folder);
     }
     // A DDS file lying in the folder is its own conversion.
-    if (filefun::is_file_type(abs, ".dds") && tex_name_equals(as_folder(filefun::get_file_path(abs)), folder))
+    if (filefun::is_file_type(abs, ".dds") && tex_name_equals(filefun::as_folder(filefun::get_file_path(abs)), folder))
       return filefun::get_pure_filename(abs, 1);
     gfx::D3DTexture* first = tex_file->get_d3d_texs().empty() ? nullptr : tex_file->get_d3d_texs().front().get_texture();
     if (first) {
@@ -340,15 +326,7 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
     }
     // No DDS was written: the source itself goes into the folder.
   }
-  const std::size_t failed_before = opt.placer.failures().size();
-  const CTexPlacer::Outcome placed = opt.placer.place(abs, folder);
-  if (!placed.name.empty()) return placed.name;
-  // Source and destination apart, with the system's reason. A missing
-  // source is no failure of the save: its name stays as it was.
-  const bool failed = opt.placer.failures().size() > failed_before;
-  log_line(core, failed ? log_error : log_warning, "复制文件失败: ", filefun::copy_failure_text(abs, folder, placed.error),
-           {});
-  return name_in_place(abs, folder);
+  return opt.place_file(abs, folder, core ? core->log : nullptr);
 }
 
 void ITexture::save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt* opt) {

@@ -18,6 +18,7 @@
 #include "outside/lfui/iconfun.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
+#include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
@@ -158,6 +159,7 @@ void CDlgEditSkybox::SaveSkyboxFile() {
       platform::ui::message_box("Generate Preview Image Error! Please Respecify a Front Image! ", {},
                                 platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
   };
-  if (CPresetLibrary(kind).save_to_library(this, name).empty()) return;
+  CBaseLog* log = m_world && m_world->core ? m_world->core->log : nullptr;
+  if (CPresetLibrary(kind).save_to_library(this, name, log).empty()) return;
   accept();
 }

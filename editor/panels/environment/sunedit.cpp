@@ -23,6 +23,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/saveopt/saveopt.h"
 #include "render/surface/surfacefun.h"
@@ -354,7 +355,8 @@ std::string CDlgSunEdit::SaveSunFile() {
   PresetKind kind = sun_preset_kind();
   kind.write = [this](CPakNode* root, CSaveOpt& opt) { m_sun->save_sun_to_node(root, "sun", &opt); };
   CPresetLibrary lib(kind);
-  const std::string file = lib.save_to_library(this, lib.first_free_name());
+  CBaseLog* log = m_world && m_world->core ? m_world->core->log : nullptr;
+  const std::string file = lib.save_to_library(this, lib.first_free_name(), log);
   if (file.empty()) return {};
   // No flare is drawn highlighted in the picture.
   m_flares->clearSelection();

@@ -26,6 +26,7 @@
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/mtlrollup.h"
 #include "editor/panels/presets/presetname.h"
+#include "editor/panels/presets/storereport.h"
 #include "editor/shell/bars/rolluppages.h"
 #include "outside/lf3d/matlib.h"
 #include "outside/lf3d/model.h"
@@ -37,6 +38,7 @@
 #include "outside/lfui/imagelist.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
+#include "render/core/core.h"
 #include "render/material/material.h"
 #include "render/surface/surfacefun.h"
 
@@ -278,10 +280,13 @@ void CDlgMaterial::OnAddToMatLib() {
       platform::ui::message_box(problem, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
       continue;
     }
-    const std::string folder = appinfo::get_user_matlib_path();
+    std::string why;
+    const std::string folder = appinfo::get_user_matlib_path(&why);
     if (folder.empty()) {
-      platform::ui::message_box("无法创建用户材质库目录!", {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error,
-                                this);
+      const char* head = "无法创建用户材质库目录!";
+      if (m_world && m_world->core && m_world->core->log) m_world->core->log->add_log(log_error, head, " ", why.c_str());
+      platform::ui::message_box(std::string(head) + "\n" + why, {}, platform::ui::Buttons::Ok,
+                                platform::ui::Icon::Error, this);
       return;
     }
     const bool taken =
@@ -327,10 +332,9 @@ std::string CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, 
                m_view->get_dev(), IRect(0, 0, static_cast<int>(area.width), static_cast<int>(area.height)),
                g_mtl_preview_size, target) != 0;
   };
-  if (!matlib::store_mtl_entry(mtl, file, write_preview)) {
-    platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Error, this);
-    return {};
-  }
+  CLibStoreReport report(m_world && m_world->core ? m_world->core->log : nullptr, this, file);
+  std::string reason;
+  if (!matlib::store_mtl_entry(mtl, file, write_preview, &reason)) return report.fail(reason);
+  report.succeeded();
   return jpg;
 }

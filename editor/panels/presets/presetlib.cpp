@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fnmatch.h>
@@ -17,6 +18,7 @@
 #include "core/pak/pakfile.h"
 #include "core/wnd/wnd.h"
 #include "editor/panels/presets/presetname.h"
+#include "editor/panels/presets/storereport.h"
 #include "outside/lf3d/matlib.h"
 #include "outside/lf3d/strinput.h"
 #include "outside/lfcom/menufun.h"
@@ -69,7 +71,7 @@ std::string CPresetLibrary::first_free_name() const {
   }
 }
 
-std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& default_name) {
+std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& default_name, CBaseLog* log) {
   // 1. A usable name, or nothing.
   std::string name, offer = default_name;
   for (;;) {
@@ -81,14 +83,7 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
     offer = name;
   }
 
-  // 2. The library folder (a fresh installation may have none yet).
-  if (!filefun::ensure_path(m_kind.folder)) {
-    platform::ui::message_box("无法创建目录: " + m_kind.folder, {}, platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Error, owner);
-    return {};
-  }
-
-  // 3. An entry stored under the name in any letter case is the one replaced.
+  // 2. An entry stored under the name in any letter case is the one replaced.
   std::string file = find_preset_file(name);
   if (!file.empty()) {
     if (platform::ui::message_box(file + "，该文件已经存在，是否覆盖?", {}, platform::ui::Buttons::YesNo,
@@ -98,53 +93,61 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
     file = preset_file(name);
   }
 
-  // 4. The texture folder before anything is written.
+  // From here on a failure is told in one box that names the entry and why.
+  CLibStoreReport report(log, owner, file);
+  const std::string own = filefun::get_pure_filename(file, 1);
   const std::string tex_folder = appinfo::get_lfd_texture_path(file);
-  filefun::ensure_path(tex_folder);
-  if (!filefun::path_exist(tex_folder)) {
-    platform::ui::message_box("无法创建贴图目录!", {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, owner);
-    return {};
-  }
-
-  // 5. The pak file under a temporary name; it replaces the entry only when complete.
-  const std::string temp = temp_name(m_kind.folder);
-  CPakFile pak;
-  if (!pak.create(temp)) return {};  // the pak file told the user
+  const std::string tex_shown = filefun::get_pure_filename(filefun::get_rename_ext_file(file, ""), 1) +
+                                kTexturesSuffix + "/";
   CSaveOpt opt;
   opt.copy_textures = 1;
   opt.tex_path = tex_folder;
   opt.convert_to_dds = 0;
   opt.only_loaded = m_kind.only_loaded;
-  // The preview is written after the textures: no picture may take its name.
-  const std::string preview = preview_of(file);
-  if (!preview.empty() && filefun::get_file_path(preview) == tex_folder)
-    opt.placer.reserve_name(filefun::get_pure_filename(preview, 1));
-  if (m_kind.write) m_kind.write(pak.get_root(), opt);
-  std::error_code ec;
-  // A texture that could not be kept would be missing from the entry.
-  const bool textures_kept = opt.placer.failures().empty();
-  if (!pak.close_file() || !textures_kept) {  // the pak file told the user what failed
-    fs::remove(temp, ec);
+  // A store that fails takes away what it made, the folders included.
+  auto fail = [&](const std::string& reason) {
     opt.placer.remove_created();
-    std::string text = file + ", 保存失败, 原有文件未改变。";
-    if (!textures_kept) {
-      // The picture as the user knows it, and why it could not be kept.
-      const CTexPlacer::Failure& f = opt.placer.failures().front();
-      text += "\n贴图无法保存: " + filefun::copy_failure_text(matlib::known_texture_name(f.file), f.folder, f.error);
+    return report.fail(reason);
+  };
+
+  // 3. The library folder (a fresh installation may have none yet) and the
+  // texture folder, before anything is written.
+  if (!opt.placer.prepare_folder(m_kind.folder))
+    return fail("无法创建目录" + filefun::failure_note(m_kind.folder, opt.placer.folder_error(m_kind.folder)));
+  if (!opt.placer.prepare_folder(tex_folder))
+    return fail("无法创建贴图目录" + filefun::failure_note(tex_shown, opt.placer.folder_error(tex_folder)));
+
+  // 4. The pak file under a temporary name; it replaces the entry only when complete.
+  const std::string temp = temp_name(m_kind.folder);
+  std::error_code ec;
+  {
+    CPakFile pak;
+    if (!pak.create(temp)) return fail("无法创建文件" + filefun::failure_note(own, pak.get_write_error()));
+    // The preview is written after the textures: no picture may take its name.
+    const std::string preview = preview_of(file);
+    if (!preview.empty() && filefun::get_file_path(preview) == tex_folder)
+      opt.placer.reserve_name(filefun::get_pure_filename(preview, 1));
+    if (m_kind.write) m_kind.write(pak.get_root(), opt);
+    if (!pak.close_file()) {
+      fs::remove(temp, ec);
+      const int err = pak.get_write_error();
+      return fail("写入文件失败" + filefun::failure_note(own, err ? err : EIO));
     }
-    platform::ui::message_box(text, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, owner);
-    return {};
+  }
+  // A texture that could not be kept would be missing from the entry.
+  if (!opt.placer.failures().empty()) {
+    fs::remove(temp, ec);
+    return fail(matlib::texture_failure_text(opt.placer.failures().front(), tex_shown));
   }
   fs::rename(temp, file, ec);
   if (ec) {
+    const int err = ec.value();
     fs::remove(temp, ec);
-    opt.placer.remove_created();
-    platform::ui::message_box(file + ", 保存失败, 原有文件未改变。", {}, platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Error, owner);
-    return {};
+    return fail("写入文件失败" + filefun::failure_note(own, err));
   }
+  report.succeeded();
 
-  // 6. The preview.
+  // 5. The preview.
   if (m_kind.write_preview) m_kind.write_preview(tex_folder);
   return file;
 }

@@ -11,6 +11,7 @@
 
 #include "render/texture/texture.h"
 
+class CBaseLog;
 class CImageListCtrl;
 class CPakFile;
 class CPakNode;
@@ -64,9 +65,10 @@ class CPresetLibrary {
   // pak file under a temporary name that takes the entry's name only once it
   // is complete (with every texture kept in the texture folder, none of them
   // under the preview's name), then the preview. A failure leaves an old
-  // entry as it was and says why. Returns the preset file written, "" when
-  // nothing was.
-  std::string save_to_library(QWidget* owner, const std::string& default_name);
+  // entry as it was, takes away what the store made (folders included) and
+  // says in one box which preset failed and why (CLibStoreReport), logged
+  // in `log`. Returns the preset file written, "" when nothing was.
+  std::string save_to_library(QWidget* owner, const std::string& default_name, CBaseLog* log = nullptr);
 
   // Thumbnail list set-up for the kind (once, before the first fill).
   void setup_list(CImageListCtrl& list) const;

@@ -1,15 +1,34 @@
 // The camera mode's page: the list of cameras, reordering, looking through
-// a camera and picking the camera a view looks through.
+// a camera and picking the camera a view looks through; in the editor, the
+// view after a camera is made or zoomed to still shows the scene around it.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "editor/panels/camera/camlist.h"
 #include "editor/panels/camera/campanel.h"
+#include "editor/panels/pages/pages.h"
+#include "editor/shell/bars/funcstrip.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/tests/studiotest.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/model.h"
 #include "outside/lf3d/strinput.h"
 #include "outside/lfcom/commonworld.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/buttonst.h"
+#include "render/material/material.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -253,5 +272,116 @@ TEST_F(CamPanelTest, CreatedCameraStandsWhereTheViewStands) {
   EXPECT_EQ(boxes.count(), 0u);
 }
 
-}  // namespace
+// The editor on a field of red boxes standing on the ground, seen by the
+// view that starts in front (perspective, from above at a slant).
+class CamViewTest : public studiotest::EditorTest {
+ protected:
+  // Nine red boxes 30 wide, 200 apart, and a walking camera "Look" high
+  // above the front left corner (its shape 4 wide).
+  void open() {
+    const std::string scene = (dir.path() / "field.lfd").string();
+    {
+      CBaseWorld maker;
+      CMyComPtr<IMaterial> red = IMaterial::create_empty(maker.core);
+      gfx::Material c = red->get_color();
+      c.diffuse = {1, 0, 0, 1};
+      c.ambient = {1, 0, 0, 1};
+      red->set_color(c);
+      for (int i = 0; i < 9; ++i) {
+        auto m = IModel::create_empty(&maker, ("box" + std::to_string(i)).c_str());
+        m->set_main_mesh(IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(15, 15, 15), red));
+        m->set_wts(MAT::get_pan_matrix(static_cast<float>(i % 3 - 1) * 200.0f, 15.0f,
+                                       static_cast<float>(i / 3 - 1) * 200.0f));
+        maker.model_scene.models.push_back(m);
+      }
+      CCamera cam;
+      cam.set_view_params(VEC(-250, 300, -250), VEC(0, 0, 0), VEC(0, 1, 0));
+      auto look = ICamObj::create_simple(&maker, "Look", cam);
+      look->set_cam_type(nullptr, CAM_WALK);
+      look->body_height = 20.0f;
+      maker.cam_scene.cams.push_back(look);
+      ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+    }
+    ASSERT_TRUE(start({scene}));
+    hide_splash();
+    vp = g_world->get_active_view();
+    ASSERT_NE(vp, nullptr);
+    ASSERT_EQ(vp->get_def_cam_obj()->get_cam_type(), CAM_DEFAULT);
+    ASSERT_FALSE(vp->get_camera().is_ortho_project());
+    // The camera mode, from its button in the command panel's strip.
+    CButtonST* mode = g_mainframe->GetMainBar()->GetFuncStrip()->GetButton(PAGE_CAMERA);
+    ASSERT_NE(mode, nullptr);
+    mode->click();
+    page = g_mainframe->findChild<CDlgCamera*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+  }
 
+  // What the view shows now: pixels of the red boxes and of the ground's
+  // grid lines.
+  struct Shown {
+    std::size_t boxes = 0, grid = 0;
+  };
+  Shown shown() {
+    Shown s;
+    for (std::uint32_t p : studiotest::view_picture(g_world, vp)) {
+      const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (r > 40 && g < 16 && b < 16) ++s.boxes;
+      p &= 0xFFFFFFu;
+      if (p == 0x202020u || p == 0x505050u || p == 0x6A6A6Au) ++s.grid;
+    }
+    return s;
+  }
+
+  lftest::MessageBoxRecorder boxes;
+  CVport* vp = nullptr;
+  CDlgCamera* page = nullptr;
+};
+
+TEST_F(CamViewTest, ANewCameraLeavesTheGroundAndTheModelsInTheView) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const Shown before = shown();
+  ASSERT_GT(before.boxes, 500u);
+  ASSERT_GT(before.grid, 500u);
+
+  // "行走相机", then a name typed into the name dialog.
+  studiotest::when_modal<QDialog>([](QDialog* dlg) {
+    auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("ctl_1000"));
+    auto* buttons = dlg->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(name && buttons);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Walker"));
+    buttons->button(QDialogButtonBox::Ok)->click();
+  });
+  page->findChild<CButtonST*>(QStringLiteral("ctl_3260"))->click();
+  ASSERT_EQ(g_world->cam_scene.cams.size(), 2u);
+  ICamObj* walker = g_world->cam_scene.cams[1].get();
+  EXPECT_EQ(walker->get_name(), "Walker");
+  EXPECT_EQ(g_world->selection.get_list(), std::vector<IVisItem*>{walker});
+
+  // The view came close to the camera and looks on as it did: the boxes
+  // and the ground ahead are still there.
+  const Shown after = shown();
+  EXPECT_GT(after.boxes, 200u);
+  EXPECT_GT(after.grid, 200u);
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(CamViewTest, ZoomingToASelectedCameraKeepsTheSceneAroundIt) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  // "Look" picked in the page's list, then Z typed into the view.
+  CCamReportList* list = page->GetList();
+  ASSERT_EQ(list->get_item_count(), 1);
+  click_row(list, 0);
+  ASSERT_EQ(g_world->selection.get_list(), std::vector<IVisItem*>{g_world->cam_scene.cams[0].get()});
+  const CCamera before = vp->get_camera();
+  press_in_view(g_mainframe->GetSingleView(), Qt::Key_Z);
+  ASSERT_TRUE(lftest::wait_until([&] { return !vp->get_camera().is_equal(before); }));
+  // The view stands by the camera, high above the front left box.
+  EXPECT_LT((vp->get_camera().get_eye_pos() - VEC(-250, 300, -250)).len(), 100.0f);
+  const Shown after = shown();
+  EXPECT_GT(after.boxes, 200u);
+  EXPECT_GT(after.grid, 200u);
+}
+
+}  // namespace

@@ -721,7 +721,10 @@ TEST_F(MaterialPanelTest, NoUserLibraryFolderGivesAMessageAndNoFile) {
   panel->OnAddToMatLib();
   fs::current_path(cwd);
   appinfo::set_install_path(old);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"无法创建用户材质库目录!"});
+  // The box names the folder and the system's reason.
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"无法创建用户材质库目录!\n" +
+                                                    (dir.path() / "blocked" / "Userdata" / "matlib").string() +
+                                                    "/: Not a directory"});
   EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
 }
 

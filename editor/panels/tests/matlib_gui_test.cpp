@@ -525,7 +525,8 @@ TEST_F(MatLibStoreTest, AFailingStepSaysSoAndKeepsTheOldEntry) {
   matlib::set_store_fault_hook([](matlib::StoreStep s) { return s == matlib::StoreStep::folder_swapped; });
   store_as_a(new_model);
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Such material name already exist, Overwrite?",
-                                                     user + "a.material, 保存失败, 原有文件未改变。"}));
+                                                     user + "a.material, 保存失败, 原有文件未改变。\n"
+                                                            "无法替换 (a_textures/: Input/output error)"}));
   EXPECT_EQ(names(user), before);
   EXPECT_EQ(lftest::TempDir::read(user + "a.jpg"), "old preview");
   EXPECT_EQ(applied_a(), std::make_pair(0.25f, bmp_bytes(8, 8)));

@@ -217,7 +217,8 @@ TEST_F(PresetLibraryTest, FailedWriteLeavesTheOldEntryByteForByte) {
   EXPECT_EQ(written, "");
   EXPECT_EQ(lftest::TempDir::read(old), "old entry bytes");
   EXPECT_GE(boxes.count(), 2u);  // the question, then why it failed
-  EXPECT_EQ(tree_of(lib_dir()), (std::set<std::string>{"Sky.skybox", "Sky_textures"}));  // no temporary file left
+  // Neither a temporary file nor the texture folder the failed store made is left.
+  EXPECT_EQ(tree_of(lib_dir()), (std::set<std::string>{"Sky.skybox"}));
 }
 
 TEST_F(PresetLibraryTest, ListDeleteAndApply) {

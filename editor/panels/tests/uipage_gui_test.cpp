@@ -1,12 +1,14 @@
 // The interface designer page in the editor: entering and leaving world
 // state 2 with the remembered layout, the panel list, the drawing order and
-// its guards, the creation button, work-area edits marking the scene, the
+// its guards, the creation button, a panel drawn with the mouse landing
+// where it was drawn, work-area edits marking the scene, the
 // posted selection refresh, and the style library (previews, loading a
 // style twice, a damaged style).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,9 @@
 #include "editor/panels/uidesign/uilists.h"
 #include "editor/panels/uidesign/uipage.h"
 #include "editor/shell/app/app.h"
+#include "editor/shell/bars/funcstrip.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/toolbars.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
@@ -35,6 +40,7 @@
 #include "testsupport/colorpickscript.h"
 #include "testsupport/cuttreefiles.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -181,6 +187,49 @@ TEST_F(UiPageTest, TheCreateButtonStartsAndCancelsTheCreation) {
   button->click();
   EXPECT_EQ(world->get_mt()->get_name(), CMtBtnModify::s_name);
   EXPECT_FALSE(button->isChecked());
+}
+
+TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
+  CChildView* view = frame->GetSingleView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(lftest::wait_until([&] { return view->get_present_window()->isExposed(); }));
+  // The designer, from its button in the command panel's strip.
+  frame->GetMainBar()->GetFuncStrip()->GetButton(PAGE_UI_DESIGNER)->click();
+  ASSERT_EQ(world->get_world_state(), WS_UI_EDIT);
+  CVport* vp = world->get_active_view();
+  ASSERT_NE(vp, nullptr);
+  auto* create = page->findChild<CButtonST*>("ctl_1128");
+  ASSERT_TRUE(create);
+  menufun::set_menu_exec_handler([](QMenu*, const QPoint&) { return CDlgUi::ID_PANEL_BUTTON; });
+  // Two panels, the second drawn while the first is selected; each from
+  // one corner to the other in the view's pixels.
+  const QRect drawn[] = {QRect(QPoint(100, 80), QPoint(260, 200)), QRect(QPoint(300, 60), QPoint(340, 260))};
+  for (const QRect& d : drawn) {
+    create->click();
+    ASSERT_EQ(world->get_mt()->get_name(), std::string(CMtBtnCreate::s_name));
+    const std::size_t before = active()->panels.size();
+    // The left button held from one corner to the other, in four moves.
+    const QPoint from = view->mapTo(frame, d.topLeft()), to = view->mapTo(frame, d.bottomRight());
+    ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x(), from.y()));
+    ASSERT_TRUE(lftest::press_pointer(1));
+    for (int i = 1; i <= 4; ++i)
+      ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x() + (to.x() - from.x()) * i / 4,
+                                       from.y() + (to.y() - from.y()) * i / 4));
+    ASSERT_TRUE(lftest::release_pointer(1));
+    ASSERT_TRUE(lftest::wait_until([&] { return active()->panels.size() == before + 1; }));
+    ASSERT_TRUE(lftest::wait_until([&] { return world->get_mt()->get_name() == std::string(CMtBtnModify::s_name); }));
+    // The frame's layout settled (a bar shown or hidden moves the view).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Where the new panel shows on the screen now: where it was drawn.
+    const IRect r = active()->panels.back()->get_screen_rect(vp);
+    const auto corners = [](const QPoint& a, const QPoint& b) {
+      return std::to_string(a.x()) + "," + std::to_string(a.y()) + " " + std::to_string(b.x()) + "," +
+             std::to_string(b.y());
+    };
+    EXPECT_EQ(corners(view->mapTo(frame, QPoint(r.left, r.top)), view->mapTo(frame, QPoint(r.right, r.bottom))),
+              corners(from, to));
+    EXPECT_TRUE(frame->GetMtBar()->isVisible());
+  }
 }
 
 TEST_F(UiPageTest, AWorkAeraEditMakesClosingAskToSave) {

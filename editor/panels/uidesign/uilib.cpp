@@ -16,6 +16,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
 #include "platform/ui/ui.h"
+#include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/surface/surfacefun.h"
 #include "render/texture/texture.h"
@@ -128,7 +129,7 @@ void CDlgUiLib::write_preview(const std::string& folder) {
 
 void CDlgUiLib::SaveStyle() {
   if (!m_world) return;
-  m_lib->save_to_library(this, m_lib->first_free_name());
+  m_lib->save_to_library(this, m_lib->first_free_name(), m_world->core ? m_world->core->log : nullptr);
   FillStyleList();
 }
 

@@ -27,6 +27,7 @@
 #include "platform/clock/clock.h"
 #include "platform/gfx/types.h"
 #include "platform/process/process.h"
+#include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -118,10 +119,15 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   m_first_frame_done = false;
   m_outside_started = false;
 
+  // 1. The toolkit's own texts (the buttons of the boxes, the file dialogs)
+  // in the desktop's language.
+  platform::ui::install_qt_translation();
   // 2 and 4, the video-memory probe and the file-association program, start
   // once the first frame is drawn (StartOutsideProgramsAfterFirstFrame).
-  // 3. The profile key.
+  // 3. The profile key. The application's name is also the title of every
+  // message box of the editor that has none of its own.
   SetRegistryKey("Lumenfield-1.0");
+  QCoreApplication::setApplicationName(QString::fromStdString(m_app_name));
   // Copies of applied library entries and presets that editors no longer
   // running left behind; those of editors still running are theirs.
   matlib::remove_abandoned_applied_copies();

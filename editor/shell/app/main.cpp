@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   start_trace("main");
   QApplication app(argc, argv);
   start_trace("application object");
-  app.setApplicationName(QStringLiteral("LFD-Studio"));
   std::vector<std::string> args;
   const QStringList list = QCoreApplication::arguments();
   for (int i = 1; i < list.size(); ++i) args.push_back(list[i].toStdString());

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "core/ini/inifile.h"
 #include "core/log/log.h"
 #include "editor/shell/dialogs/makepakdlg.h"
+#include "editor/shell/filecmd/heldboxes.h"
 #include "editor/shell/filecmd/safesave.h"
 #include "outside/lf3d/world.h"
 #include "pakpassword.h"
@@ -127,6 +130,38 @@ int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent
   return SafeSaveProject(world, scene, &opt, parent, known);
 }
 
+namespace {
+
+// Why the archiver failed, from its last line "pak: <file>: <why>": about
+// the output (the file the user chose) or about a file of the pack folder,
+// which the user never sees named. Empty when it said nothing.
+struct PackerReason {
+  std::string line;  // the whole line, for the log
+  std::string why;
+  bool about_output = false;
+};
+
+PackerReason packer_reason(const std::string& said, const std::string& output) {
+  PackerReason r;
+  std::string text = said;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::size_t nl = text.rfind('\n');
+  const std::string line = nl == std::string::npos ? text : text.substr(nl + 1);
+  const std::string head = "pak: ";
+  if (line.compare(0, head.size(), head) != 0) return r;
+  r.line = line;
+  const std::string about_output = head + output + ": ";
+  if (line.compare(0, about_output.size(), about_output) == 0) {
+    r.why = line.substr(about_output.size());
+    r.about_output = true;
+  } else if (const std::size_t colon = line.rfind(": "); colon != std::string::npos && colon >= head.size()) {
+    r.why = line.substr(colon + 2);
+  }
+  return r;
+}
+
+}  // namespace
+
 int RunPacker(CBaseWorld* world, const std::string& output, const std::string& stub, const std::string& staging,
               QWidget* parent) {
   platform::ui::WaitCursor wait;
@@ -134,14 +169,11 @@ int RunPacker(CBaseWorld* world, const std::string& output, const std::string& s
     show("Error sfx file not exist!", parent);
     return 0;
   }
-  if (filefun::file_exist(output)) {
-    std::error_code ec;
-    fs::remove(output, ec);
-    if (filefun::file_exist(output)) {
-      show(output + ", 该文件已存在，并且无法覆盖!", parent);
-      return 0;
-    }
-  }
+  // An old output stays where it is: the archiver puts the new one in its
+  // place only once it is complete, so a build that fails (a full disk)
+  // leaves the user's old program as it was.
+  struct stat old {};
+  const bool existed = ::lstat(output.c_str(), &old) == 0;
   const std::string packer = appinfo::get_install_path() + "pak.dll";
   if (!filefun::file_exist(packer)) {
     show("Packer File Not Exist!", parent);
@@ -149,11 +181,12 @@ int RunPacker(CBaseWorld* world, const std::string& output, const std::string& s
   }
   // The arguments travel as a vector and the pack folder is the program's
   // own working folder: no quoting to get wrong, and our working folder
-  // stays as it is.
+  // stays as it is. What it says on failure tells the user why.
   const std::string pack = filefun::get_up_level_path(staging);
   const std::string name = filefun::get_last_path_name(staging);
+  std::string said;
   const auto r = platform::process::run(
-      packer, {"a", std::string("-hp") + LF_PAK_PASSWORD, "-sfx" + stub, output, name}, -1, pack);
+      packer, {"a", std::string("-hp") + LF_PAK_PASSWORD, "-sfx" + stub, output, name}, -1, pack, &said);
   if (!r.started) {
     show("Error Invoke!", parent);
     return 0;
@@ -163,15 +196,28 @@ int RunPacker(CBaseWorld* world, const std::string& output, const std::string& s
     return 0;
   }
   if (r.exited && r.exit_code == 0 && filefun::file_exist(output)) return 1;
+
   // Anything else is a failure, whatever the program meant by it.
-  std::string why;
+  std::string what;
   if (!r.exited)
-    why = "Packer ended by signal " + std::to_string(r.signal);
+    what = "Packer ended by signal " + std::to_string(r.signal);
   else if (r.exit_code != 0)
-    why = "Packer failed with exit code " + std::to_string(r.exit_code);
+    what = "Packer failed with exit code " + std::to_string(r.exit_code);
   else
-    why = "Packer wrote no file";
-  add_log(world, log_error, why + ": ", output);
+    what = "Packer wrote no file";
+  PackerReason reason = packer_reason(said, output);
+  add_log(world, log_error, what + ": ", output + (reason.line.empty() ? std::string() : " (" + reason.line + ")"));
+  if (reason.why.empty()) {
+    if (!r.exited)
+      reason.why = ::strsignal(r.signal);
+    else if (r.exit_code == 0)
+      reason.why = filefun::error_text(ENOENT);
+    else
+      reason.why = what;
+  }
+  // An old output the new one could not replace stays: the box says so.
+  const char* what_failed = existed && reason.about_output ? ", 该文件已存在，并且无法覆盖" : ", 编译Exe文件失败";
+  show(output + what_failed + " (" + reason.why + ")!", parent);
   return 0;
 }
 
@@ -182,7 +228,11 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
 
   int ok = 0;
   std::string pack;
+  // The build's failure boxes wait until the pack folder is gone: on a full
+  // disk its room is given back before the user reads why.
+  std::optional<HeldBoxes> held;
   if (RunMakePakDialog(output_path, parent)) {
+    held.emplace(world->core ? world->core->log : nullptr);
     // The archiver runs in the pack folder: a relative output would land in
     // it and be deleted with it.
     if (!output_path.empty() && output_path[0] != '/') output_path = filefun::get_cur_dir() + output_path;
@@ -201,6 +251,10 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
   if (!pack.empty()) {
     platform::ui::WaitCursor wait;
     filefun::delete_file_or_dir(pack, 0);
+  }
+  if (held) {
+    held->release();
+    held->show_held();
   }
 
   if (!ok) {

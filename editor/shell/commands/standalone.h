@@ -12,7 +12,9 @@
 //            regular files not named in preset.ini's "pak_excluded_dll"),
 //            and a copy of the run-time data folder as SysDataR/;
 //   S/DATA/  the scene saved as "demo.lfd" with its side files, its textures
-//            converted to DDS in demo_textures/.
+//            converted to DDS in demo_textures/, beside them every other
+//            file the scene names (the start-up picture, the sounds), so
+//            the built program needs nothing of the building machine.
 // P is removed again whatever happened.
 #pragma once
 
@@ -40,7 +42,11 @@ std::string GetSfxModulePath(CBaseWorld* world, QWidget* parent = nullptr);
 
 // Runs the archiver on S (its parent P as the working folder) to write the
 // output with the stub in front; 1 when the archiver ended by itself with 0
-// and the output exists, 0 after the failure was shown (and logged when the
-// archiver failed on its own).
+// and the output exists, 0 after the failure was shown. An old output is
+// replaced only by a complete new one: a failed build leaves it as it was.
+// When the archiver fails on its own, the box names the output and the
+// archiver's reason: "<output>, 该文件已存在，并且无法覆盖 (<why>)!" when an
+// old output could not be replaced, else "<output>, 编译Exe文件失败 (<why>)!";
+// the log keeps the archiver's own line.
 int RunPacker(CBaseWorld* world, const std::string& output, const std::string& stub, const std::string& staging,
               QWidget* parent = nullptr);

@@ -66,8 +66,10 @@ CDlgExportImg::CDlgExportImg(QWidget* parent) : QDialog(parent) {
   setFixedSize(platform::ui::dlu(220, 110));
 
   at(platform::ui::plain_label(QStringLiteral("抗锯齿："), this), 7, 10, 45, 8);
+  // Both factors step by the slider, the wheel and the arrow keys; their
+  // text cannot be typed over.
   m_aa = named(at(new CSuperEdit(this), 55, 8, 60, 12), IDC_AA);
-  m_aa->setReadOnly(true);
+  m_aa->set_text_read_only(true);
   m_aa->enable_ver_slider(true);
   m_aa->set_range(1.0f, 4.0f, 1.0f);
   m_aa->set_format_string("%.0f 倍");
@@ -78,7 +80,7 @@ CDlgExportImg::CDlgExportImg(QWidget* parent) : QDialog(parent) {
 
   at(platform::ui::plain_label(QStringLiteral("图象大小："), this), 7, 28, 45, 8);
   m_size = named(at(new CSuperEdit(this), 55, 26, 60, 12), IDC_SIZE);
-  m_size->setReadOnly(true);
+  m_size->set_text_read_only(true);
   m_size->enable_ver_slider(true);
   m_size->set_range(1.0f, 4.0f, 1.0f);
   m_size->set_format_string("%.0f 倍窗口");
@@ -161,10 +163,12 @@ void CDlgExportImg::accept() {
     m_file->setText(QString::fromStdString(path));
   }
   CVport* vp = g_world ? g_world->get_active_view() : nullptr;
-  if (!vp || !expimg::exp_img(g_world, path.c_str(), vp, static_cast<int>(m_size->get_pos()),
-                              static_cast<int>(m_aa->get_pos()))) {
-    platform::ui::message_box("保存文件的时候发生错误！", "LFD-Studio", platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Warning, this);
+  std::string why;
+  if (!expimg::exp_img(g_world, path.c_str(), vp, static_cast<int>(m_size->get_pos()),
+                       static_cast<int>(m_aa->get_pos()), &why)) {
+    // The picture the user asked for and why it could not be written.
+    platform::ui::message_box("保存文件的时候发生错误！\n" + path + ": " + why, "LFD-Studio",
+                              platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
     return;
   }
   m_last_file = path;

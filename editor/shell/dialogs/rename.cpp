@@ -116,8 +116,9 @@ CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
 
   m_template->setText(QStringLiteral("*_###"));
   connect(m_template, &QLineEdit::textChanged, this, [this]() { UpdatePreview(); });
-  connect(m_start, &CSuperEdit::value_entered, this, [this]() { UpdatePreview(); });
-  connect(m_start, &CSuperEdit::value_changing, this, [this]() { UpdatePreview(); });
+  // Every change of the start number's text, typed or stepped: the preview
+  // shows the number OK will use, before it is entered.
+  connect(m_start, &QLineEdit::textChanged, this, [this]() { UpdatePreview(); });
   UpdatePreview();
   platform::ui::fit_texts(this);
 }
@@ -130,7 +131,7 @@ void CDlgRename::SetOldNames(const std::vector<std::string>& names) {
 }
 
 void CDlgRename::UpdatePreview() {
-  const long long start = static_cast<long long>(std::trunc(m_start->get_pos()));
+  const long long start = static_cast<long long>(std::trunc(m_start->get_text_pos()));
   m_new_names = MakeNames(m_template->text().toStdString(), start, m_old_names);
   for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
     const std::size_t k = static_cast<std::size_t>(i);

@@ -146,11 +146,7 @@ int CFileCommands::OnFileSaveAs() {
 }
 
 int CFileCommands::SafeSaveProject(const std::string& target, CSaveOpt* opt) {
-  const int ok = ::SafeSaveProject(world(), target, opt, main_window());
-  // The texture files put beside a scene that did not take its place serve
-  // nothing.
-  if (!ok && opt) opt->placer.remove_created();
-  return ok;
+  return ::SafeSaveProject(world(), target, opt, main_window());
 }
 
 int CFileCommands::SaveCopy(int selected_only) {

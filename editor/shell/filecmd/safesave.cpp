@@ -19,6 +19,7 @@
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/log/log.h"
+#include "editor/shell/filecmd/heldboxes.h"
 #include "outside/lf3d/world.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
@@ -163,10 +164,14 @@ class SaveLocks {
   SaveLocks() = default;
   SaveLocks(const SaveLocks&) = delete;
   SaveLocks& operator=(const SaveLocks&) = delete;
-  ~SaveLocks() {
-    for (int fd : m_fds) ::close(fd);
-  }
+  ~SaveLocks() { release(); }
   void keep(int fd) { m_fds.push_back(fd); }
+  // Closes the files: a file removed while one of them held it gives its
+  // room on the disk back only then.
+  void release() {
+    for (int fd : m_fds) ::close(fd);
+    m_fds.clear();
+  }
   // Locks the file at path when that can be done without waiting: another
   // save may be looking at it for a moment, or hold the same old file.
   void lock(const std::string& path) {
@@ -340,8 +345,13 @@ class Report {
     return show();
   }
 
+  // What a failed save lets go of before its box shows (the box waits for
+  // the user, and a full disk should not stay full that long).
+  void before_box(std::function<void()> fn) { m_before_box = std::move(fn); }
+
   // Shows the box of a failed save. Returns 0.
   int show() {
+    if (m_before_box) m_before_box();
     std::string text = m_world_reason;
     for (const std::string& s : m_box) {
       if (!text.empty()) text += '\n';
@@ -372,54 +382,7 @@ class Report {
   std::vector<std::pair<std::string, std::string>> m_box_names;
   std::string m_world_reason;
   std::vector<std::string> m_box;
-};
-
-// While the world writes the scene, the plain reports the layers below it
-// would show in boxes of their own (the pak file's "Can't wirte to file: "
-// with the temporary name) are held back and logged as they are: when the
-// save fails, its one box says what failed; when it succeeds they are shown
-// afterwards as before. Questions are asked as always.
-class HeldBoxes {
- public:
-  explicit HeldBoxes(CBaseLog* log) : m_log(log) {
-    m_previous = platform::ui::set_message_box_handler(
-        [this](const platform::ui::MessageBoxRequest& r) { return take(r); });
-  }
-  ~HeldBoxes() { release(); }
-  HeldBoxes(const HeldBoxes&) = delete;
-  HeldBoxes& operator=(const HeldBoxes&) = delete;
-
-  // The boxes are shown as usual again.
-  void release() {
-    if (!m_active) return;
-    m_active = false;
-    platform::ui::set_message_box_handler(std::move(m_previous));
-  }
-  // Shows what was held back (after release).
-  void show_held() {
-    for (const platform::ui::MessageBoxRequest& r : m_held)
-      platform::ui::message_box(r.text, r.caption, r.buttons, r.icon, r.parent);
-    m_held.clear();
-  }
-
- private:
-  platform::ui::Answer take(const platform::ui::MessageBoxRequest& r) {
-    // Questions, and reports with no log to keep them, are shown at once.
-    if (r.buttons != platform::ui::Buttons::Ok || !m_log) {
-      platform::ui::MessageBoxHandler mine = platform::ui::set_message_box_handler(m_previous);
-      const platform::ui::Answer a = platform::ui::message_box(r.text, r.caption, r.buttons, r.icon, r.parent);
-      platform::ui::set_message_box_handler(std::move(mine));
-      return a;
-    }
-    m_log->add_log(log_error, r.text.c_str(), nullptr, nullptr);
-    m_held.push_back(r);
-    return platform::ui::Answer::Ok;
-  }
-
-  CBaseLog* m_log;
-  platform::ui::MessageBoxHandler m_previous;
-  bool m_active = true;
-  std::vector<platform::ui::MessageBoxRequest> m_held;
+  std::function<void()> m_before_box;
 };
 
 // " (<what>: <why>)" for a log line.
@@ -489,6 +452,12 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   // ---- a temporary name of our own: created exclusively, its side-file and
   // backup names free as well.
   SaveLocks locks;
+  // A failed save has removed its files by the time its box shows; the
+  // room they took is free once nothing holds them open.
+  report.before_box([&locks, opt] {
+    locks.release();
+    if (opt) opt->placer.remove_created();
+  });
   bool reserved = false;
   int reserve_err = EEXIST;
   for (int attempt = 0; attempt < kNameTries && !reserved; ++attempt) {

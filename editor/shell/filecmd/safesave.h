@@ -77,8 +77,11 @@ std::string SceneTextureFolder(const std::string& path);
 // parent: the world's reason, then the save's failure lines, naming the
 // scene as scene_name (by default target as given) and the save's files by
 // the names they are written for, never by their temporary names; the
-// reasons are the system's. What the layers below the world would report in
-// boxes of their own while it writes is logged instead, and shown after a
-// save that succeeds.
+// reasons are the system's. Before that box shows, the files the failed
+// save made (its temporary files and what it put into the texture folder,
+// opt's placer) are gone and nothing holds them open, so a disk the save
+// filled has its room back while the user reads the box. What the layers
+// below the world would report in boxes of their own while it writes is
+// logged instead, and shown after a save that succeeds.
 int SafeSaveProject(CBaseWorld* world, const std::string& target, CSaveOpt* opt, QWidget* parent = nullptr,
                     const std::string& scene_name = {});

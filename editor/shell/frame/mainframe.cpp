@@ -378,7 +378,10 @@ void CMainFrame::register_commands() {
   on(ID_CLONE_SELECTION, []() {
     if (g_world) g_world->CloneSelection();
   }, [](CCmdUI& ui) { ui.Enable(g_world && !g_world->selection.empty()); });
-  on(ID_SPLIT_VIEW, [this]() { OnSplitView(); });
+  // The interface designer works in one view: its key, menu item and tool
+  // button leave the layout alone there.
+  on(ID_SPLIT_VIEW, [this]() { OnSplitView(); },
+     [](CCmdUI& ui) { ui.Enable(!g_world || g_world->world_state != WS_UI_EDIT); });
   on(ID_TRANSFORM_MOVE, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_MOVE); });
   on(ID_TRANSFORM_ROTATE, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_ROTATE); });
   on(ID_TRANSFORM_SCALE, []() { if (g_world) g_world->SetTransformTool(CMtTransfMesh::MODE_SCALE); });

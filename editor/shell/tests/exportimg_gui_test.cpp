@@ -1,24 +1,34 @@
 // The screenshot window: the size label, a capture that shows the picture
-// and proposes the next name, a failed capture, and show / hide / toggle.
+// and proposes the next name, failed captures that say which picture and
+// why, and show / hide / toggle.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "editor/panels/image/imgviewer.h"
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
+#include "outside/lf3d/model.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/superedit.h"
 #include "platform/gfx/device.h"
 #include "platform/imageio/imageio.h"
 #include "render/device/device.h"
+#include "render/material/material.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -47,12 +57,36 @@ class ExportImgDlg : public lftest::TempEnvTest {
     vp->update_aera_calculations();
     world->shown_views = {vp};
     world->set_active_view(vp);
+    // A red box in the middle of the view.
+    CMyComPtr<IMaterial> red = IMaterial::create_empty(world->core);
+    gfx::Material c = red->get_color();
+    c.diffuse = {1, 0, 0, 1};
+    c.ambient = {1, 0, 0, 1};
+    red->set_color(c);
+    auto box = IModel::create_empty(world.get(), "box");
+    box->set_main_mesh(IMesh::create_from_sys_mesh(world->core, meshgen::make_box(100, 100, 100), red));
+    world->model_scene.models.push_back(box);
   }
   void TearDown() override {
     delete g_export_img_dlg.data();
     vp->set_wnd(nullptr);
     wnd.reset();
     world.reset();
+  }
+
+  // The red pixels of a picture.
+  template <class Pixels>
+  static std::size_t red(const Pixels& px) {
+    std::size_t n = 0;
+    for (std::uint32_t p : px) n += ((p >> 16) & 0xFF) > 40 && ((p >> 8) & 0xFF) < 16 && (p & 0xFF) < 16;
+    return n;
+  }
+  // A wheel turned over the widget by notches (negative: towards the user).
+  static void wheel(QWidget* w, int notches) {
+    const QPoint at(w->width() / 2, w->height() / 2);
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
   }
 
   std::unique_ptr<CWorld> world;
@@ -74,9 +108,24 @@ TEST_F(ExportImgDlg, CaptureWritesTheShownSizeShowsThePictureAndProposesTheNextN
   EXPECT_EQ(size->text().toStdString(), "1 倍窗口");
   EXPECT_EQ(label->text().toStdString(), "800 x 600");
   EXPECT_TRUE(ctl<QCheckBox>(dlg, CDlgExportImg::IDC_AUTO_NUMBER)->isChecked());
-  size->set_pos(2.0f);
+  // The factors do not take typed text; they step by the arrow keys, the
+  // wheel and the slider, within 1 to 4.
+  size->setFocus();
+  size->selectAll();
+  QTest::keyClicks(size, QStringLiteral("4"));
+  EXPECT_EQ(size->text().toStdString(), "1 倍窗口");
+  QTest::keyClick(size, Qt::Key_Up);
+  EXPECT_EQ(size->text().toStdString(), "2 倍窗口");
   EXPECT_EQ(label->text().toStdString(), "1600 x 1200");
-  aa->set_pos(1.0f);
+  wheel(aa, -1);
+  wheel(aa, -5);
+  EXPECT_EQ(aa->text().toStdString(), "1 倍");
+  QWidget* slider = aa->childAt(aa->width() - 4, aa->height() / 2);
+  ASSERT_NE(slider, nullptr);
+  QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 2, 2));
+  EXPECT_EQ(aa->text().toStdString(), "2 倍");
+  const std::size_t red_in_view = red(studiotest::view_picture(world.get(), vp));
+  ASSERT_GT(red_in_view, 1000u);
 
   const std::string shot = (dir.path() / "shot.png").string();
   file->setText(QString::fromStdString(shot));
@@ -88,10 +137,14 @@ TEST_F(ExportImgDlg, CaptureWritesTheShownSizeShowsThePictureAndProposesTheNextN
   ctl<QPushButton>(dlg, 1)->click();
   EXPECT_EQ(shown, "viewer");
   EXPECT_EQ(dlg->GetLastFile(), shot);
-  platform::imageio::ImageInfo info;
-  ASSERT_TRUE(platform::imageio::read_info_file(shot, info));
-  EXPECT_EQ(info.width, 1600);
-  EXPECT_EQ(info.height, 1200);
+  // The picture is twice the view's size and shows the box, four times as
+  // large.
+  platform::imageio::Image img;
+  ASSERT_TRUE(platform::imageio::decode_file(shot, img));
+  EXPECT_EQ(img.info.width, 1600);
+  EXPECT_EQ(img.info.height, 1200);
+  EXPECT_NEAR(static_cast<double>(red(img.pixels)), 4.0 * static_cast<double>(red_in_view),
+              0.05 * 4.0 * static_cast<double>(red_in_view));
   EXPECT_EQ(file->text().toStdString(), (dir.path() / "shot-001.png").string());
   EXPECT_EQ(file->cursorPosition(), file->text().size());
   EXPECT_TRUE(dlg->isVisible());
@@ -102,12 +155,26 @@ TEST_F(ExportImgDlg, CaptureWritesTheShownSizeShowsThePictureAndProposesTheNextN
   EXPECT_EQ(size->get_pos(), 1.0f);
   EXPECT_EQ(label->text().toStdString(), "800 x 600");
 
-  // A file the world cannot write: the message, the name stays.
-  file->setText(QString::fromStdString((dir.path() / "shot.gif").string()));
-  ctl<QPushButton>(dlg, 1)->click();
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"保存文件的时候发生错误！"});
-  EXPECT_EQ(file->text().toStdString(), (dir.path() / "shot.gif").string());
-  EXPECT_EQ(dlg->GetLastFile(), shot);
+  // A picture that cannot be written: the box names it and says why, the
+  // name stays, nothing is written and the last picture stays the last.
+  const struct {
+    std::filesystem::path file;
+    std::string why;
+  } failing[] = {
+      {dir.path() / "none" / "shot.png", "cannot create file: No such file or directory"},
+      {dir.path() / "shot.gif", "only .jpg, .bmp and .png pictures can be written"},
+  };
+  for (const auto& f : failing) {
+    SCOPED_TRACE(f.file.string());
+    boxes.clear();
+    file->setText(QString::fromStdString(f.file.string()));
+    ctl<QPushButton>(dlg, 1)->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"保存文件的时候发生错误！\n" + f.file.string() + ": " + f.why});
+    EXPECT_EQ(file->text().toStdString(), f.file.string());
+    EXPECT_EQ(dlg->GetLastFile(), shot);
+    EXPECT_FALSE(std::filesystem::exists(f.file.parent_path() / f.file.filename()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "none"));
 }
 
 TEST_F(ExportImgDlg, NoNameAsksForOneAndCancelDoesNothing) {

@@ -2,8 +2,9 @@
 // key, every pop-up is named, every row of a menu table names an item of
 // that menu and every key given there is one the program handles for that
 // command, the page opened when the graphics device cannot be made says what
-// OpenGL the editor needs, and the pages' links between each other lead to
-// files of the installation.
+// OpenGL the editor needs, the pages' links between each other lead to
+// files of the installation, and what it says of the command relay's calls
+// and of running sweeper holds for the installed library and program.
 #include <gtest/gtest.h>
 
 #include <QKeySequence>
@@ -13,14 +14,18 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/appinfo/appinfo.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/tests/helppage.h"
 #include "editor/shell/world/inputproc.h"
 #include "outside/lf3d/worldinfo.h"
+#include "platform/dynlib/dynlib.h"
+#include "platform/process/process.h"
 
 namespace {
 
@@ -326,3 +331,89 @@ TEST(Help, TheDiagnosisRowGivesTheLimitsOfItsSuggestions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of the <code> elements of a fragment.
+std::vector<std::string> code_texts(const std::string& html) {
+  std::vector<std::string> out;
+  const std::regex code("<code>([\\s\\S]*?)</code>");
+  for (std::sregex_iterator m(html.begin(), html.end(), code), end; m != end; ++m) out.push_back(plain((*m)[1]));
+  return out;
+}
+
+}  // namespace
+
+// The functions the help tells a host program to call are the relay
+// library's exports, under the names it gives, and it leaves none out.
+TEST(Help, TheRelaysCallsAreTheExportsOfTheInstalledLibrary) {
+  const std::string section = helppage::section(help_page(), "cmdrelay");
+  ASSERT_FALSE(section.empty());
+  std::string library;
+  std::vector<std::string> calls, exported;
+  for (const std::string& code : code_texts(section)) {
+    std::smatch m;
+    if (std::regex_match(code, m, std::regex("(g_[a-z_]+)\\(.*\\)")))
+      calls.push_back(m[1]);
+    else if (code.rfind("_Z", 0) == 0)
+      exported.push_back(code);
+    else if (code.find(".so") != std::string::npos)
+      library = code;
+  }
+  ASSERT_FALSE(library.empty()) << "the help names no library";
+  platform::dynlib::Library lib(installed(library).string());
+  ASSERT_TRUE(lib.is_open()) << lib.error();
+  for (const std::string& name : exported) EXPECT_NE(lib.symbol(name.c_str()), nullptr) << name;
+  // A C++ function is found under the decorated name the help gives for it.
+  for (const std::string& call : calls) {
+    const std::string decorated = "_Z" + std::to_string(call.size()) + call;
+    const bool named = std::any_of(exported.begin(), exported.end(),
+                                   [&](const std::string& e) { return e.rfind(decorated, 0) == 0; });
+    EXPECT_TRUE(named || lib.symbol(call.c_str()) != nullptr) << call << " is no export of " << library;
+  }
+  const std::vector<std::string> all = {"g_init_proxy",       "g_set_callback_on_receive_cmd_from_user",
+                                        "g_show_proxy_window", "g_pop_connect_window",
+                                        "g_send_cmd_to_user",  "g_shutdown_connect",
+                                        "g_destroy_proxy"};
+  EXPECT_EQ(calls, all) << "the calls in the order a host makes them";
+}
+
+// Each way of running sweeper the help shows works on a folder of the
+// working folder: the check leaves it, the plain run deletes it; both end
+// with 0 as the help says.
+TEST(Help, SweeperRunsTheWaysTheHelpShows) {
+  const std::string section = helppage::section(help_page(), "sweeper");
+  const std::regex pre("<pre id=\"sweeper-usage\">([\\s\\S]*?)</pre>");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(section, m, pre));
+  std::vector<std::vector<std::string>> forms;
+  std::istringstream lines(m[1].str());
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> form;
+    for (std::string w; words >> w;) form.push_back(w);
+    if (!form.empty()) forms.push_back(form);
+  }
+  ASSERT_EQ(forms.size(), 2u);
+  const std::string folder = appinfo::get_lfd_temp_path() + "help-sweep";
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.size() > 2 ? form[1] : "plain");
+    ASSERT_EQ(form.front(), "sweeper");
+    ASSERT_EQ(form.back(), "目录");
+    fs::create_directories(fs::path(folder) / "inner");
+    std::vector<std::string> args(form.begin() + 1, form.end());
+    args.back() = folder;
+    const auto r = platform::process::run(installed("sweeper").string(), args, 30000);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0);
+    const bool checks_only = std::find(args.begin(), args.end(), "--check") != args.end();
+    EXPECT_EQ(fs::exists(folder), checks_only);
+  }
+  // A folder elsewhere is refused: 2, and it stays.
+  const fs::path elsewhere = fs::temp_directory_path() / "help-sweep-elsewhere";
+  fs::create_directories(elsewhere);
+  const auto r = platform::process::run(installed("sweeper").string(), {elsewhere.string()}, 30000);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(fs::exists(elsewhere));
+  fs::remove_all(elsewhere);
+}

@@ -24,6 +24,8 @@
 #include "editor/panels/material/matlibpanel.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/panels/model/brower.h"
+#include "editor/shell/bars/funcstrip.h"
+#include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/dialogs/copydlg.h"
 #include "editor/shell/frame/childview.h"
@@ -418,13 +420,14 @@ TEST_F(HelpKeysTest, EveryKeyOfTheHelpsViewTableDoesWhatItSays) {
                    EXPECT_NE(g_mainframe->GetSplitWnd(), nullptr);
                    press(Qt::Key_W, Qt::AltModifier);
                    EXPECT_NE(g_mainframe->GetSingleView(), nullptr);
-                   // The interface designer's page of the command panel
-                   // edits the scene's interface.
-                   ShowPanelPage(PAGE_UI_DESIGNER);
+                   // The interface designer's page, chosen on the command
+                   // panel's function strip, edits the scene's interface.
+                   CDlgToolbarFunc* strip = g_mainframe->GetMainBar()->GetFuncStrip();
+                   QTest::mouseClick(strip->GetButton(PAGE_UI_DESIGNER), Qt::LeftButton);
                    ASSERT_EQ(g_world->world_state, WS_UI_EDIT);
                    press(Qt::Key_W, Qt::AltModifier);
                    EXPECT_EQ(g_mainframe->GetSplitWnd(), nullptr);
-                   ShowPanelPage(PAGE_MODEL);
+                   QTest::mouseClick(strip->GetButton(PAGE_MODEL), Qt::LeftButton);
                    ASSERT_EQ(g_world->world_state, WS_SCENE_EDIT);
                  }}},
   };

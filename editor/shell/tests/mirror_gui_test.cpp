@@ -108,14 +108,7 @@ class MirrorTest : public studiotest::EditorTest {
   }
 
   // The view drawn now, pixel by pixel.
-  std::vector<std::uint32_t> picture() {
-    g_world->update_single_view(vp);
-    const gfx::Viewport& r = vp->get_rect();
-    std::vector<std::uint32_t> px;
-    g_world->device->get_dev()->read_back_buffer(
-        gfx::Rect{0, 0, static_cast<long>(r.width), static_cast<long>(r.height)}, px);
-    return px;
-  }
+  std::vector<std::uint32_t> picture() { return studiotest::view_picture(g_world, vp); }
 
   lftest::MessageBoxRecorder boxes;
   CVport* vp = nullptr;

@@ -1,7 +1,8 @@
 // The scene preview as a viewer sees it, on the screen: the player's picture
 // of the same scene from the first frame on, never what lay under the
 // window; the picture follows a held walk key; Esc typed on the keyboard
-// ends it.
+// ends it. The scene's events happen in it as in the player, driven by the
+// display's pointer and keyboard, and the scene is left as it was saved.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/file/filefun.h"
@@ -21,6 +23,7 @@
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
+#include "outside/lf3d/tests/eventscene.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/vport.h"
 #include "outside/lfcom/dlgrun.h"
@@ -138,6 +141,86 @@ TEST_F(PreviewTest, ShowsThePlayersPictureWalksAndEndsOnEsc) {
   EXPECT_TRUE(studiotest::spin_until([&]() { return seen && !QApplication::activeModalWidget(); }, 30000));
   EXPECT_TRUE(seen) << "F5 did not start the preview";
   EXPECT_EQ(g_world->get_world_state(), WS_SCENE_EDIT);
+}
+
+// Every kind of event the run carries out, in the preview: the pointer on
+// a panel, clicks on a model and on panels, a camera switch, a distance
+// trigger the walking camera comes near and the start-up event. Afterwards
+// the scene is as it was saved: nothing to save, nothing hidden.
+TEST_F(PreviewTest, TheScenesEventsHappenAndTheSceneStaysAsSaved) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  using namespace eventscene;
+  const std::string scene = (dir.path() / "events.lfd").string();
+  {
+    EventScene s;
+    s.w.run_cfg.set_startup_event(event(EVT_OPEN_URL, CGuid(), "https://example.com/start"));
+    IPanel* hover = add_panel(s.w, FRect(0.04f, 0.7f, 0.3f, 0.96f), kMagenta);
+    hover->enter_event = event(EVT_HIDE_OBJ, s.ball->get_id());
+    hover->leave_event = event(EVT_SHOW_OBJ, s.ball->get_id());
+    s.ball->set_event1(event(EVT_HIDE_OBJ, s.ball->get_id()));
+    add_panel(s.w, FRect(0.04f, 0.04f, 0.3f, 0.2f), kGreen)->event1 = event(EVT_SHOW_OBJ, s.ball->get_id());
+    add_panel(s.w, FRect(0.7f, 0.04f, 0.96f, 0.2f), kYellow)->event1 = event(EVT_SWITCH_CAM, s.second->get_id());
+    s.cube->dist_trigger = 1;
+    s.cube->trigger_radius = 200.0f;
+    s.cube->modify_flags(MODEL_CAM_TRIGGERS, 1);
+    s.cube->set_rtriger_enter_event(event(EVT_HIDE_OBJ, s.cube->get_id()));
+    s.second->speed = 300.0f;
+    ASSERT_EQ(s.w.save_project(scene, nullptr), 1);
+  }
+  ASSERT_TRUE(start({scene}));
+  hide_splash();
+  CMainFrame* frame = g_mainframe;
+  ASSERT_TRUE(focus(frame));
+  ASSERT_TRUE(has_keyboard(frame));
+  ASSERT_EQ(g_world->is_project_need_save(), 0);
+
+  bool seen = false;
+  studiotest::when_modal<CRunWnd>([&](CRunWnd* run) {
+    seen = true;
+    QWindow* view = run->GetView()->get_present_window();
+    auto count = [&](bool (*is)(QRgb)) { return lftest::find_colour(grab(view), is).count; };
+    auto shows = [&](const std::function<bool()>& state) { return studiotest::spin_until(state, 10000); };
+    auto move_to = [&](const QPoint& p) { return p.x() >= 0 && lftest::move_pointer(view->winId(), p.x(), p.y()); };
+    auto click_at = [&](const QPoint& p) { return move_to(p) && lftest::click_pointer(1); };
+    auto where = [&](bool (*is)(QRgb)) { return lftest::find_colour(grab(view), is).centre; };
+    const QPoint away(300, 120);  // the white 3D area
+    // Any failure ends the preview here, so the test goes on to its end.
+    auto fail = [&](const char* what) {
+      ADD_FAILURE() << what;
+      run->reject();
+    };
+
+    if (!shows([&] { return count(red) > 500 && count(magenta) > 0; })) return fail("the preview did not show the scene");
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/start"}) << "the start-up event did not run";
+    if (!move_to(away) || !move_to(where(magenta)) || !shows([&] { return count(red) == 0; }))
+      return fail("the pointer on the panel did not hide the ball");
+    if (!move_to(away) || !shows([&] { return count(red) > 500; }))
+      return fail("the pointer leaving the panel did not show the ball again");
+    if (!click_at(where(red)) || !shows([&] { return count(red) == 0; })) return fail("the click on the ball did not hide it");
+    if (!click_at(where(green)) || !shows([&] { return count(red) > 500; }))
+      return fail("the click on the panel did not show the ball");
+    if (!click_at(where(yellow)) || !shows([&] { return count(blue) > 500; }))
+      return fail("the click on the panel did not switch the camera");
+    if (!has_keyboard(run)) return fail("the preview did not take the keyboard");
+    {
+      lftest::HeldKey forward(XK_w);
+      if (!shows([&] { return count(blue) == 0; })) return fail("walking near the cube did not fire its trigger");
+    }
+    { lftest::HeldKey esc(XK_Escape); }
+    if (!studiotest::spin_until([run]() { return !run->isVisible(); }, 10000)) fail("Esc did not end the preview");
+  });
+  { lftest::HeldKey run_key(XK_F5); }
+  EXPECT_TRUE(studiotest::spin_until([&]() { return seen && !QApplication::activeModalWidget(); }, 60000));
+  EXPECT_TRUE(seen) << "F5 did not start the preview";
+
+  // The scene as it was saved: no question to save it, every object as it
+  // was, the cameras where they were placed.
+  EXPECT_EQ(g_world->run_time, nullptr);
+  EXPECT_EQ(g_world->is_project_need_save(), 0);
+  for (const auto& m : g_world->model_scene.models) EXPECT_EQ(m->is_visible(), 1) << m->get_name();
+  ASSERT_EQ(g_world->cam_scene.cams.size(), 2u);
+  EXPECT_TRUE(g_world->cam_scene.cams[1]->cam.get_eye_pos().is_coincide(VEC(2000, 0, -300), 1e-3f));
 }
 
 }  // namespace

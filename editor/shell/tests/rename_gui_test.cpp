@@ -42,18 +42,45 @@ TEST(RenameDialog, PreviewFollowsTemplateAndStartNumber) {
   EXPECT_EQ(column(list, 0), (std::vector<std::string>{"box", "lamp"}));
   EXPECT_EQ(column(list, 1), (std::vector<std::string>{"box_000", "lamp_001"}));
 
-  // A typed start number updates every row at once.
+  // A start number being typed updates every row at each key, before it is
+  // entered; while the text holds no number the entered one counts.
   start->setFocus();
   start->selectAll();
-  QTest::keyClicks(start, "100");
-  QTest::keyClick(start, Qt::Key_Return);
-  EXPECT_EQ(column(list, 1), (std::vector<std::string>{"box_100", "lamp_101"}));
+  const struct {
+    int erase;  // backspaces first
+    const char* keys;
+    std::vector<std::string> names;
+  } typed[] = {
+      {0, "1", {"box_001", "lamp_002"}},
+      {0, "0", {"box_010", "lamp_011"}},
+      {0, "0", {"box_100", "lamp_101"}},
+      {3, "", {"box_000", "lamp_001"}},
+      {0, "x", {"box_000", "lamp_001"}},
+      {1, "100", {"box_100", "lamp_101"}},
+  };
+  for (const auto& t : typed) {
+    for (int i = 0; i < t.erase; ++i) QTest::keyClick(start, Qt::Key_Backspace);
+    QTest::keyClicks(start, QString::fromLatin1(t.keys));
+    EXPECT_EQ(column(list, 1), t.names) << start->text().toStdString();
+  }
+  EXPECT_EQ(start->get_pos(), 0.0f);  // not entered yet
 
   tmpl->setText(QStringLiteral("lamp#*"));
   EXPECT_EQ(column(list, 1), (std::vector<std::string>{"lamp100box", "lamp101lamp"}));
-  dlg.accept();
+  // The arrow keys step the entered number and the preview follows.
+  QTest::keyClick(start, Qt::Key_Return);
+  QTest::keyClick(start, Qt::Key_Up);
+  EXPECT_EQ(column(list, 1), (std::vector<std::string>{"lamp101box", "lamp102lamp"}));
+  QTest::keyClick(start, Qt::Key_Down);
+  EXPECT_EQ(column(list, 1), (std::vector<std::string>{"lamp100box", "lamp101lamp"}));
+  // Typed over but never entered: OK takes the number the preview shows.
+  start->selectAll();
+  QTest::keyClicks(start, "7");
+  EXPECT_EQ(column(list, 1), (std::vector<std::string>{"lamp7box", "lamp8lamp"}));
+  QTest::mouseClick(ctl<QPushButton>(&dlg, 1), Qt::LeftButton);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
-  EXPECT_EQ(dlg.GetNewNames(), (std::vector<std::string>{"lamp100box", "lamp101lamp"}));
+  EXPECT_EQ(dlg.GetNewNames(), (std::vector<std::string>{"lamp7box", "lamp8lamp"}));
+  EXPECT_EQ(column(list, 1), dlg.GetNewNames());
 }
 
 TEST(RenameDialog, OkRefusesAnUnusableTemplateAndStaysOpen) {

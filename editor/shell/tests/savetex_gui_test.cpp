@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -37,10 +38,10 @@
 #include "editor/panels/tests/frametest.h"
 #include "editor/panels/uidesign/uilib.h"
 #include "editor/shell/dialogs/saveas.h"
+#include "editor/shell/dialogs/tapelib.h"
 #include "editor/shell/filecmd/safesave.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
-#include "editor/shell/tests/owndisk.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/matlib.h"
@@ -60,6 +61,7 @@
 #include "render/material/material.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texture.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -412,6 +414,47 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
   }
 }
 
+// The sounds a scene plays go with a Save As that collects its files: once
+// their own folder is renamed, the sound list (声音文件库) shows each beside
+// the saved scene, with its size.
+TEST_F(SaveTexTest, SoundsGoWithASaveAsThatCollectsTheFiles) {
+  const std::string sound = dir.write("sounds/bird.wav", std::string(8000, 's')).string();
+  const fs::path scene = dir.path() / "scenes" / "hall.lfd";
+  fs::create_directories(scene.parent_path());
+  {
+    CBaseWorld maker;
+    auto m = IModel::create_empty(&maker, "bell");
+    auto music = IMusic::create_music(sound);
+    maker.music_man.add_music(music);
+    m->set_event1(IBaseEvent::create_event(EVT_PLAY_MUSIC, music->get_id(), ""));
+    maker.model_scene.models.push_back(m);
+    ASSERT_EQ(maker.save_project(scene.string(), nullptr), 1);
+  }
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({scene.string()});
+    frame->OnFileOpen();
+  }
+  const fs::path copy = dir.path() / "copy" / "hall.lfd";
+  fs::create_directories(copy.parent_path());
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({copy.string()});
+    answer_save_as(true);
+    ASSERT_EQ(frame->OnFileSaveAs(), 1);
+  }
+  fs::rename(dir.path() / "sounds", dir.path() / "sounds-renamed");
+
+  std::vector<std::string> row;
+  studiotest::when_modal<CDlgTapeLib>([&row](CDlgTapeLib* d) {
+    if (d->GetList()->get_item_count() == 1) row = d->GetList()->get_binded_data(0)->captions;
+    d->reject();
+  });
+  ASSERT_TRUE(frame->OnCommand(32953));  // 声音文件库
+  const std::string beside = (dir.path() / "copy" / "hall_textures").string() + "/";
+  EXPECT_EQ(row, (std::vector<std::string>{"bird.wav", "0.008 M", "", beside}));
+}
+
 // ---------------------------------------------------------------- failures on real disks
 
 enum class Disk { read_only_textures, full_for_picture, full_for_scene };
@@ -539,6 +582,81 @@ TEST_F(SaveTexTest, AFailedSaveNamesTheSceneThePictureAndTheSystemsReason) {
                             [&](const std::string& l) { return l.rfind(expected_line, 0) == 0; }))
         << expected_line;
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l == "Save Failed! s3.lfd"; }));
+  }
+}
+
+// A save that fails on a full disk has given the room its files took back
+// by the time its box shows: the box waits for the user, and a file the
+// save removed must not stay held open (its room taken) meanwhile.
+TEST_F(SaveTexTest, AFailedSaveGivesTheDiskItsRoomBackBeforeItsBox) {
+  owndisk::ThreadMounts mounts;
+  if (!mounts.ok()) GTEST_SKIP() << "no mount namespace for the test thread";
+  const std::string pic = picture("pics/newpic.bmp", 0xFF336699u, 600);  // about a megabyte
+  struct Case {
+    const char* name;
+    bool copying;                       // Save As with copies (else Save)
+    std::uintmax_t room;                // bytes left free on the disk before the save
+    std::optional<SafeSaveStep> fault;  // the step that fails, when the disk does not
+  };
+  const Case cases[] = {
+      {"the scene does not fit", false, 256 * 1024, std::nullopt},
+      {"the picture is copied, then the scene cannot take its place", true, 3 * 1024 * 1024,
+       SafeSaveStep::replace_scene},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      // A new scene, the last one's changes thrown away.
+      lftest::MessageBoxRecorder ask;
+      ask.answer(Answer::No);
+      frame->OnFileNew();
+    }
+    const fs::path folder = dir.path() / ("room" + std::to_string(n++));
+    fs::create_directories(folder);
+    ASSERT_TRUE(owndisk::mount_small_disk(folder, 4 * 1024 * 1024));
+    const fs::path scene = folder / "s3.lfd";
+    if (!c.copying) titled_scene(fs::relative(scene, dir.path()).string());
+    textured_model("outside", pic);
+    // A model whose mesh alone outgrows the room left.
+    IModel* big = add_model("big");
+    big->set_main_mesh(IMesh::create_from_sys_mesh(world->core, meshgen::make_sphere(5.0f, 160, 160), nullptr));
+
+    auto free_bytes = [&folder]() {
+      struct statvfs st {};
+      return ::statvfs(folder.c_str(), &st) == 0 ? std::uintmax_t(st.f_bavail) * st.f_frsize : 0;
+    };
+    const std::uintmax_t free_now = free_bytes();
+    ASSERT_GT(free_now, c.room);
+    dir.write(fs::relative(folder / "filler", dir.path()).string(),
+              std::string(static_cast<std::size_t>(free_now - c.room), 'x'));
+    if (c.fault)
+      set_safe_save_fault_hook([step = *c.fault](SafeSaveStep s, const std::string&) { return s == step ? EIO : 0; });
+    const std::uintmax_t before = free_bytes();
+
+    std::vector<std::uintmax_t> free_at_box;
+    const auto old_handler = platform::ui::set_message_box_handler([&](const platform::ui::MessageBoxRequest& r) {
+      free_at_box.push_back(free_bytes());
+      return platform::ui::default_answer(r.buttons);
+    });
+    lftest::FileDialogScript dialogs;
+    int result = -1;
+    if (c.copying) {
+      dialogs.accept({scene.string()});
+      answer_save_as(true);
+      result = frame->OnFileSaveAs();
+    } else {
+      result = frame->OnFileSave();
+    }
+    platform::ui::set_message_box_handler(old_handler);
+    set_safe_save_fault_hook({});
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(free_at_box.empty());
+    EXPECT_EQ(free_at_box.front(), before);
+    // Nothing but what was there before.
+    const std::set<std::string> kept = c.copying ? std::set<std::string>{"filler"}
+                                                 : std::set<std::string>{"filler", "s3.ini", "s3.lfd", "s3.script"};
+    EXPECT_EQ(names_in(folder), kept);
   }
 }
 

@@ -31,8 +31,8 @@
 #include "editor/shell/recent/mrulist.h"
 #include "outside/lf3d/world.h"
 #include "render/saveopt/saveopt.h"
-#include "editor/shell/tests/owndisk.h"
 #include "editor/shell/tests/taggedscene.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
 namespace {

@@ -1,9 +1,14 @@
 // The region selection tool: contain and intersect on a rectangle, hidden
 // models, the clicked polygon with its double click, the even-odd rule, Alt
-// for the camera, the panel's settings, and the vertex walk's edge cases.
+// for the camera, the panel's settings, and the vertex walk's edge cases; in
+// the editor, the panel's combos showing their choice and a polygon drawn
+// with the mouse after the view's menu was put away.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -12,8 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "editor/shell/bars/toolbars.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/tests/studiotest.h"
 #include "editor/shell/tools/select.h"
 #include "editor/shell/tools/selectdlg.h"
+#include "editor/shell/world/world.h"
+#include "outside/lfui/buttonst.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/mesh.h"
@@ -303,6 +314,140 @@ TEST_F(Region, WalkTreatsBadIndicesAsOutsideAndAFacelessMeshByTheRule) {
       {{}, 0, SEL_RULE_INTERSECT, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.idx, c.faces, c.rule), c.want) << c.faces << " " << c.rule;
+}
+
+// The editor on two boxes side by side, the view framing both, the region
+// tool started from its tool-bar button.
+class RegionInEditor : public studiotest::EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    saved_shape = g_sel_shape;
+    saved_rule = g_sel_rule;
+    const std::string scene = (dir.path() / "two.lfd").string();
+    {
+      CBaseWorld maker;
+      studiotest::add_box(maker, "A", VEC(10, 10, 10), VEC(-60, 10, 0));
+      studiotest::add_box(maker, "B", VEC(10, 10, 10), VEC(60, 10, 0));
+      ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+    }
+    ASSERT_TRUE(start({scene}));
+    hide_splash();
+    view = g_mainframe->GetSingleView();
+    ASSERT_NE(view, nullptr);
+    vp = g_world->get_active_view();
+    ASSERT_NE(vp, nullptr);
+    press_in_view(view, Qt::Key_Z);  // nothing selected: the whole scene
+    auto* region = g_mainframe->GetToolbarHost()->GetToolbar()->findChild<CButtonST*>("ctl_1114");
+    ASSERT_NE(region, nullptr);
+    QTest::mouseClick(region, Qt::LeftButton);
+    tool = dynamic_cast<CMtSelect*>(g_world->get_mt());
+    ASSERT_NE(tool, nullptr);
+    panel = g_mainframe->findChild<CDlgSelect*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+  }
+  void TearDown() override {
+    g_sel_shape = saved_shape;
+    g_sel_rule = saved_rule;
+    EditorTest::TearDown();
+  }
+  // An entry of a panel combo chosen with the keyboard.
+  static void choose(CIconComboBox* combo, int index) {
+    ASSERT_TRUE(focus(combo));
+    while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
+  }
+  // Model A's outline in the view.
+  QRect rect_of_a() const {
+    QRect r;
+    for (int i = 0; i < 8; ++i) {
+      const VEC corner(i & 1 ? -70.0f : -50.0f, i & 2 ? 0.0f : 20.0f, i & 4 ? -10.0f : 10.0f);
+      VEC out;
+      EXPECT_TRUE(vp->proj_3dpos_to_screen(corner, out, MAT::get_identity()));
+      r |= QRect(round_half_away(out.x), round_half_away(out.y), 1, 1);
+    }
+    return r;
+  }
+  std::set<std::string> selected() const {
+    std::set<std::string> names;
+    for (IVisItem* i : g_world->selection.get_list()) names.insert(i->get_name());
+    return names;
+  }
+
+  CChildView* view = nullptr;
+  CVport* vp = nullptr;
+  CMtSelect* tool = nullptr;
+  CDlgSelect* panel = nullptr;
+  int saved_shape = 0, saved_rule = 1;
+};
+
+TEST_F(RegionInEditor, EachComboShowsItsChoice) {
+  for (int id : {CDlgSelect::IDC_SHAPE, CDlgSelect::IDC_RULE}) {
+    auto* combo = panel->findChild<CIconComboBox*>(QStringLiteral("ctl_%1").arg(id));
+    ASSERT_NE(combo, nullptr) << id;
+    // The closed combo lies inside the panel and the panel inside the bar.
+    EXPECT_TRUE(panel->rect().contains(combo->geometry())) << id;
+    EXPECT_TRUE(g_mainframe->GetMtBar()->rect().contains(
+        QRect(panel->mapTo(g_mainframe->GetMtBar(), QPoint(0, 0)), panel->size())))
+        << id;
+    // What the frame shows of the combo (as far as the panel and the bar
+    // let it show), for every choice: no two choices look alike.
+    const auto in_frame = [](const QWidget* w) { return QRect(w->mapTo(g_mainframe, QPoint(0, 0)), w->size()); };
+    const QRect shown = in_frame(combo) & in_frame(panel) & in_frame(g_mainframe->GetMtBar());
+    ASSERT_FALSE(shown.isEmpty()) << id;
+    std::vector<QImage> looks;
+    for (int i = 0; i < combo->count(); ++i) {
+      ASSERT_NO_FATAL_FAILURE(choose(combo, i));
+      EXPECT_EQ(combo->currentIndex(), i);
+      looks.push_back(g_mainframe->grab(shown).toImage());
+      for (int j = 0; j < i; ++j)
+        EXPECT_TRUE(looks[std::size_t(j)] != looks[std::size_t(i)]) << id << ": choices " << j << " and " << i;
+    }
+  }
+  EXPECT_EQ(g_sel_shape, SEL_SHAPE_POLYGON);
+  EXPECT_EQ(g_sel_rule, SEL_RULE_CONTAIN);
+}
+
+TEST_F(RegionInEditor, AfterTheViewsMenuTheClickThatClosesItStartsThePolygon) {
+  ASSERT_NO_FATAL_FAILURE(choose(panel->findChild<CIconComboBox*>("ctl_3473"), SEL_SHAPE_POLYGON));
+  ASSERT_NO_FATAL_FAILURE(choose(panel->findChild<CIconComboBox*>("ctl_3472"), 1));  // 包含
+  const QRect a = rect_of_a().adjusted(-8, -8, 8, 8);
+  ASSERT_GT(a.width(), 30);
+  const QPoint corners[4] = {a.topLeft(), a.topRight(), a.bottomRight(), a.bottomLeft()};
+  // The pointer at a pixel of the view, the button clicked there.
+  auto click = [this](const QPoint& p, unsigned button) {
+    const QPoint in_frame = view->mapTo(g_mainframe, p);
+    return lftest::move_pointer(g_mainframe->winId(), in_frame.x(), in_frame.y()) && lftest::click_pointer(button);
+  };
+  auto wait_points = [this](std::size_t n) { return lftest::wait_until([&] { return tool->GetPolygon().size() == n; }); };
+
+  // A right click away from the boxes pops the view's menu up; a click on
+  // the first corner puts it away.
+  bool menu_shown = false, dismissed = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&]() {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu || !menu->isVisible()) return;
+    menu_shown = true;
+    watch.stop();
+    dismissed = click(corners[0], 1);
+  });
+  watch.start(10);
+  ASSERT_TRUE(click(QPoint(view->width() / 2, view->height() - 10), 3));
+  ASSERT_TRUE(lftest::wait_until([&] { return menu_shown; }));
+  ASSERT_TRUE(dismissed);
+  // That click is the polygon's first point; then the others, the last one
+  // double-clicked.
+  ASSERT_TRUE(wait_points(1));
+  for (std::size_t i = 1; i < 4; ++i) {
+    ASSERT_TRUE(click(corners[i], 1));
+    ASSERT_TRUE(wait_points(i + 1)) << i;
+  }
+  ASSERT_TRUE(click(corners[3], 1));
+  ASSERT_TRUE(wait_points(0));
+  EXPECT_EQ(selected(), std::set<std::string>{"A"});
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 }  // namespace

@@ -4,15 +4,22 @@
 // programs, whose player shows the demo as the editor draws it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,18 +40,30 @@
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/log/log.h"
+#include "editor/panels/tests/frametest.h"
+#include "editor/shell/bars/tabpages.h"
+#include "editor/shell/commands/runcmds.h"
 #include "editor/shell/commands/standalone.h"
+#include "editor/shell/dialogs/mainsetup.h"
 #include "editor/shell/dialogs/makepakdlg.h"
+#include "editor/shell/dialogs/saveas.h"
+#include "editor/shell/dialogs/startuppage.h"
+#include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
+#include "outside/lf3d/startupwnd.h"
 #include "outside/lf3d/vport.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
 #include "pakpassword.h"
 #include "platform/gfx/device.h"
+#include "platform/imageio/imageio.h"
 #include "platform/process/process.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/texture/texture.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 
@@ -88,28 +107,44 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// Writes <folder>/hall.lfd, a scene of one textured cube, with a start-up
+// window showing the picture and a sound the cube plays when clicked, when
+// given; its path, "" when it could not be written.
+std::string save_cube_scene(const fs::path& folder, const std::string& picture = {}, const std::string& sound = {}) {
+  const fs::path tex = folder / "bricks.png";
+  QImage img(16, 16, QImage::Format_RGB32);
+  img.fill(qRgb(180, 60, 40));
+  img.setPixel(3, 3, qRgb(10, 200, 10));
+  if (!img.save(QString::fromStdString(tex.string()))) return {};
+  const std::string scene = (folder / "hall.lfd").string();
+  CBaseWorld maker;
+  auto mesh = IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(20.0f, 20.0f, 20.0f), nullptr);
+  ITexture* t = mesh->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+  t->enable_texture(1);
+  t->create_tex_file(tex.string().c_str(), nullptr, CTexFileCreateOpt(), 0);
+  auto m = IModel::create_empty(&maker, "cube");
+  m->set_main_mesh(mesh);
+  maker.model_scene.models.push_back(m);
+  if (!picture.empty()) {
+    CStartupInfo info;
+    info.show = 1;
+    info.picture = picture;
+    maker.set_startup_info(info);
+  }
+  if (!sound.empty()) {
+    auto music = IMusic::create_music(sound);
+    maker.music_man.add_music(music);
+    m->set_event1(IBaseEvent::create_event(EVT_PLAY_MUSIC, music->get_id(), ""));
+  }
+  return maker.save_project(scene, nullptr) == 1 ? scene : std::string();
+}
+
 // A world on an off-screen device that opened <folder>/hall.lfd, a scene
 // of one textured cube.
 class SceneWorld {
  public:
-  explicit SceneWorld(const fs::path& folder) {
-    const fs::path tex = folder / "bricks.png";
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(qRgb(180, 60, 40));
-    img.setPixel(3, 3, qRgb(10, 200, 10));
-    if (!img.save(QString::fromStdString(tex.string()))) return;
-    scene = (folder / "hall.lfd").string();
-    {
-      CBaseWorld maker;
-      auto mesh = IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(20.0f, 20.0f, 20.0f), nullptr);
-      ITexture* t = mesh->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
-      t->enable_texture(1);
-      t->create_tex_file(tex.string().c_str(), nullptr, CTexFileCreateOpt(), 0);
-      auto m = IModel::create_empty(&maker, "cube");
-      m->set_main_mesh(mesh);
-      maker.model_scene.models.push_back(m);
-      if (maker.save_project(scene, nullptr) != 1) return;
-    }
+  explicit SceneWorld(const fs::path& folder) : scene(save_cube_scene(folder)) {
+    if (scene.empty()) return;
     auto* dev = new CDevice(w.core);
     if (dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 200, 150) != 1) {
       delete dev;
@@ -298,19 +333,47 @@ TEST_F(StandaloneFake, StagesTheFolderAndHandsTheArchiverExactlyItsArguments) {
   EXPECT_EQ(scene_->w.is_project_need_save(), 0);
 }
 
+// Every end of the archiver but a complete output is a failed build with
+// a box naming the output and why: the archiver's own reason when it gave
+// one (never the pack folder's files), else what is known of its end.
+// The files a scene names besides its textures go into the build with it:
+// the start-up picture and the sounds lie beside the saved scene, in its
+// texture folder, wherever they were on the building machine.
+TEST_F(StandaloneFake, ThePictureAndTheSoundsGoWithTheScene) {
+  write_archiver("printf built > \"$4\"; exit 0");
+  const std::string picture = dir.write("pics/intro.bmp", "picture bytes").string();
+  const std::string sound = dir.write("sounds/bird.wav", "sound bytes").string();
+  fs::create_directories(dir.path() / "named");
+  const std::string scene = save_cube_scene(dir.path() / "named", picture, sound);
+  ASSERT_FALSE(scene.empty());
+  ASSERT_EQ(scene_->w.open_project(scene), 1);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  ASSERT_EQ(build(), 1);
+  const auto rec = lines_of(lftest::TempDir::read(record_));
+  const std::set<std::string> files(rec.begin() + std::min<std::size_t>(rec.size(), 6), rec.end());
+  EXPECT_TRUE(files.count("./hall/DATA/demo_textures/intro.bmp")) << ::testing::PrintToString(files);
+  EXPECT_TRUE(files.count("./hall/DATA/demo_textures/bird.wav")) << ::testing::PrintToString(files);
+}
+
 TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
   struct Case {
     const char* then;
     int built;
-    const char* box;      // the first box ("" none)
-    const char* logged;   // a level-4 line before the final one ("" none)
+    const char* box;     // the box after the output path
+    const char* logged;  // a level-4 line before the final one ("" none)
   };
   const std::vector<Case> cases{
       {"printf built > \"$4\"; exit 0", 1, " \n\n文件大小 = 0.000 M \n\n编译Exe文件成功! 你是否希望现在对它进行测试?", ""},
-      {"printf built > \"$4\"; exit 255", 0, "压缩过程被用户中断，打包失败!", ""},
-      {"exit 0", 0, "", "Packer wrote no file: "},
-      {"printf built > \"$4\"; exit 3", 0, "", "Packer failed with exit code 3: "},
-      {"kill -9 $$", 0, "", "Packer ended by signal 9: "},
+      {"printf built > \"$4\"; exit 255", 0, "", ""},
+      {"exit 0", 0, ", 编译Exe文件失败 (No such file or directory)!", "Packer wrote no file: "},
+      {"printf built > \"$4\"; exit 3", 0, ", 编译Exe文件失败 (Packer failed with exit code 3)!",
+       "Packer failed with exit code 3: "},
+      {"kill -9 $$", 0, ", 编译Exe文件失败 (Killed)!", "Packer ended by signal 9: "},
+      {"echo \"pak: $4: No space left on device\" >&2; exit 2", 0, ", 编译Exe文件失败 (No space left on device)!",
+       "Packer failed with exit code 2: "},
+      {"echo \"pak: hall/DATA/demo.lfd: Input/output error\" >&2; exit 2", 0,
+       ", 编译Exe文件失败 (Input/output error)!", "Packer failed with exit code 2: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.then);
@@ -319,15 +382,13 @@ TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
     lftest::MessageBoxRecorder boxes;
     boxes.answer(Answer::No);
     EXPECT_EQ(build(), c.built);
-    const auto texts = boxes.texts();
-    if (*c.box) {
-      ASSERT_EQ(texts.size(), 1u);
-      EXPECT_EQ(texts[0], c.built ? out_ + c.box : std::string(c.box));
-    } else {
-      EXPECT_TRUE(texts.empty());
-    }
+    const std::string box = *c.box ? out_ + c.box : std::string("压缩过程被用户中断，打包失败!");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{box});
     if (*c.logged) {
-      EXPECT_TRUE(scene_->logged(log_error, c.logged + out_));
+      EXPECT_TRUE(std::any_of(scene_->w.core->log->get_logs().begin(), scene_->w.core->log->get_logs().end(),
+                              [&](const CLogItem* i) {
+                                return i->get_level() == log_error && i->get_text().rfind(c.logged + out_, 0) == 0;
+                              }));
     }
     EXPECT_TRUE(scene_->logged(c.built ? log_info : log_error,
                                (c.built ? "Build EXE Ok! " : "Failed to build EXE! ") + out_));
@@ -453,6 +514,249 @@ TEST_F(StandaloneFake, UnusableNameOrTakenPackFolderIsHandledSafely) {
   ASSERT_EQ(build(), 1);
   for (const std::string& t : taken) EXPECT_EQ(lftest::TempDir::read(t + "/keep"), "k");
   EXPECT_EQ(pack_folders().size(), taken.size());
+}
+
+// ---------------------------------------------------------------- from the File menu
+
+// The editor's frame on its world, the user building from the File menu with
+// the installation's own player, stub and archiver: a scene of one textured
+// cube opened as the user opens it.
+class StandaloneMenu : public FrameTest {
+ protected:
+  void SetUp() override {
+    // The packed player's leak report (sanitizer builds) is not these tests' concern.
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
+    ASSERT_TRUE(open_frame());
+    world = new CWorld();
+    auto* dev = new CDevice(world->core);
+    ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600), 1);
+    world->init_3d_envment(dev);
+    if (CChildView* view = frame->GetSingleView()) {
+      CVport* vp = world->layout.get(3);
+      view->set_view(vp);
+      vp->set_wnd(view);
+      world->shown_views.push_back(vp);
+      world->set_active_view(vp);
+    }
+    frame->SetWorld(world);
+
+    fs::create_directories(dir.path() / "scenes");
+    scene_ = save_cube_scene(dir.path() / "scenes");
+    ASSERT_FALSE(scene_.empty());
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({scene_});
+    frame->OnFileOpen();
+    ASSERT_EQ(world->get_project_filename(), scene_);
+  }
+  void TearDown() override {
+    close_frame();
+    gfx::set_display_mode_override(std::nullopt);
+    FrameTest::TearDown();
+  }
+
+  // 编译独立执行Exe文件... from the File menu, the output dialog taking the path.
+  void build_from_menu(const std::string& out) {
+    accept_output(out);
+    ASSERT_TRUE(frame->OnCommand(ID_MAKE_STANDALONE_EXE));
+  }
+
+  bool logged(log_level level, const std::string& text) const {
+    for (const CLogItem* i : world->core->log->get_logs())
+      if (i->get_level() == level && i->get_text() == text) return true;
+    return false;
+  }
+
+  std::string scene_;
+};
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    out.insert(it->path().filename().string());
+  return out;
+}
+
+// A build onto a disk without room for the new program, or into a folder
+// that cannot be written, keeps the user's old program byte for byte and
+// leaves no part of the new one; its box names the output and the system's
+// reason.
+TEST_F(StandaloneMenu, AFailedBuildKeepsTheOldProgramAndSaysWhy) {
+  owndisk::ThreadMounts mounts;
+  if (!mounts.ok()) GTEST_SKIP() << "no mount namespace for the test thread";
+  enum class Disk { full, read_only };
+  struct Case {
+    const char* name;
+    Disk disk;
+    bool old_program;
+    const char* says;  // after the output's path
+  };
+  const Case cases[] = {
+      {"full disk, an old program", Disk::full, true, ", 该文件已存在，并且无法覆盖 (No space left on device)!"},
+      {"full disk, no program yet", Disk::full, false, ", 编译Exe文件失败 (No space left on device)!"},
+      {"read-only folder, an old program", Disk::read_only, true,
+       ", 该文件已存在，并且无法覆盖 (Read-only file system)!"},
+      {"read-only folder, no program yet", Disk::read_only, false, ", 编译Exe文件失败 (Read-only file system)!"},
+  };
+  std::string old_program(200 * 1024, '\0');
+  for (std::size_t i = 0; i < old_program.size(); ++i) old_program[i] = static_cast<char>(i * 7 + i / 251);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / ("out" + std::to_string(n++));
+    fs::create_directories(folder);
+    // A disk of one megabyte: the old program fits, the new one does not.
+    if (c.disk == Disk::full) {
+      ASSERT_TRUE(owndisk::mount_small_disk(folder, 1024 * 1024));
+    }
+    const std::string out = (folder / "m.exe").string();
+    if (c.old_program) dir.write(fs::relative(out, dir.path()).string(), old_program);
+    if (c.disk == Disk::read_only) {
+      ASSERT_TRUE(owndisk::make_read_only(folder));
+    }
+
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::Yes);  // to the question whether the old program may be replaced
+    // The pack folders in the temporary folder at each box: by the failure's
+    // box the build has given their room back.
+    std::vector<std::size_t> packs_at_box;
+    platform::ui::MessageBoxHandler recorder;
+    recorder = platform::ui::set_message_box_handler([&](const platform::ui::MessageBoxRequest& r) {
+      std::size_t packs = 0;
+      for (const auto& e : fs::directory_iterator(appinfo::get_lfd_temp_path()))
+        packs += e.path().filename().string().rfind("~pak", 0) == 0;
+      packs_at_box.push_back(packs);
+      return recorder(r);
+    });
+    build_from_menu(out);
+    platform::ui::set_message_box_handler(recorder);
+    std::vector<std::string> expected;
+    if (c.old_program) expected.push_back(out + "\n\n该文件已存在，是否覆盖？");
+    expected.push_back(out + c.says);
+    EXPECT_EQ(boxes.texts(), expected);
+    ASSERT_FALSE(packs_at_box.empty());
+    EXPECT_EQ(packs_at_box.back(), 0u) << "the failure's box showed while the pack folder still took its room";
+    EXPECT_EQ(names_in(folder), c.old_program ? std::set<std::string>{"m.exe"} : std::set<std::string>{});
+    if (c.old_program) {
+      EXPECT_TRUE(lftest::TempDir::read(out) == old_program) << "the old program changed";
+    }
+    EXPECT_TRUE(logged(log_error, "Failed to build EXE! " + out));
+  }
+}
+
+// The start-up picture of the test below: a red left half and a blue right
+// half, at the size the start-up window shows.
+constexpr QRgb kPictureLeft = 0xFFDC1414u;
+constexpr QRgb kPictureRight = 0xFF1414DCu;
+
+std::string startup_picture_bytes() {
+  const int w = CDlgStartup::kPictureWidth, h = CDlgStartup::kPictureHeight;
+  std::vector<std::uint32_t> px(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[std::size_t(y) * w + x] = x < w / 2 ? kPictureLeft : kPictureRight;
+  const auto bytes = platform::imageio::encode_bmp24(px.data(), w, h, std::size_t(w), true);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Whether the screen shows the start-up picture: nearly all of both its halves.
+bool screen_shows_startup_picture() {
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  auto near = [](QRgb p, QRgb want) {
+    return std::abs(qRed(p) - qRed(want)) < 12 && std::abs(qGreen(p) - qGreen(want)) < 12 &&
+           std::abs(qBlue(p) - qBlue(want)) < 12;
+  };
+  long left = 0, right = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x) {
+      left += near(line[x], kPictureLeft);
+      right += near(line[x], kPictureRight);
+    }
+  }
+  const long half = long(CDlgStartup::kPictureWidth / 2) * CDlgStartup::kPictureHeight;
+  return left > half * 9 / 10 && right > half * 9 / 10;
+}
+
+// Starts a program as the user starts it (its start-up window then waits
+// for the user), waits until the screen shows the start-up picture, and
+// ends the program. Whether the picture showed.
+bool shows_startup_picture(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& temp_folder) {
+  const std::string old_tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", temp_folder.c_str(), 1);
+  long pid = 0;
+  const bool started = platform::process::start_child(program, args, {}, &pid);
+  setenv("TMPDIR", old_tmp.c_str(), 1);
+  if (!started) {
+    ADD_FAILURE() << "could not start " << program;
+    return false;
+  }
+  const bool shown = lftest::wait_until(screen_shows_startup_picture, 60000);
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); }, 30000)) << program << " did not end";
+  EXPECT_TRUE(lftest::wait_until([] { return !screen_shows_startup_picture(); }, 30000));
+  return shown;
+}
+
+// The start-up window's picture, chosen in 项目设置 > 启动窗口 > 介绍图片, goes
+// with the scene saved with its files (另存为 with copying) and with the
+// stand-alone build: once the picture's own folder is renamed, the player on
+// the saved scene and the built program run from a copy elsewhere still
+// show it.
+TEST_F(StandaloneMenu, TheStartupPictureGoesWithTheSavedSceneAndTheBuild) {
+  const fs::path picture = dir.write("pics/intro.bmp", startup_picture_bytes());
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({picture.string()});
+    studiotest::when_modal<CDlgMainSetup>([](CDlgMainSetup* d) {
+      QTabBar* tabs = d->GetTab()->GetTabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+      CDlgEditStartup* page = d->GetStartupPage();
+      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3439"))->click();  // 选择...
+      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3625"))->click();  // 显示启动窗口
+      d->findChild<QAbstractButton*>(QStringLiteral("ctl_1"))->click();
+    });
+    ASSERT_TRUE(frame->OnCommand(ID_PROJECT_SETUP));
+  }
+  ASSERT_EQ(world->get_startup_info().picture, picture.string());
+  ASSERT_EQ(world->get_startup_info().show, 1);
+
+  // The build, then the scene saved with its files.
+  const std::string out = (dir.path() / "out" / "hall.exe").string();
+  fs::create_directories(dir.path() / "out");
+  {
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::No);  // no test run now
+    build_from_menu(out);
+    ASSERT_TRUE(logged(log_info, "Build EXE Ok! " + out)) << ::testing::PrintToString(boxes.texts());
+  }
+  const fs::path copy = dir.path() / "copy" / "hall.lfd";
+  fs::create_directories(copy.parent_path());
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({copy.string()});
+    studiotest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
+      auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
+      click(CDlgSaveAs::IDC_BROWSE);
+      click(CDlgSaveAs::IDC_COPY_ON);
+      click(1);
+    });
+    lftest::MessageBoxRecorder boxes;
+    ASSERT_EQ(frame->OnFileSaveAs(), 1) << ::testing::PrintToString(boxes.texts());
+  }
+
+  // Elsewhere, without the picture's folder.
+  fs::rename(picture.parent_path(), dir.path() / "pics-renamed");
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::copy_file(out, dir.path() / "elsewhere" / "hall.exe");
+  fs::remove(out);
+  const fs::path temp = dir.path() / "t";
+  fs::create_directories(temp);
+  EXPECT_TRUE(shows_startup_picture(filefun::get_module_path() + "LFD-Player.exe", {copy.string()}, temp.string()))
+      << "the player on the scene saved with its files";
+  EXPECT_TRUE(shows_startup_picture((dir.path() / "elsewhere" / "hall.exe").string(), {}, temp.string()))
+      << "the built program";
 }
 
 // ---------------------------------------------------------------- the real programs

@@ -24,7 +24,10 @@
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/reportlist.h"
+#include "platform/gfx/device.h"
 #include "platform/process/process.h"
+#include "render/device/device.h"
+#include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 
 namespace studiotest {
@@ -44,28 +47,20 @@ inline bool spin_until(const std::function<bool()>& pred, int timeout_ms = 5000)
   return true;
 }
 
-// Runs fn on the modal dialog of type D once it shows (a modal dialog's
-// exec() keeps the test's own code from running until it ends). A dialog
-// that never shows is a failure once the event loop has waited about ten
-// seconds for it.
-template <class D>
-void when_modal(std::function<void(D*)> fn) {
-  auto* timer = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn, ticks]() {
-    auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      fn(dlg);
-    } else if (++*ticks > 1000) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "the dialog did not show";
-    }
-  });
-  timer->start(10);
+// The view drawn now by the editor's world, pixel by pixel (0xAARRGGBB, rows
+// top first, the view's width); empty without a device.
+inline std::vector<std::uint32_t> view_picture(CBaseWorld* world, CVport* vp) {
+  std::vector<std::uint32_t> px;
+  if (!world || !vp || !world->device || !world->device->get_dev()) return px;
+  world->update_single_view(vp);
+  const gfx::Viewport& r = vp->get_rect();
+  world->device->get_dev()->read_back_buffer(gfx::Rect{0, 0, static_cast<long>(r.width), static_cast<long>(r.height)},
+                                             px);
+  return px;
 }
+
+// Runs fn on the modal dialog of type D once it shows.
+using lftest::when_modal;
 
 // The editor run as a user starts it, kept inside the test's folder: the data
 // home (where the file-type helper and the libraries write) lies there, and

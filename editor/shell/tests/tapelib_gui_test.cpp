@@ -9,10 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <condition_variable>
-#include <fstream>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,80 +17,10 @@
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "platform/audio/audio.h"
+#include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
 namespace {
-
-// A mono 16-bit PCM WAV file of exactly `bytes` bytes.
-std::string write_wav(const std::filesystem::path& path, std::uint32_t bytes) {
-  const std::uint32_t data = bytes - 44;
-  std::vector<std::uint8_t> b;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-  };
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + data);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(8000);
-  u32(16000);
-  u16(2);
-  u16(16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  u32(data);
-  b.resize(bytes, 0);
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  return path.string();
-}
-
-// An output whose writes wait until the player interrupts them; it notes
-// which output (by number) opened, wrote and closed.
-struct Outputs {
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<std::string> events;
-  int made = 0;
-  std::string refuse;
-};
-
-class HeldOutput : public platform::audio::Output {
- public:
-  HeldOutput(Outputs* o, int n) : o_(o), n_(std::to_string(n)) {}
-  std::string open(int, int) override {
-    note("open " + n_);
-    return o_->refuse;
-  }
-  bool write(const std::int16_t*, std::size_t) override {
-    std::unique_lock<std::mutex> lock(o_->m);
-    if (!wrote_) o_->events.push_back("write " + n_);
-    wrote_ = true;
-    o_->cv.wait(lock, [&] { return interrupted_; });
-    return true;
-  }
-  void interrupt() override {
-    std::lock_guard<std::mutex> lock(o_->m);
-    interrupted_ = true;
-    o_->cv.notify_all();
-  }
-  void close(bool) override { note("close " + n_); }
-
- private:
-  void note(const std::string& e) {
-    std::lock_guard<std::mutex> lock(o_->m);
-    o_->events.push_back(e);
-  }
-  Outputs* o_;
-  std::string n_;
-  bool wrote_ = false;
-  bool interrupted_ = false;
-};
 
 template <class W>
 W* ctl(QWidget* dlg, int id) {
@@ -125,31 +51,19 @@ bool draws_its_icon(QPushButton* b) {
 class TapeLib : public lftest::TempEnvTest {
  protected:
   void SetUp() override {
-    previous = platform::audio::set_output_factory(
-        [this] { return std::make_unique<HeldOutput>(&outputs, ++outputs.made); });
-    big = write_wav(dir.path() / "snd" / "big.wav", 1500000);
-    small = write_wav(dir.path() / "small.wav", 8044);
+    // 1,500,000 and 8,044 bytes: 44 of header, 2 a frame.
+    big = lftest::write_wav(dir.path() / "snd" / "big.wav", 749978);
+    small = lftest::write_wav(dir.path() / "small.wav", 4000);
     w.music_man.add_music(IMusic::create_music(big));
     w.music_man.add_music(IMusic::create_music((dir.path() / "gone.mp3").string()));
     w.music_man.add_music(IMusic::create_music(small));
   }
-  void TearDown() override {
-    w.tape_player_man.remove_all_players();
-    platform::audio::set_output_factory(previous);
-  }
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> lock(outputs.m);
-    return outputs.events;
-  }
-  bool has(const std::string& e) {
-    for (const auto& x : events())
-      if (x == e) return true;
-    return false;
-  }
+  void TearDown() override { w.tape_player_man.remove_all_players(); }
+  std::vector<std::string> events() { return outputs.events(); }
+  bool has(const std::string& e) { return outputs.has(e); }
 
   lftest::MessageBoxRecorder boxes;
-  Outputs outputs;
-  platform::audio::OutputFactory previous;
+  lftest::HeldOutputs outputs;
   CBaseWorld w;
   std::string big, small;
 };
@@ -209,7 +123,7 @@ TEST_F(TapeLib, ASecondSoundStopsTheFirstAndEscStopsAll) {
   EXPECT_EQ(events().back(), "close 2");
   EXPECT_TRUE(w.tape_player_man.get_players().empty());
   // A missing file or a missing device: the reason in a box, nothing plays.
-  outputs.refuse = "no sound device: none here";
+  outputs.refuse("no sound device: none here");
   CDlgTapeLib again(&w, nullptr, 0);
   again.show();
   again.GetList()->select_item(0, 1);

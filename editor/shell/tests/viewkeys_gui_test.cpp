@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -25,7 +27,9 @@
 #include "core/file/filefun.h"
 #include "editor/panels/material/matlibpanel.h"
 #include "editor/panels/model/brower.h"
+#include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
+#include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/dialogs/copydlg.h"
@@ -44,6 +48,7 @@
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -68,6 +73,25 @@ class ViewKeysTest : public studiotest::EditorTest {
       if (k) return true;
     return false;
   }
+
+  // The window has the X keyboard focus: keys typed on the keyboard go to it.
+  static bool has_keyboard(QWidget* w) {
+    return lftest::wait_until([w]() {
+      if (lftest::focus_window().id == w->window()->winId()) return true;
+      w->window()->activateWindow();
+      return false;
+    }, 10000);
+  }
+  // Notes the release of a key anywhere in the program.
+  struct KeySeen : QObject {
+    explicit KeySeen(int key) : key(key) { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == key) seen = true;
+      return false;
+    }
+    int key;
+    bool seen = false;
+  };
 
   lftest::MessageBoxRecorder boxes_;
   CChildView* view_ = nullptr;
@@ -613,20 +637,47 @@ TEST_F(DemoFlight, FlyingCameraOneDownItsViewStaysAboveTheGround) {
   EXPECT_NEAR(lowest, radius, 0.05f);
 }
 
-TEST_F(ViewKeysTest, AltWSplitsOnlyWhileTheSceneIsEdited) {
-  CWorld* w = g_world;
-  w->set_world_state(WS_UI_EDIT);
-  ASSERT_TRUE(focus(view_));
-  QTest::keyClick(surface(), Qt::Key_W, Qt::AltModifier);
-  EXPECT_NE(g_mainframe->GetSingleView(), nullptr);
-  EXPECT_EQ(g_mainframe->GetSplitWnd(), nullptr);
-  EXPECT_FALSE(walking());
+// Alt+W typed on the keyboard, with the focus in a view (the keyboard
+// processor's key) or on the command panel (the frame's accelerator): the
+// window system delivers it, and the shortcut machinery sees it first.
+TEST_F(ViewKeysTest, AltWOnTheKeyboardSplitsOnlyWhileTheSceneIsEdited) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  CDlgToolbarFunc* strip = g_mainframe->GetMainBar()->GetFuncStrip();
+  CButtonST* designer = strip->GetButton(PAGE_UI_DESIGNER);
+  CButtonST* models = strip->GetButton(PAGE_MODEL);
+  ASSERT_TRUE(designer && models);
+  const auto alt_w = [](QWidget* where) {
+    ASSERT_TRUE(focus(where));
+    ASSERT_TRUE(has_keyboard(g_mainframe));
+    KeySeen released(Qt::Key_W);
+    {
+      lftest::HeldKey alt(XK_Alt_L);
+      lftest::HeldKey w(XK_w);
+    }
+    // The keys go through the X server: handled once their release is in.
+    ASSERT_TRUE(studiotest::spin_until([&]() { return released.seen; }, 10000));
+  };
+  const auto split = []() { return g_mainframe->GetSplitWnd() != nullptr; };
 
-  w->set_world_state(WS_SCENE_EDIT);
-  ASSERT_TRUE(focus(view_));
-  QTest::keyClick(surface(), Qt::Key_W, Qt::AltModifier);
-  EXPECT_EQ(g_mainframe->GetSingleView(), nullptr);
-  EXPECT_NE(g_mainframe->GetSplitWnd(), nullptr);
+  // The interface designer, chosen on the command panel's function strip.
+  QTest::mouseClick(designer, Qt::LeftButton);
+  ASSERT_EQ(g_world->world_state, WS_UI_EDIT);
+  for (QWidget* where : {static_cast<QWidget*>(g_mainframe->GetViews().front()), static_cast<QWidget*>(designer)}) {
+    SCOPED_TRACE(where->metaObject()->className());
+    alt_w(where);
+    EXPECT_FALSE(split());
+    EXPECT_FALSE(walking());
+  }
+
+  // Back to the scene: the same keys split the view and join it again.
+  QTest::mouseClick(models, Qt::LeftButton);
+  ASSERT_EQ(g_world->world_state, WS_SCENE_EDIT);
+  ASSERT_FALSE(split());
+  alt_w(g_mainframe->GetViews().front());
+  EXPECT_TRUE(split());
+  alt_w(models);
+  EXPECT_FALSE(split());
   EXPECT_FALSE(walking());
 }
 

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "editor/shell/tools/select.h"
 #include "editor/shell/world/world.h"
 #include "editor/shell/app/app.h"
@@ -23,21 +25,33 @@ W* at(W* w, int x, int y, int cx, int cy) {
   return w;
 }
 
+constexpr int kPanelHeight = 20;  // dialog units
+
+// A drop list at x, cx dialog units wide, as high as it shows closed and
+// centred in the panel's height. (A template's drop list is as high as its
+// open list: placed so, the closed box would draw its choice below the
+// panel's bottom, where nothing shows.)
+CIconComboBox* drop_list(QWidget* parent, int x, int cx) {
+  auto* combo = new CIconComboBox(parent);
+  combo->set_icon_size(16, 16);
+  const int h = combo->sizeHint().height();
+  combo->setGeometry(dlu_x(x), std::max(0, (dlu_y(kPanelHeight) - h) / 2), dlu_x(cx), h);
+  return combo;
+}
+
 }  // namespace
 
 CDlgSelect::CDlgSelect(QWidget* parent) : CMtProcDlg(parent) {
-  setFixedSize(platform::ui::dlu(338, 20));
+  setFixedSize(platform::ui::dlu(338, kPanelHeight));
   at(platform::ui::plain_label(QStringLiteral("形状"), this), 4, 6, 20, 8);
-  m_shape = at(new CIconComboBox(this), 26, 3, 70, 60);
+  m_shape = drop_list(this, 26, 70);
   m_shape->setObjectName(QStringLiteral("ctl_%1").arg(IDC_SHAPE));
-  m_shape->set_icon_size(16, 16);
   m_shape->add_item("矩形", SEL_SHAPE_RECT, 0);
   m_shape->add_item("圆形", SEL_SHAPE_ELLIPSE, 0);
   m_shape->add_item("多边形", SEL_SHAPE_POLYGON, 0);
   at(platform::ui::plain_label(QStringLiteral("选取条件"), this), 104, 6, 36, 8);
-  m_rule = at(new CIconComboBox(this), 142, 3, 70, 60);
+  m_rule = drop_list(this, 142, 70);
   m_rule->setObjectName(QStringLiteral("ctl_%1").arg(IDC_RULE));
-  m_rule->set_icon_size(16, 16);
   m_rule->add_item("相交", SEL_RULE_INTERSECT, 0);
   m_rule->add_item("包含", SEL_RULE_CONTAIN, 0);
   connect(m_shape, &CIconComboBox::sel_changed, this, [this]() { OnChanged(); });

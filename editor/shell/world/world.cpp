@@ -7,6 +7,7 @@
 
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/uidesign/panelcreate.h"
 #include "editor/panels/uidesign/panelmodify.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
@@ -60,6 +61,11 @@ void CWorld::on_mt_changed(CMouseTool* mt) {
   if (mt && mt->get_dlg()) {
     bar->show();
     bar->RecalcLayout();
+  } else if (mt && mt->get_name() == CMtBtnCreate::s_name) {
+    // The panel creation tool comes and goes between two modify tools,
+    // whose panel shows in the bar: the bar keeps its place, so the view
+    // does not move under the rectangle being drawn, and the new panel
+    // lands where it was drawn.
   } else {
     bar->hide();
   }
@@ -84,37 +90,40 @@ void CWorld::create_proper_mt_from_active_view() {
 namespace {
 
 // Runs the pop-up at the cursor, its items kept up to date by the frame, and
-// hands the chosen command to the frame.
-void track_popup(QMenu* popup, QWidget* owner) {
+// hands the chosen command to the frame. A click that puts the pop-up away
+// over `pass_on` goes on to it.
+void track_popup(QMenu* popup, QWidget* owner, QWidget* pass_on) {
   if (!popup || !g_mainframe) return;
   g_mainframe->HookPopup(popup);
   for (QMenu* sub : popup->findChildren<QMenu*>()) g_mainframe->HookPopup(sub);
-  const int cmd = menufun::pop_menu(popup, owner, 0);
+  const int cmd = menufun::pop_menu(popup, owner, 0, pass_on);
   if (cmd > 0 && g_mainframe) g_mainframe->OnCommand(cmd);
 }
 
 // The main menu's sixth pop-up, "物体(&M)", with the commands of the list greyed.
-void track_object_popup(QWidget* owner, const std::vector<int>& disabled) {
+void track_object_popup(QWidget* owner, const std::vector<int>& disabled, QWidget* pass_on) {
   QMenu* menu = nullptr;
   if (!menufun::load_sub_menu(nullptr, 128, 5, nullptr, disabled, owner, menu) || !menu) return;
-  track_popup(menu, owner);
+  track_popup(menu, owner, pass_on);
   delete menu;
 }
 
 }  // namespace
 
-void CWorld::pop_obj_menu(QWidget* owner) { track_object_popup(owner, {}); }
+void CWorld::pop_obj_menu(QWidget* owner) { track_object_popup(owner, {}, nullptr); }
 
-void CWorld::pop_view_menu(QWidget*) {
+void CWorld::pop_view_menu(QWidget* wnd) {
   std::vector<int> disabled;
   if (selection.empty()) disabled = {32881, 32887, 32975};
   QWidget* owner = g_mainframe;
+  // The click that puts the menu away in the window it was popped up for
+  // (a view, the camera list) is the user's next click there.
   if (world_state == WS_SCENE_EDIT) {
-    track_object_popup(owner, {});
+    track_object_popup(owner, {}, wnd);
   } else if (world_state == WS_UI_EDIT) {
     QMenu* menu = nullptr;
     if (!menufun::load_sub_menu(nullptr, 304, 0, nullptr, disabled, owner, menu) || !menu) return;
-    track_popup(menu, owner);
+    track_popup(menu, owner, wnd);
     delete menu;
   }
 }

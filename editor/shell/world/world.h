@@ -21,7 +21,8 @@ class CWorld : public CCommonWorld {
   // Both forget the remembered stand-alone output path.
   int open_project(const std::string& path) override;
   int new_project() override;
-  // Shows the mouse-tool bar while the tool has an option dialog.
+  // Shows the mouse-tool bar while the tool has an option dialog; the panel
+  // creation tool, which has none, leaves the bar as it is.
   void on_mt_changed(CMouseTool* mt) override;
   // The editor-wide refresh (the main frame's title and everything after it).
   void update_ui(int flags) override;
@@ -29,7 +30,10 @@ class CWorld : public CCommonWorld {
   // In world state 2 the UI designer's tool; otherwise the camera tool.
   void create_proper_mt_from_active_view() override;
   void pop_obj_menu(QWidget* owner) override;
-  void pop_view_menu(QWidget* arg) override;
+  // The view menu of the world state, popped up for the window `wnd` (a
+  // view, the camera list; may be null): a click that puts the menu away
+  // over that window goes on to it.
+  void pop_view_menu(QWidget* wnd) override;
 
   // Alt+W: in world state 1 the split-view command; nothing in other states.
   void ToggleSplitView();

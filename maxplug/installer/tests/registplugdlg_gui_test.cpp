@@ -15,6 +15,7 @@
 #include "maxplug/installer/registplugdlg.h"
 #include "platform/process/process.h"
 #include "testsupport/maxfixture.h"
+#include "testsupport/owndisk.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ class RegistPlugDlgTest : public lftest::MaxInstallTest {
   static std::string success(int n) {
     const std::string d = std::to_string(n);
     return "LFD-for-Max" + d + " 插件安装成功！将在下一次启动3dsmax" + d + "时生效。";
+  }
+  // The box of a copy that failed, up to the system's reason.
+  std::string copy_failed(int n) const {
+    const std::string name = "LfxPlug" + std::to_string(n) + ".dlu";
+    return "复制文件失败！请关闭正在运行的3dsmax " + std::to_string(n) + "，然后再试一次！\n\n" +
+           (install() / name).string() + " -> " + (max(n) / "stdplugs" / name).string() + ": ";
   }
   std::string dlu(const fs::path& folder, int n) const {
     return lftest::TempDir::read(folder / ("LfxPlug" + std::to_string(n) + ".dlu"));
@@ -174,13 +181,68 @@ TEST_F(RegistPlugDlgTest, FailedInstallationKeepsTheDialogOpenAndDoesTheRest) {
   files.accept({(max(6) / "3dsmax.exe").string()});
   ctl<QPushButton>(dlg, 1003)->click();
   ctl<QPushButton>(dlg, 1)->click();
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{success(5),
-                                                      "复制文件失败！请关闭正在运行的3dsmax 6，然后再试一次！\n\n"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{success(5), copy_failed(6) + "Is a directory"}));
   EXPECT_EQ(lftest::TempDir::read(cfg()),
             "[setting]\r\nlf_app_path=" + folder(install()) + "\r\nmax5_path=" + folder(max(5)) + "\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(max(6) / "stdplugs"), fs::directory_iterator()), 1);
   EXPECT_NE(lftest::TempDir::read(script(5)), kBakeScript5);  // the remembered Max 5 script
   EXPECT_TRUE(dlg.isVisible());
+}
+
+// Install into a folder the installer cannot write: the box names the file
+// and the system's reason, the help question never comes, the dialog stays
+// open, and the installation's folder and the settings file are byte for
+// byte as before.
+TEST_F(RegistPlugDlgTest, AFolderItCannotWriteLeavesTheInstallationAndTheSettingsAsTheyWere) {
+  owndisk::ThreadMounts mounts;
+  remember("lf_app_path=/old/\r\nmax7_path=" + folder(max(7)) + "\r\n");
+  dir.write("max7/stdplugs/LfxPlug7.dlu", "old plug-in");
+  const std::string settings = lftest::TempDir::read(cfg());
+  const auto installation = tree(max(7));
+  struct Case {
+    const char* what;
+    fs::path locked;
+    std::string box;  // up to the reason
+    const char* end;
+  };
+  const Case cases[] = {
+      {"its plug-in folder", max(7) / "stdplugs", copy_failed(7), ""},
+      {"the settings folder", cfg().parent_path(), "lfxmax.cfg 写入失败 (" + cfg().string() + ": ", ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    CRegistPlugDlg dlg;
+    dlg.show();
+    ASSERT_EQ(edit(dlg, 1006).toStdString(), folder(max(7)));
+    owndisk::UnwritableFolder locked(mounts, c.locked);
+    if (locked.reason().empty()) GTEST_SKIP() << "nothing stops this user from writing here";
+    ctl<QPushButton>(dlg, 1)->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.box + locked.reason() + c.end});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(tree(max(7)), installation);
+    EXPECT_EQ(lftest::TempDir::read(cfg()), settings);
+    EXPECT_EQ(tree(cfg().parent_path()), (std::map<std::string, std::string>{{"lfxmax.cfg", settings}}));
+  }
+}
+
+// A bake script that cannot be written is no success either: the plug-in
+// went in, the script is as it was and the dialog stays open without the
+// help question.
+TEST_F(RegistPlugDlgTest, AScriptItCannotWriteKeepsTheDialogOpen) {
+  owndisk::ThreadMounts mounts;
+  remember("max5_path=" + folder(max(5)) + "\r\n");
+  const auto scripts = tree(script(5).parent_path());
+  CRegistPlugDlg dlg;
+  dlg.show();
+  owndisk::UnwritableFolder locked(mounts, script(5).parent_path());
+  if (locked.reason().empty()) GTEST_SKIP() << "nothing stops this user from writing here";
+  ctl<QPushButton>(dlg, 1)->click();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{success(5), "脚本文件写入失败, " + script(5).string() + ": " +
+                                                                     locked.reason()}));
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(tree(script(5).parent_path()), scripts);
+  EXPECT_EQ(dlu(max(5) / "stdplugs", 5), dlu(install(), 5));
 }
 
 TEST_F(RegistPlugDlgTest, QuickSearchFillsWhatTheLinksLeadTo) {

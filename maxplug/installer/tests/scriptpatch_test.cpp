@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "maxplug/installer/scriptpatch.h"
 #include "testsupport/maxfixture.h"
+#include "testsupport/owndisk.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ std::string patched(std::string text, const std::vector<Pair>& patch) {
   return text;
 }
 
-void patch(const fs::path& file, const std::vector<Pair>& pairs) {
+int patch(const fs::path& file, const std::vector<Pair>& pairs) {
   std::vector<std::string> olds, news;
   std::vector<int> required;
   for (const Pair& p : pairs) {
@@ -49,7 +51,7 @@ void patch(const fs::path& file, const std::vector<Pair>& pairs) {
     news.push_back(p.new_text);
     required.push_back(p.required);
   }
-  patch_script_file(file.string(), olds, news, required);
+  return patch_script_file(file.string(), olds, news, required);
 }
 
 class ScriptPatchTest : public lftest::MaxInstallTest {
@@ -64,7 +66,7 @@ class ScriptPatchTest : public lftest::MaxInstallTest {
 
 TEST_F(ScriptPatchTest, BothReleasesArePatchedKeepingLineTails) {
   remember_5_and_6();
-  patch_bake_scripts();
+  EXPECT_EQ(patch_bake_scripts(), 1);
   EXPECT_TRUE(boxes.texts().empty());
   const std::string five = read(script(5));
   EXPECT_EQ(five, patched(kBakeScript5, kPatch5));
@@ -118,7 +120,7 @@ TEST_F(ScriptPatchTest, MissingLinesAreReportedAndTheRestIsPatched) {
   for (const Case& c : cases) {
     boxes.clear();
     const fs::path file = dir.write("s.mcr", c.text);
-    patch(file, *c.patch);
+    EXPECT_EQ(patch(file, *c.patch), 1) << c.what;  // read and written: the lines are what they are
     EXPECT_EQ(boxes.texts(), c.messages) << c.what;
     EXPECT_EQ(read(file), patched(c.text, *c.patch)) << c.what;
   }
@@ -126,12 +128,16 @@ TEST_F(ScriptPatchTest, MissingLinesAreReportedAndTheRestIsPatched) {
 
 TEST_F(ScriptPatchTest, UnreadableScriptsAndBadListsAreReported) {
   const fs::path empty = dir.write("empty.mcr", "");
-  patch(empty, kPatch6);
-  patch(T() / "missing.mcr", kPatch6);
-  patch_script_file(script(6).string(), {"a", "b"}, {"c"}, {1, 1});
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"脚本文件读取失败, " + empty.string(),
-                                                      "脚本文件读取失败, " + (T() / "missing.mcr").string(),
-                                                      "Error!"}));
+  fs::create_directories(T() / "folder.mcr");
+  EXPECT_EQ(patch(empty, kPatch6), 0);
+  EXPECT_EQ(patch(T() / "missing.mcr", kPatch6), 0);
+  EXPECT_EQ(patch(T() / "folder.mcr", kPatch6), 0);
+  EXPECT_EQ(patch_script_file(script(6).string(), {"a", "b"}, {"c"}, {1, 1}), 0);
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{"脚本文件读取失败, " + empty.string(),
+                                      "脚本文件读取失败, " + (T() / "missing.mcr").string() + ": No such file or directory",
+                                      "脚本文件读取失败, " + (T() / "folder.mcr").string() + ": Is a directory",
+                                      "Error!"}));
   EXPECT_EQ(read(empty), "");
   EXPECT_FALSE(fs::exists(T() / "missing.mcr"));
   EXPECT_EQ(read(script(6)), kBakeScript6);
@@ -162,12 +168,43 @@ TEST_F(ScriptPatchTest, WriteKeepsTheModeAndFollowsALink) {
   EXPECT_EQ(std::distance(fs::directory_iterator(T() / "real"), fs::directory_iterator()), 1);
 }
 
+// A script that cannot be replaced, because its folder is read-only or the
+// file itself may not be replaced: the box names it with the system's
+// reason and the folder stays as it was.
 TEST_F(ScriptPatchTest, FailedWriteKeepsTheOriginal) {
-  // A name so long that no temporary name beside it fits in the folder.
+  owndisk::ThreadMounts mounts;
+  const fs::path folder = script(6).parent_path();
+  const auto before = tree(folder);
+  int tried = 0;
+  for (bool whole_folder : {true, false}) {
+    SCOPED_TRACE(whole_folder ? "read-only folder" : "immutable script");
+    boxes.clear();
+    std::string reason;
+    {
+      std::unique_ptr<owndisk::UnwritableFolder> locked_folder;
+      std::unique_ptr<owndisk::ImmutableFile> locked_file;
+      if (whole_folder) {
+        locked_folder = std::make_unique<owndisk::UnwritableFolder>(mounts, folder);
+        reason = locked_folder->reason();
+      } else {
+        locked_file = std::make_unique<owndisk::ImmutableFile>(script(6));
+        if (locked_file->ok()) reason = "Operation not permitted";
+      }
+      if (reason.empty()) continue;  // nothing stops this user here
+      ++tried;
+      EXPECT_EQ(patch(script(6), kPatch6), 0);
+    }
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"脚本文件写入失败, " + script(6).string() + ": " + reason});
+    EXPECT_EQ(tree(folder), before);
+  }
+  if (tried == 0) GTEST_SKIP() << "nothing stops this user from writing here";
+}
+
+TEST_F(ScriptPatchTest, ALongScriptNameStillHasRoomBesideIt) {
   const fs::path file = dir.write("long/" + std::string(250, 'm'), kBakeScript6);
-  patch(file, kPatch6);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"脚本文件写入失败, " + file.string()});
-  EXPECT_EQ(read(file), kBakeScript6);
+  EXPECT_EQ(patch(file, kPatch6), 1);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(read(file), patched(kBakeScript6, kPatch6));
   EXPECT_EQ(std::distance(fs::directory_iterator(T() / "long"), fs::directory_iterator()), 1);
 }
 

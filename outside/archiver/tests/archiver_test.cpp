@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,47 +145,83 @@ TEST_F(ArchiverTest, ReplacesAnOldOutputWhole) {
   expect_output_folder({"hall.exe"});
 }
 
-TEST_F(ArchiverTest, RefusedContentOrIoFailureLeavesNoFile) {
+// A run that fails leaves no file and says in its last line which file
+// failed and why: the output by the name it was given (never the temporary
+// name it is written under), or the file it could not pack.
+TEST_F(ArchiverTest, RefusedContentOrIoFailureLeavesNoFileAndSaysWhy) {
   struct Case {
     const char* what;
     std::function<void(std::vector<std::string>&)> prepare;
+    std::function<std::string()> said;
   };
   const std::vector<Case> cases{
       {"a link in the folder",
-       [this](std::vector<std::string>&) {
-         fs::create_symlink("/etc/passwd", pack_ / "hall/BIN/link");
-       }},
+       [this](std::vector<std::string>&) { fs::create_symlink("/etc/passwd", pack_ / "hall/BIN/link"); },
+       [] { return std::string("pak: hall/BIN/link: not a regular file or folder\n"); }},
       {"a pipe in the folder",
-       [this](std::vector<std::string>&) {
-         ASSERT_EQ(mkfifo((pack_ / "hall/DATA/pipe").c_str(), 0600), 0);
-       }},
+       [this](std::vector<std::string>&) { ASSERT_EQ(mkfifo((pack_ / "hall/DATA/pipe").c_str(), 0600), 0); },
+       [] { return std::string("pak: hall/DATA/pipe: not a regular file or folder\n"); }},
       {"the folder is a link",
        [this](std::vector<std::string>& args) {
          fs::create_directory_symlink(pack_ / "hall", pack_ / "alias");
          args[4] = "alias";
-       }},
-      {"a missing folder", [](std::vector<std::string>& args) { args[4] = "nothing"; }},
+       },
+       [] { return std::string("pak: alias: Not a directory\n"); }},
+      {"a missing folder", [](std::vector<std::string>& args) { args[4] = "nothing"; },
+       [] { return std::string("pak: nothing: No such file or directory\n"); }},
       {"a missing stub",
-       [this](std::vector<std::string>& args) {
-         args[2] = "-sfx" + (dir.path() / "nostub.dll").string();
-       }},
+       [this](std::vector<std::string>& args) { args[2] = "-sfx" + (dir.path() / "nostub.dll").string(); },
+       [this] { return "pak: " + (dir.path() / "nostub.dll").string() + ": No such file or directory\n"; }},
       {"a missing output folder",
-       [this](std::vector<std::string>& args) {
-         args[3] = (out_.parent_path() / "missing" / "hall.exe").string();
+       [this](std::vector<std::string>& args) { args[3] = (out_.parent_path() / "missing" / "hall.exe").string(); },
+       [this] {
+         return "pak: " + (out_.parent_path() / "missing" / "hall.exe").string() + ": No such file or directory\n";
        }},
+      {"a folder of the output's name",
+       [this](std::vector<std::string>& args) {
+         fs::create_directories(out_.parent_path() / "taken.exe");
+         args[3] = (out_.parent_path() / "taken.exe").string();
+       },
+       [this] { return "pak: " + (out_.parent_path() / "taken.exe").string() + ": Is a directory\n"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(pack_ / "hall/BIN/link");
     fs::remove_all(pack_ / "hall/DATA/pipe");
     fs::remove_all(pack_ / "alias");
+    fs::remove_all(out_.parent_path() / "taken.exe");
     auto args = good_args();
     c.prepare(args);
-    const auto r = pack(args);
+    std::string said;
+    const auto r = platform::process::run(program_, args, 60000, pack_.string(), &said);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 2);
-    expect_output_folder({});
+    EXPECT_EQ(said, c.said());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out_.parent_path()))
+      if (e.path().filename() != "taken.exe") left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
   }
+}
+
+// An output that does not fit (here beyond the file size limit, as on a
+// full disk) keeps the old output byte for byte, leaves nothing beside it
+// and names the output with the system's reason.
+TEST_F(ArchiverTest, AnOutputThatDoesNotFitKeepsTheOldOne) {
+  dir.write("out/hall.exe", "the old program");
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 64;  // the stub fits, the archive does not
+  std::string said;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const auto r = platform::process::run(program_, good_args(), 60000, pack_.string(), &said);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(said, "pak: " + out_.string() + ": File too large\n");
+  EXPECT_EQ(lftest::TempDir::read(out_), "the old program");
+  expect_output_folder({"hall.exe"});
 }
 
 TEST_F(ArchiverTest, WrongArgumentsAreAUsageError) {

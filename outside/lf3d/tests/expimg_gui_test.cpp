@@ -51,13 +51,25 @@ TEST_F(ExpImg, WritesTheKindItsExtensionNamesAtTheViewSizeTimesTheFactor) {
     EXPECT_EQ(info.width, 200 * c.size);
     EXPECT_EQ(info.height, 150 * c.size);
   }
-  // Another extension, a bad factor or a folder that does not exist: nothing written.
-  EXPECT_EQ(expimg::exp_img(&w, path("f.gif").c_str(), vp, 1, 1), 0);
-  EXPECT_EQ(expimg::exp_img(&w, path("noext").c_str(), vp, 1, 1), 0);
-  EXPECT_EQ(expimg::exp_img(&w, path("g.png").c_str(), vp, 0, 1), 0);
-  EXPECT_EQ(expimg::exp_img(&w, path("h.png").c_str(), vp, 1, 0), 0);
-  EXPECT_EQ(expimg::exp_img(&w, path("none/i.png").c_str(), vp, 1, 1), 0);
-  for (const char* n : {"f.gif", "noext", "g.png", "h.png"}) EXPECT_FALSE(std::filesystem::exists(path(n))) << n;
+  // Another extension, a bad factor or a folder that does not exist: nothing
+  // written, and the reason for the caller's message.
+  const struct {
+    const char* name;
+    int size, aa;
+    const char* why;
+  } failing[] = {
+      {"f.gif", 1, 1, "only .jpg, .bmp and .png pictures can be written"},
+      {"noext", 1, 1, "only .jpg, .bmp and .png pictures can be written"},
+      {"g.png", 0, 1, "Invalid argument"},
+      {"h.png", 1, 0, "Invalid argument"},
+      {"none/i.png", 1, 1, "cannot create file: No such file or directory"},
+  };
+  for (const auto& f : failing) {
+    std::string why;
+    EXPECT_EQ(expimg::exp_img(&w, path(f.name).c_str(), vp, f.size, f.aa, &why), 0) << f.name;
+    EXPECT_EQ(why, f.why) << f.name;
+    EXPECT_FALSE(std::filesystem::exists(path(f.name))) << f.name;
+  }
   EXPECT_EQ(boxes.count(), 0u);
 }
 

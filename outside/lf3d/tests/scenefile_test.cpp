@@ -3,7 +3,10 @@
 // the unsaved state around saves, and undo of a recorded deletion.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file/filefun.h"
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/world.h"
@@ -371,6 +375,78 @@ TEST_F(SceneFile, CopyingSaveMakesTheTextureFolder) {
   EXPECT_TRUE(fs::exists(dir.path() / "new" / "hall_textures" / "brick.bmp"));
   EXPECT_TRUE(fs::exists(dir.path() / "new" / "hall_textures" / "leaf.bmp"));
   EXPECT_EQ(boxes.count(), 0u);
+}
+
+// The start-up window's picture and the sounds are files the scene names,
+// kept as its textures are: by name when they lie in the scene's texture
+// folder (so the scene moved with that folder finds them in its new place),
+// put there by a copying save, by their full names otherwise; a file that
+// stored a full name (every file written before) reads it as it was.
+TEST_F(SceneFile, ThePictureAndTheSoundsAreKeptAsTexturesAre) {
+  const fs::path beside = dir.path() / "hall_textures";
+  const fs::path far = dir.path() / "far";
+  fs::create_directories(beside);
+  fs::create_directories(far);
+  write_file(beside / "intro.jpg", "picture near");
+  write_file(beside / "bird.wav", "sound near");
+  write_file(far / "intro.jpg", "picture far");
+  write_file(far / "wind.wav", "sound far");
+  struct Case {
+    const char* what;
+    fs::path picture, sound;
+    bool copying;
+    std::string stored_picture, stored_sound;  // as the file holds them
+  };
+  const Case cases[] = {
+      {"in the texture folder", beside / "intro.jpg", beside / "bird.wav", false, "intro.jpg", "bird.wav"},
+      {"elsewhere", far / "intro.jpg", far / "wind.wav", false, (far / "intro.jpg").string(),
+       (far / "wind.wav").string()},
+      // The folder's own intro.jpg has other bytes: the copy takes a free name.
+      {"elsewhere, copied", far / "intro.jpg", far / "wind.wav", true, "intro_1.jpg", "wind.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBaseWorld a;
+    CStartupInfo si;
+    si.show = 1;
+    si.picture = c.picture.string();
+    a.set_startup_info(si);
+    a.music_man.add_music(IMusic::create_music(c.sound.string()));
+    const fs::path scene = dir.path() / "hall.lfd";
+    CSaveOpt opt;
+    opt.copy_textures = c.copying ? 1 : 0;
+    opt.tex_path = beside.string() + "/";
+    ASSERT_EQ(a.save_project(scene.string(), &opt), 1);
+
+    const std::vector<Record> all = pakbytes::parse(read_file(scene));
+    std::string picture, sound;
+    for (const Record& r : all) {
+      const std::string text = r.data.substr(0, r.data.find('\0'));
+      if (r.name == "picture") picture = text;
+      if (r.name == "sound_file") sound = text;
+    }
+    EXPECT_EQ(picture, c.stored_picture);
+    EXPECT_EQ(sound, c.stored_sound);
+
+    // The scene with its texture folder in another place.
+    const fs::path moved = dir.path() / "moved";
+    fs::create_directories(moved);
+    fs::copy_file(scene, moved / "hall.lfd", fs::copy_options::overwrite_existing);
+    fs::remove_all(moved / "hall_textures");
+    fs::copy(beside, moved / "hall_textures", fs::copy_options::recursive);
+    CBaseWorld b;
+    ASSERT_EQ(b.open_project((moved / "hall.lfd").string()), 1);
+    auto read_back = [&](const std::string& stored) {
+      return filefun::is_pure_filename(stored) ? (moved / "hall_textures" / stored).string() : stored;
+    };
+    EXPECT_EQ(b.get_startup_info().picture, read_back(c.stored_picture));
+    ASSERT_EQ(b.music_man.musics.size(), 1u);
+    EXPECT_EQ(b.music_man.musics[0]->get_sound_file(), read_back(c.stored_sound));
+    EXPECT_EQ(read_file(b.get_startup_info().picture), read_file(c.picture));
+    EXPECT_EQ(read_file(b.music_man.musics[0]->get_sound_file()), read_file(c.sound));
+    fs::remove(beside / "intro_1.jpg");
+    fs::remove(beside / "wind.wav");
+  }
 }
 
 TEST_F(SceneFile, SavingOnlyTheSelection) {
@@ -844,6 +920,41 @@ TEST_F(SceneFile, FailedSaveLeavesNoFileAndLogsTheReason) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->get_level(), log_error);
   EXPECT_TRUE(w.is_project_need_save());
+}
+
+// A disk that fills while the scene is written (here the file size limit,
+// met inside the first model's mesh or further on) fails the save like any
+// other: no file, the reason logged, whatever was still to be written.
+TEST_F(SceneFile, ASaveTheDiskCutsShortFailsWhereverItStops) {
+  CBaseWorld w;
+  build_scene(w, dir.path() / "elsewhere");
+  auto big = IModel::create_empty(&w, "big");
+  big->set_main_mesh(textured(w, meshgen::make_sphere(5.0f, 160, 160), 0.5f, ""));
+  w.model_scene.models.insert(w.model_scene.models.begin(), big);
+  const fs::path target = file("cut.lfd");
+  ASSERT_EQ(w.save_project(target.string(), nullptr), 1);
+  const auto whole = fs::file_size(target);
+  fs::remove(target);
+
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const std::uintmax_t limit : {std::uintmax_t(100 * 1024), std::uintmax_t(600 * 1024), whole - 1}) {
+    SCOPED_TRACE(limit);
+    rlimit small = old_limit;
+    small.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const int saved = w.save_project(target.string(), nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(fs::exists(target));
+    const CLogItem* last = last_log(w);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->get_level(), log_error);
+    EXPECT_NE(last->get_text().find("File too large"), std::string::npos) << last->get_text();
+  }
+  std::signal(SIGXFSZ, old_handler);
+  boxes.clear();  // the pak layer's own word on the file it could not write
 }
 
 TEST_F(SceneFile, ScriptSideFileHoldsTheFunctions) {

@@ -3,6 +3,7 @@
 // checked against a perspective computed here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -169,6 +170,47 @@ TEST(ViewCameras, DefaultPositionsFrameTheSceneAndCanBeUndone) {
   const float speed = vp->get_def_cam_obj()->speed;
   w.api_adjust_cam_spd(0, 1.2f);
   EXPECT_NEAR(vp->get_def_cam_obj()->speed, speed / 1.2f, 1e-4f);
+}
+
+TEST(ViewCameras, FramingASmallObjectKeepsWhatTheViewDrawsWithinTheFarPlane) {
+  // A speck at the origin, a box 2000 away along the view; the ground grid
+  // around them spans about 2500 each way.
+  const struct {
+    const char* how;
+    bool ground, aids;
+  } cases[] = {
+      {"ground shown", true, true},
+      {"ground off", false, true},
+      {"a view without editing aids", true, false},
+  };
+  for (const auto& c : cases) {
+    CBaseWorld w;
+    IModel* speck = add_box(w, "speck", VEC(0, 0, 0), 0.5f);
+    add_box(w, "far", VEC(0, 0, 2000), 50);
+    w.show_ground = c.ground ? 1 : 0;
+    CVport* vp = perspective_view(w);
+    vp->set_editing_aids(c.aids ? 1 : 0);
+    const float grid = CBaseWorld::get_ground_grid(w.get_world_box_exclude(SCENE_CAM, SCENE_SKYBOX, SCENE_UI, 0))
+                           .half_side();
+    ASSERT_GT(grid, 2000.0f);
+    for (int way = 0; way < 2; ++way) {
+      w.selection.set_item(speck, 1);
+      if (way == 0)
+        w.api_best_view_sels(vp);  // Z
+      else
+        w.api_set_def_cam(CAMPOS_FRONT);  // F
+      const CCamera& cam = vp->get_camera();
+      const VEC eye = cam.get_eye_pos();
+      EXPECT_LT(eye.len(), 50.0f) << c.how << " " << way;
+      // The far box's back corners, and the grid's farthest corner where
+      // the view draws the grid.
+      float need = (VEC(50, 50, 2050) - eye).len();
+      if (c.ground && c.aids) need = std::max(need, (VEC(grid, 0, grid) - eye).len());
+      EXPECT_GE(cam.get_far_plane(), need) << c.how << " " << way;
+      // Nothing farther than needed (beyond the margin past the far corner).
+      EXPECT_LT(cam.get_far_plane(), need * 1.05f) << c.how << " " << way;
+    }
+  }
 }
 
 TEST(ViewCameras, DefaultCameraSettingsReachEveryView) {

@@ -1,6 +1,10 @@
-// lfcom's model list, event buttons, object choice and script editor: what
-// they do with the world, and that tests can answer their dialogs.
+// lfcom's model list, event buttons and their dialog (the targets each kind
+// of event acts on), object choice and script editor: what they do with the
+// world, and that tests can answer their dialogs.
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -226,6 +230,160 @@ TEST(ScriptEditor, AnEmptyNameEditsEveryFunctionOfTheScene) {
     }
   }
   set_str_input_handler(old_input);
+}
+
+// The event dialog's controls.
+struct EventDialog {
+  explicit EventDialog(QDialog* dlg)
+      : type(dlg->findChild<QComboBox*>(QStringLiteral("ctl_type"))),
+        target(dlg->findChild<QComboBox*>(QStringLiteral("ctl_target"))),
+        param(dlg->findChild<QLineEdit*>(QStringLiteral("ctl_param"))),
+        ok(dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)) {}
+  bool found() const { return type && target && param && ok; }
+  void choose_type(int t) { type->setCurrentIndex(type->findData(t)); }
+  std::vector<std::string> targets() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < target->count(); ++i) out.push_back(target->itemText(i).toStdString());
+    return out;
+  }
+  QComboBox* type;
+  QComboBox* target;
+  QLineEdit* param;
+  QPushButton* ok;
+};
+
+class EventChoice : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    auto m = IModel::create_empty(&world, "ball");
+    world.model_scene.models.push_back(m);
+    ball = m;
+    auto p = IPanel::create_panel(&world, FRect(0.1f, 0.1f, 0.2f, 0.2f), 0xFFFFFFFFu, nullptr);
+    p->set_name("button1");
+    world.ui_scene.get_active_stage()->panels.push_back(p);
+    panel = p;
+    for (const char* name : {"Camera1", "Camera2"}) world.cam_scene.cams.push_back(ICamObj::create_simple(&world, name, CCamera()));
+    world.music_man.add_music(IMusic::create_music((dir.path() / "snd" / "song.wav").string()));
+  }
+  // Runs the event chooser (its own dialog) with fn on the dialog; the answer.
+  int choose(IBaseEvent* current, CMyComPtr<IBaseEvent>& out, std::function<void(EventDialog&, QDialog*)> fn) {
+    when_dialog([fn](QDialog* dlg) {
+      EventDialog d(dlg);
+      if (!d.found()) {
+        ADD_FAILURE() << "the event dialog lacks a control";
+        dlg->reject();
+        return;
+      }
+      fn(d, dlg);
+    });
+    QPushButton btn;
+    return CEventBtn::on_sel_event_btn_clicked(&world, &btn, current, out);
+  }
+
+  CBaseWorld world;
+  IModel* ball = nullptr;
+  IPanel* panel = nullptr;
+};
+
+TEST_F(EventChoice, EachKindOffersWhatItActsOn) {
+  const struct {
+    int type;
+    std::vector<std::string> targets;
+    bool target_on, param_on;
+  } kinds[] = {
+      {EVT_NONE, {}, false, false},
+      {EVT_SWITCH_CAM, {"Camera1", "Camera2"}, true, false},
+      {EVT_RUN_FUNC, {}, false, true},
+      {EVT_PLAY_MUSIC, {"song.wav", "选择声音文件..."}, true, false},
+      {EVT_STOP_MUSIC, {"song.wav", "选择声音文件..."}, true, false},
+      {EVT_SHOW_OBJ, {"ball", "button1"}, true, false},
+      {EVT_HIDE_OBJ, {"ball", "button1"}, true, false},
+      {EVT_OPEN_URL, {}, false, true},
+  };
+  CMyComPtr<IBaseEvent> out;
+  const int answer = choose(nullptr, out, [&](EventDialog& d, QDialog* dlg) {
+    for (const auto& k : kinds) {
+      d.choose_type(k.type);
+      EXPECT_EQ(d.targets(), k.targets) << IBaseEvent::get_event_type_name(k.type);
+      EXPECT_EQ(d.target->isEnabled(), k.target_on) << IBaseEvent::get_event_type_name(k.type);
+      EXPECT_EQ(d.param->isEnabled(), k.param_on) << IBaseEvent::get_event_type_name(k.type);
+      EXPECT_TRUE(d.ok->isEnabled());
+    }
+    // The user picks the panel to hide.
+    d.choose_type(EVT_HIDE_OBJ);
+    d.target->setFocus();
+    QTest::keyClick(d.target, Qt::Key_Down);
+    dlg->accept();
+  });
+  ASSERT_EQ(answer, 1);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->event_type, EVT_HIDE_OBJ);
+  EXPECT_EQ(out->target, panel->get_id());
+
+  // Chosen again, the dialog shows the event as it is.
+  auto cam = IBaseEvent::create_event(EVT_SWITCH_CAM, world.cam_scene.cams[1]->get_id(), "");
+  choose(cam, out, [&](EventDialog& d, QDialog* dlg) {
+    EXPECT_EQ(d.type->currentData().toInt(), EVT_SWITCH_CAM);
+    EXPECT_EQ(d.target->currentText().toStdString(), "Camera2");
+    dlg->reject();
+  });
+}
+
+TEST_F(EventChoice, AKindWithNothingToActOnCannotBeChosen) {
+  world.cam_scene.cams.clear();
+  CMyComPtr<IBaseEvent> out;
+  choose(nullptr, out, [&](EventDialog& d, QDialog* dlg) {
+    d.choose_type(EVT_SWITCH_CAM);
+    EXPECT_TRUE(d.targets().empty());
+    EXPECT_FALSE(d.ok->isEnabled());
+    d.choose_type(EVT_OPEN_URL);
+    EXPECT_TRUE(d.ok->isEnabled());
+    dlg->reject();
+  });
+}
+
+TEST_F(EventChoice, ASoundFileChosenInTheDialogBecomesASoundOfTheScene) {
+  lftest::FileDialogScript files;
+  const std::string chosen = (dir.path() / "new.ogg").string();
+  struct Case {
+    const char* name;
+    bool accept;
+  };
+  for (const Case c : {Case{"cancelled", false}, Case{"confirmed", true}}) {
+    SCOPED_TRACE(c.name);
+    files.cancel();              // the first choice of a file is cancelled
+    files.accept({chosen});      // the second gives a file
+    files.accept({world.music_man.musics[0]->get_sound_file()});  // the third one the scene has
+    CMyComPtr<IBaseEvent> out;
+    const int answer = choose(nullptr, out, [&](EventDialog& d, QDialog* dlg) {
+      d.choose_type(EVT_PLAY_MUSIC);
+      d.target->setFocus();
+      QTest::keyClick(d.target, Qt::Key_End);  // "选择声音文件...": cancelled
+      EXPECT_EQ(d.target->currentText().toStdString(), "song.wav");
+      QTest::keyClick(d.target, Qt::Key_End);
+      EXPECT_EQ(d.targets(), (std::vector<std::string>{"song.wav", "new.ogg", "选择声音文件..."}));
+      EXPECT_EQ(d.target->currentText().toStdString(), "new.ogg");
+      QTest::keyClick(d.target, Qt::Key_End);  // a file already listed is not listed twice
+      EXPECT_EQ(d.targets().size(), 3u);
+      EXPECT_EQ(d.target->currentText().toStdString(), "song.wav");
+      QTest::keyClick(d.target, Qt::Key_Down);
+      EXPECT_EQ(d.target->currentText().toStdString(), "new.ogg");
+      if (c.accept)
+        dlg->accept();
+      else
+        dlg->reject();
+    });
+    EXPECT_EQ(answer, c.accept ? 1 : 0);
+    if (!c.accept) {
+      EXPECT_EQ(world.music_man.musics.size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(out);
+    IMusic* m = world.music_man.find_music_from_id(out->target);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->get_sound_file(), chosen);
+    EXPECT_EQ(world.music_man.musics.size(), 2u);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -158,6 +159,23 @@ TEST_F(SuperEditTest, TypedEntryIsClampedAndTold) {
   EXPECT_EQ(rec.wrong_sender, 0);
 }
 
+TEST_F(SuperEditTest, TextBeingTypedIsReadBeforeItIsEntered) {
+  Recorder rec(field);
+  field.set_range(0, 10, 1);
+  field.set_pos(4);
+  const struct {
+    const char* text;
+    float pos;
+  } cases[] = {{"7", 7}, {"7.5 m", 7.5f}, {"25", 10}, {"-3", 0}, {"abc", 4}, {"", 4}};
+  for (const auto& c : cases) {
+    type(QString::fromUtf8(c.text));
+    if (!*c.text) QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_FLOAT_EQ(field.get_text_pos(), c.pos) << c.text;
+    EXPECT_FLOAT_EQ(field.get_pos(), 4) << c.text;
+  }
+  EXPECT_EQ(rec.log, "");
+}
+
 TEST_F(SuperEditTest, LeavingTheFieldEntersOnlyEditedText) {
   Recorder rec(field);
   field.set_range(-100, 100, 1);
@@ -227,17 +245,75 @@ TEST_F(SuperEditTest, SliderDragIsOneContinuousChange) {
   EXPECT_EQ(rec.wrong_sender, 0);
 }
 
-TEST_F(SuperEditTest, ReadOnlyFieldMakesNoChanges) {
-  Recorder rec(field);
-  field.setReadOnly(true);
+TEST_F(SuperEditTest, ReadOnlyFieldsChangeOnlyByStepsWhenTheirTextAloneIsReadOnly) {
+  field.set_range(0, 10, 1);
   field.enable_ver_slider(true);
-  wheel(&field, 120);
   QWidget* slider = field.childAt(field.width() - 4, field.height() / 2);
   ASSERT_NE(slider, nullptr);
-  mouse(slider, QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton);
-  mouse(slider, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::NoButton);
-  EXPECT_EQ(rec.log, "");
-  EXPECT_FLOAT_EQ(field.get_pos(), 0);
+  const QPoint upper(slider->width() / 2, 3);
+  const struct {
+    const char* how;
+    std::function<void()> act;
+    bool is_step;
+  } inputs[] = {
+      {"Up key", [&] { QTest::keyClick(&field, Qt::Key_Up); }, true},
+      {"PageDown key", [&] { QTest::keyClick(&field, Qt::Key_PageDown); }, true},
+      {"wheel", [&] { wheel(&field, -120); }, true},
+      {"slider drag",
+       [&] {
+         mouse(slider, QEvent::MouseButtonPress, upper, Qt::LeftButton);
+         mouse(slider, QEvent::MouseMove, upper - QPoint(0, 2), Qt::LeftButton);
+         mouse(slider, QEvent::MouseButtonRelease, upper - QPoint(0, 2), Qt::NoButton);
+       },
+       true},
+      {"slider click",
+       [&] {
+         mouse(slider, QEvent::MouseButtonPress, upper, Qt::LeftButton);
+         mouse(slider, QEvent::MouseButtonRelease, upper, Qt::NoButton);
+       },
+       true},
+      {"typing a number",
+       [&] {
+         field.selectAll();
+         QTest::keyClicks(&field, QStringLiteral("7"));
+         QTest::keyClick(&field, Qt::Key_Return);
+       },
+       false},
+  };
+  const struct {
+    const char* mode;
+    std::function<void()> make;
+    bool steps;
+  } modes[] = {
+      {"read-only", [&] { field.setReadOnly(true); }, false},
+      {"text read-only", [&] { field.set_text_read_only(true); }, true},
+      {"text read-only, then read-only as a whole",
+       [&] {
+         field.set_text_read_only(true);
+         field.setReadOnly(false);
+         field.setReadOnly(true);
+       },
+       false},
+  };
+  Recorder rec(field);
+  for (const auto& m : modes) {
+    field.set_text_read_only(false);
+    m.make();
+    EXPECT_TRUE(field.isReadOnly()) << m.mode;
+    EXPECT_EQ(field.is_text_read_only(), m.steps) << m.mode;
+    for (const auto& in : inputs) {
+      field.set_pos(5);
+      field.setFocus();
+      rec.log.clear();
+      in.act();
+      // A step is one whole change, told as such; nothing else happens.
+      const bool changes = m.steps && in.is_step;
+      EXPECT_EQ(field.get_pos() != 5.0f, changes) << m.mode << ", " << in.how;
+      EXPECT_EQ(rec.log, changes ? "bce" : "") << m.mode << ", " << in.how;
+      EXPECT_EQ(field.text(), field.format_value(field.get_pos())) << m.mode << ", " << in.how;
+    }
+  }
+  EXPECT_EQ(rec.wrong_sender, 0);
 }
 
 // What a field shows with its cursor at the end and at the start of its

@@ -1,0 +1,36 @@
+// What a store into a library (a material library entry, a preset) tells
+// the user and the log. While it writes, the plain reports of the layers
+// below are held back and logged as they are (HeldBoxes, as for a scene
+// save), so that no box shows the name of a file the store writes first
+// under a temporary name. A store that fails shows one box that names the
+// entry the user stores and the reason,
+//   "<file>, 保存失败, 原有文件未改变。"
+//   "<reason>"
+// and logs the same as one line at level 4; a store that succeeds shows
+// afterwards what was held back.
+#pragma once
+
+#include <string>
+
+#include "editor/shell/filecmd/heldboxes.h"
+
+class CBaseLog;
+class QWidget;
+
+class CLibStoreReport {
+ public:
+  // Holds the boxes from now on. `file` is the entry as the user knows it.
+  CLibStoreReport(CBaseLog* log, QWidget* owner, std::string file);
+
+  // The store failed for `reason`: the box and the log line. Returns "" for
+  // the caller to hand on as "nothing stored".
+  std::string fail(const std::string& reason);
+  // The store succeeded: what was held back is shown now.
+  void succeeded();
+
+ private:
+  CBaseLog* m_log;
+  QWidget* m_owner;
+  std::string m_file;
+  HeldBoxes m_held;
+};

@@ -1,0 +1,204 @@
+// The scene's events in the running player, driven with the display's own
+// pointer and keyboard and seen in the window's pixels: a click on a panel
+// hides a model and another switches the camera, the pointer entering and
+// leaving a panel, a click on a model, a distance trigger the walking camera
+// comes near, the start-up event, and an address handed to the desktop's
+// opener as one argument.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/file/filefun.h"
+#include "outside/lf3d/tests/eventscene.h"
+#include "platform/process/process.h"
+#include "testsupport/argrecord.h"
+#include "testsupport/pictures.h"
+#include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace eventscene;
+
+class PlayerEvents : public lftest::TempEnvTest {
+ protected:
+  void SetUp() override {
+    // The child's leak report is not this test's concern (see player_gui_test).
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    player_ = filefun::get_module_path() + "LFD-Player.exe";
+    scene_ = (dir.path() / "events.lfd").string();
+  }
+  void TearDown() override { end(); }
+
+  bool save(EventScene& s) { return s.w.save_project(scene_, nullptr) == 1; }
+
+  // Starts the player on the scene and waits until its window has the
+  // keyboard and shows the scene.
+  bool start() {
+    thread_ = std::thread([this]() { result_ = platform::process::run(player_, {scene_}, 60000); });
+    const bool focused = lftest::wait_until([&]() {
+      window_ = lftest::focus_window();
+      return window_.title == "事件";
+    }, 30000);
+    if (!focused) return false;
+    return lftest::wait_until([&]() { return grab().size() == QSize(320, 240) && lftest::find_colour(grab(), red).count > 0; },
+                              10000);
+  }
+  // Esc ends the player; true when it ended by itself with 0.
+  bool end() {
+    if (!thread_.joinable()) return false;
+    { lftest::HeldKey esc(XK_Escape); }
+    thread_.join();
+    return result_.exited && !result_.timed_out && result_.exit_code == 0;
+  }
+  QImage grab() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(window_.id).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // Where the window shows the colour (the middle of it); (-1, -1) when
+  // nowhere.
+  QPoint where(bool (*is)(QRgb)) { return lftest::find_colour(grab(), is).centre; }
+  long how_much(bool (*is)(QRgb)) { return lftest::find_colour(grab(), is).count; }
+  bool move_to(const QPoint& p) { return p.x() >= 0 && lftest::move_pointer(window_.id, p.x(), p.y()); }
+  bool click_at(const QPoint& p) { return move_to(p) && lftest::click_pointer(1); }
+  // Waits until the window shows the state.
+  bool shows(const std::function<bool()>& state) { return lftest::wait_until(state, 10000); }
+
+  std::string player_, scene_;
+  lftest::FocusWindow window_;
+
+ private:
+  std::thread thread_;
+  platform::process::Result result_;
+};
+
+#define REQUIRE_X_INPUT()                                          \
+  do {                                                             \
+    std::string why;                                               \
+    if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why; \
+  } while (0)
+
+TEST_F(PlayerEvents, PanelClicksHideAModelAndSwitchTheCamera) {
+  REQUIRE_X_INPUT();
+  EventScene s;
+  add_panel(s.w, FRect(0.04f, 0.04f, 0.3f, 0.2f), kGreen)->event1 = event(EVT_HIDE_OBJ, s.ball->get_id(), "");
+  add_panel(s.w, FRect(0.7f, 0.04f, 0.96f, 0.2f), kYellow)->event1 =
+      event(EVT_SWITCH_CAM, s.second->get_id(), "");
+  ASSERT_TRUE(save(s));
+  ASSERT_TRUE(start()) << "the player did not show the scene";
+  EXPECT_EQ(how_much(blue), 0);
+
+  ASSERT_TRUE(click_at(where(green)));
+  EXPECT_TRUE(shows([&] { return how_much(red) == 0; })) << "the click on the panel did not hide the ball";
+
+  ASSERT_TRUE(click_at(where(yellow)));
+  EXPECT_TRUE(shows([&] { return how_much(blue) > 1000; })) << "the click on the panel did not switch the camera";
+  // The panels stay where they were: the interface does not move with the camera.
+  EXPECT_GT(how_much(green), 0);
+  EXPECT_TRUE(end());
+}
+
+TEST_F(PlayerEvents, ThePointerEnteringAndLeavingAPanel) {
+  REQUIRE_X_INPUT();
+  EventScene s;
+  IPanel* p = add_panel(s.w, FRect(0.04f, 0.7f, 0.3f, 0.96f), kGreen);
+  p->enter_event = event(EVT_HIDE_OBJ, s.ball->get_id(), "");
+  p->leave_event = event(EVT_SHOW_OBJ, s.ball->get_id(), "");
+  ASSERT_TRUE(save(s));
+  ASSERT_TRUE(start());
+  const QPoint panel = where(green);
+  // Somewhere on the white 3D area, neither the panel nor the ball.
+  const QPoint away(300, 20);
+  ASSERT_TRUE(move_to(away));
+  ASSERT_TRUE(move_to(panel));
+  EXPECT_TRUE(shows([&] { return how_much(red) == 0; })) << "entering the panel did not hide the ball";
+  ASSERT_TRUE(move_to(away));
+  EXPECT_TRUE(shows([&] { return how_much(red) > 1000; })) << "leaving the panel did not show the ball again";
+  EXPECT_TRUE(end());
+}
+
+TEST_F(PlayerEvents, AClickOnAModelFiresItsEvent) {
+  REQUIRE_X_INPUT();
+  EventScene s;
+  s.ball->set_event1(event(EVT_SWITCH_CAM, s.second->get_id(), ""));
+  ASSERT_TRUE(save(s));
+  ASSERT_TRUE(start());
+  // Beside the ball nothing happens.
+  ASSERT_TRUE(click_at(QPoint(300, 20)));
+  ASSERT_TRUE(click_at(where(red)));
+  EXPECT_TRUE(shows([&] { return how_much(blue) > 1000; })) << "the click on the ball did not switch the camera";
+  EXPECT_TRUE(end());
+}
+
+TEST_F(PlayerEvents, ADistanceTriggerTheWalkingCameraComesNear) {
+  REQUIRE_X_INPUT();
+  EventScene s;
+  // The ball disappears once the camera comes within 200 of it.
+  s.ball->dist_trigger = 1;
+  s.ball->trigger_radius = 200.0f;
+  s.ball->modify_flags(MODEL_CAM_TRIGGERS, 1);
+  s.ball->set_rtriger_enter_event(event(EVT_HIDE_OBJ, s.ball->get_id(), ""));
+  s.first->speed = 300.0f;
+  ASSERT_TRUE(save(s));
+  ASSERT_TRUE(start());
+  EXPECT_GT(how_much(red), 0);
+  {
+    lftest::HeldKey forward(XK_w);
+    EXPECT_TRUE(shows([&] { return how_much(red) == 0; })) << "walking near the ball did not fire its trigger";
+  }
+  EXPECT_TRUE(end());
+}
+
+// The start-up event runs before the first frame: a picture run shows it.
+TEST_F(PlayerEvents, TheStartUpEventRunsFirst) {
+  const std::string shot = (dir.path() / "shot.png").string();
+  for (const bool hide : {false, true}) {
+    EventScene s;
+    if (hide) s.w.run_cfg.set_startup_event(event(EVT_HIDE_OBJ, s.ball->get_id(), ""));
+    ASSERT_TRUE(save(s));
+    const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot}, 60000);
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.exit_code, 0);
+    const QImage img = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(lftest::find_colour(img, red).count > 1000, !hide) << "hidden by the start-up event: " << hide;
+  }
+}
+
+// An address goes to the desktop's opener (xdg-open found on the PATH) as
+// its one argument, whatever it holds.
+TEST_F(PlayerEvents, AnAddressIsTheOpenersOneArgument) {
+  const fs::path bin = dir.path() / "bin";
+  fs::create_directories(bin);
+  fs::create_symlink(lftest::arg_recorder_path(), bin / "xdg-open");
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  lftest::ArgRecording opened(dir.path() / "opened.txt");
+
+  const std::string address = "https://example.com/a b?q='1'&x=$(y)";
+  EventScene s;
+  s.w.run_cfg.set_startup_event(event(EVT_OPEN_URL, CGuid(), address));
+  ASSERT_TRUE(save(s));
+  const auto r = platform::process::run(player_, {scene_, "--lf-first-frame"}, 60000);
+  setenv("PATH", old_path.c_str(), 1);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  bool started = false;
+  EXPECT_EQ(opened.next(&started), std::vector<std::string>{address});
+  EXPECT_TRUE(started);
+}
+
+}  // namespace
