@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
+#include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
@@ -17,6 +18,9 @@ c_pickdialog::c_pickdialog(QWidget* parent, Proc proc, const char* family, int p
   setFont(font_);
   setWindowTitle(QString::fromUtf8(caption));
   setFixedSize(platform::ui::dlu(w, h, &font_));
+  // The controls are placed by the dialogs built on this one: they are
+  // fitted to their texts when the dialog shows.
+  platform::ui::fit_texts(this);
 }
 
 int c_pickdialog::send(int msg, const cp_msgdata& d) { return (gColorPicker.*proc_)(this, msg, d); }
@@ -90,6 +94,8 @@ QLineEdit* c_pickdialog::add_edit(unsigned id, int x, int y, int w, int h) {
   e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
   e->setMaxLength(256);
   e->installEventFilter(this);
+  // Every value it shows (0 to 255) whole; the dialog is fitted to it.
+  e->setMinimumWidth(platform::ui::field_width_for(e, QStringLiteral("255")));
   return e;
 }
 

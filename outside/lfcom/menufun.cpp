@@ -97,6 +97,7 @@ void fill(QMenu* menu, const std::vector<MenuItemDef>& items) {
     } else {
       QAction* a = menu->addAction(QString::fromStdString(d.text));
       a->setData(d.id);
+      a->setEnabled(!d.grayed);
     }
   }
 }

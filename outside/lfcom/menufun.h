@@ -24,6 +24,7 @@ struct MenuItemDef {
   std::string text;
   int id = 0;
   std::vector<MenuItemDef> items;
+  bool grayed = false;  // the command shows disabled whenever the menu is loaded
   bool is_popup() const { return !items.empty() || (id == 0 && !text.empty()); }
 };
 using MenuDef = std::vector<MenuItemDef>;  // the resource's pop-ups, by position

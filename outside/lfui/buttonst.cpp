@@ -1,6 +1,7 @@
 #include "outside/lfui/buttonst.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionButton>
@@ -8,6 +9,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "outside/lfui/iconfun.h"
 #include "platform/imageio/imageio.h"
@@ -102,7 +104,10 @@ QIcon CButtonST::current_icon(bool hover) const {
 QSize CButtonST::sizeHint() const {
   const QIcon icon = current_icon(false);
   const QString caption = icon_only_ && !icon.isNull() ? QString() : text();
-  const int text_w = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
+  // The caption's exact width, rounded up: the painter shortens a caption
+  // that lacks even a fraction of a pixel.
+  const int text_w =
+      caption.isEmpty() ? 0 : static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(caption)));
   const int icon_w = icon.isNull() ? 0 : iconSize().width();
   const int gap = icon_w && text_w ? 4 : 0;
   const int h = std::max(icon.isNull() ? 0 : iconSize().height(), caption.isEmpty() ? 0 : fontMetrics().height());

@@ -64,6 +64,11 @@ class CButtonST : public QPushButton {
   // Caption and icon from the left edge instead of centred.
   void set_align_left(bool left);
 
+  // What the button draws: an icon (beside the caption) and the caption,
+  // which an icon-only button leaves out.
+  bool has_icon() const { return !current_icon(false).isNull(); }
+  bool caption_shown() const { return !(icon_only_ && has_icon()); }
+
   // Narrow button: the content uses the whole width with a 2-pixel margin
   // (buttons that show a long file name).
   int narrow = 0;

@@ -9,10 +9,6 @@
 
 #include "core/image/bitmapfun.h"
 
-namespace {
-constexpr float kMinZoom = 0.01f, kMaxZoom = 64.0f;
-}
-
 CImgStatic::CImgStatic(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(16, 16);

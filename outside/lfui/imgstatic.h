@@ -38,6 +38,8 @@ class CImgStatic : public QWidget {
   void set_message_text(const std::string& text);
   const std::string& get_message_text() const { return m_message; }
 
+  // The zoom stays within these (1 is one to one).
+  static constexpr float kMinZoom = 0.01f, kMaxZoom = 64.0f;
   float get_zoom() const { return m_zoom; }
   void set_zoom(float zoom);
   QPoint get_offset() const { return m_offset; }

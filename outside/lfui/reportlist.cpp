@@ -196,7 +196,24 @@ int CReportList::insert_column(const std::string& title, int format, int width, 
   model_->add_column(c);
   const int n = static_cast<int>(model_->columns.size()) - 1;
   if (width > 0) setColumnWidth(n, width);
+  fit_columns(0, get_item_count() - 1);
   return n;
+}
+
+void CReportList::fit_columns(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, get_item_count() - 1);
+  QStyleOptionViewItem opt;
+  initViewItemOption(&opt);
+  for (int c = 0; c < get_column_count(); ++c) {
+    int need = header()->sectionSizeHint(c);
+    const int indent = c == 0 && rootIsDecorated() ? indentation() : 0;
+    for (int r = first; r <= last; ++r) {
+      const QModelIndex cell = model_->index(r, c);
+      need = std::max(need, itemDelegateForIndex(cell)->sizeHint(opt, cell).width() + indent);
+    }
+    if (need > columnWidth(c)) setColumnWidth(c, need);
+  }
 }
 
 int CReportList::get_column_count() const { return static_cast<int>(model_->columns.size()); }
@@ -211,6 +228,7 @@ void CReportList::set_image_list(const QList<QIcon>& images, QSize image_size) {
   model_->images = images;
   setIconSize(image_size);
   model_->redraw(0, get_item_count() - 1);
+  fit_columns(0, get_item_count() - 1);
 }
 
 void CReportList::add_image(const QIcon& image) { model_->images.push_back(image); }
@@ -260,15 +278,20 @@ void CReportList::refresh_all_item_caption() {
   // misbehaving one cannot make this read past the end.
   for (int i = 0; i < get_item_count(); ++i) update_item_caption(i);
   model_->redraw(0, get_item_count() - 1);
+  fit_columns(0, get_item_count() - 1);
 }
 
 void CReportList::refresh_item(int index) {
   if (index < 0 || index >= get_item_count()) return;
   update_item_caption(index);
   model_->redraw(index, index);
+  fit_columns(index, index);
 }
 
-void CReportList::redraw_items(int first, int last) { model_->redraw(first, last); }
+void CReportList::redraw_items(int first, int last) {
+  model_->redraw(first, last);
+  fit_columns(first, last);
+}
 
 void CReportList::selecte_items_by_ptr_binded(const std::vector<void*>& ptrs, int ensure_visible_flag) {
   const std::unordered_set<const void*> wanted(ptrs.begin(), ptrs.end());
@@ -333,6 +356,8 @@ void CReportList::sort_items(int column, bool ascending) {
   model_->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   header()->setSortIndicatorShown(true);
   header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // The headers now make room for the indicator.
+  fit_columns(0, -1);
 }
 
 void CReportList::header_clicked(int column) {
@@ -342,6 +367,11 @@ void CReportList::header_clicked(int column) {
 void CReportList::on_click(int index) { emit item_clicked(this, index); }
 void CReportList::on_rclick(int index, const QPoint& global_pos) { emit item_right_clicked(this, index, global_pos); }
 void CReportList::on_dbclick(int index) { emit item_double_clicked(this, index); }
+
+void CReportList::changeEvent(QEvent* e) {
+  QTreeView::changeEvent(e);
+  if (e->type() == QEvent::FontChange) fit_columns(0, get_item_count() - 1);
+}
 
 void CReportList::showEvent(QShowEvent* e) {
   ensure_init();

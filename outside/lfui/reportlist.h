@@ -46,6 +46,8 @@ class CReportList : public QTreeView {
   void ensure_init();
 
   // format: 0 left, 1 right, 2 centred. Returns the column's index.
+  // A column is never narrower than its header needs, and widens when
+  // the rows' captions need more.
   int insert_column(const std::string& title, int format, int width, int data_type);
   int get_column_count() const;
 
@@ -117,6 +119,7 @@ class CReportList : public QTreeView {
   virtual void on_dbclick(int index);
 
   void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyboardSearch(const QString& search) override;
@@ -129,6 +132,9 @@ class CReportList : public QTreeView {
     return v;
   }
   void header_clicked(int column);
+  // Widens every column that is narrower than its header or than the
+  // captions of the rows first to last; columns never shrink here.
+  void fit_columns(int first, int last);
 
   CReportListModel* model_;
   bool inited_ = false, initing_ = false, match_info_ = true;

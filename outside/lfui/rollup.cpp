@@ -1,6 +1,7 @@
 #include "outside/lfui/rollup.h"
 
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -202,7 +203,7 @@ std::vector<CRollupCtrl::Cell> CRollupCtrl::compute_slots() {
   int x = 0, y = 0, bottom = 0;
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     const RollupPageInfo& info = pages_[i];
-    const int h = info.expanded && info.enabled && info.page ? info.page->height() + kHeader : kHeader;
+    const int h = info.expanded && info.enabled && info.page ? page_height(info.page) + kHeader : kHeader;
     if (column_width_ > 0 && i > 0 && w > 0 && width() - kStrip - (x + w) >= w && y + h / 2 > height()) {
       x += w;
       y = 0;
@@ -225,7 +226,7 @@ void CRollupCtrl::place(const std::vector<Cell>& cells) {
     const bool last = i + 1 == pages_.size();
     const bool open = info.expanded && info.enabled;
     const int y = s.y + offset_;
-    const int page_h = info.page ? info.page->height() : 0;
+    const int page_h = info.page ? page_height(info.page) : 0;
     info.frame->setGeometry(s.x + 2, y - 1, std::max(0, w - 3), open ? page_h + (last ? 19 : 29) : 29);
     info.frame->setVisible(open || !last);
     if (info.page) {
@@ -243,6 +244,12 @@ void CRollupCtrl::place(const std::vector<Cell>& cells) {
 }
 
 void CRollupCtrl::recalc_layout() { place(compute_slots()); }
+
+int CRollupCtrl::page_height(const QWidget* page) const {
+  const QLayout* l = page->layout();
+  if (l && l->hasHeightForWidth()) return l->totalHeightForWidth(std::max(1, column_width() - 12));
+  return page->height();
+}
 
 void CRollupCtrl::update_cursor() {
   if (dragging_)
@@ -320,6 +327,12 @@ void CRollupCtrl::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool CRollupCtrl::eventFilter(QObject* watched, QEvent* e) {
+  // A page whose height follows its width may need another height once
+  // its content changed.
+  if (e->type() == QEvent::LayoutRequest && !in_layout_ && find_page(static_cast<QWidget*>(watched)) >= 0) {
+    const QLayout* l = static_cast<QWidget*>(watched)->layout();
+    if (l && l->hasHeightForWidth()) recalc_layout();
+  }
   if (e->type() == QEvent::Resize && !in_layout_) {
     const auto* re = static_cast<QResizeEvent*>(e);
     if (re->oldSize().height() != re->size().height() && find_page(static_cast<QWidget*>(watched)) >= 0)

@@ -7,7 +7,9 @@
 // offers "Expand All" and "Close All".
 //
 // Layout (pixels): every page takes 19 when collapsed or disabled, else its
-// own height + 19; headers are 16 high at (x + 6 + 16 * level, y), pages at
+// own height + 19 (a page whose layout's height follows its width, as
+// texts and rows that wrap do, is as tall as it needs at the column's
+// width); headers are 16 high at (x + 6 + 16 * level, y), pages at
 // (x + 6, y + 16) with the column width - 12. In column mode (a column
 // width set) pages flow into further columns when the control is wide.
 #pragma once
@@ -86,6 +88,7 @@ class CRollupCtrl : public QWidget {
     int x = 0, y = 0, h = 0;
   };
   int column_width() const;
+  int page_height(const QWidget* page) const;
   std::vector<Cell> compute_slots();
   void place(const std::vector<Cell>& cells);
   void update_cursor();

@@ -1,5 +1,6 @@
 #include "outside/lfui/superedit.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -14,9 +15,14 @@
 #include <cmath>
 
 #include "core/math/saturate.h"
+#include "platform/ui/fittexts.h"
 
 namespace {
 constexpr int kSliderWidth = 11;
+
+// A bound as large as the float's own limit means "no bound": such a value
+// is never shown in practice, and a field that wide helps nobody.
+bool is_bound(float v) { return std::fabs(v) < 1e30f; }
 }
 
 // The slider strip: an up and a down arrow; all logic stays in the field.
@@ -153,7 +159,28 @@ QString CSuperEdit::format_value(float value) const {
 bool CSuperEdit::set_format_string(const char* format) {
   if (!parse_format(format, format_)) return false;
   show_value();
+  updateGeometry();
   return true;
+}
+
+QString CSuperEdit::widest_value_text() const {
+  const QFontMetricsF fm(font());
+  QString widest = text();
+  for (float bound : {min_, max_})
+    if (is_bound(bound) && fm.horizontalAdvance(format_value(bound)) > fm.horizontalAdvance(widest))
+      widest = format_value(bound);
+  return widest;
+}
+
+QSize CSuperEdit::minimumSizeHint() const {
+  QSize size = QLineEdit::minimumSizeHint();
+  size.setWidth(std::max(size.width(), platform::ui::field_width_for(this, widest_value_text())));
+  return size;
+}
+
+QSize CSuperEdit::sizeHint() const {
+  // As wide as its values need: the field's range, not a line of text.
+  return {minimumSizeHint().width(), QLineEdit::sizeHint().height()};
 }
 
 float CSuperEdit::clamp(double v) const {
@@ -169,6 +196,7 @@ void CSuperEdit::set_range(float min, float max, float step) {
   if (std::isfinite(step) && step > 0.0f) step_ = step;
   apply(clamp(value_));
   show_value();
+  updateGeometry();
 }
 
 void CSuperEdit::set_pos(float value) {
@@ -177,7 +205,11 @@ void CSuperEdit::set_pos(float value) {
   show_value();
 }
 
-void CSuperEdit::show_value() { setText(format_value(value_)); }
+void CSuperEdit::show_value() {
+  setText(format_value(value_));
+  // Without bounds the field's width follows the value it shows.
+  if (!is_bound(min_) || !is_bound(max_)) updateGeometry();
+}
 
 bool CSuperEdit::apply(float v) {
   const bool changed = v != value_;
@@ -198,6 +230,7 @@ void CSuperEdit::enable_ver_slider(bool enable) {
   slider_->setVisible(enable);
   setTextMargins(0, 0, enable ? kSliderWidth : 0, 0);
   if (enable) slider_->setGeometry(width() - kSliderWidth - 1, 1, kSliderWidth, height() - 2);
+  updateGeometry();
 }
 
 bool CSuperEdit::is_ver_slider_enabled() const { return !slider_->isHidden(); }

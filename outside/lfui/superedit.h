@@ -67,6 +67,12 @@ class CSuperEdit : public QLineEdit {
   void enable_ver_slider(bool enable);
   bool is_ver_slider_enabled() const;
 
+  // As wide as it takes to show every value of the range whole (for a
+  // range that has no bounds, the value shown), beside the slider strip
+  // when it is on.
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
  signals:
   void value_entered(CSuperEdit* field);
   void value_changing(CSuperEdit* field);
@@ -91,6 +97,7 @@ class CSuperEdit : public QLineEdit {
   static bool parse_format(const char* format, Format& out);
 
   float clamp(double v) const;
+  QString widest_value_text() const;
   // The number the text holds; false when it holds none.
   bool parse_text(double& v) const;
   // Whether steps (slider, wheel, arrow keys) may change the value.

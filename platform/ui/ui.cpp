@@ -9,8 +9,10 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QRect>
 #include <QSize>
+#include <QStyleOption>
 #include <QThread>
 
 #include <cstdio>
@@ -224,6 +226,33 @@ int dlu_y(int units, const QFont* font) { return mul_div(units, base_y(pick_font
 QSize dlu(int x, int y, const QFont* font) { return QSize(dlu_x(x, font), dlu_y(y, font)); }
 QRect dlu_rect(int x, int y, int w, int h, const QFont* font) {
   return QRect(dlu_x(x, font), dlu_y(y, font), dlu_x(w, font), dlu_y(h, font));
+}
+
+namespace {
+
+class ReadOnlyFieldLook : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(opt);
+    if (pe == PE_PanelLineEdit && frame && (frame->state & State_ReadOnly)) {
+      QStyleOptionFrame look(*frame);
+      look.palette.setBrush(QPalette::Base, look.palette.brush(QPalette::Window));
+      QProxyStyle::drawPrimitive(pe, &look, p, w);
+      return;
+    }
+    QProxyStyle::drawPrimitive(pe, opt, p, w);
+  }
+};
+
+}  // namespace
+
+void install_read_only_field_look() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  if (dynamic_cast<ReadOnlyFieldLook*>(QApplication::style())) return;
+  // The look wraps the style in use, which it takes over.
+  QApplication::setStyle(new ReadOnlyFieldLook(QApplication::style()));
 }
 
 FileDialogResult file_dialog(const FileDialogRequest& request) {

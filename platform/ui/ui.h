@@ -75,6 +75,11 @@ int dlu_y(int units, const QFont* font = nullptr);
 QSize dlu(int x, int y, const QFont* font = nullptr);
 QRect dlu_rect(int x, int y, int w, int h, const QFont* font = nullptr);
 
+// Text fields that take no typing are drawn on the window's background, so
+// they do not look like fields waiting for input. Installed once into the
+// application's style; a second call changes nothing.
+void install_read_only_field_look();
+
 // ---- file dialog seam ----
 enum class FileDialogMode { Open, OpenMany, Save, Folder };
 

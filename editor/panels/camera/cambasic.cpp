@@ -1,13 +1,13 @@
 #include "editor/panels/camera/cambasic.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QLabel>
 
 #include "editor/panels/camera/selcam.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/wraplayout.h"
 
 namespace {
 // The least gap kept between the planes: the smallest step the fields show.
@@ -30,20 +30,15 @@ QCheckBox* make_auto(QWidget* parent, int id) {
 
 CDlgCamComProp::CDlgCamComProp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* grid = new QGridLayout(this);
+  auto* form = new platform::ui::WrapForm(this);
   m_fov = make_edit(this, 3242, 10.0f, 170.0f, "%.0f (度)");
   m_near = make_edit(this, 3243, 0.0f, 1e7f, "%.2f");
   m_far = make_edit(this, 3244, 0.0f, 1e7f, "%.2f");
   m_auto_near = make_auto(this, 3311);
   m_auto_far = make_auto(this, 3310);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("水平视角"), this), 0, 0);
-  grid->addWidget(m_fov, 0, 1);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("近裁减面"), this), 1, 0);
-  grid->addWidget(m_near, 1, 1);
-  grid->addWidget(m_auto_near, 1, 2);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("远裁减面"), this), 2, 0);
-  grid->addWidget(m_far, 2, 1);
-  grid->addWidget(m_auto_far, 2, 2);
+  form->add_row(platform::ui::plain_label(QStringLiteral("水平视角"), this), m_fov);
+  form->add_row(platform::ui::plain_label(QStringLiteral("近裁减面"), this), m_near, {m_auto_near});
+  form->add_row(platform::ui::plain_label(QStringLiteral("远裁减面"), this), m_far, {m_auto_far});
   for (CSuperEdit* e : {m_fov, m_near, m_far}) {
     connect(e, &CSuperEdit::value_entered, this, &CDlgCamComProp::edit_changed);
     connect(e, &CSuperEdit::value_changing, this, &CDlgCamComProp::edit_changed);

@@ -1,7 +1,6 @@
 #include "editor/panels/camera/camorbit.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -12,6 +11,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 #include "render/rwnd/mousetool.h"
 
 const char* const CDlgCamObserver::kPickToolName = "选择旋转相机参照物";
@@ -28,14 +28,15 @@ CDlgCamObserver::CDlgCamObserver(QWidget* parent) : CChildDlg(parent) {
   gl->addWidget(m_pick);
   box->addWidget(group);
 
-  auto* grid = new QGridLayout;
+  // The field goes below its caption where the page is too narrow for both.
+  auto* row = new platform::ui::WrapLayout();
+  box->addLayout(row);
   m_min_height = new CSuperEdit(this);
   m_min_height->setObjectName(QStringLiteral("ctl_3529"));
   m_min_height->set_range(-1e7f, 1e8f, 1.0f);
   m_min_height->set_format_string("%.2f");
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("最低高度"), this), 0, 0);
-  grid->addWidget(m_min_height, 0, 1);
-  box->addLayout(grid);
+  row->addWidget(platform::ui::plain_label(QStringLiteral("最低高度"), this));
+  row->addWidget(m_min_height);
   m_auto_center = new QCheckBox(QStringLiteral("Auto Center Target"), this);
   m_auto_center->setObjectName(QStringLiteral("ctl_3338"));
   m_lock = new QCheckBox(QStringLiteral("Lock Target"), this);

@@ -1,7 +1,6 @@
 #include "editor/panels/camera/campanel.h"
 
 #include <QGroupBox>
-#include <QGridLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "outside/lf3d/strinput.h"
 #include "outside/lfui/buttonst.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/wraplayout.h"
 
 namespace {
 
@@ -29,20 +29,21 @@ CDlgCamera::CDlgCamera(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
   auto* box = new QVBoxLayout(this);
 
+  // The group's buttons stand two by two where the page is wide enough for
+  // their captions, else one below the other.
   auto* create = new QGroupBox(QStringLiteral("创建定点相机"), this);
   create->setObjectName(QStringLiteral("create_group"));
-  auto* cl = new QGridLayout(create);
+  auto* cl = new platform::ui::WrapLayout(create);
+  cl->set_columns(2);
   const struct {
     int id, icon;
     const char* text;
   } creators[] = {{3260, 237, "行走相机"}, {3261, 238, "飞行相机"}, {3263, 379, "绕物旋转相机"}};
-  int col = 0;
   for (const auto& c : creators) {
     CButtonST* b = make_button(create, c.id, c.text);
     b->setCheckable(true);
     b->init_with_icon(c.icon, 0);
-    cl->addWidget(b, col / 2, col % 2);
-    ++col;
+    cl->addWidget(b);
     // The flying camera is a walking camera that does not walk.
     const int type = c.id == 3263 ? CAM_ORBIT : CAM_WALK;
     const int walking = c.id == 3261 ? 0 : 1;
@@ -50,33 +51,34 @@ CDlgCamera::CDlgCamera(QWidget* parent) : CChildDlg(parent) {
   }
   m_record = make_button(create, 3262, "创建动画相机...");
   m_record->setCheckable(true);
-  cl->addWidget(m_record, 1, 1);
+  cl->addWidget(m_record);
   box->addWidget(create);
 
   auto* cams = new QGroupBox(QStringLiteral("已有相机列表"), this);
-  auto* ll = new QGridLayout(cams);
+  auto* ll = new QVBoxLayout(cams);
   m_list = new CCamReportList(cams);
   m_list->setObjectName(QStringLiteral("ctl_1053"));
   m_list->setMinimumHeight(160);
-  ll->addWidget(m_list, 0, 0, 1, 2);
+  ll->addWidget(m_list);
   m_apply = make_button(cams, 1110, "应用到视图");
   m_apply->setFlat(true);
   m_apply->init_with_icon(360, 0);
-  ll->addWidget(m_apply, 1, 0, 1, 2);
+  ll->addWidget(m_apply);
+  auto* order = new platform::ui::WrapLayout();
+  order->set_columns(2);
+  ll->addLayout(order);
   const struct {
     int id;
     const char* text;
   } moves[] = {{MOVE_UP, "上移一层"}, {MOVE_DOWN, "下移一层"}, {MOVE_TOP, "置于顶部"}, {MOVE_BOTTOM, "置于底部"}};
-  int i = 0;
   for (const auto& m : moves) {
     CButtonST* b = make_button(cams, m.id, m.text);
-    ll->addWidget(b, 2 + i / 2, i % 2);
+    order->addWidget(b);
     const int move = m.id;
     connect(b, &QPushButton::clicked, this, [this, move] {
       MoveSelectedCamera(move);
       update_ui(-1);
     });
-    ++i;
   }
   m_pick_view = make_button(cams, 1111, "pick view's ca");
   m_pick_view->setFlat(true);

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "editor/panels/camera/cambasic.h"
 #include "editor/panels/camera/camorbit.h"
 #include "editor/panels/camera/camortho.h"
@@ -47,18 +49,20 @@ CMtlRollup* make_rollup(QWidget* host, int type) {
 
 CDlgCamProp::CDlgCamProp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
+  // The caption, the combo and the text take more than their places'
+  // widths where their texts need it.
   m_combo_label = platform::ui::plain_label(QStringLiteral("相机类型:"), this);
-  m_combo_label->setGeometry(4, 6, 60, 18);
+  m_combo_label->setGeometry(4, 6, std::max(60, m_combo_label->sizeHint().width()), 18);
   m_combo = new CIconComboBox(this);
   m_combo->setObjectName(QStringLiteral("ctl_3301"));
   m_combo->set_icon_size(16, 16);
-  m_combo->setGeometry(66, 4, 120, 22);
   for (int t = CAM_WALK; t <= CAM_ORBIT; ++t)
     m_combo->add_item(ICamObj::get_cam_type_name(t), t, t == CAM_WALK ? 237 : (t == CAM_HEIGHT ? 238 : 379));
+  m_combo->setGeometry(m_combo_label->geometry().right() + 3, 4, std::max(120, m_combo->sizeHint().width()), 22);
   m_combo->hide();
   m_default_text = platform::ui::plain_label(QStringLiteral("默认相机（绕选择物旋转）"), this);
   m_default_text->setObjectName(QStringLiteral("ctl_3336"));
-  m_default_text->setGeometry(4, 6, 200, 18);
+  m_default_text->setGeometry(4, 6, std::max(200, m_default_text->sizeHint().width()), 18);
   m_default_text->hide();
   m_marker = new QFrame(this);
   m_marker->setObjectName(QStringLiteral("ctl_1193"));

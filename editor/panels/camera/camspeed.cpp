@@ -1,7 +1,6 @@
 #include "editor/panels/camera/camspeed.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QLabel>
 
 #include <cstdio>
@@ -10,10 +9,11 @@
 #include "editor/panels/camera/selcam.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 
 CDlgCamComProp2::CDlgCamComProp2(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* grid = new QGridLayout(this);
+  auto* form = new platform::ui::WrapForm(this);
   m_speed = new CSuperEdit(this);
   m_speed->setObjectName(QStringLiteral("ctl_3245"));
   m_auto = new QCheckBox(QStringLiteral("自动"), this);
@@ -24,12 +24,8 @@ CDlgCamComProp2::CDlgCamComProp2(QWidget* parent) : CChildDlg(parent) {
   turn_auto->setObjectName(QStringLiteral("ctl_3313"));
   turn->setEnabled(false);
   turn_auto->setEnabled(false);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("移动速度"), this), 0, 0);
-  grid->addWidget(m_speed, 0, 1);
-  grid->addWidget(m_auto, 0, 2);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("旋转速度"), this), 1, 0);
-  grid->addWidget(turn, 1, 1);
-  grid->addWidget(turn_auto, 1, 2);
+  form->add_row(platform::ui::plain_label(QStringLiteral("移动速度"), this), m_speed, {m_auto});
+  form->add_row(platform::ui::plain_label(QStringLiteral("旋转速度"), this), turn, {turn_auto});
   connect(m_speed, &CSuperEdit::value_entered, this, &CDlgCamComProp2::speed_changed);
   connect(m_speed, &CSuperEdit::value_changing, this, &CDlgCamComProp2::speed_changed);
   connect(m_auto, &QCheckBox::clicked, this, &CDlgCamComProp2::auto_clicked);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,12 +17,14 @@
 #include "editor/shell/world/world.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 
 CDlgCamWalk::CDlgCamWalk(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
   auto* box = new QVBoxLayout(this);
   auto* shape = new QGroupBox(QStringLiteral("人体形状"), this);
-  auto* sl = new QHBoxLayout(shape);
+  // The field goes below its caption where the page is too narrow for both.
+  auto* sl = new platform::ui::WrapLayout(shape);
   m_height = new CSuperEdit(shape);
   m_height->setObjectName(QStringLiteral("ctl_3281"));
   sl->addWidget(platform::ui::plain_label(QStringLiteral("身高"), shape));

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
+#include "platform/ui/wraplayout.h"
 #include "render/core/core.h"
 
 namespace {
@@ -27,8 +27,9 @@ CDlgCollision::CDlgCollision(QWidget* parent) : CChildDlg(parent) {
   setWindowTitle(QStringLiteral("碰撞检测"));
   auto* layout = new QVBoxLayout(this);
 
+  // Rows of buttons wrap where the page is too narrow for their captions.
   auto* types = new QGroupBox(QStringLiteral("碰撞方式"), this);
-  auto* type_row = new QHBoxLayout(types);
+  auto* type_row = new platform::ui::WrapLayout(types);
   struct TypeButton {
     int id;
     const char* caption;
@@ -62,7 +63,8 @@ CDlgCollision::CDlgCollision(QWidget* parent) : CChildDlg(parent) {
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   layout->addWidget(m_list, 1);
 
-  auto* row = new QHBoxLayout();
+  auto* row = new platform::ui::WrapLayout();
+  layout->addLayout(row);
   auto* rebuild = new QPushButton(QStringLiteral("计算内部数据"), this);
   rebuild->setObjectName(ctl(3265));
   row->addWidget(rebuild);
@@ -79,7 +81,6 @@ CDlgCollision::CDlgCollision(QWidget* parent) : CChildDlg(parent) {
   help->setObjectName(ctl(3272));
   help->setEnabled(false);
   row->addWidget(help);
-  layout->addLayout(row);
 
   // OnInitDialog: the show button's icon.
   m_show->init_with_icon(271, 0);

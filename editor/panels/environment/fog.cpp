@@ -1,7 +1,6 @@
 #include "editor/panels/environment/fog.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 
 namespace {
 
@@ -31,32 +31,27 @@ CDlgFog::CDlgFog(QWidget* parent) : CChildDlg(parent) {
   setWindowTitle(QStringLiteral("雾效"));
   auto* layout = new QVBoxLayout(this);
   auto* box = new QGroupBox(QStringLiteral("雾效"), this);
-  auto* grid = new QGridLayout(box);
+  auto* form = new platform::ui::WrapForm(box);
 
   m_enable = new QCheckBox(QStringLiteral("开启"), box);
   m_enable->setObjectName(ctl(3413));
-  grid->addWidget(m_enable, 0, 0, 1, 3);
+  form->add_row(nullptr, m_enable);
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("雾颜色:"), box), 1, 0);
   m_color = new CColorBtn(box);
   m_color->setObjectName(ctl(3262));
-  grid->addWidget(m_color, 1, 1);
+  form->add_row(platform::ui::plain_label(QStringLiteral("雾颜色:"), box), m_color);
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("开始距离:"), box), 2, 0);
   m_start = new CSuperEdit(box);
   m_start->setObjectName(ctl(1183));
-  grid->addWidget(m_start, 2, 1);
   m_auto_start = new QCheckBox(QStringLiteral("自动"), box);
   m_auto_start->setObjectName(ctl(3414));
-  grid->addWidget(m_auto_start, 2, 2);
+  form->add_row(platform::ui::plain_label(QStringLiteral("开始距离:"), box), m_start, {m_auto_start});
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("结束距离:"), box), 3, 0);
   m_end = new CSuperEdit(box);
   m_end->setObjectName(ctl(1184));
-  grid->addWidget(m_end, 3, 1);
   m_auto_end = new QCheckBox(QStringLiteral("自动"), box);
   m_auto_end->setObjectName(ctl(3415));
-  grid->addWidget(m_auto_end, 3, 2);
+  form->add_row(platform::ui::plain_label(QStringLiteral("结束距离:"), box), m_end, {m_auto_end});
 
   layout->addWidget(box);
   layout->addStretch(1);

@@ -80,10 +80,12 @@ CDlgImgBrower::CDlgImgBrower(int allow_select, const std::string& start, QWidget
   m_ok = button(1, "选 择", 159, false);
   m_cancel = button(2, "取 消", 158, false);
   m_editor->hide();
+  // Buttons wider than their places where their captions need it.
   int x = 0;
   for (CButtonST* b : {m_view, m_mode, m_editor, m_ok, m_cancel}) {
-    b->setGeometry(x, 0, kButtonW, kButtonH);
-    x += kButtonStep;
+    const int w = std::max(kButtonW, b->sizeHint().width());
+    b->setGeometry(x, 0, w, kButtonH);
+    x += w + kButtonStep - kButtonW;
   }
 
   m_tree = new CShellTree(this);

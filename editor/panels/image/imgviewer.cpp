@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/file/filefun.h"
@@ -25,6 +26,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/imgstatic.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 #include "render/texture/texman.h"
@@ -77,14 +79,17 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   m_color = new CColorBtn(this);
   m_color->setObjectName(QStringLiteral("ctl_3191"));
 
-  // A row of controls above the picture; LayoutControls moves it with the tab.
+  // A row of controls above the picture; LayoutControls moves it with the
+  // tab. Each control is as wide as its text needs (the scale field as its
+  // widest read-out), and the viewer is never narrower than the row.
   int x = 0;
   for (QWidget* w : std::initializer_list<QWidget*>{m_one_to_one, m_fit, m_scale, m_rgb, m_alpha, m_blend, bg_label,
                                                     m_color, m_edit, m_edit_atx}) {
-    const int w_px = w == m_scale ? 80 : (w == m_color ? 28 : w->sizeHint().width());
+    const int w_px = w == m_scale ? ScaleFieldWidth() : (w == m_color ? 28 : w->sizeHint().width());
     w->setGeometry(x, 0, w_px, kButtonH);
     x += w_px + 4;
   }
+  m_row_width = x - 4;
   m_tab = new QTabWidget(this);
   m_tab->setObjectName(QStringLiteral("ctl_1190"));
   m_tab->setGeometry(4, 4, 220, 400);
@@ -94,7 +99,9 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   // Start.
   m_resize.Create(this, 1, 300);
   m_resize.SetGripEnabled(true);
-  m_resize.SetMinimumTrackingSize(QSize(300, 200));
+  // The tab, the gap, the row and the margins.
+  const QSize least(std::max(300, 4 + m_tab->width() + 8 + m_row_width + 4), 200);
+  m_resize.SetMinimumTrackingSize(least);
   setWindowIcon(iconfun::load_icon(&theApp, 128));
   m_file_page = new CDlgTexDiskProp(m_tab);
   m_format_page = new CDlgDevTexProp(m_tab);
@@ -104,6 +111,7 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   m_tab->addTab(m_file_page, tab_images.value(0), QStringLiteral("原始图片"));
   m_tab->addTab(m_format_page, tab_images.value(1), QStringLiteral("显存格式"));
   g_viewer_pos.on_init_dlg(this);
+  resize(size().expandedTo(least));
   if (g_world && g_world->get_core() && g_world->get_core()->tex_man)
     m_tex_file = g_world->get_core()->tex_man->find_tex_file_from_absolute_filename(
         filefun::convert_to_long_file_name(m_file));
@@ -145,6 +153,10 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
 
 CDlgImgViewer::~CDlgImgViewer() {
   if (g_img_viewer == this) g_img_viewer = nullptr;
+}
+
+int CDlgImgViewer::ScaleFieldWidth() const {
+  return platform::ui::field_width_for(m_scale, QString::fromStdString(scale_text(CImgStatic::kMaxZoom)));
 }
 
 void CDlgImgViewer::ShowTab(int tab) {

@@ -60,6 +60,8 @@ class CDlgImgViewer : public QDialog {
 
  private:
   void LayoutControls();
+  // The scale field's width: its widest read-out whole.
+  int ScaleFieldWidth() const;
   void OnEditImage();
   void OnEditAtx();
 
@@ -81,6 +83,7 @@ class CDlgImgViewer : public QDialog {
   QTabWidget* m_tab = nullptr;        // 1190
   CImgStatic* m_img = nullptr;        // 3174
   QLineEdit* m_scale = nullptr;       // 1037
+  int m_row_width = 0;                // the controls above the picture
 };
 
 // The viewer while PopImageViewer runs it, else null.

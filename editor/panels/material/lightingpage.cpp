@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
@@ -21,6 +22,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 #include "render/material/material.h"
 
 namespace {
@@ -56,7 +58,7 @@ CDlgMatDynamicLtn::CDlgMatDynamicLtn(QWidget* parent) : CChildDlg(parent) {
   outer->addWidget(m_lit);
   auto* group = new QGroupBox(this);
   outer->addWidget(group);
-  auto* grid = new QGridLayout(group);
+  auto* rows = new QVBoxLayout(group);
   const int color_ids[4] = {1001, 1002, 1003, 1004};
   const int label_ids[5] = {3150, 3151, 3152, 3153, 3154};
   const char* label_texts[5] = {"Ambient:", "Diffuse:", "高光:", "自发光:", "系数:"};
@@ -64,6 +66,10 @@ CDlgMatDynamicLtn::CDlgMatDynamicLtn(QWidget* parent) : CChildDlg(parent) {
     m_labels[i] = platform::ui::plain_label(QString::fromUtf8(label_texts[i]), group);
     m_labels[i]->setObjectName(QStringLiteral("ctl_%1").arg(label_ids[i]));
   }
+  // The colour buttons stand in line behind the widest of their captions.
+  int widest = 0;
+  for (int i = 0; i < 4; ++i) widest = std::max(widest, m_labels[i]->sizeHint().width());
+  for (int i = 0; i < 4; ++i) m_labels[i]->setMinimumWidth(widest);
   for (int i = 0; i < 4; ++i) {
     m_color[i] = new CColorBtn(group);
     m_color[i]->setObjectName(QStringLiteral("ctl_%1").arg(color_ids[i]));
@@ -82,17 +88,32 @@ CDlgMatDynamicLtn::CDlgMatDynamicLtn(QWidget* parent) : CChildDlg(parent) {
   m_factor->set_format_string("%.0f");
   m_factor->set_pos(25.0f);
   m_factor->enable_ver_slider(true);
-  grid->addWidget(m_labels[0], 0, 0);
-  grid->addWidget(m_color[AMBIENT], 0, 1);
-  grid->addWidget(m_sync, 0, 2, 2, 1);
-  grid->addWidget(m_labels[1], 1, 0);
-  grid->addWidget(m_color[DIFFUSE], 1, 1);
-  grid->addWidget(m_labels[2], 2, 0);
-  grid->addWidget(m_color[SPECULAR], 2, 1);
-  grid->addWidget(m_labels[4], 2, 2);
-  grid->addWidget(m_factor, 2, 3);
-  grid->addWidget(m_labels[3], 3, 0);
-  grid->addWidget(m_color[EMISSIVE], 3, 1);
+  // A caption with the control it names.
+  auto pair = [](QWidget* caption, QWidget* control) {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(caption);
+    row->addWidget(control);
+    return row;
+  };
+  // Ambient and diffuse with the sync toggle standing beside both buttons.
+  auto* linked = new QGridLayout();
+  rows->addLayout(linked);
+  linked->addWidget(m_labels[0], 0, 0);
+  linked->addWidget(m_color[AMBIENT], 0, 1);
+  linked->addWidget(m_labels[1], 1, 0);
+  linked->addWidget(m_color[DIFFUSE], 1, 1);
+  linked->addWidget(m_sync, 0, 2, 2, 1);
+  linked->setColumnStretch(3, 1);
+  // The factor follows the specular colour, in the next line where the
+  // page is too narrow.
+  auto* specular = new platform::ui::WrapLayout();
+  rows->addLayout(specular);
+  specular->add_layout(pair(m_labels[2], m_color[SPECULAR]));
+  specular->add_layout(pair(m_labels[4], m_factor));
+  auto* emissive = pair(m_labels[3], m_color[EMISSIVE]);
+  emissive->addStretch(1);
+  rows->addLayout(emissive);
 
   connect(m_lit, &QCheckBox::clicked, this, [this] { OnUseLight(); });
   connect(m_sync, &QAbstractButton::clicked, this, [this] { OnSyncAmbDif(); });

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -100,8 +101,11 @@ CDlgMaterial::CDlgMaterial(QWidget* parent) : CChildDlg(parent) {
   m_add->setGeometry(du(68, 16, 13, 12));
   m_show_matlib = make_button(this, 1196, 366, true, "Show MatLib");
   m_show_matlib->setGeometry(du(84, 16, 13, 12));
+  // The caption takes more than its place's width where its text needs it.
   auto* label = platform::ui::plain_label(QStringLiteral("材质类型:"), this);
-  label->setGeometry(du(84, 38, 36, 8));
+  QRect place = du(84, 38, 36, 8);
+  place.setWidth(std::max(place.width(), label->sizeHint().width()));
+  label->setGeometry(place);
   m_category = new CMtlCategoryCombo(this);
   m_category->setObjectName(QStringLiteral("ctl_1186"));
   m_category->setGeometry(du(69, 48, 67, 12));

@@ -21,6 +21,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/imagelist.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/material/material.h"
@@ -106,6 +107,7 @@ CDlgMatLib::CDlgMatLib(QWidget* parent) : CChildDlg(parent) {
     connect(list, &CImageListCtrl::item_double_clicked, this, [this, list](int) {
       if (list->get_first_sel_index() >= 0) OnOK();
     });
+  platform::ui::fit_texts(this);
 }
 
 CDlgMatLib::~CDlgMatLib() {

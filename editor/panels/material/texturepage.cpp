@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 
@@ -26,6 +26,7 @@
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/buttonst.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 #include "render/atx/atxpars.h"
 #include "render/material/material.h"
 #include "render/texture/texfile.h"
@@ -48,8 +49,8 @@ constexpr lfui::colorref kBlack = 0x00000000;
 
 CDlgMatCommonTex::CDlgMatCommonTex(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 4, 6, 4);
+  auto* form = new platform::ui::WrapForm(this);
+  form->setContentsMargins(6, 4, 6, 4);
   m_enable = named(new QCheckBox(this), 3223);
   m_texture = named(new CButtonST(this), 1017);
   m_texture->setCheckable(true);
@@ -58,21 +59,19 @@ CDlgMatCommonTex::CDlgMatCommonTex(QWidget* parent) : CChildDlg(parent) {
   m_texture->narrow = 1;
   m_texture->SetColor(CButtonST::COLOR_BK_NORMAL, kButtonFace, 1);
   m_texture->SetColor(CButtonST::COLOR_BK_FOCUS, kButtonFace, 1);
-  grid->addWidget(m_enable, 0, 0);
-  grid->addWidget(m_texture, 0, 1, 1, 2);
+  auto* top = new QHBoxLayout();
+  form->addLayout(top);
+  top->addWidget(m_enable);
+  top->addWidget(m_texture, 1);
   m_channel = named(new CMapChannelCombo(this), 3215);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("UV通道:"), this), 1, 1, Qt::AlignRight);
-  grid->addWidget(m_channel, 1, 2);
+  form->add_row(platform::ui::plain_label(QStringLiteral("UV通道:"), this), m_channel);
   m_filter = named(new QComboBox(this), 3216);
   m_filter->addItems({QStringLiteral("无"), QStringLiteral("线性"), QStringLiteral("Mipmap")});
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("过滤方式:"), this), 2, 1, Qt::AlignRight);
-  grid->addWidget(m_filter, 2, 2);
+  form->add_row(platform::ui::plain_label(QStringLiteral("过滤方式:"), this), m_filter);
   m_pace_label = named(platform::ui::plain_label(QStringLiteral("动画贴图步调:"), this), 3415);
   m_pace = named(new QComboBox(this), 3217);
   for (const char* t : {"1", "2", "3", "4", "5", "6", "7", "8", "随机"}) m_pace->addItem(QString::fromUtf8(t));
-  grid->addWidget(m_pace_label, 3, 1, Qt::AlignRight);
-  grid->addWidget(m_pace, 3, 2);
-  grid->setColumnStretch(2, 1);
+  form->add_row(m_pace_label, m_pace);
 
   connect(m_texture, &QAbstractButton::clicked, this, [this] { OnTextureButton(); });
   connect(m_enable, &QCheckBox::clicked, this, [this] { OnEnableTexture(); });

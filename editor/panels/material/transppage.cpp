@@ -13,6 +13,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/wraplayout.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
 #include "render/texture/texture.h"
@@ -45,11 +46,13 @@ CDlgMatTransp::CDlgMatTransp(QWidget* parent) : CChildDlg(parent) {
   m_zwrite = named(new QCheckBox(QStringLiteral("Z Write"), this), 3348);
   grid->addWidget(m_zwrite, 5, 0, 1, 2);
   auto* group = new QGroupBox(QStringLiteral("物体类型"), this);
-  auto* g = new QGridLayout(group);
+  // Side by side, one below the other where the page is too narrow.
+  auto* g = new platform::ui::WrapLayout(group);
+  g->set_columns(2);
   m_other = named(new QRadioButton(QStringLiteral("其它"), group), 3387);
   m_floor = named(new QRadioButton(QStringLiteral("是地板或地面"), group), 3386);
-  g->addWidget(m_other, 0, 0);
-  g->addWidget(m_floor, 0, 1);
+  g->addWidget(m_other);
+  g->addWidget(m_floor);
   grid->addWidget(group, 6, 0, 1, 2);
 
   connect(m_type, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnTranspType(); });

@@ -17,6 +17,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 #include "render/core/core.h"
 
 namespace {
@@ -135,21 +136,29 @@ CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
   connect(trigger, &QAbstractButton::clicked, this, [this]() { OnDistTrigger(); });
   layout->addWidget(trigger);
   auto* trigger_box = new QGroupBox(this);
-  auto* trigger_grid = new QGridLayout(trigger_box);
-  trigger_grid->addWidget(platform::ui::plain_label(QStringLiteral("半径"), trigger_box), 0, 0);
+  auto* trigger_rows = new QVBoxLayout(trigger_box);
+  // The radius field and the trigger objects' button go below their
+  // captions where the page is too narrow for both in one line.
+  auto* radius_row = new platform::ui::WrapLayout();
+  trigger_rows->addLayout(radius_row);
+  radius_row->addWidget(platform::ui::plain_label(QStringLiteral("半径"), trigger_box));
   m_radius = new CSuperEdit(trigger_box);
   m_radius->setObjectName(ctl(3610));
-  trigger_grid->addWidget(m_radius, 0, 1, 1, 2);
+  radius_row->addWidget(m_radius);
   connect(m_radius, &CSuperEdit::value_entered, this, [this](CSuperEdit*) { OnRadius(); });
   connect(m_radius, &CSuperEdit::value_changing, this, [this](CSuperEdit*) { OnRadius(); });
-  trigger_grid->addWidget(platform::ui::plain_label(QStringLiteral("触发物体"), trigger_box), 1, 0, 1, 3);
+  trigger_rows->addWidget(platform::ui::plain_label(QStringLiteral("触发物体"), trigger_box));
+  auto* objects_row = new platform::ui::WrapLayout();
+  trigger_rows->addLayout(objects_row);
   QCheckBox* cam = check(3621, "当前相机", trigger_box);
   connect(cam, &QAbstractButton::clicked, this, [this]() { OnFlag(3621); });
-  trigger_grid->addWidget(cam, 2, 0);
+  objects_row->addWidget(cam);
   CButtonST* objs = button(3611, "None", trigger_box);
-  trigger_grid->addWidget(objs, 2, 1, 1, 2);
+  objects_row->addWidget(objs);
   connect(objs, &QAbstractButton::clicked, this, [this]() { OnTriggerObjects(); });
-  add_event_rows(trigger_grid, 3, kTriggerRows, std::size(kTriggerRows));
+  auto* trigger_grid = new QGridLayout();
+  trigger_rows->addLayout(trigger_grid);
+  add_event_rows(trigger_grid, 0, kTriggerRows, std::size(kTriggerRows));
   layout->addWidget(trigger_box);
   layout->addStretch(1);
 }

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "editor/panels/pages/pages.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/world.h"
@@ -117,11 +119,15 @@ void CDlgProp::OnRename() {
 void CDlgProp::resizeEvent(QResizeEvent* e) {
   CChildDlg::resizeEvent(e);
   const int w = width();
-  m_name_title->setGeometry(4, 8, 36, 20);
-  m_name->setGeometry(42, 6, std::max(0, w - 42 - kIconSize - 10), 24);
+  // The captions take more than their places' widths where their texts
+  // need it; the fields follow them.
+  const int title_w = std::max({36, m_name_title->sizeHint().width(), m_type_title->sizeHint().width()});
+  const int x = 4 + title_w + 2;
+  m_name_title->setGeometry(4, 8, title_w, 20);
+  m_name->setGeometry(x, 6, std::max(0, w - x - kIconSize - 10), 24);
   m_icon->setGeometry(w - kIconSize - 4, 8, kIconSize, kIconSize);
-  m_type_title->setGeometry(4, 36, 36, 20);
-  m_label->setGeometry(42, 36, std::max(0, w - 46), 20);
+  m_type_title->setGeometry(4, 36, title_w, 20);
+  m_label->setGeometry(x, 36, std::max(0, w - x - 4), 20);
   m_line->setGeometry(2, 62, std::max(0, w - 4), 2);
   m_hint->setGeometry(0, 80, w, 20);
   if (m_shown) PlacePage(m_shown);

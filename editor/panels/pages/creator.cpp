@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "editor/panels/pages/pages.h"
 #include "outside/lfui/iconcombo.h"
 #include "platform/ui/plaintext.h"
@@ -66,8 +68,10 @@ QRect CDlgCreator::GetPageRect() const {
 void CDlgCreator::resizeEvent(QResizeEvent* e) {
   CChildDlg::resizeEvent(e);
   const int w = width();
-  m_type->setGeometry(6, 8, 36, 22);
-  m_combo->setGeometry(44, 6, std::max(0, w - 50), 28);
+  // The caption takes more than its place's width where its text needs it.
+  m_type->setGeometry(6, 8, std::max(36, m_type->sizeHint().width()), 22);
+  const int combo_x = m_type->geometry().right() + 3;
+  m_combo->setGeometry(combo_x, 6, std::max(0, w - combo_x - 6), 28);
   m_line->setGeometry(4, 38, std::max(0, w - 8), 2);
   layout_pages();
 }

@@ -1,8 +1,9 @@
 #include "editor/panels/panelprop/panelnavi.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "core/file/filefun.h"
 #include "editor/panels/panelprop/panelpick.h"
@@ -12,6 +13,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 #include "render/texture/texture.h"
 
 namespace {
@@ -33,35 +35,43 @@ CSuperEdit* make_edge_edit(QWidget* parent, int id) {
 
 CDlgPanelNavi::CDlgPanelNavi(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 4, 6, 4);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(6, 4, 6, 4);
   auto* title = platform::ui::plain_label(QStringLiteral("导航图上下左右四条边所对应的世界坐标"), this);
   title->setWordWrap(true);
-  grid->addWidget(title, 0, 0, 1, 4);
-  // The edits stand like the sides of a square: top above, left and right
-  // beside each other, bottom below.
+  box->addWidget(title);
+  // The edits stand like the sides of a square, top above, left and right
+  // beside each other, bottom below; where the page is too narrow for two
+  // of them side by side, right goes below left.
   m_top = make_edge_edit(this, 3630);
   m_left = make_edge_edit(this, 3628);
   m_right = make_edge_edit(this, 3629);
   m_bottom = make_edge_edit(this, 3627);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("上"), this), 1, 1, Qt::AlignRight);
-  grid->addWidget(m_top, 1, 2);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("左"), this), 2, 0, Qt::AlignRight);
-  grid->addWidget(m_left, 2, 1);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("右"), this), 2, 2, Qt::AlignRight);
-  grid->addWidget(m_right, 2, 3);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("下"), this), 3, 1, Qt::AlignRight);
-  grid->addWidget(m_bottom, 3, 2);
+  auto edge = [this](const char* caption, CSuperEdit* e) {
+    auto* pair = new QHBoxLayout();
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->addWidget(platform::ui::plain_label(QString::fromUtf8(caption), this));
+    pair->addWidget(e);
+    return pair;
+  };
+  box->addLayout(edge("上", m_top));
+  auto* middle = new platform::ui::WrapLayout();
+  box->addLayout(middle);
+  middle->add_layout(edge("左", m_left));
+  middle->add_layout(edge("右", m_right));
+  box->addLayout(edge("下", m_bottom));
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("箭头"), this), 4, 0);
+  auto* arrow = new QHBoxLayout();
+  box->addLayout(arrow);
+  arrow->addWidget(platform::ui::plain_label(QStringLiteral("箭头"), this));
   m_arrow = named(new CButtonST(QStringLiteral("None"), this), 3631);
   m_arrow->setCheckable(true);
   // Long file names use the button's whole width.
   m_arrow->narrow = 1;
-  grid->addWidget(m_arrow, 4, 1, 1, 3);
+  arrow->addWidget(m_arrow, 1);
 
   m_model = named(new QCheckBox(QStringLiteral("显示导航图调整器"), this), 3626);
-  grid->addWidget(m_model, 5, 0, 1, 4);
+  box->addWidget(m_model);
   m_model->hide();
 
   for (CSuperEdit* e : {m_left, m_top, m_bottom, m_right}) {

@@ -1,17 +1,20 @@
 #include "editor/panels/panelprop/panelpos.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "editor/panels/panelprop/panelpick.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 
 namespace {
 
@@ -27,26 +30,34 @@ CSuperEdit* make_edit(QWidget* parent, int id) {
 
 CDlgPanelProp1::CDlgPanelProp1(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 4, 6, 4);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(6, 4, 6, 4);
   m_left = make_edit(this, 1180);
   m_top = make_edit(this, 1179);
   m_right = make_edit(this, 1177);
   m_bottom = make_edit(this, 1178);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("左"), this), 0, 0);
-  grid->addWidget(m_left, 0, 1);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("顶"), this), 0, 2);
-  grid->addWidget(m_top, 0, 3);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("右"), this), 1, 0);
-  grid->addWidget(m_right, 1, 1);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("底"), this), 1, 2);
-  grid->addWidget(m_bottom, 1, 3);
+  // Two edges to a line, one below the other where the page is too narrow
+  // for two.
+  auto edge = [this](const char* caption, CSuperEdit* e) {
+    auto* pair = new QHBoxLayout();
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->addWidget(platform::ui::plain_label(QString::fromUtf8(caption), this));
+    pair->addWidget(e);
+    return pair;
+  };
+  for (const auto& [a, ea, b, eb] : {std::tuple{"左", m_left, "顶", m_top}, std::tuple{"右", m_right, "底", m_bottom}}) {
+    auto* line = new platform::ui::WrapLayout();
+    line->set_columns(2);
+    box->addLayout(line);
+    line->add_layout(edge(a, ea));
+    line->add_layout(edge(b, eb));
+  }
   m_size = platform::ui::plain_label(QStringLiteral("长=0, 宽=0"), this);
   m_size->setObjectName(QStringLiteral("ctl_1038"));
-  grid->addWidget(m_size, 2, 0, 1, 4);
+  box->addWidget(m_size);
   m_visible = new QCheckBox(QStringLiteral("可见"), this);
   m_visible->setObjectName(QStringLiteral("ctl_3530"));
-  grid->addWidget(m_visible, 3, 0, 1, 4);
+  box->addWidget(m_visible);
 
   for (CSuperEdit* e : {m_left, m_top, m_right, m_bottom}) {
     connect(e, &CSuperEdit::value_entered, this, &CDlgPanelProp1::OnEditValue);

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "editor/panels/pages/mtlrollup.h"
 #include "editor/panels/panelprop/panelevents.h"
 #include "editor/panels/panelprop/panelnavi.h"
@@ -32,12 +34,14 @@ void add_page(CMtlRollup* rollup, CChildDlg* page, const char* caption) {
 
 CDlgPanelProp::CDlgPanelProp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
+  // The caption and the combo take more than their places' widths where
+  // their texts need it.
   auto* label = platform::ui::plain_label(QStringLiteral("类型："), this);
-  label->setGeometry(4, 6, 40, 18);
+  label->setGeometry(4, 6, std::max(40, label->sizeHint().width()), 18);
   m_type = new CIconComboBox(this);
   m_type->setObjectName(QStringLiteral("ctl_3526"));
   m_type->set_icon_size(16, 16);
-  m_type->setGeometry(46, 4, 140, 22);
+  m_type->setGeometry(label->geometry().right() + 3, 4, 140, 22);
   m_frame = new QFrame(this);
   m_frame->setObjectName(QStringLiteral("ctl_1193"));
   m_frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);

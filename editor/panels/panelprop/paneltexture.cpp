@@ -1,7 +1,6 @@
 #include "editor/panels/panelprop/paneltexture.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include "outside/lfui/superedit.h"
 #include "outside/lfui/uvaddresscombo.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 #include "render/texture/texture.h"
 
 namespace {
@@ -38,40 +38,41 @@ CSuperEdit* make_tile_edit(QWidget* parent, int id) {
 
 CDlgPanelProp2::CDlgPanelProp2(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 4, 6, 4);
+  // Each field stands behind its caption, below it where the page is too
+  // narrow for both in one line.
+  auto* form = new platform::ui::WrapForm(this);
+  form->setContentsMargins(6, 4, 6, 4);
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("图片"), this), 0, 0);
   m_pic = named(new CButtonST(QStringLiteral("None"), this), 1149);
   m_pic->setCheckable(true);
   // Long file names use the button's whole width.
   m_pic->narrow = 1;
-  grid->addWidget(m_pic, 0, 1, 1, 3);
+  m_pic->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  form->add_row(platform::ui::plain_label(QStringLiteral("图片"), this), m_pic);
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("颜色叠加"), this), 1, 0);
   m_color = named(new CColorBtn(this), 1148);
-  grid->addWidget(m_color, 1, 1, 1, 3);
+  form->add_row(platform::ui::plain_label(QStringLiteral("颜色叠加"), this), m_color);
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("平滑模式"), this), 2, 0);
   m_filter = named(new QComboBox(this), 3433);
   // The item index is the texture's filter type.
   m_filter->addItems({QStringLiteral("无"), QStringLiteral("线性"), QStringLiteral("Mipmap")});
-  grid->addWidget(m_filter, 2, 1, 1, 3);
+  form->add_row(platform::ui::plain_label(QStringLiteral("平滑模式"), this), m_filter);
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("平铺系数"), this), 3, 0);
   m_tile_u = make_tile_edit(this, 1167);
   m_tile_v = make_tile_edit(this, 1168);
-  grid->addWidget(m_tile_u, 3, 1);
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("x"), this), 3, 2);
-  grid->addWidget(m_tile_v, 3, 3);
+  auto* tiles = new QHBoxLayout();
+  tiles->setContentsMargins(0, 0, 0, 0);
+  tiles->addWidget(m_tile_u);
+  tiles->addWidget(platform::ui::plain_label(QStringLiteral("x"), this));
+  tiles->addWidget(m_tile_v);
+  form->add_row(platform::ui::plain_label(QStringLiteral("平铺系数"), this), tiles);
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("uv模式"), this), 4, 0);
   m_address = named(new CUvAddressCombo(this), 3434);
   m_address->init_combo();
-  grid->addWidget(m_address, 4, 1, 1, 3);
+  form->add_row(platform::ui::plain_label(QStringLiteral("uv模式"), this), m_address);
 
-  grid->addWidget(platform::ui::plain_label(QStringLiteral("贴图坐标"), this), 5, 0);
   auto* flips = new QHBoxLayout();
+  flips->setContentsMargins(0, 0, 0, 0);
   const struct {
     int id, icon;
     const char* text;
@@ -88,13 +89,10 @@ CDlgPanelProp2::CDlgPanelProp2(QWidget* parent) : CChildDlg(parent) {
   // Only the flips are offered; the turns stay hidden.
   m_flip[2]->hide();
   m_flip[3]->hide();
-  flips->addStretch(1);
-  grid->addLayout(flips, 5, 1, 1, 3);
+  form->add_row(platform::ui::plain_label(QStringLiteral("贴图坐标"), this), flips);
 
   m_aspect = named(new QPushButton(QStringLiteral("恢复贴图长宽比"), this), 1174);
-  grid->addWidget(m_aspect, 6, 0, 1, 4);
-  grid->setColumnStretch(1, 1);
-  grid->setColumnStretch(3, 1);
+  form->addWidget(m_aspect);
 
   connect(m_pic, &QAbstractButton::clicked, this, [this] { OnPanelTexButton(); });
   connect(m_color, &QAbstractButton::clicked, this, [this] { OnPanelColor(); });

@@ -30,6 +30,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/iconfun.h"
 #include "platform/imageio/imageio.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 #include "render/texture/texfile.h"
@@ -118,6 +119,7 @@ CDlgTexFileMan::CDlgTexFileMan(QWidget* parent) : QDialog(parent) {
   connect(m_mode, &QAbstractButton::clicked, this, &CDlgTexFileMan::OnViewModeMenu);
   connect(m_list, &CImageListCtrl::item_double_clicked, this, [this](int) { OnView(); });
   connect(m_list, &CImageListCtrl::item_right_clicked, this, &CDlgTexFileMan::OnListRightClick);
+  platform::ui::fit_texts(this);
 }
 
 void CDlgTexFileMan::FillList() {

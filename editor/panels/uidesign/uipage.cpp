@@ -1,6 +1,5 @@
 #include "editor/panels/uidesign/uipage.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/rwnd/mousetool.h"
@@ -40,12 +40,16 @@ CDlgUi::CDlgUi(QWidget* parent) : CChildDlg(parent) {
   auto* layout = new QVBoxLayout(this);
 
   auto* work = new QGroupBox(QStringLiteral("工作区"), this);
-  auto* wg = new QGridLayout(work);
-  wg->addWidget(platform::ui::plain_label(QStringLiteral("长宽比:"), work), 0, 0, 1, 4);
+  // Rows wrap where the page is too narrow for their texts and fields.
+  auto* wg = new QVBoxLayout(work);
+  wg->addWidget(platform::ui::plain_label(QStringLiteral("长宽比:"), work));
+  auto* fixed_row = new platform::ui::WrapLayout();
+  wg->addLayout(fixed_row);
   m_fixed = new QRadioButton(QStringLiteral("固定"), work);
   m_fixed->setObjectName(ctl(3292));
-  wg->addWidget(m_fixed, 1, 0);
+  fixed_row->addWidget(m_fixed);
   auto* ratio = new QHBoxLayout();
+  ratio->setContentsMargins(0, 0, 0, 0);
   m_ratio_w = new CSuperEdit(work);
   m_ratio_w->setObjectName(ctl(3285));
   m_ratio_h = new CSuperEdit(work);
@@ -53,14 +57,16 @@ CDlgUi::CDlgUi(QWidget* parent) : CChildDlg(parent) {
   ratio->addWidget(m_ratio_w);
   ratio->addWidget(platform::ui::plain_label(QStringLiteral(":"), work));
   ratio->addWidget(m_ratio_h);
-  wg->addLayout(ratio, 1, 1, 1, 3);
-  wg->addWidget(platform::ui::plain_label(QStringLiteral("外部颜色"), work), 2, 1);
+  fixed_row->add_layout(ratio);
+  auto* color_row = new platform::ui::WrapLayout();
+  wg->addLayout(color_row);
+  color_row->addWidget(platform::ui::plain_label(QStringLiteral("外部颜色"), work));
   m_color = new CColorBtn(work);
   m_color->setObjectName(ctl(1150));
-  wg->addWidget(m_color, 2, 2, 1, 2);
+  color_row->addWidget(m_color);
   m_auto = new QRadioButton(QStringLiteral("自动与窗口一致"), work);
   m_auto->setObjectName(ctl(3293));
-  wg->addWidget(m_auto, 3, 0, 1, 4);
+  wg->addWidget(m_auto);
   layout->addWidget(work);
 
   auto* pages = new QGroupBox(QStringLiteral("页面列表"), this);
@@ -81,27 +87,31 @@ CDlgUi::CDlgUi(QWidget* parent) : CChildDlg(parent) {
   layout->addWidget(pages);
 
   auto* panels = new QGroupBox(QStringLiteral("面板列表"), this);
-  auto* ng = new QGridLayout(panels);
+  auto* ng = new QVBoxLayout(panels);
   m_create_panel = new CButtonST(panels);
   m_create_panel->setObjectName(ctl(1128));
   m_create_panel->setText(QStringLiteral("创建新面板..."));
   m_create_panel->setCheckable(true);
   m_create_panel->init_with_icon(196, 0);
-  ng->addWidget(m_create_panel, 0, 0, 1, 2);
+  ng->addWidget(m_create_panel);
   m_panels = new CPanelReportList(panels);
   m_panels->setObjectName(ctl(3460));
   m_panels->setMinimumHeight(120);
-  ng->addWidget(m_panels, 1, 0, 1, 2);
+  ng->addWidget(m_panels, 1);
+  // Two by two where the page is wide enough for their captions.
+  auto* order_buttons = new platform::ui::WrapLayout();
+  order_buttons->set_columns(2);
+  ng->addLayout(order_buttons);
   const struct {
     int id;
     const char* text;
   } order[] = {{ID_UP, "上移一层"}, {ID_DOWN, "下移一层"}, {ID_TOP, "置于顶层"}, {ID_BOTTOM, "置于底层"}};
-  for (int i = 0; i < 4; ++i) {
+  for (const auto& o : order) {
     auto* b = new CButtonST(panels);
-    b->setObjectName(ctl(order[i].id));
-    b->setText(QString::fromUtf8(order[i].text));
-    ng->addWidget(b, 2 + i / 2, i % 2);
-    const int id = order[i].id;
+    b->setObjectName(ctl(o.id));
+    b->setText(QString::fromUtf8(o.text));
+    order_buttons->addWidget(b);
+    const int id = o.id;
     connect(b, &QAbstractButton::clicked, this, [this, id]() { OnOrder(id); });
   }
   layout->addWidget(panels, 1);

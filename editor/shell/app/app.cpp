@@ -135,6 +135,8 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   // 5. Random seed and the cursors of the tools.
   std::srand(platform::clock::tick_count());
   gCursorMan.load_all_cursors();
+  // Fields that take no typing look so (the save-as path, read-outs).
+  platform::ui::install_read_only_field_look();
 
   start_trace("cursors");
   // 6. The main frame, maximised.

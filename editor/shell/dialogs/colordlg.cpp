@@ -9,6 +9,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/colorbtn.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -62,6 +63,7 @@ CDlgColorPick::CDlgColorPick(QWidget* parent) : QDialog(parent, Qt::Tool) {
     // Every change counts: a drag, a click on the groove, a key.
     connect(s, &QSlider::valueChanged, this, [this, s]() { OnSliderMoved(s); });
   }
+  platform::ui::fit_texts(this);
 }
 
 gfx::ColorValue CDlgColorPick::PickColor(QWidget* anchor, const gfx::ColorValue& color, Notify notify,

@@ -9,6 +9,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/world.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -43,6 +44,7 @@ CDlgCopy::CDlgCopy(CBaseWorld* world, QWidget* parent) : QDialog(parent) {
   cancel->setObjectName(QStringLiteral("ctl_2"));
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  platform::ui::fit_texts(this);
 }
 
 int PopCopyObjectsDlg() {

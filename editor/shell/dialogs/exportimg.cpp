@@ -21,6 +21,7 @@
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 QPointer<CDlgExportImg> g_export_img_dlg;
@@ -104,6 +105,7 @@ CDlgExportImg::CDlgExportImg(QWidget* parent) : QDialog(parent) {
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &CDlgExportImg::reject);
   UpdateSizeLabel();
+  platform::ui::fit_texts(this);
 }
 
 CDlgExportImg::~CDlgExportImg() = default;

@@ -10,6 +10,7 @@
 
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -119,6 +120,7 @@ CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
   // shows the number OK will use, before it is entered.
   connect(m_start, &QLineEdit::textChanged, this, [this]() { UpdatePreview(); });
   UpdatePreview();
+  platform::ui::fit_texts(this);
 }
 
 void CDlgRename::SetOldNames(const std::vector<std::string>& names) {

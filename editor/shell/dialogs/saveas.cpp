@@ -11,6 +11,7 @@
 #include "editor/shell/filecmd/safesave.h"
 #include "outside/lfui/iconfun.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -93,6 +94,7 @@ CDlgSaveAs::CDlgSaveAs(const std::string& path, QWidget* parent) : QDialog(paren
   help->setEnabled(false);
 
   Refresh();
+  platform::ui::fit_texts(this);
 }
 
 QRadioButton* CDlgSaveAs::radio(int id, const char* label, QButtonGroup* group, int* option, int value) {

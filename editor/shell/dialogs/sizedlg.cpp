@@ -11,6 +11,7 @@
 #include "outside/lfui/iconfun.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -76,6 +77,7 @@ CDlgMeasure::CDlgMeasure(CBaseWorld* world, IVisItem* item, int axis, int mode, 
   }
   m_edits[m_axis]->setFocus();
   m_edits[m_axis]->sel_all();
+  platform::ui::fit_texts(this);
 }
 
 void CDlgMeasure::SetFormats() {

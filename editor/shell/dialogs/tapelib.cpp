@@ -15,6 +15,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -119,6 +120,7 @@ CDlgTapeLib::CDlgTapeLib(CBaseWorld* world, IMusic* initial, int allow_choice, Q
     const int row = m_list->find_index_from_ptr_binded(m_initial);
     if (row >= 0) m_list->select_item(row, 1);
   }
+  platform::ui::fit_texts(this);
 }
 
 CDlgTapeLib::~CDlgTapeLib() { StopAll(); }

@@ -7,6 +7,7 @@
 #include "core/unit/unit.h"
 #include "outside/lf3d/world.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -45,6 +46,7 @@ CDlgUnitSetup::CDlgUnitSetup(CBaseWorld* world, QWidget* parent) : QDialog(paren
   cancel->setObjectName(QStringLiteral("ctl_2"));
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  platform::ui::fit_texts(this);
 }
 
 void CDlgUnitSetup::accept() {

@@ -14,6 +14,8 @@ using menufun::MenuDef;
 using menufun::MenuItemDef;
 
 MenuItemDef cmd(const char* text, int id) { return MenuItemDef{text, id, {}}; }
+// An entry that is always shown disabled: the command does nothing.
+MenuItemDef grayed(const char* text, int id) { return MenuItemDef{text, id, {}, true}; }
 MenuItemDef sep() { return MenuItemDef{}; }
 MenuItemDef popup(const char* text, std::vector<MenuItemDef> items) { return MenuItemDef{text, 0, std::move(items)}; }
 
@@ -26,8 +28,8 @@ MenuItemDef img_popup() {
                        sep(),
                        cmd("删除", ID_IMG_DELETE),
                        sep(),
-                       cmd("Copy", ID_IMG_COPY),
-                       cmd("Paste", ID_IMG_PASTE),
+                       grayed("Copy", ID_IMG_COPY),
+                       grayed("Paste", ID_IMG_PASTE),
                        sep(),
                        popup("编辑图片", {cmd("None", ID_IMG_EDITOR_FIRST), sep(), cmd("设置...", ID_IMG_EDITOR_SETUP)}),
                        cmd("编辑ATX动画贴图序列", ID_IMG_EDIT_ATX),

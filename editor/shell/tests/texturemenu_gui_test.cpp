@@ -85,8 +85,8 @@ TEST_F(TextureMenu, LayoutFollowsTheTable) {
                                 {"-", 0, true},
                                 {"删除", 32853, true},
                                 {"-", 0, true},
-                                {"Copy", 32920, true},
-                                {"Paste", 32921, true},
+                                {"Copy", 32920, false},
+                                {"Paste", 32921, false},
                                 {"-", 0, true},
                                 {"编辑图片", 0, true},
                                 {"编辑ATX动画贴图序列", 32951, false},
@@ -120,6 +120,9 @@ TEST_F(TextureMenu, EntriesFollowTheTexturesFile) {
     EXPECT_EQ(menufun::find_command(m.get(), ID_IMG_EDIT_ATX)->isEnabled(), c.animated);
     EXPECT_EQ(m->actions().at(9)->isEnabled(), !c.animated);
     EXPECT_EQ(menufun::find_command(m.get(), ID_IMG_PICK_FILE)->isEnabled(), true);
+    // Copy and Paste do nothing, whatever the texture: always greyed.
+    EXPECT_FALSE(menufun::find_command(m.get(), ID_IMG_COPY)->isEnabled());
+    EXPECT_FALSE(menufun::find_command(m.get(), ID_IMG_PASTE)->isEnabled());
     if (!c.animated) {
       EXPECT_EQ(editors(m.get())->actions().at(0)->text().toStdString(), "/usr/bin/gimp");
     }

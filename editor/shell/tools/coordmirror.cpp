@@ -10,6 +10,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 CDlgCoordMirror::CDlgCoordMirror(QWidget* parent) : CMtProcDlg(parent) {
@@ -39,6 +40,7 @@ CDlgCoordMirror::CDlgCoordMirror(QWidget* parent) : CMtProcDlg(parent) {
     t->SetCoordSystem(index);
     t->get_world()->update_all_views();
   });
+  platform::ui::fit_texts(this);
 }
 
 CMtTransfMesh* CDlgCoordMirror::tool() const { return dynamic_cast<CMtTransfMesh*>(get_tool()); }

@@ -12,6 +12,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -64,6 +65,7 @@ CDlgCoordPan::CDlgCoordPan(QWidget* parent) : CMtProcDlg(parent) {
     connect(m_field[i], &CSuperEdit::change_began, this, [this]() { OnChangeBegan(); });
     connect(m_field[i], &CSuperEdit::change_ended, this, [this](CSuperEdit* f) { OnChangeEnded(f); });
   }
+  platform::ui::fit_texts(this);
 }
 
 CMtTransfMesh* CDlgCoordPan::tool() const { return dynamic_cast<CMtTransfMesh*>(get_tool()); }

@@ -11,6 +11,7 @@
 #include "editor/shell/app/app.h"
 #include "outside/lfui/iconcombo.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -56,6 +57,7 @@ CDlgSelect::CDlgSelect(QWidget* parent) : CMtProcDlg(parent) {
   connect(m_shape, &CIconComboBox::sel_changed, this, [this]() { OnChanged(); });
   connect(m_rule, &CIconComboBox::sel_changed, this, [this]() { OnChanged(); });
   update_ui(1);
+  platform::ui::fit_texts(this);
 }
 
 void CDlgSelect::update_ui(int) {

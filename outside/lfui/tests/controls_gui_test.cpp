@@ -51,6 +51,31 @@ TEST(ButtonST, IconOnlyButtonKeepsItsCaptionAsTooltip) {
   QDir::setSearchPaths("lficons", {});
 }
 
+// At the width it asks for, a button draws its whole caption: what it
+// draws is what a much wider button draws in the same place (captions from
+// the left, so they stand alike), not a shortened caption with "...".
+TEST(ButtonST, ItsWidthHoldsTheWholeCaption) {
+  for (const char* caption : {"Octree", "1:1", "查看Alpha通道", "编辑ATX动画贴图", "Apply"}) {
+    SCOPED_TRACE(caption);
+    for (bool checked : {false, true}) {
+      auto draw = [&](int extra) {
+        CButtonST b(QString::fromUtf8(caption));
+        b.setFlat(true);
+        b.set_align_left(true);
+        b.setCheckable(true);
+        b.SetCheck(checked ? 1 : 0, 0);
+        b.resize(b.sizeHint().width() + extra, 24);
+        return b.grab().toImage();
+      };
+      const QImage fitted = draw(0);
+      // The caption's part: the fitted button less its right margin and
+      // edge, which the wider one does not have there.
+      const QRect caption_part(0, 0, fitted.width() - 3, fitted.height());
+      EXPECT_EQ(fitted.copy(caption_part), draw(60).copy(caption_part)) << checked;
+    }
+  }
+}
+
 TEST(IconFun, ImageListCutsTheBitmapAndKeysOutMagenta) {
   lftest::TempDir dir;
   // Three 18 x 16 images on magenta: a red, a green and a blue square.

@@ -1,7 +1,12 @@
 #include "outside/lfui/reportlist.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,6 +52,35 @@ std::vector<std::string> column(const CReportList& list, int col) {
   std::vector<std::string> out;
   for (int i = 0; i < list.get_item_count(); ++i) out.push_back(shown(list, i, col));
   return out;
+}
+
+// Columns narrower than their headers and captions need.
+class NarrowList : public ItemList {
+ protected:
+  void init_list() override {
+    insert_column("碰撞类型", 0, 20, CDT_TEXT);
+    insert_column("面数", 1, 10, CDT_NUMBER);
+    insert_column("位置", 0, 300, CDT_TEXT);
+  }
+};
+
+// Whether the view shows the text of the cell (or of the column's header
+// for row -1) without shortening it: what a cell leaves for its text is its
+// width less the view's margins around the text and the icon.
+bool whole(const CReportList& list, int row, int col) {
+  QStyleOption opt;
+  opt.initFrom(&list);
+  const QFontMetrics fm(list.font());
+  if (row < 0) {
+    const QString title = list.model()->headerData(col, Qt::Horizontal).toString();
+    const int margin = list.style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, list.header());
+    return fm.elidedText(title, Qt::ElideRight, list.columnWidth(col) - 2 * margin) == title;
+  }
+  const QModelIndex i = list.model()->index(row, col);
+  const QString text = i.data().toString();
+  const int pad = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, &list) + 1);
+  const int icon = i.data(Qt::DecorationRole).isNull() ? 0 : list.iconSize().width() + 4;
+  return fm.elidedText(text, Qt::ElideRight, list.columnWidth(col) - pad - icon) == text;
 }
 
 class ReportListTest : public ::testing::Test {
@@ -99,6 +133,44 @@ TEST_F(ReportListTest, RefreshAndRefillShowTheObjectsAsTheyAreNow) {
   EXPECT_EQ(shown(list, 0, 1), "7");
   list.refill_list(std::vector<Item*>{&items[1]});
   EXPECT_EQ(column(list, 0), (std::vector<std::string>{"item1"}));
+}
+
+TEST(ReportListColumns, WidenToTheirHeadersAndCaptionsAndNeverShrink) {
+  NarrowList list;
+  list.set_image_list({QIcon(QPixmap(16, 16))});
+  std::vector<Item> items{{"Crate_Wood_01", "4096"}, {"b", "1"}};
+  list.refill_list(std::vector<Item*>{&items[0], &items[1]});
+  list.resize(600, 160);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  for (int col = 0; col < 2; ++col) {
+    EXPECT_TRUE(whole(list, -1, col)) << col;
+    for (int row = 0; row < 2; ++row) EXPECT_TRUE(whole(list, row, col)) << row << " " << col;
+  }
+  EXPECT_EQ(list.columnWidth(2), 300);  // wide enough as it was given
+
+  // A caption that grows after a refresh widens its column...
+  const int was = list.columnWidth(0);
+  items[1].name = "Barrel_Metal_Large_Rusty";
+  list.refresh_all_item_caption();
+  EXPECT_TRUE(whole(list, 1, 0));
+  EXPECT_GT(list.columnWidth(0), was);
+  // ...and one that shrinks leaves it as wide.
+  const int widest = list.columnWidth(0);
+  items[1].name = "b";
+  list.refresh_item(1);
+  EXPECT_EQ(list.columnWidth(0), widest);
+
+  // The sort indicator takes room in the header too.
+  QHeaderView* h = list.header();
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(h->sectionViewportPosition(1) + list.columnWidth(1) / 2, h->height() / 2));
+  ASSERT_TRUE(list.header()->isSortIndicatorShown());
+  QStyleOptionHeader opt;
+  opt.initFrom(list.header());
+  const int mark = list.style()->pixelMetric(QStyle::PM_HeaderMarkSize, &opt, list.header());
+  const QFontMetrics fm(list.font());
+  EXPECT_GE(list.columnWidth(1), fm.horizontalAdvance(QStringLiteral("面数")) + mark);
 }
 
 TEST_F(ReportListTest, SelectsByPointersAndScrollsTheFirstIntoView) {

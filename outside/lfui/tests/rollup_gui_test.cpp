@@ -1,9 +1,11 @@
 #include "outside/lfui/rollup.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -126,4 +128,34 @@ TEST_F(RollupTest, OwnsOnlyThePagesItWasGiven) {
   EXPECT_TRUE(owned.isNull());
   EXPECT_EQ(kept->parent(), nullptr);
   delete kept;
+}
+
+// A page whose text wraps is as tall as the text needs at the rollup's
+// width, and grows with a longer text: its last line stays on the page.
+TEST(RollupPages, APageOfWrappingTextTakesTheHeightItsWidthNeeds) {
+  CRollupCtrl rollup;
+  rollup.resize(kWidth, kHeight);
+  rollup.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rollup));
+  auto* page = new QWidget;
+  auto* rows = new QVBoxLayout(page);
+  auto* text = new QLabel(QStringLiteral("导航图上下左右四条边所对应的世界坐标"));
+  text->setWordWrap(true);
+  rows->addWidget(text);
+  auto* last = new QLabel(QStringLiteral("end"));
+  rows->addWidget(last);
+  ASSERT_EQ(rollup.insert_page("page", 0, page), 0);
+  rollup.expand_all_pages(1);
+  QApplication::processEvents();
+  auto whole = [&]() {
+    return text->height() >= text->heightForWidth(text->width()) && last->geometry().bottom() < page->height();
+  };
+  EXPECT_TRUE(whole());
+  const int was = page->height();
+
+  text->setText(text->text().repeated(4));
+  QApplication::processEvents();  // the page asks for its layout anew
+  EXPECT_TRUE(whole());
+  EXPECT_GT(page->height(), was);
+  EXPECT_EQ(rollup.get_content_height(), page->height() + 19);
 }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -311,4 +314,70 @@ TEST_F(SuperEditTest, ReadOnlyFieldsChangeOnlyByStepsWhenTheirTextAloneIsReadOnl
     }
   }
   EXPECT_EQ(rec.wrong_sender, 0);
+}
+
+// What a field shows with its cursor at the end and at the start of its
+// text: the same picture unless part of the text lies scrolled away.
+bool shows_whole(QLineEdit& field) {
+  field.end(false);
+  const QImage at_end = field.grab().toImage();
+  field.home(false);
+  return field.grab().toImage() == at_end;
+}
+
+TEST(SuperEditWidth, ALayoutGivesTheFieldRoomForEveryValueOfItsRange) {
+  struct Case {
+    float min, max;
+    const char* format;
+    bool slider;
+  };
+  const Case cases[] = {
+      {-1000000.0f, 1000000.0f, "%.3f", false},
+      {0.0f, 255.0f, "%.0f", true},
+      {0.0f, 1e6f, "%.2f (cm/s)", false},
+      {0.01f, 1e7f, "%.2f", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    QWidget page;
+    auto* row = new QHBoxLayout(&page);
+    row->addWidget(new QLabel(QStringLiteral("左")));
+    auto* field = new CSuperEdit;
+    row->addWidget(field);
+    row->addWidget(new QLabel(QStringLiteral("auto")));
+    field->set_range(c.min, c.max, 1.0f);
+    field->set_format_string(c.format);
+    field->enable_ver_slider(c.slider);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // As narrow as the layout lets the page be.
+    page.resize(page.minimumSizeHint());
+    QApplication::processEvents();
+    for (float v : {c.min, c.max}) {
+      field->set_pos(v);
+      EXPECT_TRUE(shows_whole(*field)) << field->text().toStdString() << " in " << field->width();
+    }
+  }
+}
+
+TEST(SuperEditWidth, AFieldWithoutBoundsTakesTheWidthOfTheValueItShows) {
+  QWidget page;
+  auto* row = new QHBoxLayout(&page);
+  auto* field = new CSuperEdit;
+  row->addWidget(field);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  field->set_format_string("%.2f");
+  field->set_pos(123456789.0f);
+  QApplication::processEvents();  // the layout takes the new width
+  page.resize(page.minimumSizeHint());
+  QApplication::processEvents();
+  EXPECT_TRUE(shows_whole(*field)) << field->text().toStdString();
+
+  // The probe sees a field that is too narrow.
+  QLineEdit narrow(QStringLiteral("123456789.00"));
+  narrow.resize(30, 24);
+  narrow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
+  EXPECT_FALSE(shows_whole(narrow));
 }

@@ -1,0 +1,763 @@
+// Every dialog and page the editor shows, at the desktop's font: no label,
+// button, check box, radio button, field, combo box, group title, column
+// header or list cell shows its text cut. Each entry is opened as the user
+// opens it and measured: the text's width by the font, plus what the style
+// puts around it, against the room the control has on the screen (its own
+// rectangle, as far as the windows around it leave it visible).
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <cmath>
+#include <functional>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "colorpick/colorpick.h"
+#include "colorpick/helpers.h"
+#include "editor/panels/camera/campanel.h"
+#include "editor/panels/camera/camprop.h"
+#include "editor/panels/environment/collision.h"
+#include "editor/panels/environment/skyboxedit.h"
+#include "editor/panels/environment/sunedit.h"
+#include "editor/panels/group/groupeditor.h"
+#include "editor/panels/image/dlgassignimgeditor.h"
+#include "editor/panels/image/imgbrowser.h"
+#include "editor/panels/image/imgviewer.h"
+#include "editor/panels/material/materialpanel.h"
+#include "editor/panels/material/matlibpanel.h"
+#include "editor/panels/model/brower.h"
+#include "editor/panels/model/modelprop.h"
+#include "editor/panels/object/objprop.h"
+#include "outside/lfcom/modellist.h"
+#include "editor/panels/pages/creator.h"
+#include "editor/panels/pages/mtlrollup.h"
+#include "editor/panels/pages/pages.h"
+#include "editor/panels/panelprop/panelprop.h"
+#include "editor/panels/texture/devtexstrategy.h"
+#include "editor/panels/texture/texfileman.h"
+#include "editor/panels/uidesign/mtui.h"
+#include "editor/panels/uidesign/uilib.h"
+#include "editor/panels/uidesign/uipage.h"
+#include "editor/shell/bars/funcstrip.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/tabpages.h"
+#include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/colordlg.h"
+#include "editor/shell/dialogs/copydlg.h"
+#include "editor/shell/dialogs/debugdlg.h"
+#include "editor/shell/dialogs/diagnosis.h"
+#include "editor/shell/dialogs/exportimg.h"
+#include "editor/shell/dialogs/hardaadlg.h"
+#include "editor/shell/dialogs/mainsetup.h"
+#include "editor/shell/dialogs/makepakdlg.h"
+#include "editor/shell/dialogs/rename.h"
+#include "editor/shell/dialogs/saveas.h"
+#include "editor/shell/dialogs/sizedlg.h"
+#include "editor/shell/dialogs/tapelib.h"
+#include "editor/shell/dialogs/unitsetup.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/logbar/logbar.h"
+#include "editor/shell/tests/studiotest.h"
+#include "editor/shell/tools/coordmirror.h"
+#include "editor/shell/tools/coordpan.h"
+#include "editor/shell/tools/selectdlg.h"
+#include "editor/shell/world/world.h"
+#include "outside/lfcom/cmdtest.h"
+#include "outside/lfcom/eventbtn.h"
+#include "outside/lfcom/selobjs.h"
+#include "outside/lf3d/strinput.h"
+#include "render/tests/texsupport.h"
+#include "outside/lf3d/camobj.h"
+#include "outside/lf3d/skybox.h"
+#include "outside/lf3d/uiscene.h"
+#include "outside/lfcom/coloradj.h"
+#include "outside/lfui/buttonst.h"
+#include "outside/lfui/reportlist.h"
+#include "outside/lfui/rollup.h"
+#include "outside/lfui/superedit.h"
+#include "render/core/core.h"
+#include "render/device/device.h"
+
+namespace {
+
+// ---------------------------------------------------------------- measuring
+
+// The text as drawn: '&' marks a shortcut and is not drawn ("&&" is one '&').
+QString shown_caption(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+int text_width(const QFontMetrics& fm, const QString& text) {
+  int w = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+  return w;
+}
+
+bool scrolls_its_content(const QWidget* w) {
+  if (w->inherits("CRollupCtrl")) return true;
+  const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+  return area && area->viewport() == w;
+}
+
+// The part of the widget's rectangle (in its own coordinates) that the
+// widgets around it leave on the screen. Content that scrolls up and down
+// is cut only at the sides: what lies below the fold is reached by
+// scrolling.
+QRect visible_part(const QWidget* w) {
+  QRect r = w->rect();
+  QPoint offset(0, 0);
+  bool scrolled = false;
+  const QWidget* child = w;
+  for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+    offset += child->pos();
+    const QRect pr = p->rect().translated(-offset);
+    scrolled = scrolled || scrolls_its_content(p);
+    if (scrolled) {
+      r.setLeft(std::max(r.left(), pr.left()));
+      r.setRight(std::min(r.right(), pr.right()));
+    } else {
+      r &= pr;
+    }
+  }
+  return r;
+}
+
+std::string describe(const QWidget* w, const QString& text) {
+  QString name = w->objectName().isEmpty() ? QString() : QStringLiteral(" ") + w->objectName();
+  return std::string(w->metaObject()->className()) + name.toStdString() + " \"" + text.toStdString() + "\"";
+}
+
+class Checker {
+ public:
+  std::vector<std::string> cuts;
+  int measured = 0;  // texts looked at
+
+  // The text needs `need` pixels across and `need_h` down, inside the
+  // control's content rectangle `content`.
+  void fits(const QWidget* w, const QString& text, QRect content, int need, int need_h = 0) {
+    ++measured;
+    const QRect seen = content & visible_part(w);
+    const int room = seen.isEmpty() ? 0 : seen.width();
+    const int room_h = seen.isEmpty() ? 0 : seen.height();
+    if (need_h <= 0) need_h = std::min(content.height(), QFontMetrics(w->font()).height());
+    if (need > room || need_h > room_h)
+      cuts.push_back(describe(w, text) + " needs " + std::to_string(need) + "x" + std::to_string(need_h) +
+                     ", has " + std::to_string(room) + "x" + std::to_string(room_h));
+  }
+
+  // A text that the control shortens with "..." where it lacks room (a
+  // button of the family, a column header, a list cell): cut as soon as
+  // it would be shortened, by its exact width. `other` is what the control
+  // draws beside the text in the same room (an icon, margins).
+  void fits_elided(const QWidget* w, const QString& text, QRect content, int other) {
+    ++measured;
+    const QRect seen = content & visible_part(w);
+    const int room = seen.isEmpty() ? 0 : seen.width();
+    const int room_h = seen.isEmpty() ? 0 : seen.height();
+    const QFontMetrics fm(w->font());
+    const int need_h = std::min(content.height(), fm.height());
+    const bool shortened = room - other <= 0 || fm.elidedText(text, Qt::ElideRight, room - other) != text;
+    if (shortened || need_h > room_h) {
+      const int need = other + static_cast<int>(std::ceil(QFontMetricsF(w->font()).horizontalAdvance(text)));
+      cuts.push_back(describe(w, text) + " needs " + std::to_string(need) + "x" + std::to_string(need_h) +
+                     ", has " + std::to_string(room) + "x" + std::to_string(room_h));
+    }
+  }
+
+  void check_label(QLabel* l) {
+    if (l->text().isEmpty() || !l->pixmap().isNull()) return;
+    QRect c = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    int indent = l->indent();
+    if (indent < 0) indent = l->frameWidth() > 0 ? QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    if (indent > 0) c.adjust(indent, 0, 0, 0);
+    const bool rich = l->textFormat() == Qt::RichText ||
+                      (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    QString text = l->text();
+    if (rich) {
+      QTextDocument doc;
+      doc.setDefaultFont(l->font());
+      doc.setHtml(text);
+      text = doc.toPlainText();
+    }
+    if (l->buddy()) text = shown_caption(text);
+    const QFontMetrics fm(l->font());
+    if (l->wordWrap()) {
+      const QRect box = fm.boundingRect(QRect(0, 0, std::max(1, c.width()), 100000),
+                                        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+      fits(l, text, c, box.width(), box.height());
+    } else {
+      const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+      fits(l, text, c, text_width(fm, text), lines > 1 ? lines * fm.lineSpacing() - fm.leading() : 0);
+    }
+  }
+
+  void check_button(QAbstractButton* b) {
+    const QString text = shown_caption(b->text());
+    const QFontMetrics fm(b->font());
+    QStyle* s = b->style();
+    if (auto* st = qobject_cast<CButtonST*>(b)) {
+      // The family's button draws its own content: icon, 4 pixels, caption,
+      // 4 pixels in from both sides (2 for a narrow one).
+      if (!st->caption_shown() || text.isEmpty()) return;
+      const int margin = st->narrow ? 2 : 4;
+      const int icon = st->has_icon() ? st->iconSize().width() + 4 : 0;
+      fits_elided(b, text, b->rect().adjusted(margin, 1, -margin, -1), icon);
+      return;
+    }
+    if (text.isEmpty()) return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+      const bool radio = qobject_cast<QRadioButton*>(b) != nullptr;
+      const QRect c = s->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
+      fits(b, text, c, icon + fm.horizontalAdvance(text));
+    } else if (auto* p = qobject_cast<QPushButton*>(b)) {
+      if (p->isFlat()) opt.features |= QStyleOptionButton::Flat;
+      if (p->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+      if (p->menu()) opt.features |= QStyleOptionButton::HasMenu;
+      const QRect c = s->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+      const int menu = p->menu() ? s->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, b) : 0;
+      const int margin = s->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
+      fits(b, text, c, margin + icon + menu + fm.horizontalAdvance(text));
+    } else if (auto* t = qobject_cast<QToolButton*>(b)) {
+      if (t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull()) return;
+      const int margin = 2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b) + 6;
+      fits(b, text, b->rect(), margin + icon + fm.horizontalAdvance(text));
+    }
+  }
+
+  void check_line_edit(QLineEdit* e) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    QRect c = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    const QMargins m = e->textMargins();
+    const QFontMetrics fm(e->font());
+    // The field keeps 2 pixels free on either side of its text and room
+    // for glyphs that reach out of their cells; it scrolls a text that
+    // does not leave a pixel for the cursor behind it.
+    c.adjust(m.left() + 2 + std::max(0, -fm.minLeftBearing()), m.top(),
+             -m.right() - 2 - std::max(0, -fm.minRightBearing()), -m.bottom());
+    std::vector<QString> texts{e->displayText()};
+    if (auto* n = qobject_cast<CSuperEdit*>(e)) {
+      // A number field shows every value of its range whole.
+      for (float v : {n->get_min(), n->get_max()})
+        if (std::fabs(v) < 1e30f) texts.push_back(n->format_value(v));
+    }
+    for (const QString& t : texts)
+      if (!t.isEmpty()) fits(e, t, c, qRound(QFontMetricsF(e->font()).horizontalAdvance(t)) + 1);
+  }
+
+  void check_combo(QComboBox* c) {
+    if (c->isEditable() || c->currentText().isEmpty()) return;  // its field is checked as a field
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    opt.currentIcon = c->itemIcon(c->currentIndex());
+    opt.iconSize = c->iconSize();
+    // The style draws the text a pixel in from either side of the field.
+    const QRect r =
+        c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
+    const int icon = opt.currentIcon.isNull() ? 0 : c->iconSize().width() + 4;
+    fits(c, c->currentText(), r, icon + QFontMetrics(c->font()).horizontalAdvance(c->currentText()));
+  }
+
+  void check_group(QGroupBox* g) {
+    const QString text = shown_caption(g->title());
+    if (text.isEmpty()) return;
+    // The title stands 8 pixels in from either side of a framed box.
+    const int margin = g->isFlat() ? 0 : 8;
+    int need = QFontMetrics(g->font()).horizontalAdvance(text);
+    if (g->isCheckable()) need += g->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
+    fits(g, text, g->rect().adjusted(margin, 0, -margin, 0), need);
+  }
+
+  void check_header(QHeaderView* h) {
+    QAbstractItemModel* model = h->model();
+    if (!model || h->orientation() != Qt::Horizontal) return;
+    QStyleOptionHeader opt;
+    opt.initFrom(h);
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, h);
+    const QFontMetrics fm(h->font());
+    for (int i = 0; i < h->count(); ++i) {
+      if (h->isSectionHidden(i)) continue;
+      const QString text = model->headerData(i, Qt::Horizontal).toString();
+      if (text.isEmpty()) continue;
+      int other = 2 * margin;
+      if (h->isSortIndicatorShown() && h->sortIndicatorSection() == i)
+        other += h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, &opt, h) + margin;
+      const int x = h->sectionViewportPosition(i);
+      QRect section(x, 0, h->sectionSize(i), h->height());
+      // A column scrolled away is reached by scrolling: only its own width counts.
+      if (section.right() >= h->width() || section.left() < 0) section.moveLeft(0);
+      fits_elided(h, text, section, other);
+    }
+  }
+
+  void check_tabs(QTabBar* bar) {
+    for (int i = 0; i < bar->count(); ++i) {
+      const QString text = shown_caption(bar->tabText(i));
+      if (text.isEmpty()) continue;
+      QStyleOptionTab opt;
+      opt.initFrom(bar);
+      opt.shape = bar->shape();
+      opt.rect = bar->tabRect(i);
+      opt.text = bar->tabText(i);
+      opt.icon = bar->tabIcon(i);
+      opt.iconSize = bar->iconSize();
+      opt.documentMode = bar->documentMode();
+      const QRect r = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
+      if (bar->elideMode() == Qt::ElideNone)
+        fits(bar, text, r, QFontMetrics(bar->font()).horizontalAdvance(text));
+      else
+        fits_elided(bar, text, r, 0);
+    }
+  }
+
+  // The rows of a report list: every cell's text (after its icon) inside
+  // its column.
+  void check_cells(CReportList* list) {
+    QAbstractItemModel* model = list->model();
+    const QFontMetrics fm(list->font());
+    QStyleOption opt;
+    opt.initFrom(list);
+    const int pad = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, list) + 1);
+    for (int row = 0; row < model->rowCount() && row < 100; ++row) {
+      for (int col = 0; col < model->columnCount(); ++col) {
+        if (list->isColumnHidden(col)) continue;
+        const QModelIndex index = model->index(row, col);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        const bool icon = !index.data(Qt::DecorationRole).isNull();
+        const int other = pad + (icon ? list->iconSize().width() + 4 : 0) +
+                          (col == 0 && list->rootIsDecorated() ? list->indentation() : 0);
+        const int room = list->columnWidth(col) - other;
+        ++measured;
+        if (room > 0 && fm.elidedText(text, Qt::ElideRight, room) == text) continue;
+        const int need = other + static_cast<int>(std::ceil(QFontMetricsF(list->font()).horizontalAdvance(text)));
+        cuts.push_back(describe(list, text) + " in column " + std::to_string(col) + " needs " + std::to_string(need) +
+                       ", has " + std::to_string(list->columnWidth(col)));
+      }
+    }
+  }
+
+  void check(QWidget* root) {
+    std::vector<QWidget*> all{root};
+    for (QWidget* w : root->findChildren<QWidget*>()) all.push_back(w);
+    for (QWidget* w : all) {
+      if (!w->isVisible() || w->isWindow() != (w == root)) continue;
+      if (auto* l = qobject_cast<QLabel*>(w))
+        check_label(l);
+      else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        check_button(b);
+      else if (auto* e = qobject_cast<QLineEdit*>(w))
+        check_line_edit(e);
+      else if (auto* c = qobject_cast<QComboBox*>(w))
+        check_combo(c);
+      else if (auto* g = qobject_cast<QGroupBox*>(w))
+        check_group(g);
+      else if (auto* h = qobject_cast<QHeaderView*>(w))
+        check_header(h);
+      else if (auto* t = qobject_cast<QTabBar*>(w))
+        check_tabs(t);
+      if (auto* list = qobject_cast<CReportList*>(w)) check_cells(list);
+    }
+  }
+};
+
+// ---------------------------------------------------------------- the scene
+
+// A scene as a user's: models named as people name them, one of many faces;
+// a camera of every placed type; a UI panel; a sky box.
+std::string write_scene(const std::string& path) {
+  CBaseWorld w;
+  int i = 0;
+  for (const char* name : {"Crate_Wood_01", "Crate_Wood_02", "Barrel_Metal_Large"}) {
+    auto m = IModel::create_empty(&w, name);
+    auto shape = i == 0 ? meshgen::make_sphere(10.0f, 64, 32) : meshgen::make_box(5.0f, 5.0f, 5.0f);
+    m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, shape, nullptr));
+    m->set_wts(MAT::get_pan_matrix(30.0f * float(i++), 5.0f, 0.0f));
+    w.model_scene.models.push_back(m);
+  }
+  const struct {
+    const char* name;
+    int type;
+  } cams[] = {{"Camera_Walk01", CAM_WALK}, {"Camera_Height01", CAM_HEIGHT}, {"Camera_Orbit01", CAM_ORBIT}};
+  for (const auto& c : cams) {
+    CCamera cam;
+    cam.set_view_params(VEC(0.0f, 50.0f, -150.0f), VEC(0.0f, 0.0f, 0.0f), VEC(0.0f, 1.0f, 0.0f));
+    cam.set_proj_params(60.0f, 1.0f, 5000.0f);
+    auto obj = ICamObj::create_simple(&w, c.name, cam);
+    obj->set_cam_type(nullptr, c.type);
+    w.cam_scene.cams.push_back(obj);
+  }
+  auto panel = IPanel::create_panel(&w, FRect(0.1f, 0.1f, 0.3f, 0.3f), 0xFFFFFFFFu, nullptr);
+  panel->set_name("Button_Start");
+  w.ui_scene.get_active_stage()->panels.push_back(panel);
+  w.skybox_scene.set_sky_box(ISkybox::create_empty(&w));
+  return w.save_project(path, nullptr) == 1 ? path : std::string();
+}
+
+// ---------------------------------------------------------------- the table
+
+class TextFitTest : public studiotest::EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    const std::string scene = write_scene((dir.path() / "fit.lfd").string());
+    ASSERT_FALSE(scene.empty());
+    picture = dir.write("pics/wood.bmp", texsupport::bmp_bytes(8, 8, 0x996633)).string();
+    ASSERT_TRUE(start({scene}));
+    hide_splash();
+    frame = g_mainframe;
+    bar = frame->GetMainBar();
+  }
+
+  // Shows the mode page of the key as its button on the function strip does.
+  CChildDlg* show_mode(int key) {
+    bar->GetFuncStrip()->GetButton(key)->click();
+    QApplication::processEvents();
+    for (const PanelPage& p : g_panel_pages)
+      if (p.upper_id == key) return p.upper;
+    return nullptr;
+  }
+  // Clicks the row of the object in a report list, then the property tab;
+  // the property page.
+  QWidget* show_properties(CReportList* list, const std::string& name) {
+    for (int i = 0; i < list->get_item_count(); ++i) {
+      const ReportListItemData* d = list->get_binded_data(i);
+      if (d && !d->captions.empty() && d->captions[0] == name) click_row(list, i);
+    }
+    click_tab(bar->GetTabCtrl()->GetTabBar(), 1);
+    return bar->GetProp();
+  }
+  static void click_tab(QTabBar* tabs, int index) {
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+    QApplication::processEvents();
+  }
+  // Every page of the rollup opened, as a click on each header does.
+  static void expand_all(CRollupCtrl* rollup) {
+    for (int i = 0; i < rollup->get_pages_count(); ++i)
+      if (!rollup->get_page_info(i)->expanded) rollup->get_page_info(i)->button->click();
+    QApplication::processEvents();
+  }
+  static CRollupCtrl* shown_rollup(QWidget* w) {
+    for (auto* r : w->findChildren<CRollupCtrl*>())
+      if (r->isVisible()) return r;
+    return nullptr;
+  }
+
+  // The cuts the widget shows, on each tab of every tab bar in it. A
+  // widget that should show texts and shows none was not opened as it
+  // should have been.
+  static std::vector<std::string> measure(QWidget* w, bool has_texts = true) {
+    if (!w) return {"did not open"};
+    w->show();
+    studiotest::spin_until([w]() { return w->isVisible(); }, 2000);
+    QApplication::processEvents();
+    std::set<std::string> cuts;
+    int measured = 0;
+    auto take = [&]() {
+      Checker c;
+      c.check(w);
+      cuts.insert(c.cuts.begin(), c.cuts.end());
+      measured += c.measured;
+    };
+    take();
+    for (QTabBar* tabs : w->findChildren<QTabBar*>()) {
+      if (!tabs->isVisible()) continue;
+      const int was = tabs->currentIndex();
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (i == was) continue;
+        click_tab(tabs, i);
+        take();
+      }
+      click_tab(tabs, was);
+    }
+    if (has_texts && measured == 0) cuts.insert("shows no text");
+    return {cuts.begin(), cuts.end()};
+  }
+
+  // Runs open, which shows a modal dialog and waits for it; measures the
+  // dialog and closes it.
+  static std::vector<std::string> modal(const std::function<void()>& open, bool has_texts = true) {
+    std::vector<std::string> cuts;
+    bool seen = false;
+    studiotest::when_modal<QDialog>([&](QDialog* d) {
+      seen = true;
+      cuts = measure(d, has_texts);
+      d->reject();
+    });
+    open();
+    if (!seen) cuts.push_back("did not show");
+    return cuts;
+  }
+
+  CMainFrame* frame = nullptr;
+  CMainBar* bar = nullptr;
+  std::string picture;
+  std::string pak_path;
+};
+
+// Edit > Select none.
+constexpr int kSelectNone = 32828;
+
+struct Entry {
+  const char* name;
+  std::function<std::vector<std::string>()> run;  // the cuts it shows
+};
+
+TEST_F(TextFitTest, EveryDialogAndPageShowsItsTextsWhole) {
+  CWorld* world = g_world;
+  ASSERT_NE(world, nullptr);
+  IModel* crate = world->model_scene.models[0].get();
+  // A dialog made as the editor makes it, shown, measured and closed.
+  auto dialog = [](std::function<QWidget*()> make) {
+    return [make]() {
+      std::unique_ptr<QWidget> d(make());
+      return measure(d.get());
+    };
+  };
+  auto page = [](std::function<QWidget*()> open) { return [open]() { return measure(open()); }; };
+  auto command = [this](int id) { return [this, id]() { frame->OnCommand(id); }; };
+  auto camera_props = [this, page](const char* name) {
+    return page([this, name]() {
+      auto* cams = static_cast<CDlgCamera*>(show_mode(PAGE_CAMERA));
+      QWidget* prop = show_properties(reinterpret_cast<CReportList*>(cams->GetList()), name);
+      expand_all(shown_rollup(prop));
+      return prop;
+    });
+  };
+
+  const std::vector<Entry> table = {
+      // The command panel, its mode pages and the property pages.
+      {"command panel", page([this]() { return bar; })},
+      {"model page", page([this]() { return show_mode(PAGE_MODEL); })},
+      {"camera page", page([this]() { return show_mode(PAGE_CAMERA); })},
+      {"sky box page", page([this]() { return show_mode(PAGE_SKYBOX); })},
+      {"fog page", page([this]() { return show_mode(PAGE_FOG); })},
+      {"sun page", page([this]() { return show_mode(PAGE_SUN); })},
+      {"collision page", page([this]() { return show_mode(PAGE_COLLISION); })},
+      {"UI designer page", page([this]() { return show_mode(PAGE_UI_DESIGNER); })},
+      {"property tab, nothing selected", page([this]() {
+         show_mode(PAGE_MODEL);
+         frame->OnCommand(kSelectNone);
+         click_tab(bar->GetTabCtrl()->GetTabBar(), 1);
+         return bar->GetProp();
+       })},
+      {"model properties", page([this]() {
+         auto* brower = static_cast<CDlgBrower*>(show_mode(PAGE_MODEL));
+         QWidget* prop = show_properties(brower->GetList(), "Crate_Wood_01");
+         expand_all(shown_rollup(prop));
+         return prop;
+       })},
+      {"walking camera properties", camera_props("Camera_Walk01")},
+      {"height camera properties", camera_props("Camera_Height01")},
+      {"orbiting camera properties", camera_props("Camera_Orbit01")},
+      {"view camera properties", page([this]() {
+         show_mode(PAGE_CAMERA);
+         frame->OnCommand(32905);
+         QApplication::processEvents();
+         expand_all(shown_rollup(bar->GetProp()));
+         return bar->GetProp();
+       })},
+      {"panel properties", page([this]() {
+         auto* ui = static_cast<CDlgUi*>(show_mode(PAGE_UI_DESIGNER));
+         QWidget* prop = show_properties(ui->findChild<CReportList*>(QStringLiteral("ctl_3460")), "Button_Start");
+         expand_all(shown_rollup(prop));
+         return prop;
+       })},
+      // Bars of the main frame.
+      {"tool option bar: select", page([this]() { return frame->GetMtBar(); })},
+      {"tool option bar: move", page([this]() {
+         frame->OnCommand(ID_TRANSFORM_MOVE);
+         return frame->GetMtBar();
+       })},
+      {"tool option bar: rotate", page([this]() {
+         frame->OnCommand(ID_TRANSFORM_ROTATE);
+         return frame->GetMtBar();
+       })},
+      {"tool option bar: scale", page([this]() {
+         frame->OnCommand(ID_TRANSFORM_SCALE);
+         return frame->GetMtBar();
+       })},
+      {"tool option bar: mirror", page([this]() {
+         frame->OnCommand(ID_TRANSFORM_MIRROR);
+         return frame->GetMtBar();
+       })},
+      {"tool option bar: panel alignment", page([this]() {
+         show_mode(PAGE_UI_DESIGNER);
+         return frame->GetMtBar();
+       })},
+      // Buttons of icons only.
+      {"tool bar", [this]() {
+         show_mode(PAGE_MODEL);
+         return measure(frame->GetToolbarHost(), false);
+       }},
+      {"log bar", page([this]() {
+         frame->OnCommand(ID_VIEW_LOGBAR);
+         return frame->GetLogBar();
+       })},
+      // The shell's dialogs.
+      {"save as", dialog([this]() { return new CDlgSaveAs("", frame); })},
+      {"scene diagnosis", dialog([this, world]() { return new CDlgSuggest(world, frame); })},
+      {"length unit", dialog([this, world]() { return new CDlgUnitSetup(world, frame); })},
+      {"copy", dialog([this, world]() { return new CDlgCopy(world, frame); })},
+      {"sound list", dialog([this, world]() { return new CDlgTapeLib(world, nullptr, 1, frame); })},
+      {"batch rename", dialog([this]() {
+         auto* d = new CDlgRename(frame);
+         d->SetOldNames({"Crate_Wood_01", "Crate_Wood_02", "Barrel_Metal_Large"});
+         return d;
+       })},
+      {"screenshot export", dialog([this]() { return new CDlgExportImg(frame); })},
+      {"size: resize", dialog([world, crate]() { return new CDlgMeasure(world, crate, 0, 1); })},
+      {"size: calibrate", dialog([world, crate]() { return new CDlgMeasure(world, crate, 0, 0); })},
+      {"colour", dialog([this]() { return new CDlgColorPick(frame); })},
+      {"debug switches", dialog([this]() { return new CDlgDebugInfo(frame); })},
+      {"anti-aliasing", dialog([world]() { return new CDlgHardAA(world->device); })},
+      {"project settings", dialog([this, world]() { return new CDlgMainSetup(world, frame); })},
+      {"stand-alone build", dialog([this]() { return new CDlgMakePak(&pak_path, frame); })},
+      // A picture without texts.
+      {"about", [command]() { return modal(command(ID_APP_ABOUT), false); }},
+      // The colour picker.
+      {"colour picker", []() {
+         COLORREF color = 0;
+         return modal([&]() { gColorPicker.run_choose_dialog(nullptr, color); });
+       }},
+      {"colour picker: add colour", []() {
+         std::vector<std::string> cuts;
+         COLORREF color = 0;
+         studiotest::when_modal<QDialog>([&](QDialog* choose) {
+           qobject_cast<QAbstractButton*>(dlg_item(choose, IDC_ADD_CUSTOM))->click();
+           QApplication::processEvents();
+           if (gColorPicker.add_dlg) cuts = measure(gColorPicker.add_dlg);
+           else cuts.push_back("did not show");
+           choose->reject();
+         });
+         gColorPicker.run_choose_dialog(nullptr, color);
+         return cuts;
+       }},
+      {"colour picker: setup", []() {
+         std::vector<std::string> cuts;
+         COLORREF color = 0;
+         studiotest::when_modal<QDialog>([&](QDialog* choose) {
+           QDialog* outer = choose;
+           cuts = modal([&]() { qobject_cast<QAbstractButton*>(dlg_item(outer, IDC_SETUP))->click(); });
+           outer->reject();
+         });
+         gColorPicker.run_choose_dialog(nullptr, color);
+         return cuts;
+       }},
+      // The panels' dialogs.
+      {"sky box editor", dialog([world]() { return new CDlgEditSkybox(world); })},
+      {"sun editor", dialog([world]() { return new CDlgSunEdit(world, 0, nullptr); })},
+      {"lens flare editor", dialog([world]() { return new CDlgSunEdit(world, 1, nullptr); })},
+      // Buttons of icons only and the tree of the user's groups.
+      {"group editor", [this]() {
+         frame->ShowGroupEditor(1);
+         return measure(frame->GetGroupEditor(), false);
+       }},
+      {"material library", page([this]() {
+         frame->OnCommand(ID_MATLIB);
+         return g_matlib_panel;
+       })},
+      {"texture manager", dialog([this]() { return new CDlgTexFileMan(frame); })},
+      {"texture strategy", dialog([this]() { return new CDlgDevTexStrategy(frame); })},
+      {"image browser", dialog([this]() { return new CDlgImgBrower(0, picture, frame); })},
+      {"image viewer", dialog([this]() { return new CDlgImgViewer(picture, frame); })},
+      {"image editors", dialog([this]() { return new CDlgAssignImgEditor(frame); })},
+      {"UI style library", dialog([world]() { return new CDlgUiLib(world); })},
+      {"colour adjustment", [world]() {
+         std::list<CTexFile*> files;
+         return modal([&]() { CDlgColorAdj::pop_me(world, files); });
+       }},
+      {"name input", [this]() {
+         std::string out;
+         return modal([&]() { PopDlgStrInput(frame, "请输入一个名称", "Material_01", out); });
+       }},
+      {"object choice", [world]() {
+         std::vector<CGuid> out;
+         return modal([&]() { CDlgSelObjs::sel_objs(1, 0, world, {}, out); });
+       }},
+      {"event choice", [this, world]() {
+         QPushButton owner(frame);
+         CMyComPtr<IBaseEvent> out;
+         return modal([&]() { CEventBtn::on_sel_event_btn_clicked(world, &owner, nullptr, out); });
+       }},
+      {"script editor", [this, world]() { return modal([&]() { CDlgCmdTest::do_modal("", world, frame); }); }},
+  };
+  for (const Entry& e : table) {
+    for (const std::string& cut : e.run()) ADD_FAILURE() << e.name << ": " << cut;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The colour a field is drawn in, away from its frame and its text: the
+// middle of its right end.
+QColor field_colour(QLineEdit* field) {
+  const QImage img = field->grab().toImage();
+  return img.pixelColor(img.width() - 6, img.height() / 2);
+}
+
+TEST_F(TextFitTest, FieldsThatTakeNoTypingLookSo) {
+  // The save-as path is chosen with the button beside it, never typed.
+  CDlgSaveAs save_as("", frame);
+  save_as.show();
+  auto* path = save_as.findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgSaveAs::IDC_PATH));
+  ASSERT_NE(path, nullptr);
+  ASSERT_TRUE(path->isReadOnly());
+  // The batch rename's template is typed.
+  CDlgRename rename(frame);
+  rename.show();
+  auto* typed = rename.findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_TEMPLATE));
+  ASSERT_NE(typed, nullptr);
+  ASSERT_FALSE(typed->isReadOnly());
+  ASSERT_TRUE(studiotest::spin_until([&]() { return path->isVisible() && typed->isVisible(); }));
+
+  const std::string window = save_as.palette().color(QPalette::Window).name().toStdString();
+  const std::string base = rename.palette().color(QPalette::Base).name().toStdString();
+  ASSERT_NE(window, base);
+  EXPECT_EQ(field_colour(path).name().toStdString(), window);
+  EXPECT_EQ(field_colour(typed).name().toStdString(), base);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Dialogs placed by their templates' rectangles, fitted to their texts:
+// each control as wide as its text needs, what stands beyond it moved on,
+// the boxes around it and the dialog grown with it.
+#include "platform/ui/fittexts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using platform::ui::fit_texts;
+
+namespace {
+
+template <class W>
+W* at(W* w, int x, int y, int width, int height) {
+  w->setGeometry(x, y, width, height);
+  return w;
+}
+
+// The dialog's controls do not overlap one another unless they did before
+// (a box and what it frames).
+void expect_apart(const std::vector<QWidget*>& controls) {
+  for (QWidget* a : controls)
+    for (QWidget* b : controls) {
+      if (a == b || qobject_cast<QGroupBox*>(a) || qobject_cast<QGroupBox*>(b)) continue;
+      EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+          << a->objectName().toStdString() << " " << b->objectName().toStdString();
+    }
+}
+
+class FitTexts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlg.setFixedSize(300, 200);
+    box = named(at(new QGroupBox(QStringLiteral("Box"), &dlg), 5, 5, 200, 60), "box");
+    caption = named(at(new QLabel(QStringLiteral("一个很长的标题文字:"), &dlg), 10, 25, 30, 16), "caption");
+    field = named(at(new QLineEdit(&dlg), 45, 22, 60, 20), "field");
+    browse = named(at(new QPushButton(QStringLiteral("..."), &dlg), 110, 22, 30, 20), "browse");
+    ok = named(at(new QPushButton(QStringLiteral("OK"), &dlg), 210, 10, 60, 20), "ok");
+    check = named(at(new QCheckBox(QStringLiteral("显示碰撞场景以及更多的文字"), &dlg), 10, 80, 60, 20), "check");
+    note = named(at(new QLabel(QStringLiteral("缺点：资源文件将散落于磁盘的任意位置，不便管理；将lfd文件复制到其它电脑，"
+                                              "会发生资源文件找不到的现象"),
+                               &dlg),
+                     10, 110, 200, 16),
+                 "note");
+    note->setWordWrap(true);
+    cancel = named(at(new QPushButton(QStringLiteral("取消"), &dlg), 10, 140, 60, 20), "cancel");
+    for (QWidget* w : controls()) before[w] = w->geometry();
+  }
+  template <class W>
+  W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+  }
+  std::vector<QWidget*> controls() const { return {box, caption, field, browse, ok, check, note, cancel}; }
+
+  QDialog dlg;
+  QGroupBox* box;
+  QLabel* caption;
+  QLineEdit* field;
+  QPushButton* browse;
+  QPushButton* ok;
+  QCheckBox* check;
+  QLabel* note;
+  QPushButton* cancel;
+  std::map<QWidget*, QRect> before;
+};
+
+}  // namespace
+
+TEST_F(FitTexts, ControlsGrowToTheirTextsAndPushWhatStandsBeyondThem) {
+  fit_texts(&dlg);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+
+  // The caption takes its text's width; its row moves on by as much, the
+  // box around it widens by as much.
+  const int grew = caption->width() - before[caption].width();
+  EXPECT_EQ(caption->width(), caption->sizeHint().width());
+  EXPECT_GT(grew, 0);
+  for (QWidget* w : std::vector<QWidget*>{field, browse, ok})
+    EXPECT_EQ(w->pos(), before[w].topLeft() + QPoint(grew, 0)) << w->objectName().toStdString();
+  EXPECT_EQ(box->width(), before[box].width() + grew);
+  EXPECT_EQ(field->width(), before[field].width());  // a field of free text keeps its width
+
+  // The check box takes its caption's width where it stands.
+  EXPECT_EQ(check->geometry(), QRect(before[check].topLeft(), QSize(check->sizeHint().width(), 20)));
+  // The wrapped text takes the lines it needs; what stands below it moves
+  // down by as much, and stays at its place across.
+  EXPECT_EQ(note->height(), note->heightForWidth(note->width()));
+  EXPECT_GT(note->height(), before[note].height());
+  EXPECT_EQ(cancel->pos(), before[cancel].topLeft() + QPoint(0, note->height() - before[note].height()));
+
+  // The dialog holds it all, with the margins it had at its right and
+  // bottom, and its size stays fixed.
+  EXPECT_EQ(dlg.width(), std::max(300, ok->geometry().right() + 1 + (300 - before[ok].right() - 1)));
+  EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+  for (QWidget* w : controls()) EXPECT_TRUE(dlg.rect().contains(w->geometry())) << w->objectName().toStdString();
+  expect_apart(controls());
+
+  // Shown again, it stays as it is.
+  std::map<QWidget*, QRect> fitted;
+  for (QWidget* w : controls()) fitted[w] = w->geometry();
+  dlg.hide();
+  dlg.show();
+  for (QWidget* w : controls()) EXPECT_EQ(w->geometry(), fitted[w]) << w->objectName().toStdString();
+}
+
+TEST_F(FitTexts, ATemplateWithRoomForItsTextsStaysAsItIs) {
+  caption->setText(QStringLiteral("名:"));
+  check->setText(QStringLiteral("开"));
+  note->setText(QStringLiteral("短"));
+  fit_texts(&dlg);
+  for (QWidget* w : controls()) EXPECT_EQ(w->geometry(), before[w]) << w->objectName().toStdString();
+  EXPECT_EQ(dlg.size(), QSize(300, 200));
+}
+
+TEST_F(FitTexts, TextsSetAfterTheControlsWerePlacedAreFittedWhenTheDialogShows) {
+  caption->setText(QStringLiteral("名:"));
+  fit_texts(&dlg);
+  const QPoint field_was = field->pos();
+  // As a dialog fills its controls before it shows.
+  caption->setText(QStringLiteral("一个很长的标题文字:"));
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  EXPECT_EQ(caption->width(), caption->sizeHint().width());
+  EXPECT_EQ(field->pos(), field_was + QPoint(caption->width() - before[caption].width(), 0));
+}
+
+TEST(FitTextsIn, ABoxHoldingItsOwnControlsGrowsAndMovesItsNeighbours) {
+  QDialog dlg;
+  dlg.setFixedSize(240, 100);
+  auto* group = at(new QGroupBox(QStringLiteral("Palette Saturation:"), &dlg), 5, 5, 150, 50);
+  auto* low = at(new QRadioButton(QStringLiteral("25%  50%  75%  和更多"), group), 8, 20, 40, 20);
+  auto* high = at(new QRadioButton(QStringLiteral("40%"), group), 60, 20, 60, 20);
+  auto* beside = at(new QPushButton(QStringLiteral("OK"), &dlg), 170, 20, 60, 20);
+  const QRect group_was = group->geometry(), high_was = high->geometry(), beside_was = beside->geometry();
+
+  fit_texts(&dlg);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const int grew = low->width() - 40;
+  EXPECT_EQ(low->width(), low->sizeHint().width());
+  EXPECT_EQ(high->pos(), high_was.topLeft() + QPoint(grew, 0));
+  EXPECT_EQ(group->width(), group_was.width() + grew);
+  EXPECT_EQ(beside->pos(), beside_was.topLeft() + QPoint(grew, 0));
+  EXPECT_TRUE(group->rect().contains(high->geometry()));
+  EXPECT_TRUE(dlg.rect().contains(beside->geometry()));
+}

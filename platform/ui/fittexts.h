@@ -1,0 +1,30 @@
+// Dialogs whose controls stand where their templates put them (rectangles
+// in dialog units, see dlu()) take the template's sizes as the least room a
+// control gets: at the desktop's font a caption, a value or a choice may
+// need more. fit_texts widens every such control to what its text needs
+// (a number field to its widest value, a text that wraps to all its
+// lines), moves what stands right of it in its row (or below it) by as
+// much, widens the group boxes around it and grows the dialog with them.
+// Group boxes and plain frames that hold controls of their own are fitted
+// the same way first. A dialog laid out by a layout is left to it.
+//
+// Called once the controls are placed; the dialog is fitted again each
+// time it is shown, so texts set before it shows are fitted too.
+#pragma once
+
+class QLineEdit;
+class QString;
+class QWidget;
+
+namespace platform::ui {
+
+void fit_texts(QWidget* dialog);
+
+// The width the field needs to show the text whole: besides the text, its
+// frame, its margins, room for glyphs that reach out of their cells and a
+// pixel for the cursor behind the text. With less, a field scrolls the
+// start of a text away when its cursor stands at the end (as after any
+// text set by the program).
+int field_width_for(const QLineEdit* field, const QString& text);
+
+}  // namespace platform::ui
