@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -23,11 +22,13 @@
 #include <vector>
 
 #include "platform/ui/translation.h"
+#include "testsupport/mnemonic.h"
 #include "testsupport/modal.h"
 #include "testsupport/selfrun.h"
 #include "testsupport/testsupport.h"
 
 using namespace platform::ui;
+using lftest::read_as_shown;
 
 TEST(MessageBox, RecorderSeesTextsAndScriptsAnswers) {
   lftest::MessageBoxRecorder rec;
@@ -159,19 +160,6 @@ TEST(MessageBox, UntitledBoxCarriesTheProgramsName) {
   }
   QCoreApplication::setApplicationName(old_name);
 }
-
-namespace {
-
-// A menu or button text as read: without its mnemonic ("是(&Y)" is "是",
-// "&Open" is "Open").
-std::string read_as_shown(const QString& text) {
-  QString t = text;
-  t.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-  t.remove(QLatin1Char('&'));
-  return t.trimmed().toStdString();
-}
-
-}  // namespace
 
 // Run by ToolkitTexts in a process of its own, whose language that test
 // chose: installs the toolkit's translation as the programs do and writes

@@ -216,4 +216,12 @@ WrapLayout* WrapForm::add_row(QLabel* caption, QLayout* field, std::initializer_
   return row;
 }
 
+QHBoxLayout* captioned_field(QWidget* caption, QWidget* field) {
+  auto* pair = new QHBoxLayout();
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->addWidget(caption);
+  pair->addWidget(field);
+  return pair;
+}
+
 }  // namespace platform::ui

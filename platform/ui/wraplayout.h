@@ -78,4 +78,8 @@ class WrapForm : public QVBoxLayout {
   std::vector<QLabel*> captions_;
 };
 
+// A caption and the field it names side by side, kept together as one item
+// of a WrapLayout (or standing as a line of their own).
+QHBoxLayout* captioned_field(QWidget* caption, QWidget* field);
+
 }  // namespace platform::ui

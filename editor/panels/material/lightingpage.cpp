@@ -88,14 +88,6 @@ CDlgMatDynamicLtn::CDlgMatDynamicLtn(QWidget* parent) : CChildDlg(parent) {
   m_factor->set_format_string("%.0f");
   m_factor->set_pos(25.0f);
   m_factor->enable_ver_slider(true);
-  // A caption with the control it names.
-  auto pair = [](QWidget* caption, QWidget* control) {
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(caption);
-    row->addWidget(control);
-    return row;
-  };
   // Ambient and diffuse with the sync toggle standing beside both buttons.
   auto* linked = new QGridLayout();
   rows->addLayout(linked);
@@ -109,9 +101,9 @@ CDlgMatDynamicLtn::CDlgMatDynamicLtn(QWidget* parent) : CChildDlg(parent) {
   // page is too narrow.
   auto* specular = new platform::ui::WrapLayout();
   rows->addLayout(specular);
-  specular->add_layout(pair(m_labels[2], m_color[SPECULAR]));
-  specular->add_layout(pair(m_labels[4], m_factor));
-  auto* emissive = pair(m_labels[3], m_color[EMISSIVE]);
+  specular->add_layout(platform::ui::captioned_field(m_labels[2], m_color[SPECULAR]));
+  specular->add_layout(platform::ui::captioned_field(m_labels[4], m_factor));
+  auto* emissive = platform::ui::captioned_field(m_labels[3], m_color[EMISSIVE]);
   emissive->addStretch(1);
   rows->addLayout(emissive);
 

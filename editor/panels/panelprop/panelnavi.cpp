@@ -48,11 +48,7 @@ CDlgPanelNavi::CDlgPanelNavi(QWidget* parent) : CChildDlg(parent) {
   m_right = make_edge_edit(this, 3629);
   m_bottom = make_edge_edit(this, 3627);
   auto edge = [this](const char* caption, CSuperEdit* e) {
-    auto* pair = new QHBoxLayout();
-    pair->setContentsMargins(0, 0, 0, 0);
-    pair->addWidget(platform::ui::plain_label(QString::fromUtf8(caption), this));
-    pair->addWidget(e);
-    return pair;
+    return platform::ui::captioned_field(platform::ui::plain_label(QString::fromUtf8(caption), this), e);
   };
   box->addLayout(edge("上", m_top));
   auto* middle = new platform::ui::WrapLayout();

@@ -1,7 +1,6 @@
 #include "editor/panels/panelprop/panelpos.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -39,11 +38,7 @@ CDlgPanelProp1::CDlgPanelProp1(QWidget* parent) : CChildDlg(parent) {
   // Two edges to a line, one below the other where the page is too narrow
   // for two.
   auto edge = [this](const char* caption, CSuperEdit* e) {
-    auto* pair = new QHBoxLayout();
-    pair->setContentsMargins(0, 0, 0, 0);
-    pair->addWidget(platform::ui::plain_label(QString::fromUtf8(caption), this));
-    pair->addWidget(e);
-    return pair;
+    return platform::ui::captioned_field(platform::ui::plain_label(QString::fromUtf8(caption), this), e);
   };
   for (const auto& [a, ea, b, eb] : {std::tuple{"左", m_left, "顶", m_top}, std::tuple{"右", m_right, "底", m_bottom}}) {
     auto* line = new platform::ui::WrapLayout();

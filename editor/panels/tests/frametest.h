@@ -9,8 +9,11 @@
 
 #include "core/appinfo/appinfo.h"
 #include "editor/shell/app/app.h"
+#include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
+#include "platform/gfx/device.h"
+#include "render/device/device.h"
 #include "testsupport/testsupport.h"
 
 class FrameTest : public lftest::TempEnvTest {
@@ -27,6 +30,28 @@ class FrameTest : public lftest::TempEnvTest {
     frame->resize(1000, 700);
     frame->show();
     return true;
+  }
+  enum class WorldDevice { none, windowed };
+  // A new world in the open frame as the program starts one: with a device
+  // for a window of 800 x 600 when the test draws, layout view 3 in the
+  // frame's single view as the active view, then set into every part of the
+  // frame. Call it inside ASSERT_NO_FATAL_FAILURE: a device that cannot be
+  // made fails the test.
+  void start_world(WorldDevice device) {
+    world = new CWorld();
+    if (device == WorldDevice::windowed) {
+      auto* dev = new CDevice(world->core);
+      ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600), 1);
+      world->init_3d_envment(dev);
+    }
+    if (CChildView* view = frame->GetSingleView()) {
+      CVport* vp = world->layout.get(3);
+      view->set_view(vp);
+      vp->set_wnd(view);
+      world->shown_views.push_back(vp);
+      world->set_active_view(vp);
+    }
+    frame->SetWorld(world);
   }
   void close_frame() {
     if (!frame) return;

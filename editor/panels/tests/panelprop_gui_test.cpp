@@ -17,8 +17,8 @@
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/mtlrollup.h"
 #include "editor/panels/panelprop/panelprop.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
-#include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/uiscene.h"
@@ -496,7 +496,7 @@ struct SaveCase {
   std::function<void(QWidget*)> edit;
 };
 
-class PanelPageSaveQuestion : public lftest::TempEnvTest, public testing::WithParamInterface<int> {};
+class PanelPageSaveQuestion : public FrameTest, public testing::WithParamInterface<int> {};
 
 template <class T>
 T* find(QWidget* page, int id) {
@@ -527,19 +527,8 @@ const std::vector<SaveCase>& save_cases() {
 TEST_P(PanelPageSaveQuestion, AnEditMakesClosingAskToSave) {
   const SaveCase& c = save_cases()[static_cast<std::size_t>(GetParam())];
   SCOPED_TRACE(c.what);
-  auto* frame = new CMainFrame();
-  ASSERT_TRUE(frame->LoadFrame());
-  frame->resize(1000, 700);
-  frame->show();
-  auto* world = new CWorld();
-  if (CChildView* view = frame->GetSingleView()) {
-    CVport* vp = world->layout.get(3);
-    view->set_view(vp);
-    vp->set_wnd(view);
-    world->shown_views.push_back(vp);
-    world->set_active_view(vp);
-  }
-  frame->SetWorld(world);
+  ASSERT_TRUE(open_frame());
+  ASSERT_NO_FATAL_FAILURE(start_world(WorldDevice::none));
   auto p = IPanel::create_panel(world, kFrt, 0xFFFFFFFFu, nullptr);
   world->ui_scene.get_active_stage()->panels.push_back(p);
   c.prepare(p);
@@ -557,7 +546,7 @@ TEST_P(PanelPageSaveQuestion, AnEditMakesClosingAskToSave) {
   frame->close();
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"是否保存当前工程?"});
   EXPECT_EQ(g_world, nullptr);
-  delete frame;
+  close_frame();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PanelPageSaveQuestion, testing::Range(0, static_cast<int>(save_cases().size())));

@@ -50,16 +50,7 @@ class UiPageTest : public FrameTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(open_frame());
-    world = new CWorld();
-    // View 3 in the single view, the active view, as the program starts.
-    if (CChildView* view = frame->GetSingleView()) {
-      CVport* vp = world->layout.get(3);
-      view->set_view(vp);
-      vp->set_wnd(view);
-      world->shown_views.push_back(vp);
-      world->set_active_view(vp);
-    }
-    frame->SetWorld(world);
+    ASSERT_NO_FATAL_FAILURE(start_world(WorldDevice::none));
     page = frame->findChild<CDlgUi*>();
     ASSERT_TRUE(page);
     ASSERT_EQ(page->get_world(), world);

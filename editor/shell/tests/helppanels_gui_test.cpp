@@ -55,18 +55,13 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/reportlist.h"
 #include "outside/lfui/superedit.h"
+#include "testsupport/mnemonic.h"
 #include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
-// A text as the user reads it: without its mnemonic ("选择(&S)" is "选择").
-std::string read_as_shown(const QString& text) {
-  QString t = text;
-  t.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-  t.remove(QLatin1Char('&'));
-  return t.trimmed().toStdString();
-}
+using lftest::read_as_shown;
 
 // The names the help puts in quotation marks (“...”) in a fragment.
 std::vector<std::string> quoted(const std::string& html) {

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdio>
@@ -23,18 +22,13 @@
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/menufun.h"
+#include "testsupport/mnemonic.h"
 #include "testsupport/modal.h"
 #include "testsupport/selfrun.h"
 
 namespace {
 
-// A button or label text as read: without its mnemonic ("是(&Y)" is "是").
-std::string read_as_shown(const QString& text) {
-  QString t = text;
-  t.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-  t.remove(QLatin1Char('&'));
-  return t.trimmed().toStdString();
-}
+using lftest::read_as_shown;
 
 void say(const char* key, const std::string& value) {
   std::printf("%s=%s\n", key, value.c_str());

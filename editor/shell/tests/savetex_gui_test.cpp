@@ -40,7 +40,6 @@
 #include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/dialogs/tapelib.h"
 #include "editor/shell/filecmd/safesave.h"
-#include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
@@ -57,7 +56,6 @@
 #include "platform/gfx/device.h"
 #include "platform/imageio/imageio.h"
 #include "render/core/core.h"
-#include "render/device/device.h"
 #include "render/material/material.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texture.h"
@@ -106,20 +104,8 @@ class SaveTexTest : public FrameTest {
     install_in_test_folder();
     gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
     ASSERT_TRUE(open_frame());
-    world = new CWorld();
-    auto* dev = new CDevice(world->core);
-    ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600), 1);
-    world->init_3d_envment(dev);
-    // View 3 in the single view, the active view, as the program starts (the
-    // UI style's preview is taken from it).
-    if (CChildView* view = frame->GetSingleView()) {
-      CVport* vp = world->layout.get(3);
-      view->set_view(vp);
-      vp->set_wnd(view);
-      world->shown_views.push_back(vp);
-      world->set_active_view(vp);
-    }
-    frame->SetWorld(world);
+    // The UI style's preview is taken from the active view.
+    ASSERT_NO_FATAL_FAILURE(start_world(WorldDevice::windowed));
     user_lib = appinfo::get_user_matlib_path();
     ASSERT_FALSE(user_lib.empty());
   }

@@ -528,18 +528,7 @@ class StandaloneMenu : public FrameTest {
     setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
     gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
     ASSERT_TRUE(open_frame());
-    world = new CWorld();
-    auto* dev = new CDevice(world->core);
-    ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600), 1);
-    world->init_3d_envment(dev);
-    if (CChildView* view = frame->GetSingleView()) {
-      CVport* vp = world->layout.get(3);
-      view->set_view(vp);
-      vp->set_wnd(view);
-      world->shown_views.push_back(vp);
-      world->set_active_view(vp);
-    }
-    frame->SetWorld(world);
+    ASSERT_NO_FATAL_FAILURE(start_world(WorldDevice::windowed));
 
     fs::create_directories(dir.path() / "scenes");
     scene_ = save_cube_scene(dir.path() / "scenes");
