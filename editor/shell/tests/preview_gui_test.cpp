@@ -66,14 +66,6 @@ class PreviewTest : public studiotest::EditorTest {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
   }
-  // The window has the X keyboard focus: typed keys go to it.
-  static bool has_keyboard(QWidget* w) {
-    return lftest::wait_until([w]() {
-      if (lftest::focus_window().id == w->window()->winId()) return true;
-      w->window()->activateWindow();
-      return false;
-    }, 10000);
-  }
 };
 
 TEST_F(PreviewTest, ShowsThePlayersPictureWalksAndEndsOnEsc) {
@@ -98,7 +90,7 @@ TEST_F(PreviewTest, ShowsThePlayersPictureWalksAndEndsOnEsc) {
   hide_splash();
   CMainFrame* frame = g_mainframe;
   ASSERT_TRUE(focus(frame));
-  ASSERT_TRUE(has_keyboard(frame));
+  ASSERT_TRUE(studiotest::has_keyboard(frame));
   // The editor's views as the screen shows them before the preview.
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
@@ -119,7 +111,7 @@ TEST_F(PreviewTest, ShowsThePlayersPictureWalksAndEndsOnEsc) {
     EXPECT_LT(lftest::share_alike(first, under, kTolerance), 0.5) << "the preview shows what lay under it";
 
     // Walking forward: the picture comes nearer while the key is held.
-    if (!has_keyboard(run)) {
+    if (!studiotest::has_keyboard(run)) {
       ADD_FAILURE() << "the preview did not take the keyboard";
       run->reject();
       return;
@@ -172,7 +164,7 @@ TEST_F(PreviewTest, TheScenesEventsHappenAndTheSceneStaysAsSaved) {
   hide_splash();
   CMainFrame* frame = g_mainframe;
   ASSERT_TRUE(focus(frame));
-  ASSERT_TRUE(has_keyboard(frame));
+  ASSERT_TRUE(studiotest::has_keyboard(frame));
   ASSERT_EQ(g_world->is_project_need_save(), 0);
 
   bool seen = false;
@@ -202,7 +194,7 @@ TEST_F(PreviewTest, TheScenesEventsHappenAndTheSceneStaysAsSaved) {
       return fail("the click on the panel did not show the ball");
     if (!click_at(where(yellow)) || !shows([&] { return count(blue) > 500; }))
       return fail("the click on the panel did not switch the camera");
-    if (!has_keyboard(run)) return fail("the preview did not take the keyboard");
+    if (!studiotest::has_keyboard(run)) return fail("the preview did not take the keyboard");
     {
       lftest::HeldKey forward(XK_w);
       if (!shows([&] { return count(blue) == 0; })) return fail("walking near the cube did not fire its trigger");

@@ -29,6 +29,7 @@
 #include "render/device/device.h"
 #include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace studiotest {
 
@@ -67,6 +68,16 @@ using lftest::when_modal;
 // no outside program opens anything (`opened` lists what the editor asked
 // to open). After the test the editor is closed and the environment is as
 // it was.
+// Waits until the window of `w` has the X keyboard focus, so that keys typed
+// on the keyboard go to it, asking for it meanwhile.
+inline bool has_keyboard(QWidget* w) {
+  return lftest::wait_until([w]() {
+    if (lftest::focus_window().id == w->window()->winId()) return true;
+    w->window()->activateWindow();
+    return false;
+  }, 10000);
+}
+
 // A box model of the world with those half sides, centred at `at`, for the
 // scenes the tests save and open.
 inline void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC& at) {

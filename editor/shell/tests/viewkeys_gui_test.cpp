@@ -74,14 +74,6 @@ class ViewKeysTest : public studiotest::EditorTest {
     return false;
   }
 
-  // The window has the X keyboard focus: keys typed on the keyboard go to it.
-  static bool has_keyboard(QWidget* w) {
-    return lftest::wait_until([w]() {
-      if (lftest::focus_window().id == w->window()->winId()) return true;
-      w->window()->activateWindow();
-      return false;
-    }, 10000);
-  }
   // Notes the release of a key anywhere in the program.
   struct KeySeen : QObject {
     explicit KeySeen(int key) : key(key) { QCoreApplication::instance()->installEventFilter(this); }
@@ -649,7 +641,7 @@ TEST_F(ViewKeysTest, AltWOnTheKeyboardSplitsOnlyWhileTheSceneIsEdited) {
   ASSERT_TRUE(designer && models);
   const auto alt_w = [](QWidget* where) {
     ASSERT_TRUE(focus(where));
-    ASSERT_TRUE(has_keyboard(g_mainframe));
+    ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
     KeySeen released(Qt::Key_W);
     {
       lftest::HeldKey alt(XK_Alt_L);
