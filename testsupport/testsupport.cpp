@@ -149,6 +149,14 @@ std::string TempDir::read(const std::filesystem::path& p) {
   return s.str();
 }
 
+std::set<std::string> TempDir::names_in(const std::filesystem::path& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    out.insert(it->path().filename().string());
+  return out;
+}
+
 bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
   QElapsedTimer t;
   t.start();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,8 @@ class TempDir {
   // Writes a file (parents made) and returns its path.
   std::filesystem::path write(const std::string& rel, const std::string& bytes) const;
   static std::string read(const std::filesystem::path& p);
+  // The names of what a folder holds (none when it cannot be read).
+  static std::set<std::string> names_in(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path root_;

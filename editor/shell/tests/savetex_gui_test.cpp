@@ -73,14 +73,6 @@ std::string bmp_bytes(int w, int h, std::uint32_t argb) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    out.insert(it->path().filename().string());
-  return out;
-}
-
 // Answers the Save As dialog once it shows: the path from the file dialog,
 // with or without copying every texture.
 void answer_save_as(bool copy_all) {
@@ -261,7 +253,7 @@ TEST_F(SaveTexTest, CopyingSavesKeepPicturesOfOneNameApartAndWriteOverNothing) {
     const std::set<std::string> expected =
         c.own_picture ? std::set<std::string>{"marble.png", "wood.bmp", "wood_1.bmp", "wood_2.bmp"}
                       : std::set<std::string>{"marble.png", "wood.bmp", "wood_1.bmp"};
-    EXPECT_EQ(names_in(folder / "hall_textures"), expected);
+    EXPECT_EQ(lftest::TempDir::names_in(folder / "hall_textures"), expected);
 
     const auto back = reopened(target);
     ASSERT_EQ(back.size(), source.size());
@@ -385,7 +377,7 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
     // Nothing cut short, temporary or half done is left beside it.
     for (const char* folder : {"hall_textures", "new_textures"}) {
       if (!fs::is_directory(scenes / folder)) continue;
-      EXPECT_EQ(names_in(scenes / folder), std::set<std::string>{}) << folder;
+      EXPECT_EQ(lftest::TempDir::names_in(scenes / folder), std::set<std::string>{}) << folder;
     }
     EXPECT_FALSE(fs::exists(scenes / "new_textures"));
 
@@ -642,7 +634,7 @@ TEST_F(SaveTexTest, AFailedSaveGivesTheDiskItsRoomBackBeforeItsBox) {
     // Nothing but what was there before.
     const std::set<std::string> kept = c.copying ? std::set<std::string>{"filler"}
                                                  : std::set<std::string>{"filler", "s3.ini", "s3.lfd", "s3.script"};
-    EXPECT_EQ(names_in(folder), kept);
+    EXPECT_EQ(lftest::TempDir::names_in(folder), kept);
   }
 }
 
@@ -801,9 +793,9 @@ TEST_F(SaveTexTest, ASaveThroughALinkKeepsTexturesBesideTheLinkedFile) {
     forget_working_copies();
 
     // Nothing new beside the link; the texture beside the linked file.
-    EXPECT_EQ(names_in(links), std::set<std::string>{"link.lfd"});
+    EXPECT_EQ(lftest::TempDir::names_in(links), std::set<std::string>{"link.lfd"});
     EXPECT_TRUE(fs::is_symlink(links / "link.lfd"));
-    EXPECT_EQ(names_in(real / "scene_textures"), std::set<std::string>{"lit.bmp"});
+    EXPECT_EQ(lftest::TempDir::names_in(real / "scene_textures"), std::set<std::string>{"lit.bmp"});
     for (const std::string& opened : {(real / "scene.lfd").string(), link}) {
       SCOPED_TRACE(opened);
       const auto back = reopened(opened);

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,6 @@ float view_speed(const fs::path& path) {
   CBaseWorld reader;
   if (!reader.open_project(path.string())) return 0.0f;
   return reader.layout.get(0)->get_own_cam_obj()->speed;
-}
-
-// The files of the folder, names only, sorted.
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 class SceneFilesTest : public lftest::TempEnvTest {
@@ -380,7 +373,7 @@ TEST_P(LinkTest, SavesIntoTheLinkedFileAndTheLinkStays) {
   ASSERT_EQ(cmds.OnFileSave(), 1);
   EXPECT_EQ(boxes.count(), 0u);
   EXPECT_EQ(snapshot(links), links_before);
-  EXPECT_EQ(names_in(real), (std::vector<std::string>{"b.ini", "b.lfd", "b.script"}));
+  EXPECT_EQ(lftest::TempDir::names_in(real), (std::set<std::string>{"b.ini", "b.lfd", "b.script"}));
   EXPECT_EQ(scene_tag(real / "b.lfd"), "new");
   EXPECT_NE(lftest::TempDir::read(real / "b.script").find("new_func"), std::string::npos);
   EXPECT_EQ(world.get_project_filename(), link.string());
@@ -419,7 +412,7 @@ TEST_F(SceneFilesTest, ALinkToNothingYetGetsItsFileAndALoopIsRefused) {
   dialogs.accept({(folder / "new.lfd").string()});
   ASSERT_EQ(cmds.OnFileSaveAs(), 1);
   EXPECT_TRUE(fs::is_symlink(folder / "new.lfd"));
-  EXPECT_EQ(names_in(real), (std::vector<std::string>{"new.ini", "new.lfd", "new.script"}));
+  EXPECT_EQ(lftest::TempDir::names_in(real), (std::set<std::string>{"new.ini", "new.lfd", "new.script"}));
   EXPECT_EQ(scene_tag(folder / "new.lfd"), "fresh");
 
   fs::create_symlink("loop2.lfd", folder / "loop1.lfd");
@@ -481,14 +474,14 @@ TEST_P(KilledSaveTest, LeftoversGoWithTheNextSave) {
   // Two saves killed at the same step leave two sets of files.
   killed_save(b, GetParam().step, GetParam().file_end);
   killed_save(b, GetParam().step, GetParam().file_end);
-  const std::vector<std::string> left = names_in(folder);
+  const std::set<std::string> left = lftest::TempDir::names_in(folder);
   EXPECT_GT(left.size(), 3u) << "the killed saves left nothing to remove";
 
   open_and_change(b, "next");
   lftest::MessageBoxRecorder boxes;
   ASSERT_EQ(cmds.OnFileSave(), 1);
   EXPECT_EQ(boxes.count(), 0u);
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"b.ini", "b.lfd", "b.script"}));
+  EXPECT_EQ(lftest::TempDir::names_in(folder), (std::set<std::string>{"b.ini", "b.lfd", "b.script"}));
   EXPECT_EQ(scene_tag(b), "next");
 }
 
@@ -538,7 +531,7 @@ TEST_F(SceneFilesTest, TheFilesOfASaveThatStillRunsStay) {
   ::close(go_on[0]);
   ASSERT_TRUE(wait_for_byte(reached[0], 60000));
   std::vector<std::string> running;
-  for (const std::string& n : names_in(folder))
+  for (const std::string& n : lftest::TempDir::names_in(folder))
     if (n.rfind("b-temp-", 0) == 0) running.push_back(n);
   ASSERT_GE(running.size(), 4u);  // its scene, side files and backups
 
@@ -548,7 +541,7 @@ TEST_F(SceneFilesTest, TheFilesOfASaveThatStillRunsStay) {
     EXPECT_EQ(cmds.OnFileSave(), 1);
   }
   std::vector<std::string> after;
-  for (const std::string& n : names_in(folder))
+  for (const std::string& n : lftest::TempDir::names_in(folder))
     if (n.rfind("b-temp-", 0) == 0) after.push_back(n);
   EXPECT_EQ(after, running);
 
@@ -558,7 +551,7 @@ TEST_F(SceneFilesTest, TheFilesOfASaveThatStillRunsStay) {
   ::waitpid(child, &status, 0);
   ::close(reached[0]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"b.ini", "b.lfd", "b.script"}));
+  EXPECT_EQ(lftest::TempDir::names_in(folder), (std::set<std::string>{"b.ini", "b.lfd", "b.script"}));
   EXPECT_EQ(scene_tag(b), "running");
 }
 

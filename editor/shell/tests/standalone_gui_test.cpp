@@ -559,14 +559,6 @@ class StandaloneMenu : public FrameTest {
   std::string scene_;
 };
 
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    out.insert(it->path().filename().string());
-  return out;
-}
-
 // A build onto a disk without room for the new program, or into a folder
 // that cannot be written, keeps the user's old program byte for byte and
 // leaves no part of the new one; its box names the output and the system's
@@ -626,7 +618,7 @@ TEST_F(StandaloneMenu, AFailedBuildKeepsTheOldProgramAndSaysWhy) {
     EXPECT_EQ(boxes.texts(), expected);
     ASSERT_FALSE(packs_at_box.empty());
     EXPECT_EQ(packs_at_box.back(), 0u) << "the failure's box showed while the pack folder still took its room";
-    EXPECT_EQ(names_in(folder), c.old_program ? std::set<std::string>{"m.exe"} : std::set<std::string>{});
+    EXPECT_EQ(lftest::TempDir::names_in(folder), c.old_program ? std::set<std::string>{"m.exe"} : std::set<std::string>{});
     if (c.old_program) {
       EXPECT_TRUE(lftest::TempDir::read(out) == old_program) << "the old program changed";
     }
