@@ -309,9 +309,11 @@ void store_style(CDlgUiLib* lib, const std::string& name) {
   click(button(lib, 3458));
 }
 
-void style_list_as_on_disk(CDlgUiLib* lib) {
+void style_list_as_on_disk(CDlgUiLib* lib, bool with_entry = true) {
   EXPECT_EQ(shown(lib->GetList()), on_disk(style_lib(), "*.ui", preview_of));
-  EXPECT_NE(lib->GetList()->find_from_filename(preview_of(style_lib() / "StyleMid.ui")), -1);
+  if (with_entry) {
+    EXPECT_NE(lib->GetList()->find_from_filename(preview_of(style_lib() / "StyleMid.ui")), -1);
+  }
 }
 
 fs::path style_entry(Run& run) {
@@ -441,6 +443,26 @@ std::vector<Row> library_rows() {
     };
     r.told = {"{folder}/StyleNew.ui" + std::string(kStoreFailed), "{why}"};
     r.check = {};
+    rows.push_back(r);
+
+    // An installation has no UI style library until the first store makes it.
+    r.writer = "UI style store making the style library folder";
+    r.prepare = [](Run& run) -> fs::path {
+      if (!run.open_editor()) return {};
+      const fs::path folder = style_lib();
+      EXPECT_FALSE(fs::exists(folder));
+      return folder.parent_path().parent_path();  // SysDataE/
+    };
+    r.act = [](Run& run) {
+      in_style_library(run, [](CDlgUiLib* lib) {
+        store_style(lib, "StyleNew");
+        style_list_as_on_disk(lib, false);
+      });
+    };
+    // Making a folder takes no room of the disk: the full disk refuses the
+    // entry, and the folder the store made goes with it.
+    r.told = {"{folder}/uidesign/StyleNew.ui" + std::string(kStoreFailed),
+              disk == Disk::read_only ? "无法创建目录 ({folder}/uidesign/: {why})" : "{why}"};
     rows.push_back(r);
   }
   {
