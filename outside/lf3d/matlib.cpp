@@ -333,42 +333,39 @@ bool looks_like_stage(const std::string& path);
 
 }  // namespace
 
-int matlib::rename_mtl_file(const std::string& file, const std::string& target) {
+int matlib::rename_mtl_file(const std::string& file, const std::string& target, std::string* reason) {
+  // The reason names a part of the entry by its own name ("t1_textures/").
+  auto say = [reason](const std::string& part, bool folder, int err) {
+    if (reason) *reason = "无法重命名" + filefun::failure_note(own_name(part) + (folder ? "/" : ""), err ? err : EIO);
+    return 0;
+  };
   const EntryParts from = find_entry_parts(file);
+  if (from.material.empty()) return say(file, false, ENOENT);
   // A name that looks like a store's own would be cleared away as one.
-  if (from.material.empty() || target.empty() || looks_like_stage(target)) return 0;
+  if (target.empty() || looks_like_stage(target)) return say(from.material, false, EINVAL);
   const std::string base = filefun::get_rename_ext_file(target, "");
-  const std::pair<std::string, std::string> moves[] = {
-      {from.material, target}, {from.preview, base + ".jpg"}, {from.textures, base + "_textures"}};
-  for (const auto& [src, dst] : moves)
-    if (!src.empty() && exists_no_follow(dst)) return 0;
+  struct Move {
+    std::string from, to;
+    bool folder;
+  };
+  const Move moves[] = {
+      {from.material, target, false}, {from.preview, base + ".jpg", false}, {from.textures, base + "_textures", true}};
+  for (const Move& m : moves)
+    if (!m.from.empty() && exists_no_follow(m.to)) return say(m.to, m.folder, EEXIST);
   std::vector<std::pair<std::string, std::string>> done;
-  for (const auto& [src, dst] : moves) {
-    if (src.empty()) continue;
+  for (const Move& m : moves) {
+    if (m.from.empty()) continue;
     std::error_code ec;
-    std::filesystem::rename(src, dst, ec);
+    std::filesystem::rename(m.from, m.to, ec);
     if (ec) {
       // Back to how it was: the entry stays whole under its old name.
-      for (auto it = done.rbegin(); it != done.rend(); ++it) std::filesystem::rename(it->second, it->first, ec);
-      return 0;
+      std::error_code back;
+      for (auto it = done.rbegin(); it != done.rend(); ++it) std::filesystem::rename(it->second, it->first, back);
+      return say(m.from, m.folder, ec.value());
     }
-    done.emplace_back(src, dst);
+    done.emplace_back(m.from, m.to);
   }
   return 1;
-}
-
-int matlib::remove_mtl_file(const std::string& file) {
-  const EntryParts p = find_entry_parts(file);
-  int ok = 1;
-  for (const std::string& part : {p.material, p.preview}) {
-    if (part.empty()) continue;
-    std::error_code ec;
-    // remove() deletes a link itself, never what it points at.
-    std::filesystem::remove(part, ec);
-    if (ec) ok = 0;
-  }
-  if (!p.textures.empty() && !filefun::delete_file_or_dir(p.textures, 0)) ok = 0;
-  return ok;
 }
 
 // ---- storing an entry in place of another ----
@@ -724,7 +721,10 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
   if (!filefun::path_exist(stage_tex)) return fail("无法创建贴图目录", tex_shown, ec ? ec.value() : ENOTDIR);
   bool has_preview = false;
   if (preview) {
-    has_preview = preview(stage_jpg) && filefun::file_exist(stage_jpg);
+    const int drawn = preview(stage_jpg);
+    // A preview that could not be written fails the store, as a texture does.
+    if (drawn < 0) return fail("预览图无法保存", jpg_target, -drawn);
+    has_preview = drawn > 0 && filefun::file_exist(stage_jpg);
     if (!has_preview) drop(stage_jpg);
   }
   sync_tree(stage_tex);
@@ -764,6 +764,41 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
   store_step_fails(StoreStep::material_swapped);
 
   finish_store(folder, stage_name, record);
+  return 1;
+}
+
+int matlib::remove_mtl_file(const std::string& file, std::string* reason) {
+  const EntryParts p = find_entry_parts(file);
+  if (p.material.empty() && p.preview.empty() && p.textures.empty()) return 1;
+  auto say = [reason](const std::string& what, const std::string& path, int err) {
+    if (reason) *reason = what + filefun::failure_note(own_name(path), err ? err : EIO);
+    return 0;
+  };
+  const std::string folder = filefun::get_file_path(file);
+  FolderLock lock(folder, true);
+  if (lock.state() == FolderLock::busy) return say("材质库正被另一个程序写入", folder, EWOULDBLOCK);
+  // Every part moves aside first: a part that cannot go leaves the entry
+  // whole. Parts moved aside are a stage without a record, which recovery
+  // clears should this process end before they are removed.
+  const std::string stage = free_temp_base(folder);
+  const struct {
+    std::string from, aside;
+    bool folder;
+  } parts[] = {{p.preview, stage + kStagePreview, false},
+               {p.material, stage + kStageMaterial, false},
+               {p.textures, stage + kStageTextures, true}};
+  std::vector<std::pair<std::string, std::string>> moved;
+  for (const auto& part : parts) {
+    if (part.from.empty()) continue;
+    int err = 0;
+    if (!move(part.from, part.aside, &err)) {
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) move(it->second, it->first);
+      return say("无法删除", part.folder ? part.from + "/" : part.from, err);
+    }
+    moved.emplace_back(part.from, part.aside);
+  }
+  sync_path(folder_or_here(folder));
+  for (const auto& m : moved) drop(m.second);
   return 1;
 }
 
