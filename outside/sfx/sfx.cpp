@@ -97,7 +97,11 @@ void tell(const std::string& text, const char* argv0) {
   arg0.push_back('\0');
   char* argv[] = {arg0.data(), nullptr};
   QApplication app(argc, argv);
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(name), QString::fromStdString(text), QMessageBox::Ok);
+  // Our libraries are not there to show it (the stub runs before anything
+  // is unpacked): the toolkit's own box, its text plain as the path in it.
+  QMessageBox box(QMessageBox::Critical, QString::fromStdString(name), QString(), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(text));
   const QString copied = QString::fromStdString(text);
   QObject::connect(new QShortcut(QKeySequence::Copy, &box), &QShortcut::activated, &box,
                    [copied]() { QGuiApplication::clipboard()->setText(copied); });
