@@ -210,19 +210,32 @@ Started start_at_desktop(Run& run, const std::string& program, const std::vector
   std::string said;
   // The program runs from a thread of this one's: it sees the row's disks.
   std::thread t([&]() { s.result = platform::process::run(program, args, 120000, {}, &said); });
-  s.shown = lftest::wait_until([&]() { return lftest::focus_window().title == title; }, 60000);
+  unsigned long window = 0;
+  s.shown = lftest::wait_until([&]() {
+    const lftest::FocusWindow f = lftest::focus_window();
+    window = f.id;
+    return f.title == title;
+  }, 60000);
+  // A key that comes before the program took the keyboard is pressed again,
+  // as a user would.
   if (s.shown && is_box) {
-    {
-      lftest::HeldKey ctrl(XK_Control_L);
-      lftest::HeldKey c(XK_c);
-    }
     lftest::wait_until([&]() {
+      {
+        lftest::HeldKey ctrl(XK_Control_L);
+        lftest::HeldKey c(XK_c);
+      }
       s.box = QGuiApplication::clipboard()->text().toStdString();
       return !s.box.empty();
     }, 30000);
-    lftest::HeldKey enter(XK_Return);
-  } else if (s.shown) {
-    lftest::HeldKey esc(XK_Escape);
+  }
+  if (s.shown) {
+    lftest::wait_until([&]() {
+      // Only while the program's window has the keyboard: a key pressed
+      // later would go to whatever comes next.
+      if (lftest::focus_window().id != window) return true;
+      lftest::HeldKey close(is_box ? XK_Return : XK_Escape);
+      return false;
+    }, 30000);
   }
   t.join();
   setenv("TMPDIR", old_tmp.c_str(), 1);
