@@ -237,6 +237,13 @@ int main(int argc, char** argv) {
   // The run of the scene: the run's mouse tool, the initial camera, the
   // start-up event and, from here on, the scene's events.
   auto run = std::make_unique<CRunTime>(world.get(), vp);
+  // The player has no info bar: what the run could not do (an address it
+  // refused, a sound that cannot play) goes to standard error, the same
+  // line the editor's preview shows.
+  run->set_report_sink([](const std::string& text) {
+    std::fprintf(stderr, "LFD-Player: %s\n", text.c_str());
+    std::fflush(stderr);
+  });
   world->create_proper_mt_from_active_view();
   run->start();
   CBaseWorld* w = world.get();

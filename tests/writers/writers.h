@@ -91,6 +91,8 @@ struct Row {
 // The rows, by group; each group lives in its own file.
 std::vector<Row> scene_rows();
 std::vector<Row> library_rows();
+std::vector<Row> build_rows();
+std::vector<Row> installer_rows();
 
 // Every file and folder below `folder` with its bytes ("<dir>" for a folder,
 // "-> target" for a symbolic link); the filler that makes a disk full is left out.
