@@ -61,9 +61,11 @@
 #include "outside/lf3d/skybox.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfcom/menufun.h"
+#include "outside/lfcom/modellist.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
+#include "outside/lfui/superedit.h"
 #include "platform/gfx/device.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
@@ -614,6 +616,7 @@ TEST_F(StudioTest, SinksLeaveTheCoreBeforeTheWorldIsDeleted) {
 TEST_F(StudioTest, BatchRenameNamesTheSelectionAndCloseAsksToSave) {
   BoxAnswers boxes;
   ASSERT_TRUE(start({make_scene("rename.lfd")}));
+  hide_splash();
   CMainFrame* frame = g_mainframe;
   CWorld* w = g_world;
   ASSERT_EQ(w->model_scene.models.size(), 1u);
@@ -622,16 +625,38 @@ TEST_F(StudioTest, BatchRenameNamesTheSelectionAndCloseAsksToSave) {
   EXPECT_TRUE(frame->OnCommand(ID_BATCH_RENAME));
   EXPECT_EQ(boxes.count("没有物体被选择！"), 1);
 
-  w->selection.set_item(model.get(), 1);
-  std::vector<std::string> shown;
-  studiotest::when_modal<CDlgRename>([&shown](CDlgRename* d) {
+  // The model picked in the model list, then the dialog filled in as the
+  // user does: a template typed, a start number typed and stepped up once
+  // before it was entered.
+  auto* models = frame->findChild<CModelReportList*>("ctl_3251");
+  ASSERT_NE(models, nullptr);
+  click_row(models, 0);
+  ASSERT_EQ(w->selection.get_list(), std::vector<IVisItem*>{model.get()});
+  std::vector<std::string> shown, stepped;
+  studiotest::when_modal<CDlgRename>([&](CDlgRename* d) {
     shown = d->GetNewNames();
-    d->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_TEMPLATE))->setText("door_#*");
-    d->accept();
+    auto* tmpl = d->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_TEMPLATE));
+    auto* start = d->findChild<CSuperEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_START));
+    auto* ok = d->findChild<QAbstractButton*>(QStringLiteral("ctl_1"));
+    if (!tmpl || !start || !ok) {
+      ADD_FAILURE() << "the dialog lacks its controls";
+      d->reject();
+      return;
+    }
+    tmpl->selectAll();
+    QTest::keyClicks(tmpl, QStringLiteral("door_#*"));
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("12"));
+    QTest::keyClick(start, Qt::Key_Up);
+    stepped = d->GetNewNames();
+    QTest::mouseClick(ok, Qt::LeftButton);
   });
   EXPECT_TRUE(frame->OnCommand(ID_BATCH_RENAME));
   EXPECT_EQ(shown, std::vector<std::string>{"box01_000"});
-  EXPECT_EQ(model->get_name(), "door_0box01");
+  // Up went on from the 12 typed, not from the 0 shown before.
+  EXPECT_EQ(stepped, std::vector<std::string>{"door_13box01"});
+  EXPECT_EQ(model->get_name(), "door_13box01");
 
   boxes.answers[kSaveQuestion] = Answer::No;
   EXPECT_TRUE(frame->close());
