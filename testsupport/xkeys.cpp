@@ -87,6 +87,14 @@ bool press_pointer(unsigned button) { return send_button(button, true); }
 bool release_pointer(unsigned button) { return send_button(button, false); }
 bool click_pointer(unsigned button) { return press_pointer(button) && release_pointer(button); }
 
+bool resize_window(unsigned long window, int width, int height) {
+  Display* d = x_display();
+  if (!d || !window || width <= 0 || height <= 0) return false;
+  XResizeWindow(d, Window(window), static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d, False);
+  return true;
+}
+
 namespace {
 
 // The window's title as the toolkit sets it (UTF-8); false without one.
