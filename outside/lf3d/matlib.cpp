@@ -28,6 +28,7 @@
 #include "outside/lf3d/nodeio.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/processfolder.h"
+#include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
@@ -881,7 +882,21 @@ CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& 
   if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
   const std::string copy = make_applied_copy(kAppliedMaterials, "entry-", parts.textures);
   if (copy.empty()) {
-    log_refusal(core, material, "无法复制材质贴图");
+    // The copy goes into the editor's own folder in the temporary folder:
+    // the user knows the temporary folder, and the system's reason is found
+    // by trying the textures' size there.
+    std::uintmax_t bytes = 0;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(parts.textures, ec), end; !ec && it != end; it.increment(ec))
+      if (std::error_code fec; it->is_regular_file(fec)) bytes += it->file_size(fec);
+    std::string temp = platform::folders::temp_folder();
+    if (temp.size() > 1) temp.pop_back();
+    std::string why = platform::folders::write_failure_reason(temp, bytes);
+    if (why.empty()) why = std::strerror(EIO);
+    const std::string reason = "无法复制材质贴图到临时文件夹 " + temp + ": " + why;
+    log_refusal(core, material, reason);
+    platform::ui::message_box(material + ", 材质未应用:\n" + reason, {}, platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Error);
     return nullptr;
   }
   CMyComPtr<IMaterial> mtl = load_mtl(core, material, CTexPathInfo(copy, 0));

@@ -77,7 +77,8 @@ void set_store_fault_hook(StoreFaultHook hook);
 // read from that copy, so that nothing done to the entry afterwards (rename,
 // overwrite, delete) reaches the scene. A save brings such textures beside
 // the scene. Null as load_mtl_from_mtl_file, or when the copy cannot be
-// made.
+// made (then a box names the entry, the temporary folder and the system's
+// reason).
 CMyComPtr<IMaterial> load_mtl_for_apply(gCore* core, const std::string& file);
 // The folder holding the copies made by load_mtl_for_apply in every process
 // ("" when no private working folder can be made). Ends with '/'. Each
