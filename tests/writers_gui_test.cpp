@@ -46,7 +46,7 @@ namespace {
 
 std::vector<Row> all_rows() {
   std::vector<Row> rows;
-  for (auto group : {scene_rows, firstuse_rows}) {
+  for (auto group : {scene_rows, firstuse_rows, editor_rows}) {
     std::vector<Row> more = group();
     rows.insert(rows.end(), more.begin(), more.end());
   }

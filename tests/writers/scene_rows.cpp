@@ -1,10 +1,15 @@
-// The scene's own writers: File > Save of an opened scene.
+// The scene's own writers: File > Save, Save As (copying the textures),
+// Backup and Export selected of an opened scene.
+#include <QAbstractButton>
+
+#include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
+#include "testsupport/modal.h"
 #include "tests/writers/writers.h"
 
 namespace writers {
@@ -29,6 +34,12 @@ fs::path opened_demo(Run& run) {
   return folder;
 }
 
+// The scene keeps its name and counts as not saved.
+void scene_as_before(Run& run) {
+  EXPECT_EQ(run.world()->get_project_filename(), (run.folder / "demo.lfd").string());
+  EXPECT_TRUE(run.world()->is_project_need_save()) << "the failed save counts as not saved";
+}
+
 }  // namespace
 
 std::vector<Row> scene_rows() {
@@ -40,8 +51,40 @@ std::vector<Row> scene_rows() {
     r.prepare = opened_demo;
     r.act = [](Run& run) { run.frame()->OnCommand(ID_FILE_SAVE); };
     r.told = {"{folder}/demo.lfd", "{why}"};
-    r.check = [](Run& run) { EXPECT_TRUE(run.world()->is_project_need_save()) << "the failed save counts as not saved"; };
+    r.check = scene_as_before;
     rows.push_back(r);
+
+    // Save As into the same folder under a new name, its textures copied.
+    r.writer = "scene File > Save As (textures copied)";
+    r.act = [](Run& run) {
+      lftest::FileDialogScript dialogs;
+      dialogs.accept({(run.folder / "other.lfd").string()});
+      lftest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
+        auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
+        click(CDlgSaveAs::IDC_BROWSE);
+        click(CDlgSaveAs::IDC_COPY_ON);
+        click(1);
+      });
+      EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
+    };
+    r.told = {"{folder}/other.lfd", "{why}"};
+    rows.push_back(r);
+
+    // File > 备份 and 导出选中: a copy of the scene (of its selection) with
+    // its textures, the scene itself untouched.
+    for (const bool selected : {false, true}) {
+      r.writer = selected ? "scene File > Export selected" : "scene File > Backup";
+      r.act = [selected](Run& run) {
+        if (selected) {
+          ASSERT_TRUE(run.frame()->OnCommand(32893));  // 选择 > 所有可见对象
+        }
+        lftest::FileDialogScript dialogs;
+        dialogs.accept({(run.folder / "copy.lfd").string()});
+        EXPECT_TRUE(run.frame()->OnCommand(selected ? ID_EXPORT_SELECTED : ID_FILE_BACKUP));
+      };
+      r.told = {"{folder}/copy.lfd", "{why}", "备份过程中发生错误!"};
+      rows.push_back(r);
+    }
   }
   return rows;
 }

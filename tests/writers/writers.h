@@ -111,6 +111,7 @@ struct Row {
 // The rows, by group; each group lives in its own file.
 std::vector<Row> scene_rows();
 std::vector<Row> firstuse_rows();
+std::vector<Row> editor_rows();
 
 // Every file and folder below `folder` with its bytes ("<dir>" for a folder,
 // "-> target" for a symbolic link); the filler that makes a disk full is left out.

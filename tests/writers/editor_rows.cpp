@@ -1,0 +1,167 @@
+// The editor's other writers and the helper programs it starts: the image
+// editors' list in preset.ini, the recent scenes in the user's settings, a
+// picture of the view (文件 > 导出图片), the video memory probe's
+// gpuprobe.ini and the scene type's registration (typebinder).
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include <cstdlib>
+
+#include "editor/panels/image/dlgassignimgeditor.h"
+#include "editor/shell/dialogs/exportimg.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/world/world.h"
+#include "platform/process/process.h"
+#include "testsupport/testsupport.h"
+#include "tests/writers/writers.h"
+
+namespace writers {
+
+namespace {
+
+// The demo scene copied into the row's folder "scenes/" as `name`.
+std::string demo_scene(Run& run, const std::string& name) {
+  const fs::path folder = run.dir().path() / "scenes";
+  fs::create_directories(folder);
+  fs::copy_file(Run::build_install() / "demo.lfd", folder / name, fs::copy_options::overwrite_existing);
+  return (folder / name).string();
+}
+
+void open_scene(Run& run, const std::string& scene) {
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({scene});
+  run.frame()->OnFileOpen();
+  EXPECT_EQ(run.world()->get_project_filename(), scene);
+}
+
+// The settings file that holds the recent list: the one ".conf" file below
+// the settings folder.
+std::string settings_file(const fs::path& config) {
+  std::string found;
+  for (const auto& e : fs::recursive_directory_iterator(config))
+    if (e.path().extension() == ".conf") found = e.path().string();
+  return found;
+}
+
+// Runs one of the installation's programs as the editor starts it (no
+// arguments); what it says on its standard error is what the user is told.
+void run_program(Run& run, const std::string& name) {
+  std::string err;
+  const auto r = platform::process::run((Run::build_install() / name).string(), {}, 120000, {}, &err);
+  EXPECT_TRUE(r.exited) << name;
+  EXPECT_NE(r.exit_code, 0) << name << " says it succeeded";
+  run.told_stderr += err;
+}
+
+}  // namespace
+
+std::vector<Row> editor_rows() {
+  std::vector<Row> rows;
+  for (Disk disk : {Disk::read_only, Disk::full}) {
+    Row r;
+    r.disk = disk;
+
+    // 指定图象编辑软件: a program added, then 确定 writes the list into the
+    // installation's preset.ini (an installation its user may write).
+    r.writer = "image editors list (指定图象编辑软件 > 确定)";
+    r.prepare = [](Run& run) {
+      run.open_editor();
+      return run.install() / "SysDataE";
+    };
+    r.act = [](Run& run) {
+      CDlgAssignImgEditor dlg(run.frame());
+      lftest::FileDialogScript dialogs;
+      dialogs.accept({"/usr/bin/gimp"});
+      dlg.OnAdd();
+      dlg.accept();
+      EXPECT_NE(dlg.result(), QDialog::Accepted) << "the dialog stays for another try";
+    };
+    r.told = {"{folder}/preset.ini", "图象编辑器列表未保存", "{why}"};
+    rows.push_back(r);
+
+    // Opening a scene puts it at the top of the recent list, which lives in
+    // the user's settings (written there by an earlier open).
+    r.writer = "recent scenes list (File > Open)";
+    r.prepare = [](Run& run) {
+      const fs::path config = run.dir().config();
+      if (!run.open_editor()) return fs::path();
+      open_scene(run, demo_scene(run, "first.lfd"));
+      EXPECT_FALSE(settings_file(config).empty()) << "the recent list was not written at all";
+      return config;
+    };
+    r.act = [](Run& run) {
+      open_scene(run, demo_scene(run, "second.lfd"));
+      open_scene(run, demo_scene(run, "third.lfd"));
+    };
+    r.told = {"最近打开的文件列表无法保存"};
+    r.check = [](Run& run) {
+      // The settings file, the system's reason, and once for the two opens.
+      const std::string line = settings_file(run.folder) + ": " + run.why;
+      int n = 0;
+      for (const std::string& text : run.boxes->texts()) n += text.find(line) != std::string::npos;
+      EXPECT_EQ(n, 1) << line << "\n" << ::testing::PrintToString(run.boxes->texts());
+    };
+    rows.push_back(r);
+    r.check = nullptr;
+
+    // 文件 > 导出图片: the view's picture into a folder of the user's.
+    r.writer = "picture of the view (文件 > 导出图片)";
+    r.prepare = [](Run& run) {
+      run.open_editor();
+      const fs::path folder = run.dir().path() / "pictures";
+      fs::create_directories(folder);
+      return folder;
+    };
+    r.act = [](Run& run) {
+      ASSERT_TRUE(run.frame()->OnCommand(ID_EXPORT_IMAGE));
+      auto* dlg = run.frame()->findChild<CDlgExportImg*>();
+      ASSERT_NE(dlg, nullptr);
+      auto* file = dlg->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgExportImg::IDC_FILE));
+      ASSERT_NE(file, nullptr);
+      file->setText(QString::fromStdString((run.folder / "view.jpg").string()));
+      dlg->accept();
+      dlg->reject();
+    };
+    r.told = {"{folder}/view.jpg", "{why}"};
+    rows.push_back(r);
+
+    // GpuProbe, started by the editor after its first frame: the video
+    // memory size into gpuprobe.ini of the user's settings folder.
+    r.writer = "GpuProbe (gpuprobe.ini)";
+    r.prepare = [](Run& run) {
+      const fs::path folder = run.dir().config() / "lumenfield";
+      fs::create_directories(folder);
+      return folder;
+    };
+    r.act = [](Run& run) { run_program(run, "gpuprobe.dll"); };
+    r.told = {"{folder}/gpuprobe.ini: {why}"};
+    rows.push_back(r);
+
+    // typebinder, started by the editor at every start: the scene type's
+    // package goes through the temporary folder to xdg-mime (a stand-in here
+    // that keeps what it was given).
+    r.writer = "typebinder (the .lfd scene type)";
+    r.prepare = [](Run& run) {
+      const fs::path bin = run.dir().path() / "bin";
+      run.dir().write("bin/xdg-mime", "#!/bin/sh\ncp \"$4\" '" + (run.dir().path() / "given.xml").string() + "'\n");
+      fs::permissions(bin / "xdg-mime", fs::perms::owner_all);
+      return run.dir().tmp();
+    };
+    r.act = [](Run& run) {
+      const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+      setenv("PATH", ((run.dir().path() / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+      run_program(run, "SysDataE/typebinder");
+      setenv("PATH", old.c_str(), 1);
+    };
+    r.told = {"{folder}: {why}"};
+    r.check = [](Run& run) {
+      EXPECT_FALSE(fs::exists(run.dir().path() / "given.xml")) << "a package was handed on";
+    };
+    rows.push_back(r);
+    r.check = nullptr;
+  }
+  return rows;
+}
+
+}  // namespace writers
