@@ -1,17 +1,22 @@
 // The editor's other writers and the helper programs it starts: the image
 // editors' list in preset.ini, the recent scenes in the user's settings, a
-// picture of the view (文件 > 导出图片), the video memory probe's
-// gpuprobe.ini and the scene type's registration (typebinder).
+// picture of the view (文件 > 导出图片), a material library entry's textures
+// copied into the temporary folder when it is applied, the video memory
+// probe's gpuprobe.ini and the scene type's registration (typebinder).
 #include <QAbstractButton>
 #include <QLineEdit>
+
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "editor/panels/image/dlgassignimgeditor.h"
+#include "editor/panels/material/matlibpanel.h"
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
+#include "outside/lfui/imagelist.h"
 #include "platform/process/process.h"
 #include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
@@ -125,6 +130,39 @@ std::vector<Row> editor_rows() {
     };
     r.told = {"{folder}/view.jpg", "{why}"};
     rows.push_back(r);
+
+    // 材质库 > 确定 on a model: the entry's textures are copied into the
+    // editor's own folder in the temporary folder ($TMPDIR) first.
+    r.writer = "material library entry applied (材质库 > 确定)";
+    // The editor starts on the full or read-only temporary folder, as it
+    // would find it.
+    r.prepare = [](Run& run) {
+      demo_scene(run, "demo.lfd");
+      run.install();
+      return run.dir().tmp();
+    };
+    r.act = [](Run& run) {
+      ASSERT_TRUE(run.open_editor());
+      open_scene(run, (run.dir().path() / "scenes" / "demo.lfd").string());
+      ASSERT_TRUE(run.frame()->OnCommand(32893));  // 选择 > 所有可见对象
+      ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
+      ASSERT_NE(g_matlib_panel, nullptr);
+      g_matlib_panel->ShowTab(0);
+      CImageListCtrl* list = g_matlib_panel->GetSysList();
+      const int item = list->find_from_filename((run.install() / "SysDataE" / "matlib" / "Brick.jpg").string());
+      ASSERT_GE(item, 0);
+      list->select_item(item, 0);
+      g_matlib_panel->findChild<QAbstractButton*>("ctl_1")->click();
+    };
+    r.told = {"Brick.material", "{folder}: {why}"};
+    // The editor's private folder in the temporary folder is its own.
+    r.may_change = {"lumenfield-" + std::to_string(::geteuid()) + "/"};
+    r.check = [](Run& run) {
+      EXPECT_EQ(run.world()->model_scene.get_modify_flag() & 4, 0) << "a material was applied";
+    };
+    rows.push_back(r);
+    r.check = nullptr;
+    r.may_change = {};
 
     // GpuProbe, started by the editor after its first frame: the video
     // memory size into gpuprobe.ini of the user's settings folder.
