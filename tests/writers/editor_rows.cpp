@@ -1,14 +1,17 @@
 // The editor's other writers and the helper programs it starts: the image
 // editors' list in preset.ini, the recent scenes in the user's settings, a
 // picture of the view (文件 > 导出图片), a material library entry's textures
-// copied into the temporary folder when it is applied, the video memory
-// probe's gpuprobe.ini and the scene type's registration (typebinder).
+// copied into the temporary folder when it is applied, the editor's own
+// screenshot (--lf-screenshot), the video memory probe's gpuprobe.ini and
+// the scene type's registration (typebinder).
 #include <QAbstractButton>
 #include <QLineEdit>
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "editor/panels/image/dlgassignimgeditor.h"
 #include "editor/panels/material/matlibpanel.h"
@@ -50,10 +53,11 @@ std::string settings_file(const fs::path& config) {
 }
 
 // Runs one of the installation's programs as the editor starts it (no
-// arguments); what it says on its standard error is what the user is told.
-void run_program(Run& run, const std::string& name) {
+// arguments, unless given); what it says on its standard error is what the
+// user is told.
+void run_program(Run& run, const std::string& name, const std::vector<std::string>& args = {}) {
   std::string err;
-  const auto r = platform::process::run((Run::build_install() / name).string(), {}, 120000, {}, &err);
+  const auto r = platform::process::run((Run::build_install() / name).string(), args, 120000, {}, &err);
   EXPECT_TRUE(r.exited) << name;
   EXPECT_NE(r.exit_code, 0) << name << " says it succeeded";
   run.told_stderr += err;
@@ -163,6 +167,23 @@ std::vector<Row> editor_rows() {
     rows.push_back(r);
     r.check = nullptr;
     r.may_change = {};
+
+    // LFD-Studio started from a command line to take its own picture once
+    // its first frame is drawn (what ./run.sh does without a display).
+    r.writer = "LFD-Studio --lf-screenshot";
+    r.prepare = [](Run& run) {
+      const fs::path folder = run.dir().path() / "shots";
+      fs::create_directories(folder);
+      return folder;
+    };
+    r.act = [](Run& run) {
+      // The leak report of a sanitizer build is no concern of this row.
+      setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+      run_program(run, "lfd-studio",
+                  {(Run::build_install() / "demo.lfd").string(), "--lf-screenshot=" + (run.folder / "shot.png").string()});
+    };
+    r.told = {"{folder}/shot.png", "{why}"};
+    rows.push_back(r);
 
     // GpuProbe, started by the editor after its first frame: the video
     // memory size into gpuprobe.ini of the user's settings folder.
