@@ -1,5 +1,6 @@
-// The scene's own writers: File > Save, Save As (copying the textures),
-// Backup and Export selected of an opened scene.
+// The scene's own writers: File > Save, Save As (copying the textures, also
+// into a texture folder that cannot take them), Backup and Export selected
+// of an opened scene.
 #include <QAbstractButton>
 
 #include "editor/shell/dialogs/saveas.h"
@@ -32,6 +33,15 @@ fs::path opened_demo(Run& run) {
   run.world()->model_scene.models.push_back(m);
   run.world()->set_modified();
   return folder;
+}
+
+// The same with the demo's textures beside it ("demo_textures/"), so that
+// a save copying them has pictures to copy; returns the scene's folder.
+fs::path opened_demo_with_textures(Run& run) {
+  const fs::path folder = run.dir().path() / "scenes";
+  fs::create_directories(folder);
+  fs::copy(Run::build_install() / "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
+  return opened_demo(run);
 }
 
 // The scene keeps its name and counts as not saved.
@@ -69,6 +79,37 @@ std::vector<Row> scene_rows() {
     };
     r.told = {"{folder}/other.lfd", "{why}"};
     rows.push_back(r);
+
+    // Save As copying the textures into the new scene's texture folder,
+    // which cannot take them (the scene's own folder can).
+    r.writer = "scene File > Save As: the textures copied beside the new scene";
+    r.prepare = [](Run& run) {
+      const fs::path scenes = opened_demo_with_textures(run);
+      if (scenes.empty()) return fs::path();
+      fs::create_directories(scenes / "other_textures");
+      return scenes / "other_textures";
+    };
+    r.act = [](Run& run) {
+      lftest::FileDialogScript dialogs;
+      dialogs.accept({(run.folder.parent_path() / "other.lfd").string()});
+      lftest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
+        auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
+        click(CDlgSaveAs::IDC_BROWSE);
+        click(CDlgSaveAs::IDC_COPY_ON);
+        click(1);
+      });
+      EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
+    };
+    r.told = {"other_textures/: {why}"};
+    r.check = [](Run& run) {
+      const fs::path scenes = run.folder.parent_path();
+      EXPECT_EQ(run.world()->get_project_filename(), (scenes / "demo.lfd").string());
+      EXPECT_TRUE(run.world()->is_project_need_save());
+      EXPECT_FALSE(fs::exists(scenes / "other.lfd")) << "a scene without its textures";
+    };
+    rows.push_back(r);
+    r.check = scene_as_before;
+    r.prepare = opened_demo;
 
     // File > 备份 and 导出选中: a copy of the scene (of its selection) with
     // its textures, the scene itself untouched.
