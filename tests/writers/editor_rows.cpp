@@ -187,14 +187,16 @@ std::vector<Row> editor_rows() {
 
     // GpuProbe, started by the editor after its first frame: the video
     // memory size into gpuprobe.ini of the user's settings folder.
+    // Read-only: a user whose settings folder holds nothing of ours yet;
+    // full: the folder made by an earlier run.
     r.writer = "GpuProbe (gpuprobe.ini)";
     r.prepare = [](Run& run) {
-      const fs::path folder = run.dir().config() / "lumenfield";
-      fs::create_directories(folder);
-      return folder;
+      fs::create_directories(run.dir().config());
+      if (run.disk == Disk::full) fs::create_directories(run.dir().config() / "lumenfield");
+      return run.dir().config();
     };
     r.act = [](Run& run) { run_program(run, "gpuprobe.dll"); };
-    r.told = {"{folder}/gpuprobe.ini: {why}"};
+    r.told = {"{folder}/lumenfield/gpuprobe.ini: {why}"};
     rows.push_back(r);
 
     // typebinder, started by the editor at every start: the scene type's

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
 #include "platform/gfx/sanitizer_options.h"
 #include "tools/gpuprobe/glxquery.h"
@@ -60,8 +61,14 @@ int main(int argc, char** argv) {
   const std::string file = platform::ini::resolve_path("gpuprobe.ini");
   if (!doc.load(file) || !doc.set("video_card", "total_mem", platform::ini::format_int(static_cast<long long>(bytes))) ||
       !doc.save()) {
-    std::fprintf(stderr, "gpuprobe: the video memory size was not recorded: %s: %s\n", file.c_str(),
-                 std::strerror(doc.error() ? doc.error() : EIO));
+    std::string why = std::strerror(doc.error() ? doc.error() : EIO);
+    // A settings folder that could not be made hides the reason behind a
+    // missing folder: the nearest folder that is there tells it.
+    if (doc.error() == ENOENT) {
+      const std::string real = platform::folders::write_failure_reason(platform::folders::windows_folder(), 64);
+      if (!real.empty()) why = real;
+    }
+    std::fprintf(stderr, "gpuprobe: the video memory size was not recorded: %s: %s\n", file.c_str(), why.c_str());
     return 1;
   }
   return 0;
