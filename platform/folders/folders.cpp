@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -137,7 +137,13 @@ std::string write_failure_reason(const std::string& folder_in, std::uintmax_t by
   }
   if (folder.empty()) return std::strerror(ENOENT);
   if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    // A file system without nameless files: a named one, gone at once.
+    std::string templ = folder + (folder == "/" ? "" : "/") + ".lfprobe-XXXXXX";
+    fd = ::mkstemp(templ.data());
+    if (fd >= 0) ::unlink(templ.c_str());
+  }
   if (fd < 0) return std::strerror(errno);
   const std::vector<char> block(65536, ' ');
   int err = 0;
