@@ -32,7 +32,7 @@ std::map<std::string, std::string> tree_of(const fs::path& folder) {
   std::map<std::string, std::string> out;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), folder).generic_string();
+    const std::string rel = it->path().lexically_relative(folder).generic_string();
     if (rel == "filler") continue;
     if (it->is_symlink())
       out[rel] = "-> " + fs::read_symlink(it->path(), ec).string();
@@ -46,7 +46,7 @@ namespace {
 
 std::vector<Row> all_rows() {
   std::vector<Row> rows;
-  for (auto group : {scene_rows, library_rows, build_rows, installer_rows}) {
+  for (auto group : {scene_rows, firstuse_rows, editor_rows, library_rows, build_rows, installer_rows}) {
     std::vector<Row> more = group();
     rows.insert(rows.end(), more.begin(), more.end());
   }
@@ -86,12 +86,25 @@ class RowRun : public Run {
  public:
   const lftest::TempDir& dir() const override { return dir_; }
 
-  CMainFrame* open_editor() override {
+  explicit RowRun(const owndisk::ThreadMounts& mounts) : mounts_(mounts) {}
+
+  fs::path install() override {
     const fs::path install = dir_.path() / "install";
-    for (const char* part : {"SysDataE", "SysDataR", "Userdata", "help"}) {
-      if (fs::exists(build_install() / part)) copy_into(build_install() / part, install / part);
-    }
-    old_install_ = appinfo::set_install_path(install.string() + "/");
+    if (!fs::exists(install))
+      for (const char* part : {"SysDataE", "SysDataR", "Userdata", "help"}) {
+        if (fs::exists(build_install() / part)) copy_into(build_install() / part, install / part);
+      }
+    return install;
+  }
+
+  bool make_unwritable(const fs::path& folder) override {
+    unwritable_.push_back(std::make_unique<owndisk::UnwritableFolder>(mounts_, folder));
+    return !unwritable_.back()->reason().empty();
+  }
+
+  CMainFrame* open_editor() override {
+    const fs::path install = this->install();
+    if (!install_moved_) old_install_ = appinfo::set_install_path(install.string() + "/");
     install_moved_ = true;
     gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
     frame_ = new CMainFrame();
@@ -121,9 +134,8 @@ class RowRun : public Run {
   CMainFrame* frame() const override { return frame_; }
   CWorld* world() const override { return world_; }
 
-  // The editor goes without asking anything (what it would ask was the
-  // row's to check), its install folder back as it was.
-  void close_editor() {
+  // Its install folder back as it was, too.
+  void close_editor() override {
     if (frame_) {
       if (g_world) {
         g_world->selection.free(1);
@@ -137,10 +149,17 @@ class RowRun : public Run {
     if (install_moved_) appinfo::set_install_path(old_install_);
     install_moved_ = false;
   }
-  ~RowRun() override { close_editor(); }
+  ~RowRun() override {
+    close_editor();
+    // The folders made read-only become writable again before the row's
+    // folder goes.
+    unwritable_.clear();
+  }
 
  private:
+  const owndisk::ThreadMounts& mounts_;
   lftest::TempDir dir_;
+  std::vector<std::unique_ptr<owndisk::UnwritableFolder>> unwritable_;
   CMainFrame* frame_ = nullptr;
   CWorld* world_ = nullptr;
   bool install_moved_ = false;
@@ -160,8 +179,9 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
   if (!mounts.ok()) GTEST_SKIP() << "no mount namespace for the test thread";
   for (const Row& row : all_rows()) {
     SCOPED_TRACE(row.writer + ", " + disk_name(row.disk));
-    RowRun run;
+    RowRun run(mounts);
     run.disk = row.disk;
+    run.room = row.room;
     lftest::MessageBoxRecorder boxes;
     run.boxes = &boxes;
     run.folder = row.prepare(run);
@@ -187,16 +207,16 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
       const fs::path aside = run.dir().path() / "aside";
       fs::create_directories(aside);
       copy_into(run.folder, aside);
-      ASSERT_TRUE(owndisk::mount_small_disk(run.folder, bytes_below(aside) + row.room + 1024 * 1024));
+      ASSERT_TRUE(owndisk::mount_small_disk(run.folder, bytes_below(aside) + run.room + 1024 * 1024));
       mounted.at = run.folder;
       for (const auto& e : fs::directory_iterator(aside)) copy_into(e.path(), run.folder / e.path().filename());
       struct statvfs st {};
       ASSERT_EQ(::statvfs(run.folder.c_str(), &st), 0);
       const std::uintmax_t free_bytes = std::uintmax_t(st.f_bavail) * st.f_frsize;
-      ASSERT_GE(free_bytes, row.room);
+      ASSERT_GE(free_bytes, run.room);
       {
         std::ofstream filler(run.folder / "filler", std::ios::binary);
-        filler << std::string(free_bytes - row.room, 'x');
+        filler << std::string(free_bytes - run.room, 'x');
       }
       run.why = "No space left on device";
       ASSERT_EQ(tree_of(run.folder), before);
@@ -224,11 +244,26 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
     auto after = tree_of(run.folder);
     auto expected = before;
     for (const std::string& name : row.may_change) {
+      if (!name.empty() && name.back() == '/') {
+        // Everything below it, and the folder itself.
+        for (auto* tree : {&after, &expected})
+          for (auto it = tree->begin(); it != tree->end();)
+            it = it->first.rfind(name, 0) == 0 || it->first + "/" == name ? tree->erase(it) : std::next(it);
+        continue;
+      }
       after.erase(name);
       expected.erase(name);
     }
     EXPECT_EQ(after, expected);
     if (row.check) row.check(run);
+    if (row.then && !::testing::Test::HasFatalFailure()) {
+      if (unwritable)
+        unwritable.reset();
+      else
+        fs::remove(run.folder / "filler");
+      boxes.clear();
+      row.then(run);
+    }
     run.close_editor();
   }
 }

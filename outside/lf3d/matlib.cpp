@@ -28,6 +28,7 @@
 #include "outside/lf3d/nodeio.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/processfolder.h"
+#include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
@@ -851,13 +852,21 @@ void matlib::remove_applied_copies(const std::string& kind) {
   platform::folders::remove_process_folder(root);
 }
 
-std::string matlib::make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from) {
+std::string matlib::make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from,
+                                      int* err) {
+  if (err) *err = 0;
   const std::string root = applied_copies_root(kind);
   // This process's copies sit together, so that they can go when it ends.
   const std::string copy = root.empty() ? std::string() : platform::folders::new_folder_in_process_folder(root, prefix);
   if (copy.empty()) return {};
-  file_overwrite_flag flag = fo_overwrite_all;
-  if (!filefun::copy_folder(from, copy, flag)) {
+  // The fresh folder's name is taken by the whole copy, made beside it: a
+  // copy cut short (a full disk) must never be read as the entry's textures.
+  const std::string bare = copy.substr(0, copy.size() - 1);
+  std::error_code ec;
+  if (::rmdir(bare.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
+  if (!ec) filefun::copy_tree_as_new(from, bare, bare + "-part", ec);
+  if (ec) {
+    if (err) *err = ec.value();
     drop(copy);
     return {};
   }
@@ -914,9 +923,31 @@ CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& 
   const std::string material = parts.material.empty() ? file : parts.material;
   // Without a texture folder the entry names no texture of its own.
   if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
-  const std::string copy = make_applied_copy(kAppliedMaterials, "entry-", parts.textures);
+  int err = 0;
+  const std::string copy = make_applied_copy(kAppliedMaterials, "entry-", parts.textures, &err);
   if (copy.empty()) {
-    log_refusal(core, material, "无法复制材质贴图");
+    // The copy goes into the editor's own folder in the temporary folder:
+    // the user knows the temporary folder. Where the working folder itself
+    // could not be had, the system's reason is found by trying the
+    // textures' size there.
+    std::string temp = platform::folders::temp_folder();
+    if (temp.size() > 1) temp.pop_back();
+    std::string why;
+    if (err) {
+      why = filefun::error_text(err);
+    } else {
+      std::uintmax_t bytes = 0;
+      std::error_code ec;
+      for (std::filesystem::recursive_directory_iterator it(parts.textures, ec), end; !ec && it != end;
+           it.increment(ec))
+        if (std::error_code fec; it->is_regular_file(fec)) bytes += it->file_size(fec);
+      why = platform::folders::write_failure_reason(temp, bytes);
+    }
+    if (why.empty()) why = std::strerror(EIO);
+    const std::string reason = "无法复制材质贴图到临时文件夹 " + temp + ": " + why;
+    log_refusal(core, material, reason);
+    platform::ui::message_box(material + ", 材质未应用:\n" + reason, {}, platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Error);
     return nullptr;
   }
   CMyComPtr<IMaterial> mtl = load_mtl(core, material, CTexPathInfo(copy, 0));

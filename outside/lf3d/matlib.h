@@ -79,7 +79,8 @@ void set_store_fault_hook(StoreFaultHook hook);
 // read from that copy, so that nothing done to the entry afterwards (rename,
 // overwrite, delete) reaches the scene. A save brings such textures beside
 // the scene. Null as load_mtl_from_mtl_file, or when the copy cannot be
-// made.
+// made (then a box names the entry, the temporary folder and the system's
+// reason).
 CMyComPtr<IMaterial> load_mtl_for_apply(gCore* core, const std::string& file);
 // The folder holding the copies made by load_mtl_for_apply in every process
 // ("" when no private working folder can be made). Ends with '/'. Each
@@ -107,9 +108,11 @@ void remove_abandoned_applied_copies(const std::string& kind, const std::string&
 // A working copy of the library folder `from` (an entry's or a preset's
 // texture folder): a fresh folder "<prefix>XXXXXX/" in this process's folder
 // of the kind, holding a copy of everything in `from`. It remembers where it
-// came from (known_texture_name). "" when it cannot be made; nothing is left
-// behind then.
-std::string make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from);
+// came from (known_texture_name). "" when it cannot be made whole; nothing
+// is left behind then, and `err` (when given) receives the system's errno
+// (0 when the editor's working folder itself could not be had).
+std::string make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from,
+                              int* err = nullptr);
 // Forgets and removes a working copy made by make_applied_copy.
 void drop_applied_copy(const std::string& copy);
 // The name the user knows a texture file by, for messages: a file in one of

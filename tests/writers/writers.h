@@ -44,14 +44,28 @@ class Run {
   // The system's words for the failure the folder causes ("Read-only file
   // system", "No space left on device").
   std::string why;
+  // On a full disk, the free bytes the writer finds: the row's room, which
+  // prepare may set from what it made (room for part of a copy).
+  std::uintmax_t room = 0;
 
-  // The editor as the program starts it: its installation folder is the
-  // row's folder (SysDataE/, SysDataR/, Userdata/ copied from the build's,
-  // unless `bare`), the main frame shown and a world with a device in view 3.
-  // Only from prepare.
+  // The installation folder of the editors the row starts: "install/" in
+  // the row's folder, SysDataE/, SysDataR/, Userdata/ and help/ copied from
+  // the build's on the first call.
+  virtual fs::path install() = 0;
+  // The editor as the program starts it: its installation folder is
+  // install(), the main frame shown and a world with a device in view 3.
+  // From prepare (then the folder is made read-only or full after it) or
+  // from act (an editor started on the read-only or full folder).
   virtual CMainFrame* open_editor() = 0;
+  // The editor goes without asking anything (what it would ask was the
+  // row's to check).
+  virtual void close_editor() = 0;
   virtual CMainFrame* frame() const = 0;
   virtual CWorld* world() const = 0;
+  // A second folder that nobody may write to for the rest of the row (the
+  // installation of an editor that is installed read-only); false when it
+  // cannot be made so.
+  virtual bool make_unwritable(const fs::path& folder) = 0;
   // The installation folder of the build (the programs and their data).
   static fs::path build_install();
 
@@ -82,10 +96,16 @@ struct Row {
   // that could not be written (each without a trailing '/').
   std::vector<std::string> told;
   // Names below the folder (relative, '/'-separated) that may differ after
-  // the run (a file the writer may rightly change, e.g. a log it appends to).
+  // the run (a file the writer may rightly change, e.g. a log it appends to);
+  // a name ending in '/' stands for everything below it, the folder itself
+  // included (the row's check then says what may be there).
   std::vector<std::string> may_change;
   // Further checks after the run (the editor's lists show what is on disk...).
   std::function<void(Run&)> check;
+  // What the next use does once there is room again: runs after check, when
+  // the folder has become writable (the read-only mount taken away, the full
+  // disk's filler removed) with what the run left in it.
+  std::function<void(Run&)> then;
 };
 
 // The rows, by group; each group lives in its own file.
@@ -93,6 +113,8 @@ std::vector<Row> scene_rows();
 std::vector<Row> library_rows();
 std::vector<Row> build_rows();
 std::vector<Row> installer_rows();
+std::vector<Row> firstuse_rows();
+std::vector<Row> editor_rows();
 
 // Every file and folder below `folder` with its bytes ("<dir>" for a folder,
 // "-> target" for a symbolic link); the filler that makes a disk full is left out.

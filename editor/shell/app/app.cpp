@@ -1,12 +1,15 @@
 #include "editor/shell/app/app.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/appinfo/appinfo.h"
@@ -26,6 +29,7 @@
 #include "outside/lfcom/cursorman.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/types.h"
+#include "platform/imageio/imageio.h"
 #include "platform/process/process.h"
 #include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
@@ -413,7 +417,17 @@ void CLFApp::TakeScreenshot() {
       QGuiApplication::sync();
       QScreen* screen = g_mainframe->screen();
       const QPixmap shot = screen ? screen->grabWindow(g_mainframe->winId()) : QPixmap();
-      ok = !shot.isNull() && shot.save(QString::fromStdString(m_options.screenshot), "PNG");
+      // Written beside the file and renamed over it when whole; a picture
+      // that cannot be written is said on the standard error, with the
+      // system's reason (the run was started from a command line).
+      QByteArray png;
+      QBuffer buffer(&png);
+      ok = !shot.isNull() && buffer.open(QIODevice::WriteOnly) && shot.save(&buffer, "PNG");
+      std::string why = ok ? std::string() : "the window could not be taken";
+      ok = ok && platform::imageio::write_file_replacing(m_options.screenshot, png.constData(),
+                                                         static_cast<std::size_t>(png.size()), &why);
+      if (!ok) std::fprintf(stderr, "LFD-Studio: screenshot not written: %s: %s\n", m_options.screenshot.c_str(),
+                            why.c_str());
     }
     m_exit_code = ok ? 0 : 2;
     QApplication::exit(m_exit_code);
