@@ -174,9 +174,9 @@ std::string describe(const QWidget* w, const QString& text) {
 // ------------------------------------------------------ what is drawn
 
 // A run of text as the control painted it: the characters (empty for a run
-// laid out as glyphs only, as fields draw theirs), the box its advance and
-// its line take, and the clip it was drawn under (null when none), in the
-// control's own coordinates.
+// handed over as glyphs only), the box its advance and its line take, and
+// the clip it was drawn under (null when none), in the control's own
+// coordinates.
 struct DrawnRun {
   QString text;
   QRectF box;
