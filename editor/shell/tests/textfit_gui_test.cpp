@@ -38,9 +38,6 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
-#include <QPaintEngine>
-#include <QPainter>
-#include <QTextItem>
 
 #include <cmath>
 #include <functional>
@@ -106,6 +103,7 @@
 #include "outside/lfcom/selobjs.h"
 #include "outside/lf3d/strinput.h"
 #include "render/tests/texsupport.h"
+#include "testsupport/drawntext.h"
 #include "outside/lf3d/camobj.h"
 #include "outside/lf3d/skybox.h"
 #include "outside/lf3d/uiscene.h"
@@ -169,98 +167,6 @@ QRect visible_part(const QWidget* w) {
 std::string describe(const QWidget* w, const QString& text) {
   QString name = w->objectName().isEmpty() ? QString() : QStringLiteral(" ") + w->objectName();
   return std::string(w->metaObject()->className()) + name.toStdString() + " \"" + text.toStdString() + "\"";
-}
-
-// ------------------------------------------------------ what is drawn
-
-// A run of text as the control painted it: the characters (empty for a run
-// handed over as glyphs only), the box its advance and its line take, and
-// the clip it was drawn under (null when none), in the control's own
-// coordinates.
-struct DrawnRun {
-  QString text;
-  QRectF box;
-  QRectF clip;
-};
-
-// A paint engine that draws nothing and keeps every run of text handed to
-// it. Everything else a control paints is dropped.
-class RunRecorder : public QPaintEngine {
- public:
-  explicit RunRecorder(std::vector<DrawnRun>* runs) : QPaintEngine(QPaintEngine::AllFeatures), runs_(runs) {}
-  bool begin(QPaintDevice*) override { return true; }
-  bool end() override { return true; }
-  Type type() const override { return QPaintEngine::User; }
-  void updateState(const QPaintEngineState&) override {}
-  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-  void drawPath(const QPainterPath&) override {}
-  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
-  void drawRects(const QRectF*, int) override {}
-  void drawRects(const QRect*, int) override {}
-  void drawLines(const QLineF*, int) override {}
-  void drawLines(const QLine*, int) override {}
-  void drawEllipse(const QRectF&) override {}
-  void drawEllipse(const QRect&) override {}
-  void drawPoints(const QPointF*, int) override {}
-  void drawPoints(const QPoint*, int) override {}
-  void drawTextItem(const QPointF& at, const QTextItem& item) override {
-    // In the widget's own coordinates.
-    QPainter* p = painter();
-    const QTransform t = p->combinedTransform();
-    DrawnRun run;
-    run.text = item.text();
-    run.box = t.mapRect(QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
-    if (p->hasClipping()) run.clip = t.mapRect(p->clipBoundingRect());
-    runs_->push_back(run);
-  }
-
- private:
-  std::vector<DrawnRun>* runs_;
-};
-
-// The paint device a control is rendered on to see its texts: as large as
-// the control and of its screen's resolution. On a scaled screen texts are
-// laid out in the widget's own pixels and only then drawn larger: a
-// device of scale 1 lays them out the same.
-class RunDevice : public QPaintDevice {
- public:
-  explicit RunDevice(const QWidget* w) : w_(w), engine_(&runs) {}
-  ~RunDevice() override = default;
-  QPaintEngine* paintEngine() const override { return &engine_; }
-  std::vector<DrawnRun> runs;
-
- protected:
-  int metric(PaintDeviceMetric m) const override {
-    switch (m) {
-      case PdmWidth: return w_->width();
-      case PdmHeight: return w_->height();
-      case PdmWidthMM: return w_->widthMM();
-      case PdmHeightMM: return w_->heightMM();
-      case PdmNumColors: return w_->colorCount();
-      case PdmDepth: return w_->depth();
-      case PdmDpiX: return w_->logicalDpiX();
-      case PdmDpiY: return w_->logicalDpiY();
-      case PdmPhysicalDpiX: return w_->physicalDpiX();
-      case PdmPhysicalDpiY: return w_->physicalDpiY();
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return qRound(devicePixelRatioFScale());
-      default: return 0;
-    }
-  }
-
- private:
-  const QWidget* w_;
-  mutable RunRecorder engine_;
-};
-
-// The runs of text the control paints itself (without its children).
-std::vector<DrawnRun> drawn_runs(QWidget* w) {
-  RunDevice device(w);
-  w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
-  return std::move(device.runs);
 }
 
 class Checker {
@@ -510,7 +416,7 @@ class Checker {
   }
 
   bool shortened(const QString& run) const {
-    if (!run.contains(QChar(0x2026)) && !run.endsWith(QLatin1String("..."))) return false;
+    if (!lftest::has_elision_mark(run)) return false;
     for (const QString& t : texts_)
       if (t.contains(run)) return false;
     return true;
@@ -525,7 +431,7 @@ class Checker {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
     const bool scrolled_rows = area && area->viewport() == w;
     const QRectF seen(visible_part(w));
-    for (const DrawnRun& r : drawn_runs(w)) {
+    for (const lftest::DrawnRun& r : lftest::drawn_runs(w)) {
       ++measured;
       QRectF room = scrolled_rows ? QRectF(-1e6, -1e6, 2e6, 2e6) : seen;
       if (!r.clip.isNull()) room &= r.clip;
