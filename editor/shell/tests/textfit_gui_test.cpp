@@ -448,9 +448,10 @@ class Checker {
     }
   }
 
-  // What the widget draws as it is, and a button also in the other looks
-  // it takes in use: pressed, checked or not, enabled or not, under the
-  // pointer. Each look is taken for the drawing and put back.
+  // What the widget draws as it is; a combo box also with each of its
+  // choices, and a button in the other looks it takes in use: pressed,
+  // checked or not, enabled or not, under the pointer. Each choice and look
+  // is taken for the drawing only and put back, the widget's signals held.
   void check_drawn(QWidget* w) {
     judge_runs(w, "");
     if (auto* c = qobject_cast<QComboBox*>(w)) {
