@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <vector>
+
 namespace lftest {
 
 namespace {
@@ -140,6 +142,35 @@ FocusWindow focus_window() {
   }
   out.title.clear();
   return out;
+}
+
+unsigned long shown_window(const std::string& title) {
+  Display* d = x_display();
+  if (!d) return 0;
+  // Top-level windows stand on the root, or one level lower in the frame
+  // a window manager puts around them.
+  std::vector<Window> candidates;
+  Window r = None, parent = None, *children = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &r, &parent, &children, &n) && children) {
+    for (unsigned i = 0; i < n; ++i) {
+      candidates.push_back(children[i]);
+      Window* inner = nullptr;
+      unsigned m = 0;
+      if (XQueryTree(d, children[i], &r, &parent, &inner, &m) && inner) {
+        candidates.insert(candidates.end(), inner, inner + m);
+        XFree(inner);
+      }
+    }
+    XFree(children);
+  }
+  for (Window w : candidates) {
+    XWindowAttributes a;
+    std::string t;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && window_title(d, w, t) && t == title)
+      return w;
+  }
+  return 0;
 }
 
 }  // namespace lftest

@@ -52,4 +52,8 @@ struct FocusWindow {
 };
 FocusWindow focus_window();
 
+// The shown top-level window with that title, of whichever program (another
+// program's dialog a test looks at); 0 while there is none.
+unsigned long shown_window(const std::string& title);
+
 }  // namespace lftest
