@@ -27,15 +27,18 @@ class CaptionOfCheck : public QObject {
   CaptionOfCheck(QCheckBox* check, QLabel* caption) : QObject(caption), check_(check), caption_(caption) {
     caption->installEventFilter(this);
     check->installEventFilter(this);
-    follow();
+    caption->setEnabled(check->isEnabled());
+    // A box hidden on purpose hides its caption; one merely not shown yet
+    // shows with it.
+    if (check->testAttribute(Qt::WA_WState_ExplicitShowHide) && check->isHidden()) caption->hide();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched == check_) {
-      if (e->type() == QEvent::EnabledChange || e->type() == QEvent::ShowToParent ||
-          e->type() == QEvent::HideToParent)
-        follow();
+      if (e->type() == QEvent::EnabledChange) caption_->setEnabled(check_->isEnabled());
+      if (e->type() == QEvent::ShowToParent) caption_->show();
+      if (e->type() == QEvent::HideToParent) caption_->hide();
       return false;
     }
     if (watched != caption_) return false;
@@ -52,11 +55,6 @@ class CaptionOfCheck : public QObject {
   }
 
  private:
-  void follow() {
-    caption_->setEnabled(check_->isEnabled());
-    caption_->setVisible(!check_->isHidden());
-  }
-
   QCheckBox* check_;
   QLabel* caption_;
 };
