@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int kStrip = 6;        // scroll strip at the right edge
-constexpr int kHeader = 19;      // a page's share above its window
+constexpr int kButtonMin = 16;   // a header button's least height
+constexpr int kHeaderGap = 3;    // between a header button and its page
 constexpr int kIndent = 16;      // per level
 
 // The group frame behind a page: an etched box whose top line runs behind
@@ -197,13 +198,21 @@ int CRollupCtrl::column_width() const {
   return column_width_ > 0 ? std::min(column_width_, full) : full;
 }
 
+// The header button is as high as its caption's line with a pixel above
+// and below it (what the button leaves around its content), never lower
+// than 16: a larger desktop font makes every header taller.
+int CRollupCtrl::button_height(const RollupPageInfo& info) {
+  return std::max(kButtonMin, info.button->fontMetrics().height() + 2);
+}
+
 std::vector<CRollupCtrl::Cell> CRollupCtrl::compute_slots() {
   const int w = column_width();
   std::vector<Cell> cells(pages_.size());
   int x = 0, y = 0, bottom = 0;
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     const RollupPageInfo& info = pages_[i];
-    const int h = info.expanded && info.enabled && info.page ? page_height(info.page) + kHeader : kHeader;
+    const int header = button_height(info) + kHeaderGap;
+    const int h = info.expanded && info.enabled && info.page ? page_height(info.page) + header : header;
     if (column_width_ > 0 && i > 0 && w > 0 && width() - kStrip - (x + w) >= w && y + h / 2 > height()) {
       x += w;
       y = 0;
@@ -227,14 +236,21 @@ void CRollupCtrl::place(const std::vector<Cell>& cells) {
     const bool open = info.expanded && info.enabled;
     const int y = s.y + offset_;
     const int page_h = info.page ? page_height(info.page) : 0;
-    info.frame->setGeometry(s.x + 2, y - 1, std::max(0, w - 3), open ? page_h + (last ? 19 : 29) : 29);
+    const int button_h = button_height(info);
+    // The frame's top line runs behind the middle of its header; below, it
+    // ends 2 pixels under the last open page, else behind the middle of
+    // the next header.
+    const int top = y + button_h / 2 - 9;
+    const int next_button_h = last ? button_h : button_height(pages_[i + 1]);
+    const int bottom = open && last ? y + button_h + page_h + 2 : y + s.h + next_button_h / 2 + 1;
+    info.frame->setGeometry(s.x + 2, top, std::max(0, w - 3), bottom - top);
     info.frame->setVisible(open || !last);
     if (info.page) {
-      info.page->setGeometry(s.x + 6, y + 16, std::max(1, w - 12), page_h);
+      info.page->setGeometry(s.x + 6, y + button_h, std::max(1, w - 12), page_h);
       info.page->setVisible(open);
     }
     const int indent = kIndent * info.level;
-    info.button->setGeometry(s.x + 6 + indent, y, std::max(0, w - indent - 12), 16);
+    info.button->setGeometry(s.x + 6 + indent, y, std::max(0, w - indent - 12), button_h);
     info.button->setChecked(open);
     info.button->setEnabled(info.enabled != 0);
   }

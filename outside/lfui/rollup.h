@@ -6,12 +6,14 @@
 // 6-pixel strip at the right edge shows the scroll position. A right click
 // offers "Expand All" and "Close All".
 //
-// Layout (pixels): every page takes 19 when collapsed or disabled, else its
-// own height + 19 (a page whose layout's height follows its width, as
-// texts and rows that wrap do, is as tall as it needs at the column's
-// width); headers are 16 high at (x + 6 + 16 * level, y), pages at
-// (x + 6, y + 16) with the column width - 12. In column mode (a column
-// width set) pages flow into further columns when the control is wide.
+// Layout (pixels): a header is as high as its caption's line and a pixel
+// above and below, at least 16 (16 at the usual desktop font: h below);
+// every page takes h + 3 when collapsed or disabled, else its own height +
+// h + 3 (a page whose layout's height follows its width, as texts and rows
+// that wrap do, is as tall as it needs at the column's width); headers
+// stand at (x + 6 + 16 * level, y), pages at (x + 6, y + h) with the column
+// width - 12. In column mode (a column width set) pages flow into further
+// columns when the control is wide.
 #pragma once
 
 #include <QCursor>
@@ -87,6 +89,7 @@ class CRollupCtrl : public QWidget {
   struct Cell {
     int x = 0, y = 0, h = 0;
   };
+  static int button_height(const RollupPageInfo& info);
   int column_width() const;
   int page_height(const QWidget* page) const;
   std::vector<Cell> compute_slots();

@@ -5,15 +5,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "testsupport/drawntext.h"
 
 #include <map>
 #include <vector>
@@ -157,4 +161,62 @@ TEST(FitTextsIn, ABoxHoldingItsOwnControlsGrowsAndMovesItsNeighbours) {
   EXPECT_EQ(beside->pos(), beside_was.topLeft() + QPoint(grew, 0));
   EXPECT_TRUE(group->rect().contains(high->geometry()));
   EXPECT_TRUE(dlg.rect().contains(beside->geometry()));
+}
+
+namespace {
+
+// True when every run of text the drop list draws for its current choice
+// lies inside the room it was drawn in (half a pixel is anti-aliasing's).
+bool choice_whole(QComboBox* combo) {
+  const std::vector<lftest::DrawnRun> runs = lftest::drawn_runs(combo);
+  if (runs.empty()) return false;
+  for (const lftest::DrawnRun& r : runs) {
+    const QRectF room = r.clip.isNull() ? QRectF(combo->rect()) : r.clip;
+    if (lftest::has_elision_mark(r.text) || r.box.right() > room.right() + 0.5 || r.box.left() < room.left() - 0.5)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The width a drop list needs shows each of its choices, icon and text,
+// whole when chosen, and hardly more: 3 pixels less cuts the widest. In a
+// template dialog the list grows to it and pushes what stands beside it.
+TEST(FitTextsIn, ADropListGrowsToShowEachChoiceWhole) {
+  for (int pixels : {0, 20}) {
+    SCOPED_TRACE(pixels);
+    QDialog dlg;
+    dlg.setFixedSize(400, 100);
+    if (pixels) {
+      QFont f = dlg.font();
+      f.setPixelSize(pixels);
+      dlg.setFont(f);
+    }
+    auto* combo = at(new QComboBox(&dlg), 10, 10, 40, 24);
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::blue);
+    combo->setIconSize(QSize(16, 16));
+    combo->addItem(QIcon(swatch), QStringLiteral("Normal"));
+    combo->addItem(QStringLiteral("使用贴图alpha"));
+    combo->addItem(QIcon(swatch), QStringLiteral("使用贴图alpha"));
+    auto* after = at(new QPushButton(QStringLiteral("OK"), &dlg), 60, 10, 60, 24);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+
+    const int need = platform::ui::combo_width_for(combo);
+    combo->resize(need, 24);
+    for (int i = 0; i < combo->count(); ++i) {
+      combo->setCurrentIndex(i);
+      EXPECT_TRUE(choice_whole(combo)) << i;
+    }
+    combo->resize(need - 3, 24);
+    combo->setCurrentIndex(2);  // the widest, with its icon
+    EXPECT_FALSE(choice_whole(combo));
+
+    combo->resize(40, 24);
+    fit_texts(&dlg);
+    EXPECT_GE(combo->width(), need);
+    EXPECT_EQ(after->x(), combo->geometry().right() + 1 + 10);  // the gap it had
+  }
 }

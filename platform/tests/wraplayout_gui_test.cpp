@@ -139,3 +139,59 @@ TEST(WrapForm, FieldsStandBehindTheWidestCaptionAndWhatFollowsWrapsBelow) {
     }
   }
 }
+
+// A check box whose caption is longer than its page is wide: the caption
+// wraps beside the box, and a click on it is a click on the box.
+TEST(WrappingCheck, TheCaptionWrapsBesideTheBoxAndClicksIt) {
+  const QString text = QStringLiteral("是天空球(太阳光晕可穿过)");
+  for (int width : {500, 120}) {
+    SCOPED_TRACE(width);
+    QWidget page;
+    auto* rows = new QVBoxLayout(&page);
+    auto* check = new QCheckBox(text, &page);
+    check->setObjectName(QStringLiteral("ctl_3344"));
+    rows->addLayout(platform::ui::wrapping_check(check));
+    show_at(page, width);
+    auto* caption = page.findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), text);
+    EXPECT_TRUE(check->text().isEmpty());
+    EXPECT_EQ(check->accessibleName(), text);
+    // Beside the box, inside the page, with every line it needs.
+    EXPECT_GE(caption->x(), check->geometry().right());
+    EXPECT_TRUE(page.rect().contains(caption->geometry()));
+    EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));
+    const int lines = caption->heightForWidth(caption->width()) / caption->fontMetrics().lineSpacing();
+    EXPECT_EQ(lines > 1, width == 120) << lines;
+  }
+
+  QWidget page;
+  auto* rows = new QVBoxLayout(&page);
+  auto* check = new QCheckBox(text, &page);
+  rows->addLayout(platform::ui::wrapping_check(check));
+  show_at(page, 120);
+  auto* caption = page.findChild<QLabel*>();
+  int clicks = 0;
+  QObject::connect(check, &QAbstractButton::clicked, [&clicks]() { ++clicks; });
+  QTest::mouseClick(caption, Qt::LeftButton, Qt::NoModifier, caption->rect().center());
+  EXPECT_TRUE(check->isChecked());
+  EXPECT_EQ(clicks, 1);
+  QTest::mouseClick(caption, Qt::LeftButton, Qt::NoModifier, caption->rect().center());
+  EXPECT_FALSE(check->isChecked());
+  EXPECT_EQ(clicks, 2);
+  QTest::mouseClick(caption, Qt::RightButton, Qt::NoModifier, caption->rect().center());
+  EXPECT_FALSE(check->isChecked());
+
+  // Greyed and hidden with the box; a greyed caption takes no click.
+  check->setEnabled(false);
+  EXPECT_FALSE(caption->isEnabled());
+  QTest::mouseClick(caption, Qt::LeftButton, Qt::NoModifier, caption->rect().center());
+  EXPECT_FALSE(check->isChecked());
+  EXPECT_EQ(clicks, 2);
+  check->setEnabled(true);
+  EXPECT_TRUE(caption->isEnabled());
+  check->hide();
+  EXPECT_TRUE(caption->isHidden());
+  check->show();
+  EXPECT_FALSE(caption->isHidden());
+}

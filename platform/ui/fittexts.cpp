@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QWidget>
 
@@ -86,7 +87,8 @@ int needed_width(const QWidget* w) {
     return l->sizeHint().width();
   }
   if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return button_width(b);
-  if (const auto* c = qobject_cast<const QComboBox*>(w)) return c->isEditable() ? w->width() : c->sizeHint().width();
+  if (const auto* c = qobject_cast<const QComboBox*>(w))
+    return c->isEditable() ? w->width() : std::max(c->sizeHint().width(), combo_width_for(c));
   // Number fields know the width of their widest value, or tell it by their
   // least width; a field of free text scrolls and keeps its place.
   if (qobject_cast<const QLineEdit*>(w)) return std::max(w->minimumSizeHint().width(), w->minimumWidth());
@@ -238,6 +240,24 @@ int field_width_for(const QLineEdit* field, const QString& text) {
   // pixels the field keeps free on either side.
   const int content = text_w + 1 + bearings + m.left() + m.right() + 4;
   return field->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(content, fm.height()), field).width();
+}
+
+int combo_width_for(const QComboBox* combo) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(combo);
+  opt.editable = false;
+  opt.frame = combo->hasFrame();
+  opt.iconSize = combo->iconSize();
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+  const QFontMetricsF fm(combo->font());
+  int need = 0;
+  for (int i = 0; i < combo->count(); ++i) {
+    const int icon = combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4;
+    need = std::max(need, icon + static_cast<int>(std::ceil(fm.horizontalAdvance(combo->itemText(i)))));
+  }
+  // The field grows with the box; the style keeps a pixel free on either
+  // side of what it draws there.
+  return combo->width() - field.width() + need + 2;
 }
 
 void fit_texts(QWidget* dialog) {

@@ -12,6 +12,7 @@
 // time it is shown, so texts set before it shows are fitted too.
 #pragma once
 
+class QComboBox;
 class QLineEdit;
 class QString;
 class QWidget;
@@ -26,5 +27,10 @@ void fit_texts(QWidget* dialog);
 // start of a text away when its cursor stands at the end (as after any
 // text set by the program).
 int field_width_for(const QLineEdit* field, const QString& text);
+
+// The width a drop list (not editable) needs to show each of its choices
+// whole when chosen: the choice's icon and text, the pixel the style keeps
+// free on either side of them, and the frame and the arrow around them.
+int combo_width_for(const QComboBox* combo);
 
 }  // namespace platform::ui

@@ -1,11 +1,16 @@
 #include "platform/ui/wraplayout.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
 #include <vector>
+
+#include "platform/ui/plaintext.h"
 
 namespace platform::ui {
 
@@ -14,6 +19,45 @@ namespace {
 int item_height(QLayoutItem* item, int width) {
   return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
 }
+
+// Ties a check box's caption label to the box: a click on the label clicks
+// the box; the label is enabled and shown as the box is.
+class CaptionOfCheck : public QObject {
+ public:
+  CaptionOfCheck(QCheckBox* check, QLabel* caption) : QObject(caption), check_(check), caption_(caption) {
+    caption->installEventFilter(this);
+    check->installEventFilter(this);
+    caption->setEnabled(check->isEnabled());
+    // A box hidden on purpose hides its caption; one merely not shown yet
+    // shows with it.
+    if (check->testAttribute(Qt::WA_WState_ExplicitShowHide) && check->isHidden()) caption->hide();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == check_) {
+      if (e->type() == QEvent::EnabledChange) caption_->setEnabled(check_->isEnabled());
+      if (e->type() == QEvent::ShowToParent) caption_->show();
+      if (e->type() == QEvent::HideToParent) caption_->hide();
+      return false;
+    }
+    if (watched != caption_) return false;
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease &&
+        e->type() != QEvent::MouseButtonDblClick)
+      return false;
+    const auto* me = static_cast<QMouseEvent*>(e);
+    if (me->button() != Qt::LeftButton) return false;
+    // A press, a release over the caption: a click, as on the box.
+    if (e->type() == QEvent::MouseButtonRelease && caption_->rect().contains(me->position().toPoint()) &&
+        check_->isEnabled())
+      check_->click();
+    return true;
+  }
+
+ private:
+  QCheckBox* check_;
+  QLabel* caption_;
+};
 
 }  // namespace
 
@@ -221,6 +265,20 @@ QHBoxLayout* captioned_field(QWidget* caption, QWidget* field) {
   pair->setContentsMargins(0, 0, 0, 0);
   pair->addWidget(caption);
   pair->addWidget(field);
+  return pair;
+}
+
+QHBoxLayout* wrapping_check(QCheckBox* check) {
+  QLabel* caption = plain_label(check->text(), check->parentWidget());
+  caption->setWordWrap(true);
+  check->setAccessibleName(check->text());
+  check->setText(QString());
+  new CaptionOfCheck(check, caption);
+  auto* pair = new QHBoxLayout();
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->setSpacing(check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check));
+  pair->addWidget(check, 0, Qt::AlignTop);
+  pair->addWidget(caption, 1);
   return pair;
 }
 

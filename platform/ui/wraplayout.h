@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 
 namespace platform::ui {
@@ -81,5 +82,12 @@ class WrapForm : public QVBoxLayout {
 // A caption and the field it names side by side, kept together as one item
 // of a WrapLayout (or standing as a line of their own).
 QHBoxLayout* captioned_field(QWidget* caption, QWidget* field);
+
+// A check box whose caption wraps, for a caption longer than a page of
+// fixed width (a check box's own caption never wraps: it would be cut).
+// The caption moves from the box to a label beside it that wraps at the
+// width it is given; a click on the caption toggles the box as a click on
+// the box does, and the caption is greyed and hidden with the box.
+QHBoxLayout* wrapping_check(QCheckBox* check);
 
 }  // namespace platform::ui

@@ -22,6 +22,9 @@
 CDlgCamWalk::CDlgCamWalk(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
   auto* box = new QVBoxLayout(this);
+  // The rollup frames the page: narrow margins leave the boxes the room
+  // their fields need (the height field's widest value at a large font).
+  box->setContentsMargins(4, 4, 4, 4);
   auto* shape = new QGroupBox(QStringLiteral("人体形状"), this);
   // The field goes below its caption where the page is too narrow for both.
   auto* sl = new platform::ui::WrapLayout(shape);

@@ -1,12 +1,13 @@
 #include "editor/panels/combos/transprows.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "editor/panels/combos/valuecombos.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ CSuperEdit* make_edit(QWidget* parent, int id) {
 
 }  // namespace
 
-TranspRows add_transp_rows(QWidget* page, QGridLayout* grid, const QString& alpha_text) {
+TranspRows add_transp_rows(QWidget* page, platform::ui::WrapForm* form, const QString& alpha_text) {
   TranspRows r;
   r.on = named(new QCheckBox(page), 3361);
   r.type = named(new CTranspTypeCombo(page), 3352);
@@ -37,16 +38,16 @@ TranspRows add_transp_rows(QWidget* page, QGridLayout* grid, const QString& alph
   r.src = named(new CSrcDstBlendCombo(page), 3358);
   r.dst_label = named(platform::ui::plain_label(QStringLiteral("Dst Mode:"), page), 3357);
   r.dst = named(new CSrcDstBlendCombo(page), 3359);
-  grid->addWidget(r.on, 0, 0);
-  grid->addWidget(r.type, 0, 1);
-  const std::pair<QWidget*, QWidget*> rows[] = {
-      {r.alpha_label, r.alpha}, {r.ref_label, r.ref}, {r.src_label, r.src}, {r.dst_label, r.dst}};
-  int row = 1;
-  for (const auto& [label, field] : rows) {
-    grid->addWidget(label, row, 0);
-    grid->addWidget(field, row, 1);
-    ++row;
-  }
+  // The switch and the combo of the type stand together.
+  auto* head = new QHBoxLayout();
+  head->setContentsMargins(0, 0, 0, 0);
+  head->addWidget(r.on);
+  head->addWidget(r.type);
+  form->add_row(nullptr, head);
+  form->add_row(r.alpha_label, r.alpha);
+  form->add_row(r.ref_label, r.ref);
+  form->add_row(r.src_label, r.src);
+  form->add_row(r.dst_label, r.dst);
   r.type->FillTranspTypeCombo();
   r.src->FillSrcDstBlendCombo();
   r.dst->FillSrcDstBlendCombo();

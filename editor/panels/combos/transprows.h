@@ -1,6 +1,8 @@
 // The transparency rows the material and the panel pages share: the switch
 // and the type combo, then the opacity, the edge clip value and the two blend
 // factors, which share one place (the page shows those of the current type).
+// The rows are a form whose fields go below their captions where the page
+// is too narrow for both.
 #pragma once
 
 #include <QString>
@@ -9,9 +11,11 @@ class CSrcDstBlendCombo;
 class CSuperEdit;
 class CTranspTypeCombo;
 class QCheckBox;
-class QGridLayout;
 class QLabel;
 class QWidget;
+namespace platform::ui {
+class WrapForm;
+}
 
 struct TranspRows {
   QCheckBox* on = nullptr;             // 3361
@@ -26,5 +30,5 @@ struct TranspRows {
   CSrcDstBlendCombo* dst = nullptr;    // 3359
 };
 
-// Builds the rows into rows 0 to 4 of grid, combos filled, edits 0..255.
-TranspRows add_transp_rows(QWidget* page, QGridLayout* grid, const QString& alpha_text);
+// Adds the five rows to form, combos filled, edits 0..255.
+TranspRows add_transp_rows(QWidget* page, platform::ui::WrapForm* form, const QString& alpha_text);

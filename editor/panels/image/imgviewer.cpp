@@ -110,8 +110,10 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   // The pages' texts and fields need what they need at the desktop's font:
   // the tab is as wide as its widest page's least width.
   m_tab->resize(std::max(m_tab->width(), m_tab->minimumSizeHint().width()), m_tab->height());
-  // The tab, the gap, the row and the margins.
-  const QSize least(std::max(300, 4 + m_tab->width() + 8 + m_row_width + 4), 200);
+  // The tab, the gap, the row and the margins; the tab as tall as its
+  // tallest page's least height.
+  const QSize least(std::max(300, 4 + m_tab->width() + 8 + m_row_width + 4),
+                    std::max(200, 4 + m_tab->minimumSizeHint().height() + 4));
   m_resize.SetMinimumTrackingSize(least);
   g_viewer_pos.on_init_dlg(this);
   resize(size().expandedTo(least));

@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "editor/panels/material/materialpanel.h"
 #include "editor/panels/material/selectionwalk.h"
 #include "outside/lfmdl/mesh.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/wraplayout.h"
 #include "render/buffers/buffers.h"
 #include "render/material/material.h"
 #include "render/mesh/xmeshfun.h"
@@ -35,15 +37,20 @@ CDlgMatCom::CDlgMatCom(QWidget* parent) : CChildDlg(parent) {
   grid->addWidget(m_two_sided, 0, 0);
   grid->addWidget(m_reverse, 0, 1);
   auto* group = new QGroupBox(QStringLiteral("填充模式"), this);
-  auto* g = new QGridLayout(group);
   m_solid = named(new QRadioButton(QStringLiteral("实体"), group), 3432);
   m_wire = named(new QRadioButton(QStringLiteral("线框"), group), 3433);
   m_solid_wire = named(new QRadioButton(QStringLiteral("实体+线框"), group), 3434);
   m_point = named(new QRadioButton(QStringLiteral("点"), group), 3435);
-  g->addWidget(m_solid, 0, 0);
-  g->addWidget(m_solid_wire, 0, 1);
-  g->addWidget(m_wire, 1, 0);
-  g->addWidget(m_point, 1, 1);
+  // Two columns of two, side by side where the page is wide enough for
+  // their captions, else the second below the first.
+  auto* g = new platform::ui::WrapLayout(group);
+  for (QRadioButton* top : {m_solid, m_solid_wire}) {
+    auto* column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(top);
+    column->addWidget(top == m_solid ? m_wire : m_point);
+    g->add_layout(column);
+  }
   grid->addWidget(group, 1, 0, 1, 2);
   m_fvf = named(platform::ui::plain_label(QStringLiteral("fvf"), this), 3311);
   m_fvf->hide();

@@ -38,6 +38,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
 #include "platform/imageio/imageio.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -103,14 +104,20 @@ CDlgMaterial::CDlgMaterial(QWidget* parent) : CChildDlg(parent) {
   m_add->setGeometry(du(68, 16, 13, 12));
   m_show_matlib = make_button(this, 1196, 366, true, "Show MatLib");
   m_show_matlib->setGeometry(du(84, 16, 13, 12));
-  // The caption takes more than its place's width where its text needs it.
+  // The caption takes more than its place where its text needs it; what
+  // stands below it moves down as far as a taller caption needs. The
+  // combo's width follows the panel's (LayoutControls).
   auto* label = platform::ui::plain_label(QStringLiteral("材质类型:"), this);
   QRect place = du(84, 38, 36, 8);
-  place.setWidth(std::max(place.width(), label->sizeHint().width()));
+  place.setSize(place.size().expandedTo(label->sizeHint()));
   label->setGeometry(place);
   m_category = new CMtlCategoryCombo(this);
   m_category->setObjectName(QStringLiteral("ctl_1186"));
-  m_category->setGeometry(du(69, 48, 67, 12));
+  m_category->set_icon_size(16, 16);
+  m_category->FillMtlCategoryCombo();
+  QRect combo = du(69, 48, 67, 12);
+  combo.moveTop(std::max(combo.top(), place.bottom() + 2));
+  m_category->setGeometry(combo);
   m_placeholder = platform::ui::plain_label(this);
   m_placeholder->setObjectName(QStringLiteral("ctl_1229"));
   m_placeholder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -119,7 +126,9 @@ CDlgMaterial::CDlgMaterial(QWidget* parent) : CChildDlg(parent) {
   m_frame = new QFrame(this);
   m_frame->setObjectName(QStringLiteral("ctl_1193"));
   m_frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  m_frame->setGeometry(du(0, 66, 16, 14));
+  QRect frame = du(0, 66, 16, 14);
+  frame.moveTop(std::max(frame.top(), combo.bottom() + 2));
+  m_frame->setGeometry(frame);
 
   // The preview sits where the hidden placeholder is.
   m_view = new CMaterialView(this);
@@ -127,9 +136,6 @@ CDlgMaterial::CDlgMaterial(QWidget* parent) : CChildDlg(parent) {
   m_view->setProperty("ctl_id", 4199);
   m_view->setGeometry(m_placeholder->geometry());
   m_view->show();
-
-  m_category->set_icon_size(16, 16);
-  m_category->FillMtlCategoryCombo();
 
   CreatePages();
   m_switcher.AddPage(0, m_rollup);
@@ -229,6 +235,10 @@ void CDlgMaterial::ShowCategoryPage(int category) {
 
 void CDlgMaterial::LayoutControls() {
   if (!m_frame) return;
+  // The combo is as wide as its choices need, as far as the panel reaches.
+  const int least = du(69, 48, 67, 12).width();
+  const int room = std::max(least, width() - m_category->x() - 1);
+  m_category->resize(std::clamp(platform::ui::combo_width_for(m_category), least, room), m_category->height());
   const QRect client = rect();
   const int top = m_frame->geometry().top();
   m_frame->setGeometry(client.left(), top, client.width(), std::max(0, client.bottom() + 1 - top));

@@ -55,6 +55,8 @@ class CDlgMaterial : public CChildDlg {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // The category combo as wide as its choices need (within the panel);
+  // the frame and the pages in it down to the bottom.
   void LayoutControls();
   void ShowCategoryPage(int category);
   void CreatePages();

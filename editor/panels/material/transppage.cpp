@@ -1,7 +1,6 @@
 #include "editor/panels/material/transppage.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -30,9 +29,9 @@ T* named(T* w, int id) {
 
 CDlgMatTransp::CDlgMatTransp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 4, 6, 4);
-  const TranspRows rows = add_transp_rows(this, grid, QStringLiteral("不透明度:"));
+  auto* form = new platform::ui::WrapForm(this);
+  form->setContentsMargins(6, 4, 6, 4);
+  const TranspRows rows = add_transp_rows(this, form, QStringLiteral("不透明度:"));
   m_enable = rows.on;
   m_type = rows.type;
   m_opacity_label = rows.alpha_label;
@@ -44,7 +43,7 @@ CDlgMatTransp::CDlgMatTransp(QWidget* parent) : CChildDlg(parent) {
   m_dst_label = rows.dst_label;
   m_dst = rows.dst;
   m_zwrite = named(new QCheckBox(QStringLiteral("Z Write"), this), 3348);
-  grid->addWidget(m_zwrite, 5, 0, 1, 2);
+  form->addWidget(m_zwrite);
   auto* group = new QGroupBox(QStringLiteral("物体类型"), this);
   // Side by side, one below the other where the page is too narrow.
   auto* g = new platform::ui::WrapLayout(group);
@@ -53,7 +52,7 @@ CDlgMatTransp::CDlgMatTransp(QWidget* parent) : CChildDlg(parent) {
   m_floor = named(new QRadioButton(QStringLiteral("是地板或地面"), group), 3386);
   g->addWidget(m_other);
   g->addWidget(m_floor);
-  grid->addWidget(group, 6, 0, 1, 2);
+  form->addWidget(group);
 
   connect(m_type, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnTranspType(); });
   connect(m_enable, &QCheckBox::clicked, this, [this] { OnEnableTransp(); });

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/panels/model/listimages.h"
@@ -11,10 +13,11 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfui/buttonst.h"
+#include "platform/ui/wraplayout.h"
 
 namespace {
 
-constexpr int kButtonTop = 4, kButtonHeight = 24, kListTop = kButtonTop + kButtonHeight + 4;
+constexpr int kMargin = 4, kGap = 4, kButtonWidth = 58, kButtonHeight = 24;
 
 }  // namespace
 
@@ -46,11 +49,12 @@ CDlgBrower::CDlgBrower(QWidget* parent) : CChildDlg(parent) {
   // The selection stays visible while the list has no focus.
   m_list->setStyleSheet(QStringLiteral("QTreeView::item:selected:!active { background: palette(highlight); "
                                        "color: palette(highlighted-text); }"));
-  for (int i = 0; i < 3; ++i) {
-    CButtonST* b = i == 0 ? m_group : i == 1 ? m_import : m_export;
-    b->setGeometry(4 + i * 62, kButtonTop, 58, kButtonHeight);
+  m_buttons = std::make_unique<platform::ui::WrapLayout>();
+  m_buttons->set_spacings(kGap, kGap);
+  for (CButtonST* b : {m_group, m_import, m_export}) {
+    b->setMinimumSize(kButtonWidth, kButtonHeight);
+    m_buttons->addWidget(b);
   }
-  m_list->move(4, kListTop);
   PlaceList();
 }
 
@@ -76,9 +80,12 @@ void CDlgBrower::update_ui(int flags) {
 }
 
 void CDlgBrower::PlaceList() {
-  if (!m_list) return;
-  const int top = m_list->y();
-  m_list->setGeometry(4, top, std::max(0, width() - 8), std::max(0, height() - 4 - top));
+  if (!m_list || !m_buttons) return;
+  const int w = std::max(0, width() - 2 * kMargin);
+  const int row_h = m_buttons->heightForWidth(w);
+  m_buttons->setGeometry(QRect(kMargin, kMargin, w, row_h));
+  const int top = kMargin + row_h + kGap;
+  m_list->setGeometry(kMargin, top, w, std::max(0, height() - kMargin - top));
 }
 
 void CDlgBrower::resizeEvent(QResizeEvent* e) {

@@ -4,10 +4,15 @@
 // from scene files and exporting the selected ones.
 #pragma once
 
+#include <memory>
+
 #include "outside/lfcom/childdlg.h"
 
 class CButtonST;
 class CModelReportList;
+namespace platform::ui {
+class WrapLayout;
+}
 
 class CDlgBrower : public CChildDlg {
   Q_OBJECT
@@ -20,7 +25,9 @@ class CDlgBrower : public CChildDlg {
   // Bit 4 refills the list from the model scene; every call then refreshes
   // the captions and selects the world's selected models.
   void update_ui(int flags) override;
-  // The list from its top (under the buttons) to 4 pixels from the left,
+  // The buttons in a row at the top left (each at least 58 by 24, wider
+  // where its caption needs it, going on in a second line where the page is
+  // too narrow for them), the list under them to 4 pixels from the left,
   // right and bottom edges.
   void PlaceList();
 
@@ -34,4 +41,5 @@ class CDlgBrower : public CChildDlg {
   CButtonST* m_import = nullptr;  // 1083
   CButtonST* m_export = nullptr;  // 1085
   CModelReportList* m_list = nullptr;  // 3251
+  std::unique_ptr<platform::ui::WrapLayout> m_buttons;  // places the three buttons
 };

@@ -94,7 +94,11 @@ CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
       {3342, "Billboard 物体"}, {3343, "Show Normals"}, {3344, "是天空球(太阳光晕可穿过)"}, {3345, "捕捉时排除此物体"}};
   for (const auto& [id, text] : flags) {
     QCheckBox* c = check(id, text, type_box);
-    type_layout->addWidget(c);
+    // The sky sphere's caption is longer than the page is wide: it wraps.
+    if (id == 3344)
+      type_layout->addLayout(platform::ui::wrapping_check(c));
+    else
+      type_layout->addWidget(c);
     connect(c, &QAbstractButton::clicked, this, [this, id = id]() { OnFlag(id); });
   }
   m_checks[3343]->hide();

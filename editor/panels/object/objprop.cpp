@@ -12,6 +12,7 @@
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
@@ -53,6 +54,7 @@ void CDlgProp::update_ui(int flags) {
   if (last) {
     m_name->setText(QString::fromStdString(last->get_name()));
     m_name->setEnabled(true);
+    PlaceHead();
     // A class without a mode (a group item, say) shows no icon and no label.
     const PanelPage* rec = FindPanelPage(last->get_class_id());
     m_icon->setPixmap(rec ? iconfun::load_icon(rec->icon_id).pixmap(kIconSize, kIconSize) : QPixmap());
@@ -61,6 +63,7 @@ void CDlgProp::update_ui(int flags) {
   } else {
     m_name->clear();
     m_name->setEnabled(false);
+    PlaceHead();
     m_icon->setPixmap(QPixmap());
     m_label->clear();
     m_hint->show();
@@ -118,18 +121,27 @@ void CDlgProp::OnRename() {
 
 void CDlgProp::resizeEvent(QResizeEvent* e) {
   CChildDlg::resizeEvent(e);
+  PlaceHead();
+}
+
+void CDlgProp::PlaceHead() {
   const int w = width();
   // The captions take more than their places' widths where their texts
   // need it; the fields follow them.
   const int title_w = std::max({36, m_name_title->sizeHint().width(), m_type_title->sizeHint().width()});
   const int x = 4 + title_w + 2;
+  const int beside = std::max(0, w - x - kIconSize - 10);
+  const int alone = std::max(0, w - 8);
+  // A name the field shows whole only on a line of its own goes there.
+  const bool below = alone > beside && platform::ui::field_width_for(m_name, m_name->text()) > beside;
+  const int down = below ? 28 : 0;
   m_name_title->setGeometry(4, 8, title_w, 20);
-  m_name->setGeometry(x, 6, std::max(0, w - x - kIconSize - 10), 24);
+  m_name->setGeometry(below ? QRect(4, 34, alone, 24) : QRect(x, 6, beside, 24));
   m_icon->setGeometry(w - kIconSize - 4, 8, kIconSize, kIconSize);
-  m_type_title->setGeometry(4, 36, title_w, 20);
-  m_label->setGeometry(x, 36, std::max(0, w - x - 4), 20);
-  m_line->setGeometry(2, 62, std::max(0, w - 4), 2);
-  m_hint->setGeometry(0, 80, w, 20);
+  m_type_title->setGeometry(4, 36 + down, title_w, 20);
+  m_label->setGeometry(x, 36 + down, std::max(0, w - x - 4), 20);
+  m_line->setGeometry(2, 62 + down, std::max(0, w - 4), 2);
+  m_hint->setGeometry(0, 80 + down, w, 20);
   if (m_shown) PlacePage(m_shown);
 }
 

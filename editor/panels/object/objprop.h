@@ -28,6 +28,11 @@ class CDlgProp : public CChildDlg {
   // Puts the page below the line: 4 pixels under it, the full client width,
   // down to the bottom.
   void PlacePage(QWidget* page);
+  // The name, the icon, the type and the line at the top of the page. The
+  // name field stands beside its caption while the name fits there, else
+  // on a line of its own under the caption, as wide as the page, and what
+  // is below moves down; then the shown page follows the line.
+  void PlaceHead();
   // Renames the last selected object to the name field's text (Enter).
   void OnRename();
 

@@ -1,7 +1,6 @@
 #include "editor/panels/panelprop/paneltransp.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QLabel>
 
 #include <cmath>
@@ -12,13 +11,14 @@
 #include "editor/panels/panelprop/panelpick.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/wraplayout.h"
 #include "render/material/material.h"
 
 CDlgPanelTransp::CDlgPanelTransp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 4, 6, 4);
-  const TranspRows rows = add_transp_rows(this, grid, QStringLiteral("透明度:"));
+  auto* form = new platform::ui::WrapForm(this);
+  form->setContentsMargins(6, 4, 6, 4);
+  const TranspRows rows = add_transp_rows(this, form, QStringLiteral("透明度:"));
   m_switch = rows.on;
   m_type = rows.type;
   m_alpha_label = rows.alpha_label;
@@ -30,7 +30,7 @@ CDlgPanelTransp::CDlgPanelTransp(QWidget* parent) : CChildDlg(parent) {
   m_dst_label = rows.dst_label;
   m_dst = rows.dst;
   // Spare height goes below the rows, not between them.
-  grid->setRowStretch(5, 1);
+  form->addStretch(1);
 
   connect(m_type, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnPanelTranspTypeChanged(); });
   connect(m_src, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int) { OnPanelSrcBlendChanged(); });

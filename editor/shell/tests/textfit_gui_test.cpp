@@ -11,7 +11,9 @@
 //   against the room the control has on the screen (its own rectangle, as
 //   far as the windows around it leave it visible), and a number field
 //   with every value of its range.
-// The table also runs on a screen of 120 DPI (a second entry of ctest).
+// The table also runs on a screen of 120 DPI (a second entry of ctest) and
+// on a desktop whose font alone is larger, frames and sizes in pixels not
+// (a third).
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "outside/lfui/buttonst.h"
+#include "testsupport/drawntext.h"
 
 namespace {
 
@@ -158,4 +161,58 @@ TEST(RollupPages, APageOfWrappingTextTakesTheHeightItsWidthNeeds) {
   EXPECT_TRUE(whole());
   EXPECT_GT(page->height(), was);
   EXPECT_EQ(rollup.get_content_height(), page->height() + 19);
+}
+
+// On a desktop with a larger font the headers grow with their captions'
+// line (never below 16): each caption is drawn whole inside its header,
+// each page starts under its header, the next header stands 3 pixels below
+// the page, and the frames still run behind the middles of the headers.
+TEST(RollupPages, HeadersGrowWithTheirCaptionsFont) {
+  CRollupCtrl rollup;
+  rollup.resize(kWidth, 2000);
+  rollup.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rollup));
+  QFont large = rollup.font();
+  large.setPixelSize(24);
+  for (int i = 0; i < 3; ++i) {
+    QWidget* p = make_page();
+    p->setFont(large);
+    ASSERT_EQ(rollup.insert_page("第" + std::to_string(i) + "页", 0, p), i);
+  }
+  rollup.expand_all_pages(1);
+  rollup.expand_page(1, 0);
+  QApplication::processEvents();
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const RollupPageInfo* info = rollup.get_page_info(i);
+    CButtonST* button = info->button;
+    const int h = button->fontMetrics().height() + 2;
+    ASSERT_GT(h, 16);
+    EXPECT_EQ(button->height(), h);
+    // Drawn as it stands (open or closed), and in the other state.
+    for (int look = 0; look < 2; ++look) {
+      const std::vector<lftest::DrawnRun> runs = lftest::drawn_runs(button);
+      ASSERT_FALSE(runs.empty());
+      for (const lftest::DrawnRun& r : runs) {
+        EXPECT_FALSE(lftest::has_elision_mark(r.text));
+        EXPECT_GE(r.box.top(), -1.0) << r.text.toStdString();
+        EXPECT_LE(r.box.bottom(), button->height() + 1.0) << r.text.toStdString();
+      }
+      button->setChecked(!button->isChecked());
+    }
+    const QRect frame = info->frame->geometry();
+    EXPECT_NEAR(frame.top() + 8, button->geometry().center().y(), 1);  // its top line
+    // What the page takes, the next header (or the content's end) 3 below.
+    if (info->expanded) {
+      EXPECT_EQ(info->page->y(), button->geometry().bottom() + 1);
+    }
+    const int end = (info->expanded ? info->page->geometry() : button->geometry()).bottom() + 1 + 3;
+    EXPECT_EQ(i + 1 < 3 ? rollup.get_page_info(i + 1)->button->y() : rollup.get_content_height(), end);
+    if (i + 1 < 3) {  // ends behind the next header
+      const QRect next = rollup.get_page_info(i + 1)->button->geometry();
+      EXPECT_GT(frame.bottom(), next.top());
+      EXPECT_LT(frame.bottom(), next.bottom());
+    }
+  }
 }
