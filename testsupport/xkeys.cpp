@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <initializer_list>
+
 namespace lftest {
 
 namespace {
@@ -72,20 +74,24 @@ bool move_pointer(unsigned long window, int x, int y) {
 
 namespace {
 
-bool send_button(unsigned button, bool down) {
+// Sends the button's events (true a press, false a release) as one batch:
+// queued here and flushed together, so the server stamps them with times
+// that follow one another closely. Nothing else of the test's runs between.
+bool send_buttons(unsigned button, std::initializer_list<bool> downs) {
   Display* d = x_display();
   auto fake = reinterpret_cast<FakeButton>(xtest_symbol("XTestFakeButtonEvent"));
   if (!d || !fake) return false;
-  fake(d, button, down ? 1 : 0, 0);
+  for (bool down : downs) fake(d, button, down ? 1 : 0, 0);
   XSync(d, False);
   return true;
 }
 
 }  // namespace
 
-bool press_pointer(unsigned button) { return send_button(button, true); }
-bool release_pointer(unsigned button) { return send_button(button, false); }
-bool click_pointer(unsigned button) { return press_pointer(button) && release_pointer(button); }
+bool press_pointer(unsigned button) { return send_buttons(button, {true}); }
+bool release_pointer(unsigned button) { return send_buttons(button, {false}); }
+bool click_pointer(unsigned button) { return send_buttons(button, {true, false}); }
+bool double_click_pointer(unsigned button) { return send_buttons(button, {true, false, true, false}); }
 
 namespace {
 

@@ -33,6 +33,12 @@ bool move_pointer(unsigned long window, int x, int y);
 // Presses and releases a button (1 the left one, 3 the right one) where
 // the pointer is.
 bool click_pointer(unsigned button = 1);
+// Two clicks of the button where the pointer is, as a user's double click.
+// All four button events reach the X server in one request batch, so their
+// times lie a few milliseconds apart however busy the machine is: two
+// clicks sent one by one, with the test's own work between them, may fall
+// further apart than the double-click interval and count as two clicks.
+bool double_click_pointer(unsigned button = 1);
 // The same in two halves, for a drag: the button held down, then let go.
 bool press_pointer(unsigned button = 1);
 bool release_pointer(unsigned button = 1);
