@@ -489,7 +489,7 @@ class TextFitTest : public studiotest::EditorTest {
   static std::vector<std::string> measure(QWidget* w, bool has_texts = true) {
     if (!w) return {"did not open"};
     w->show();
-    studiotest::spin_until([w]() { return w->isVisible(); }, 2000);
+    studiotest::spin_until([w]() { return w->isVisible(); });
     QApplication::processEvents();
     std::set<std::string> cuts;
     int measured = 0;

@@ -137,7 +137,7 @@ TEST_F(ViewKeysTest, WalkingEndsWhenTheViewCannotSeeTheRelease) {
          auto* menu = new QMenu(view);
          menu->addAction("x");
          menu->popup(view->mapToGlobal(QPoint(5, 5)));
-         EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }, 5000));
+         EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }));
          menu->close();
          menu->deleteLater();
        }},
@@ -182,7 +182,7 @@ TEST_F(ViewKeysTest, TwoKeysOfOneDirectionWalkUntilBothAreReleased) {
 // The states of a pop-up's items as its opening leaves them.
 std::map<int, std::pair<bool, bool>> opened_states(QMenu* menu) {
   menu->popup(QPoint(0, 0));
-  EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }, 5000));
+  EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }));
   std::map<int, std::pair<bool, bool>> states;
   for (QAction* a : menu->actions())
     if (const int id = menufun::get_command(a)) states[id] = {a->isEnabled(), a->isChecked()};
@@ -474,7 +474,7 @@ class WalkTest : public studiotest::EditorTest {
   bool hold(Qt::Key key, const std::function<bool(const VEC&)>& done, ICamObj* cam) {
     EXPECT_TRUE(focus(view_));
     QTest::keyPress(surface(), key);
-    const bool ok = studiotest::spin_until([&]() { return done(cam->cam.get_eye_pos()); }, 20000);
+    const bool ok = studiotest::spin_until([&]() { return done(cam->cam.get_eye_pos()); });
     QTest::keyRelease(surface(), key);
     return ok;
   }
@@ -507,7 +507,7 @@ TEST_F(WalkTest, WithGravityTheCameraWalksOnWhatIsBelowAndStopsAtTheWall) {
   };
   EXPECT_TRUE(focus(view_));
   QTest::keyPress(surface(), Qt::Key_W);
-  EXPECT_TRUE(studiotest::spin_until([&]() { return watch(cam->cam.get_eye_pos()); }, 20000));
+  EXPECT_TRUE(studiotest::spin_until([&]() { return watch(cam->cam.get_eye_pos()); }));
   EXPECT_TRUE(more_frames(5));
   watch(cam->cam.get_eye_pos());
   QTest::keyRelease(surface(), Qt::Key_W);
@@ -626,8 +626,7 @@ TEST_F(DemoFlight, FlyingCameraOneDownItsViewStaysAboveTheGround) {
         if (eye.y < radius - 0.01f && below++ < 3)
           ADD_FAILURE() << "eye at (" << eye.x << ", " << eye.y << ", " << eye.z << ")";
         return false;
-      },
-      20000);
+      });
   QTest::keyRelease(surface(), Qt::Key_W);
   EXPECT_TRUE(over_the_edge);
   // It did come down to the ground on its way.
