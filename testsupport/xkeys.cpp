@@ -1,7 +1,10 @@
 #include "testsupport/xkeys.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+
+#include "testsupport/testsupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -138,6 +141,21 @@ FocusWindow focus_window() {
   }
   out.title.clear();
   return out;
+}
+
+bool wait_for_server_size(QWidget* w) {
+  Display* d = x_display();
+  if (!d || !w) return false;
+  QWidget* top = w->window();
+  return wait_until([d, top]() {
+    if (!top->isVisible() || !top->testAttribute(Qt::WA_WState_Created)) return false;
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(d, Window(top->winId()), &root, &x, &y, &width, &height, &border, &depth)) return false;
+    const qreal ratio = top->devicePixelRatioF();
+    return int(width) == qRound(top->width() * ratio) && int(height) == qRound(top->height() * ratio);
+  });
 }
 
 }  // namespace lftest

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class QWidget;
+
 namespace lftest {
 
 class HeldKey {
@@ -52,5 +54,14 @@ struct FocusWindow {
   std::string title;
 };
 FocusWindow focus_window();
+
+// Waits until the widget's window stands on the X server at the size the
+// toolkit gives it. The toolkit learns of each size the server takes from
+// a notice that comes later, and may meanwhile go back to a size the
+// window had a moment before (a dialog just shown, its default size for a
+// while): what a test measures of the window's widgets then is not what
+// the screen shows. False (after the usual state wait) when the two never
+// agree, or the server cannot be asked.
+bool wait_for_server_size(QWidget* w);
 
 }  // namespace lftest
