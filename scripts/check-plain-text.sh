@@ -3,7 +3,9 @@
 # toolkit takes text that looks like markup for rich text in labels, message
 # boxes and tool tips, so in our own code (tests aside):
 #  - every label is made by platform::ui::plain_label;
-#  - message boxes are made only by the two handlers that show plain text;
+#  - message boxes are made only by the handlers that show plain text (the
+#    platform's, the test host's, and the self-extracting stub's, which runs
+#    without our libraries);
 #  - the toolkit's dialogs and text pieces that take markup are not used;
 #  - every tool tip goes through platform::ui::plain_tip.
 # Lists what breaks a rule and fails when anything does.
@@ -29,7 +31,7 @@ report "labels not made by platform::ui::plain_label" \
   "$(lines 'new QLabel\b|\bQLabel\s+[A-Za-z_][A-Za-z0-9_]*\s*[({;]|public\s+QLabel\b' |
      grep -v '^platform/ui/plaintext\.h:' || true)"
 
-box_makers=(platform/ui/ui.cpp outside/maxsdk/host/maxhost.cpp)
+box_makers=(platform/ui/ui.cpp outside/maxsdk/host/maxhost.cpp outside/sfx/sfx.cpp)
 box_pattern='new QMessageBox\b|\bQMessageBox\s+[A-Za-z_][A-Za-z0-9_]*\s*[({;]'
 box_pattern+='|QMessageBox::(information|warning|critical|question|about)\s*\('
 report "message boxes made outside platform::ui::message_box and the test host" \

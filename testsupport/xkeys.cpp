@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <initializer_list>
+#include <vector>
 
 namespace lftest {
 
@@ -96,6 +97,14 @@ bool release_pointer(unsigned button) { return send_buttons(button, {false}); }
 bool click_pointer(unsigned button) { return send_buttons(button, {true, false}); }
 bool double_click_pointer(unsigned button) { return send_buttons(button, {true, false, true, false}); }
 
+bool resize_window(unsigned long window, int width, int height) {
+  Display* d = x_display();
+  if (!d || !window || width <= 0 || height <= 0) return false;
+  XResizeWindow(d, Window(window), static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(d, False);
+  return true;
+}
+
 namespace {
 
 // The window's title as the toolkit sets it (UTF-8); false without one.
@@ -156,6 +165,35 @@ bool wait_for_server_size(QWidget* w) {
     const qreal ratio = top->devicePixelRatioF();
     return int(width) == qRound(top->width() * ratio) && int(height) == qRound(top->height() * ratio);
   });
+}
+
+unsigned long shown_window(const std::string& title) {
+  Display* d = x_display();
+  if (!d) return 0;
+  // Top-level windows stand on the root, or one level lower in the frame
+  // a window manager puts around them.
+  std::vector<Window> candidates;
+  Window r = None, parent = None, *children = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &r, &parent, &children, &n) && children) {
+    for (unsigned i = 0; i < n; ++i) {
+      candidates.push_back(children[i]);
+      Window* inner = nullptr;
+      unsigned m = 0;
+      if (XQueryTree(d, children[i], &r, &parent, &inner, &m) && inner) {
+        candidates.insert(candidates.end(), inner, inner + m);
+        XFree(inner);
+      }
+    }
+    XFree(children);
+  }
+  for (Window w : candidates) {
+    XWindowAttributes a;
+    std::string t;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && window_title(d, w, t) && t == title)
+      return w;
+  }
+  return 0;
 }
 
 }  // namespace lftest

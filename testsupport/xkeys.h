@@ -45,6 +45,11 @@ bool double_click_pointer(unsigned button = 1);
 bool press_pointer(unsigned button = 1);
 bool release_pointer(unsigned button = 1);
 
+// Resizes a top-level window through the X server, as a window manager does
+// when the user drags its border: the program learns of the new size from
+// the server, as it would then. False when it cannot be asked here.
+bool resize_window(unsigned long window, int width, int height);
+
 // The top-level window that has the X keyboard focus (the one typed keys go
 // to, of whichever program), with its title. Id 0 and no title while the
 // focus is on no window of a program (none, the root, or the window under
@@ -63,5 +68,9 @@ FocusWindow focus_window();
 // the screen shows. False (after the usual state wait) when the two never
 // agree, or the server cannot be asked.
 bool wait_for_server_size(QWidget* w);
+
+// The shown top-level window with that title, of whichever program (another
+// program's dialog a test looks at); 0 while there is none.
+unsigned long shown_window(const std::string& title);
 
 }  // namespace lftest

@@ -1,6 +1,8 @@
 #include "core/appinfo/appinfo.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/file/filefun.h"
 #include "core/file/safedelete.h"
@@ -59,32 +62,145 @@ std::string data_home() {
 }
 
 std::mutex g_seed_mutex;
+appinfo::copy_failure_hook g_copy_failure_hook;
+
+// The name a copy is made under beside its place: ".~lf-seed-<process>-<name>".
+constexpr char kStagePrefix[] = ".~lf-seed-";
+
+std::string stage_name(const std::string& parent, const std::string& name) {
+  return parent + kStagePrefix + std::to_string(::getpid()) + "-" + name;
+}
+
+// Copies that a process which is gone left half-made in `parent` (it was
+// ended while copying): they are never renamed in, so they only take room.
+void remove_abandoned_stages(const std::string& parent) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kStagePrefix, 0) != 0) continue;
+    const char* digits = name.c_str() + sizeof(kStagePrefix) - 1;
+    char* after = nullptr;
+    const long pid = std::strtol(digits, &after, 10);
+    if (after == digits || *after != '-' || pid <= 0) continue;
+    // Another editor still copying keeps its own.
+    if (pid != ::getpid() && !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) continue;
+    std::error_code rec;
+    lf::fs::remove_tree_nofollow(it->path().string(), rec);
+  }
+}
+
+// The bytes of the regular files below `path` (the least a copy needs).
+std::uintmax_t bytes_to_copy(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (fs::is_regular_file(st)) return fs::file_size(path, ec);
+  std::uintmax_t n = 0;
+  if (!fs::is_directory(st)) return n;
+  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fec;
+    if (it->is_regular_file(fec) && !it->is_symlink(fec)) n += it->file_size(fec);
+  }
+  return n;
+}
+
+// Makes the folders of `folder` that are missing; `made` receives them,
+// outermost first. 0, or the errno of the one that could not be made.
+int make_folders(const std::string& folder, std::vector<std::string>& made) {
+  std::vector<std::string> missing;
+  std::string p = folder;
+  while (!p.empty() && p.back() == '/') p.pop_back();
+  struct stat st {};
+  while (!p.empty() && ::lstat(p.c_str(), &st) != 0) {
+    if (errno != ENOENT) return errno;
+    missing.push_back(p);
+    p = p.substr(0, p.find_last_of('/'));
+  }
+  if (!p.empty() && !S_ISDIR(st.st_mode)) return ENOTDIR;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) return errno;
+    made.push_back(*it);
+  }
+  return 0;
+}
+
+// Copies the installation's `source` to `bare` in the data home, whole or
+// not at all. "" on success, else the system's reason.
+std::string seed(const std::string& source, const std::string& bare) {
+  const std::string parent = bare.substr(0, bare.find_last_of('/') + 1);
+  std::vector<std::string> made;
+  int err = make_folders(parent, made);
+  if (!err) {
+    remove_abandoned_stages(parent);
+    // A copy that cannot fit is not begun: it would fill the user's disk up
+    // to the last byte before it fails, each time it is tried.
+    struct statvfs vfs {};
+    if (::statvfs(parent.c_str(), &vfs) == 0 &&
+        bytes_to_copy(source) > static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize)
+      err = ENOSPC;
+  }
+  std::error_code ec;
+  if (!err && !filefun::copy_tree_as_new(source, bare, stage_name(parent, bare.substr(parent.size())), ec)) {
+    // Another editor made it meanwhile: that copy is as good.
+    if (ec == std::errc::file_exists) return {};
+    err = ec.value();
+  }
+  if (!err) return {};
+  // The folders made for the copy go with it (each only while empty).
+  for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+  return filefun::error_text(err);
+}
 
 // The writable copy of a file or folder of the installation (relative path
-// `rel`, a folder ending in '/'). Outside the installation it is seeded from
-// the installation's copy when it does not exist yet; symbolic links are
-// copied as links, never followed.
+// `rel`, a folder ending in '/'). Outside the installation it is copied
+// from the installation's own when it does not exist yet, whole or not at
+// all; symbolic links are copied as links, never followed. A copy that
+// cannot be made is reported to the hook, and the installation's own is
+// given instead (read-only, but whole); the next call tries again.
 std::string writable(const std::string& rel) {
   const std::string install = appinfo::get_install_path();
   const std::string root = appinfo::get_writable_data_path();
   if (root == install) return install + rel;
   const std::string target = root + rel;
-  std::lock_guard<std::mutex> lock(g_seed_mutex);
-  std::error_code ec;
-  namespace fs = std::filesystem;
   std::string bare = target;
   if (!bare.empty() && bare.back() == '/') bare.pop_back();
-  if (!fs::exists(fs::symlink_status(bare, ec))) {
-    std::string source = install + rel;
-    if (!source.empty() && source.back() == '/') source.pop_back();
-    fs::create_directories(fs::path(bare).parent_path(), ec);
-    if (fs::exists(fs::symlink_status(source, ec)))
-      fs::copy(source, bare, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  std::string source = install + rel;
+  if (!source.empty() && source.back() == '/') source.pop_back();
+  std::string why;
+  {
+    std::lock_guard<std::mutex> lock(g_seed_mutex);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(bare, ec))) return target;
+    if (!fs::exists(fs::symlink_status(source, ec))) {
+      // Nothing to copy: the writer makes it, in its folder.
+      std::vector<std::string> made;
+      make_folders(bare.substr(0, bare.find_last_of('/') + 1), made);
+      return target;
+    }
+    why = seed(source, bare);
+    if (why.empty()) return target;
   }
-  return target;
+  appinfo::copy_failure_hook hook;
+  {
+    std::lock_guard<std::mutex> lock(g_seed_mutex);
+    hook = g_copy_failure_hook;
+  }
+  if (hook)
+    hook(bare, why);
+  else
+    std::fprintf(stderr, "lfcore: %s: %s\n", bare.c_str(), why.c_str());
+  return install + rel;
 }
 
 }  // namespace
+
+appinfo::copy_failure_hook appinfo::set_copy_failure_hook(copy_failure_hook hook) {
+  std::lock_guard<std::mutex> lock(g_seed_mutex);
+  std::swap(hook, g_copy_failure_hook);
+  return hook;
+}
 
 std::string appinfo::get_writable_data_path() {
   const std::string install = get_install_path();

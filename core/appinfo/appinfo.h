@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class appinfo {
@@ -21,8 +22,19 @@ class appinfo {
   // write, or a folder without any write permission) the user's data folder
   // $XDG_DATA_HOME/lumenfield/ (~/.local/share/lumenfield/). In that case
   // each writable file or folder below is copied there from the installation
-  // on first use, and the installation's copies are only read.
+  // on first use, whole or not at all, and the installation's copies are
+  // only read. While a copy cannot be made, its getter gives the
+  // installation's own (see set_copy_failure_hook).
   static std::string get_writable_data_path();
+
+  // Who hears of a copy into the user's data folder that could not be made:
+  // the file or folder it was to make (without a trailing '/') and the
+  // system's reason. Nothing of the copy is left; the getter gives the
+  // installation's own instead, and the next call tries again. Called on
+  // the thread that asked, once per failed try. Without a hook the failure
+  // goes to the standard error. Returns the previous hook.
+  using copy_failure_hook = std::function<void(const std::string& target, const std::string& why)>;
+  static copy_failure_hook set_copy_failure_hook(copy_failure_hook hook);
 
   static std::string get_edit_time_path();         // "SysDataE/"
   static std::string get_preset_ini();             // "SysDataE/preset.ini" (a file; writable)

@@ -467,6 +467,70 @@ int filefun::copy_file_as_new(const std::string& src_in, const std::string& targ
   return 1;
 }
 
+namespace {
+
+// Copies the entry `from` (not followed when it is a link) to the new name
+// `to`; a folder with all it holds. 0, or the errno of the step that failed.
+int copy_entry_as_new(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const stdfs::path link = stdfs::read_symlink(from, ec);
+    if (ec) return ec.value();
+    return ::symlink(link.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  const mode_t mode = st.st_mode & 0777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  if (S_ISDIR(st.st_mode)) {
+    if (::mkdir(to.c_str(), 0700) != 0) return errno;
+    std::error_code ec;
+    for (stdfs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (const int err = copy_entry_as_new(from + "/" + name, to + "/" + name)) return err;
+    }
+    if (ec) return ec.value();
+    return ::chmod(to.c_str(), mode | S_IRWXU) == 0 ? 0 : errno;
+  }
+  // Sockets, pipes and devices are no files to copy.
+  if (!S_ISREG(st.st_mode)) return 0;
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int err = copy_bytes(from, fd);
+  if (!err && ::fchmod(fd, mode | S_IRUSR | S_IWUSR) != 0) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+  return err;
+}
+
+}  // namespace
+
+int filefun::copy_tree_as_new(const std::string& src_in, const std::string& target_in, const std::string& stage_in,
+                              std::error_code& ec) {
+  ec.clear();
+  const std::string src = strip_seps(normalize_path(src_in));
+  const std::string target = strip_seps(normalize_path(target_in));
+  const std::string stage = strip_seps(normalize_path(stage_in));
+  if (!lexists(src)) {
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return 0;
+  }
+  if (lexists(target)) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return 0;
+  }
+  if (lexists(stage)) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return 0;
+  }
+  if (const int err = copy_entry_as_new(src, stage)) ec = std::error_code(err, std::generic_category());
+  if (!ec) rename_noreplace(stage, target, ec);
+  if (ec && lexists(stage)) {
+    std::error_code ignored;
+    lf::fs::remove_tree_nofollow(stage, ignored);
+  }
+  return ec ? 0 : 1;
+}
+
 int filefun::rename_file_as_new(const std::string& from, const std::string& to, std::error_code& ec) {
   ec.clear();
   return rename_noreplace(normalize_path(from), normalize_path(to), ec) ? 1 : 0;

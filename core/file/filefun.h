@@ -126,6 +126,16 @@ class filefun {
   // Gives the file `from` the name `to` only while no entry has that name
   // (never replacing one). 1 on success; 0 with ec set. Shows nothing.
   static int rename_file_as_new(const std::string& from, const std::string& to, std::error_code& ec);
+  // Copies the file or folder tree src to target only while nothing of
+  // target's name exists: everything is written under `stage` (a free name
+  // beside target, in the same folder), each file flushed to disk, and only
+  // then does the stage take target's name, never replacing an entry. So
+  // target is either the whole copy or not there. Symbolic links are copied
+  // as links, never followed; the copy's user may read and write it whatever
+  // src's permissions. On failure the stage is removed again and ec says why
+  // (file_exists when target's name is taken). Shows nothing.
+  static int copy_tree_as_new(const std::string& src, const std::string& target, const std::string& stage,
+                              std::error_code& ec);
   // Copies a folder tree into dst (made when missing). Symbolic links in the
   // source are copied as links, never followed. Refuses a dst inside src.
   static int copy_folder(const std::string& src, const std::string& dst, file_overwrite_flag& flag);

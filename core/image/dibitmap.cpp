@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "core/file/filefun.h"
 #include "core/image/stretch.h"
 #include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
@@ -205,7 +206,8 @@ int CDibitmap::save_to_bmp_file(const std::string& path) const {
   const std::vector<std::uint8_t> file = platform::imageio::encode_bmp24(
       pixels_.data(), info_.width, info_.height, std::size_t(info_.width), top_down_);
   if (file.empty() || !platform::imageio::write_file_replacing(path, file.data(), file.size())) {
-    platform::ui::message_box("Can't open " + path + " to write!");
+    platform::ui::message_box("Can't open " + path + " to write!\n" +
+                              filefun::error_text(platform::imageio::last_write_error()));
     return 0;
   }
   return 1;
@@ -231,7 +233,10 @@ int RGBToJpegFile(const std::string& path, const unsigned char* data, unsigned w
     return 0;
   }
   if (!platform::imageio::write_file_replacing(path, jpeg.data(), jpeg.size())) {
-    platform::ui::message_box("JpegFile :\nCan't open " + path + "\n");
+    // The box says why after the path; the caller still finds the reason in
+    // last_write_error(), which the box does not touch.
+    platform::ui::message_box("JpegFile :\nCan't open " + path + "\n" +
+                              filefun::error_text(platform::imageio::last_write_error()));
     return 0;
   }
   return 1;

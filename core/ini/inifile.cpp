@@ -1,5 +1,6 @@
 #include "core/ini/inifile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -70,10 +71,22 @@ void inifile::get_str_list_from_ini(const std::string& file, const std::string& 
 }
 
 int inifile::save_str_list_to_ini(const std::string& file, const std::string& section,
-                                  const std::vector<std::string>& items) {
+                                  const std::vector<std::string>& items, int* err) {
   platform::ini::Document doc;
-  if (!doc.load(platform::ini::resolve_path(path_of(file)))) return 0;
+  if (err) *err = 0;
+  if (!doc.load(platform::ini::resolve_path(path_of(file)))) {
+    if (err) *err = doc.error();
+    return 0;
+  }
   bool ok = doc.set(section, "count", platform::ini::format_int(static_cast<long long>(items.size())));
   for (std::size_t i = 0; ok && i < items.size(); ++i) ok = doc.set(section, item_key(static_cast<int>(i)), items[i]);
-  return ok && doc.save() ? 1 : 0;
+  if (!ok) {
+    if (err) *err = EINVAL;
+    return 0;
+  }
+  if (!doc.save()) {
+    if (err) *err = doc.error();
+    return 0;
+  }
+  return 1;
 }

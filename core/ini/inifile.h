@@ -71,8 +71,10 @@ class inifile {
   // a damaged count is held to 65536 items.
   static void get_str_list_from_ini(const std::string& file, const std::string& section,
                                     std::vector<std::string>& out);
-  // Writes "count" and "str0".."str<n-1>" in one go. Keys of a longer list
-  // written earlier stay; readers never look past "count".
+  // Writes "count" and "str0".."str<n-1>" in one go (the file is replaced
+  // by a whole successor or stays as it was). Keys of a longer list written
+  // earlier stay; readers never look past "count". On failure (0) `err`,
+  // when given, receives the system's errno.
   static int save_str_list_to_ini(const std::string& file, const std::string& section,
-                                  const std::vector<std::string>& items);
+                                  const std::vector<std::string>& items, int* err = nullptr);
 };

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "platform/folders/folders.h"
 #include "platform/registry/registry.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -115,6 +119,124 @@ TEST_F(AppInfo, ReadOnlyInstallationWritesIntoTheDataHome) {
   appinfo::get_edit_time_skybox_path();
   EXPECT_EQ(dir.read(home / "lumenfield/SysDataE/skybox/sea.skybox"), "mine");
   EXPECT_FALSE(fs::exists(inst / "Userdata")) << "the installation is only read";
+  fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// The names and bytes below a folder ("<dir>" for a folder, "-> x" for a link).
+std::map<std::string, std::string> tree(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(folder).generic_string();
+    if (rel == "filler") continue;
+    if (it->is_symlink())
+      out[rel] = "-> " + fs::read_symlink(it->path()).string();
+    else
+      out[rel] = it->is_directory() ? "<dir>" : lftest::TempDir::read(it->path());
+  }
+  return out;
+}
+
+// The failures lfcore reports while this lives.
+class CopyFailures {
+ public:
+  CopyFailures() {
+    old_ = appinfo::set_copy_failure_hook(
+        [this](const std::string& target, const std::string& why) { said.push_back(target + ": " + why); });
+  }
+  ~CopyFailures() { appinfo::set_copy_failure_hook(old_); }
+  std::vector<std::string> said;
+
+ private:
+  appinfo::copy_failure_hook old_;
+};
+
+// A data folder that is read-only, or full with room for the bytes of the
+// sky box library but not for its files' pages: the copy is not there at
+// all, the installation's own folder is given, the failure is reported on
+// every try; once there is room, the next use makes the whole copy.
+TEST_F(AppInfo, ACopyIsMadeWholeOrNotAtAllAndTriedAgainAtTheNextUse) {
+  owndisk::ThreadMounts mounts;
+  if (!mounts.ok()) GTEST_SKIP() << "no mount namespace for the test thread";
+  const fs::path inst = dir.path() / "inst";
+  for (const char* name : {"a.skybox", "a_textures/bk.png", "a_textures/preview.jpg", "b.skybox"})
+    dir.write("inst/SysDataE/skybox/" + std::string(name), std::string(300, name[0]));
+  fs::create_symlink("a.skybox", inst / "SysDataE" / "skybox" / "same.skybox");
+  dir.write("inst/SysDataE/preset.ini", "[img_editors]\r\ncount=0\r\n");
+  InstallAt at(s(inst));
+  const auto no_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(inst, no_write, fs::perm_options::remove);
+  const fs::path data = dir.path() / "data";
+  const std::string copy = s(data / "lumenfield" / "SysDataE" / "skybox");
+
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full" : "read-only");
+    fs::remove_all(data);
+    fs::create_directories(data);
+    std::string why;
+    if (full) {
+      ASSERT_TRUE(owndisk::mount_small_disk(data, 4 * 4096));
+      std::ofstream(data / "filler", std::ios::binary) << std::string(3 * 4096, 'x');
+      why = "No space left on device";
+    } else {
+      ASSERT_TRUE(owndisk::make_read_only(data));
+      why = "Read-only file system";
+    }
+    {
+      CopyFailures failures;
+      EXPECT_EQ(appinfo::get_edit_time_skybox_path(), s(inst) + "/SysDataE/skybox/") << "the installation's own";
+      EXPECT_EQ(failures.said, std::vector<std::string>{copy + ": " + why});
+      EXPECT_EQ(tree(data), (std::map<std::string, std::string>{})) << "nothing half-made";
+      EXPECT_EQ(appinfo::get_edit_time_skybox_path(), s(inst) + "/SysDataE/skybox/");
+      EXPECT_EQ(failures.said.size(), 2u) << "each use tries again";
+    }
+    // Room again, with what the failed tries left.
+    if (full) {
+      fs::remove(data / "filler");
+    } else {
+      ASSERT_TRUE(owndisk::unmount(data));
+    }
+    CopyFailures failures;
+    EXPECT_EQ(appinfo::get_edit_time_skybox_path(), copy + "/");
+    EXPECT_EQ(tree(copy), tree(inst / "SysDataE" / "skybox"));
+    EXPECT_TRUE(fs::is_symlink(fs::path(copy) / "same.skybox")) << "links are copied as links";
+    EXPECT_TRUE(failures.said.empty());
+    // The copy is the user's to write, though the installation is read-only.
+    EXPECT_EQ(::access(copy.c_str(), W_OK), 0);
+    EXPECT_EQ(::access((copy + "/a.skybox").c_str(), W_OK), 0);
+    if (full) {
+      ASSERT_TRUE(owndisk::unmount(data));
+    }
+  }
+  fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// A copy cut short by an editor that was ended while copying is never taken
+// for the copy: the next use removes it and copies again; the copy another
+// running editor is making is left alone.
+TEST_F(AppInfo, ACopyLeftHalfMadeByAnEndedEditorIsRemovedAtTheNextUse) {
+  const fs::path inst = dir.path() / "inst";
+  dir.write("inst/SysDataE/sun/s.sun", "sun");
+  InstallAt at(s(inst));
+  fs::permissions(inst, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  // The number of a process that has ended.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const fs::path sysdata = dir.path() / "data" / "lumenfield" / "SysDataE";
+  const std::string dead = ".~lf-seed-" + std::to_string(gone) + "-sun";
+  const std::string alive = ".~lf-seed-" + std::to_string(getppid()) + "-sun";
+  dir.write("data/lumenfield/SysDataE/" + dead + "/s.sun", "s");
+  dir.write("data/lumenfield/SysDataE/" + alive + "/s.sun", "s");
+
+  CopyFailures failures;
+  EXPECT_EQ(appinfo::get_edit_time_sun_path(), s(sysdata / "sun") + "/");
+  EXPECT_EQ(dir.read(sysdata / "sun" / "s.sun"), "sun");
+  EXPECT_FALSE(fs::exists(sysdata / dead));
+  EXPECT_TRUE(fs::exists(sysdata / alive));
+  EXPECT_TRUE(failures.said.empty());
   fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
 }
 

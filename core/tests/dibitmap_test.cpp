@@ -6,7 +6,9 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/imageio/imageio.h"
@@ -192,8 +194,9 @@ TEST_F(DibitmapTest, FailedSaveKeepsTheOldFile) {
   }
   EXPECT_EQ(lftest::TempDir::read(bmp), "old bmp");
   EXPECT_EQ(lftest::TempDir::read(jpg), "old jpg");
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Can't open " + bmp.string() + " to write!",
-                                                      "JpegFile :\nCan't open " + jpg.string() + "\n"}));
+  const std::string why = std::strerror(EFBIG);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Can't open " + bmp.string() + " to write!\n" + why,
+                                                      "JpegFile :\nCan't open " + jpg.string() + "\n" + why}));
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_NE(e.path().extension(), ".tmp") << "left behind: " << e.path();
 }
@@ -223,7 +226,9 @@ TEST_F(DibitmapTest, RgbToJpegFileGreyAndArguments) {
   EXPECT_EQ(RGBToJpegFile(file("n.jpg"), rgb.data(), 0, h, 1, 90), 0);
   EXPECT_FALSE(fs::exists(file("n.jpg")));
   EXPECT_EQ(RGBToJpegFile(file("no/such/dir/x.jpg"), rgb.data(), w, h, 1, 90), 0);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"JpegFile :\nCan't open " + file("no/such/dir/x.jpg") + "\n"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"JpegFile :\nCan't open " + file("no/such/dir/x.jpg") + "\n" +
+                                                     std::strerror(ENOENT)});
+  EXPECT_EQ(platform::imageio::last_write_error(), ENOENT);
 }
 
 TEST_F(DibitmapTest, ChannelsFromFiles) {

@@ -4,13 +4,13 @@
 #include <QApplication>
 
 #include "maxplug/installer/registplugdlg.h"
-#include "platform/ui/translation.h"
+#include "platform/ui/ui.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  // Its name titles the installer's message boxes.
-  QCoreApplication::setApplicationName(QStringLiteral("maxplugreg"));
-  platform::ui::install_qt_translation();
+  // Its name titles the installer's message boxes; its folder fields,
+  // filled by browsing or the search, show the read-only look.
+  platform::ui::set_up_program(QStringLiteral("maxplugreg"));
   CRegistPlugDlg dlg;
   dlg.exec();
   return 0;

@@ -80,17 +80,21 @@ int install_max_plugin(const std::string& exe) {
   // written whole beside its file first and only then takes its name. A
   // running modelling program keeps the old plug-in it has loaded; its next
   // start gets the new one.
+  CReplaceFiles files;
+  // Each failure's box shows once the staged files are gone: the user reads
+  // it with the folder as it was, its room given back.
   const auto copy_failed = [&](int err) {
+    files.discard();
     box("复制文件失败！请关闭正在运行的3dsmax " + digit + "，然后再试一次！\n\n" +
             filefun::copy_failure_text(source, target, err),
         Icon::Error);
     return 0;
   };
-  const auto cfg_failed = [](const std::string& cfg_path, int err) {
+  const auto cfg_failed = [&](const std::string& cfg_path, int err) {
+    files.discard();
     box("lfxmax.cfg 写入失败" + filefun::failure_note(cfg_path, err));
     return 0;
   };
-  CReplaceFiles files;
   if (const int err = files.stage_copy(target, source)) return copy_failed(err);
   std::string cfg_path;
   if (const int err = stage_cfg(files, version, max_folder, cfg_path)) return cfg_failed(cfg_path, err);

@@ -99,11 +99,14 @@ int read_whole_file(const std::string& path, std::string& bytes) {
   return err;
 }
 
-CReplaceFiles::~CReplaceFiles() {
+CReplaceFiles::~CReplaceFiles() { discard(); }
+
+void CReplaceFiles::discard() {
   for (const Entry& e : m_entries) {
     if (!e.renamed && !e.fresh.empty()) ::unlink(e.fresh.c_str());
     if (!e.backup.empty()) ::unlink(e.backup.c_str());
   }
+  m_entries.clear();
 }
 
 int CReplaceFiles::stage(const std::string& path, const std::string& bytes) { return stage_entry(path, bytes, -1); }

@@ -34,6 +34,11 @@ class CReplaceFiles {
   int commit();
   const std::string& failed() const { return m_failed; }
 
+  // Removes at once every new file that did not take its name (and the old
+  // files' second names), as the destructor would: a failure is reported
+  // only once nothing of the attempt takes room beside the user's files.
+  void discard();
+
  private:
   struct Entry {
     std::string path;    // as the caller named it

@@ -82,6 +82,7 @@ int patch_script_file(const std::string& path, const std::vector<std::string>& o
   int err = files.stage(path, text);
   if (!err) err = files.commit();
   if (err) {
+    files.discard();
     box("脚本文件写入失败, " + path + ": " + filefun::error_text(err));
     return 0;
   }

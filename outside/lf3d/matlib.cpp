@@ -28,6 +28,7 @@
 #include "outside/lf3d/nodeio.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/processfolder.h"
+#include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
@@ -333,42 +334,39 @@ bool looks_like_stage(const std::string& path);
 
 }  // namespace
 
-int matlib::rename_mtl_file(const std::string& file, const std::string& target) {
+int matlib::rename_mtl_file(const std::string& file, const std::string& target, std::string* reason) {
+  // The reason names a part of the entry by its own name ("t1_textures/").
+  auto say = [reason](const std::string& part, bool folder, int err) {
+    if (reason) *reason = "无法重命名" + filefun::failure_note(own_name(part) + (folder ? "/" : ""), err ? err : EIO);
+    return 0;
+  };
   const EntryParts from = find_entry_parts(file);
+  if (from.material.empty()) return say(file, false, ENOENT);
   // A name that looks like a store's own would be cleared away as one.
-  if (from.material.empty() || target.empty() || looks_like_stage(target)) return 0;
+  if (target.empty() || looks_like_stage(target)) return say(from.material, false, EINVAL);
   const std::string base = filefun::get_rename_ext_file(target, "");
-  const std::pair<std::string, std::string> moves[] = {
-      {from.material, target}, {from.preview, base + ".jpg"}, {from.textures, base + "_textures"}};
-  for (const auto& [src, dst] : moves)
-    if (!src.empty() && exists_no_follow(dst)) return 0;
+  struct Move {
+    std::string from, to;
+    bool folder;
+  };
+  const Move moves[] = {
+      {from.material, target, false}, {from.preview, base + ".jpg", false}, {from.textures, base + "_textures", true}};
+  for (const Move& m : moves)
+    if (!m.from.empty() && exists_no_follow(m.to)) return say(m.to, m.folder, EEXIST);
   std::vector<std::pair<std::string, std::string>> done;
-  for (const auto& [src, dst] : moves) {
-    if (src.empty()) continue;
+  for (const Move& m : moves) {
+    if (m.from.empty()) continue;
     std::error_code ec;
-    std::filesystem::rename(src, dst, ec);
+    std::filesystem::rename(m.from, m.to, ec);
     if (ec) {
       // Back to how it was: the entry stays whole under its old name.
-      for (auto it = done.rbegin(); it != done.rend(); ++it) std::filesystem::rename(it->second, it->first, ec);
-      return 0;
+      std::error_code back;
+      for (auto it = done.rbegin(); it != done.rend(); ++it) std::filesystem::rename(it->second, it->first, back);
+      return say(m.from, m.folder, ec.value());
     }
-    done.emplace_back(src, dst);
+    done.emplace_back(m.from, m.to);
   }
   return 1;
-}
-
-int matlib::remove_mtl_file(const std::string& file) {
-  const EntryParts p = find_entry_parts(file);
-  int ok = 1;
-  for (const std::string& part : {p.material, p.preview}) {
-    if (part.empty()) continue;
-    std::error_code ec;
-    // remove() deletes a link itself, never what it points at.
-    std::filesystem::remove(part, ec);
-    if (ec) ok = 0;
-  }
-  if (!p.textures.empty() && !filefun::delete_file_or_dir(p.textures, 0)) ok = 0;
-  return ok;
 }
 
 // ---- storing an entry in place of another ----
@@ -724,7 +722,10 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
   if (!filefun::path_exist(stage_tex)) return fail("无法创建贴图目录", tex_shown, ec ? ec.value() : ENOTDIR);
   bool has_preview = false;
   if (preview) {
-    has_preview = preview(stage_jpg) && filefun::file_exist(stage_jpg);
+    const int drawn = preview(stage_jpg);
+    // A preview that could not be written fails the store, as a texture does.
+    if (drawn < 0) return fail("预览图无法保存", jpg_target, -drawn);
+    has_preview = drawn > 0 && filefun::file_exist(stage_jpg);
     if (!has_preview) drop(stage_jpg);
   }
   sync_tree(stage_tex);
@@ -764,6 +765,41 @@ int matlib::store_mtl_entry(IMaterial* mtl, const std::string& file, const Previ
   store_step_fails(StoreStep::material_swapped);
 
   finish_store(folder, stage_name, record);
+  return 1;
+}
+
+int matlib::remove_mtl_file(const std::string& file, std::string* reason) {
+  const EntryParts p = find_entry_parts(file);
+  if (p.material.empty() && p.preview.empty() && p.textures.empty()) return 1;
+  auto say = [reason](const std::string& what, const std::string& path, int err) {
+    if (reason) *reason = what + filefun::failure_note(own_name(path), err ? err : EIO);
+    return 0;
+  };
+  const std::string folder = filefun::get_file_path(file);
+  FolderLock lock(folder, true);
+  if (lock.state() == FolderLock::busy) return say("材质库正被另一个程序写入", folder, EWOULDBLOCK);
+  // Every part moves aside first: a part that cannot go leaves the entry
+  // whole. Parts moved aside are a stage without a record, which recovery
+  // clears should this process end before they are removed.
+  const std::string stage = free_temp_base(folder);
+  const struct {
+    std::string from, aside;
+    bool folder;
+  } parts[] = {{p.preview, stage + kStagePreview, false},
+               {p.material, stage + kStageMaterial, false},
+               {p.textures, stage + kStageTextures, true}};
+  std::vector<std::pair<std::string, std::string>> moved;
+  for (const auto& part : parts) {
+    if (part.from.empty()) continue;
+    int err = 0;
+    if (!move(part.from, part.aside, &err)) {
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) move(it->second, it->first);
+      return say("无法删除", part.folder ? part.from + "/" : part.from, err);
+    }
+    moved.emplace_back(part.from, part.aside);
+  }
+  sync_path(folder_or_here(folder));
+  for (const auto& m : moved) drop(m.second);
   return 1;
 }
 
@@ -816,13 +852,21 @@ void matlib::remove_applied_copies(const std::string& kind) {
   platform::folders::remove_process_folder(root);
 }
 
-std::string matlib::make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from) {
+std::string matlib::make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from,
+                                      int* err) {
+  if (err) *err = 0;
   const std::string root = applied_copies_root(kind);
   // This process's copies sit together, so that they can go when it ends.
   const std::string copy = root.empty() ? std::string() : platform::folders::new_folder_in_process_folder(root, prefix);
   if (copy.empty()) return {};
-  file_overwrite_flag flag = fo_overwrite_all;
-  if (!filefun::copy_folder(from, copy, flag)) {
+  // The fresh folder's name is taken by the whole copy, made beside it: a
+  // copy cut short (a full disk) must never be read as the entry's textures.
+  const std::string bare = copy.substr(0, copy.size() - 1);
+  std::error_code ec;
+  if (::rmdir(bare.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
+  if (!ec) filefun::copy_tree_as_new(from, bare, bare + "-part", ec);
+  if (ec) {
+    if (err) *err = ec.value();
     drop(copy);
     return {};
   }
@@ -879,9 +923,31 @@ CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& 
   const std::string material = parts.material.empty() ? file : parts.material;
   // Without a texture folder the entry names no texture of its own.
   if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
-  const std::string copy = make_applied_copy(kAppliedMaterials, "entry-", parts.textures);
+  int err = 0;
+  const std::string copy = make_applied_copy(kAppliedMaterials, "entry-", parts.textures, &err);
   if (copy.empty()) {
-    log_refusal(core, material, "无法复制材质贴图");
+    // The copy goes into the editor's own folder in the temporary folder:
+    // the user knows the temporary folder. Where the working folder itself
+    // could not be had, the system's reason is found by trying the
+    // textures' size there.
+    std::string temp = platform::folders::temp_folder();
+    if (temp.size() > 1) temp.pop_back();
+    std::string why;
+    if (err) {
+      why = filefun::error_text(err);
+    } else {
+      std::uintmax_t bytes = 0;
+      std::error_code ec;
+      for (std::filesystem::recursive_directory_iterator it(parts.textures, ec), end; !ec && it != end;
+           it.increment(ec))
+        if (std::error_code fec; it->is_regular_file(fec)) bytes += it->file_size(fec);
+      why = platform::folders::write_failure_reason(temp, bytes);
+    }
+    if (why.empty()) why = std::strerror(EIO);
+    const std::string reason = "无法复制材质贴图到临时文件夹 " + temp + ": " + why;
+    log_refusal(core, material, reason);
+    platform::ui::message_box(material + ", 材质未应用:\n" + reason, {}, platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Error);
     return nullptr;
   }
   CMyComPtr<IMaterial> mtl = load_mtl(core, material, CTexPathInfo(copy, 0));

@@ -28,9 +28,11 @@ int save_mtl_to_mtl_file(IMaterial* mtl, const std::string& file, std::string* r
 // or whose material node is damaged (a key of the wrong node type).
 CMyComPtr<IMaterial> load_mtl_from_mtl_file(gCore* core, const std::string& file);
 
-// Writes the preview picture of an entry being stored into `jpg`; false
-// when there is none to write (the entry then keeps its old preview).
-using PreviewWriter = std::function<bool(const std::string& jpg)>;
+// Writes the preview picture of an entry being stored into `jpg`: 1 when it
+// is written; 0 when there is none to write (the entry then keeps its old
+// preview); minus the system's reason (an errno) when it could not be
+// written, which fails the store: the preview is part of the entry.
+using PreviewWriter = std::function<int(const std::string& jpg)>;
 
 // Stores mtl as the entry `file` (its ".material" name), replacing an entry
 // of that name in any letter case, whose spelling is kept. The new material
@@ -77,7 +79,8 @@ void set_store_fault_hook(StoreFaultHook hook);
 // read from that copy, so that nothing done to the entry afterwards (rename,
 // overwrite, delete) reaches the scene. A save brings such textures beside
 // the scene. Null as load_mtl_from_mtl_file, or when the copy cannot be
-// made.
+// made (then a box names the entry, the temporary folder and the system's
+// reason).
 CMyComPtr<IMaterial> load_mtl_for_apply(gCore* core, const std::string& file);
 // The folder holding the copies made by load_mtl_for_apply in every process
 // ("" when no private working folder can be made). Ends with '/'. Each
@@ -105,9 +108,11 @@ void remove_abandoned_applied_copies(const std::string& kind, const std::string&
 // A working copy of the library folder `from` (an entry's or a preset's
 // texture folder): a fresh folder "<prefix>XXXXXX/" in this process's folder
 // of the kind, holding a copy of everything in `from`. It remembers where it
-// came from (known_texture_name). "" when it cannot be made; nothing is left
-// behind then.
-std::string make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from);
+// came from (known_texture_name). "" when it cannot be made whole; nothing
+// is left behind then, and `err` (when given) receives the system's errno
+// (0 when the editor's working folder itself could not be had).
+std::string make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from,
+                              int* err = nullptr);
 // Forgets and removes a working copy made by make_applied_copy.
 void drop_applied_copy(const std::string& copy);
 // The name the user knows a texture file by, for messages: a file in one of
@@ -125,12 +130,18 @@ std::string texture_failure_text(const CTexPlacer::Failure& f, const std::string
 // the new ".material" file; the other parts follow its name). A part that
 // does not exist is left out, but the ".material" file must exist and no
 // target part may. When one move fails, the parts already moved are moved
-// back and the answer is 0; 1 when everything moved. Symbolic links are
-// moved as links.
-int rename_mtl_file(const std::string& file, const std::string& target);
+// back and the answer is 0, with the reason in `reason` when given (the
+// part by its own name and the system's words); 1 when everything moved.
+// Symbolic links are moved as links.
+int rename_mtl_file(const std::string& file, const std::string& target, std::string* reason = nullptr);
 // Deletes the entry's three parts (those that exist), never following a
-// symbolic link (a linked folder loses the link, not its contents). 1 when
-// every existing part is gone.
-int remove_mtl_file(const std::string& file);
+// symbolic link (a linked folder loses the link, not its contents). All or
+// nothing: the parts are first moved aside under a store's stage name, and
+// when one of them cannot be moved the others go back, the entry stays
+// whole and the answer is 0 (the reason in `reason` when given). 1 when the
+// entry is gone; what of the moved parts cannot be removed (a folder inside
+// that refuses) is left under the stage name for the next recovery of the
+// folder to clear.
+int remove_mtl_file(const std::string& file, std::string* reason = nullptr);
 
 }  // namespace matlib

@@ -34,7 +34,7 @@ CPakNode* IMusic::save_music_to_node(CPakNode* parent, const char* name, CSaveOp
   put_guid(dir, "id", id);
   put_str32(dir, "name", get_name());
   put_item_long_name(dir, get_name());
-  put_text(dir, "sound_file", opt ? opt->keep_named_file(m_sound_file, log) : m_sound_file);
+  put_text(dir, "sound_file", opt ? opt->keep_named_file(m_sound_file, log, "声音文件") : m_sound_file);
   put_int(dir, "loop", m_loop);
   return dir;
 }

@@ -69,7 +69,7 @@ CPakNode* CStartupInfo::save_to_node(CPakNode* parent, const char* name, CSaveOp
   if (!dir) return nullptr;
   put_str32(dir, "LF_TYPE", kStartupType);
   put_text(dir, "title", title);
-  put_text(dir, "picture", opt ? opt->keep_named_file(picture, log) : picture);
+  put_text(dir, "picture", opt ? opt->keep_named_file(picture, log, "介绍图片") : picture);
   put_text(dir, "description", description);
   put_text(dir, "hardware", hardware);
   put_text(dir, "password", password);

@@ -191,6 +191,10 @@ class CBaseWorld {
   // the imported objects. 1 on success; a damaged file changes nothing.
   int import_objs(const std::string& path, int with_cameras, int select_new);
   const std::string& get_project_filename() const { return m_project_file; }
+  // The system's reason (errno) behind the last save_project that failed
+  // writing a file, 0 when it failed for no reason of the system's or did
+  // not fail. The save's callers tell a full or read-only disk by it.
+  int get_save_error() const { return m_save_error; }
   // Names the project. When path is the file the last whole-scene save went
   // to (through its temporary name) and nothing changed since, the project
   // counts as saved.
@@ -417,6 +421,7 @@ class CBaseWorld {
   std::uint64_t m_pending_position = 0;
   std::vector<int> m_pending_flags;
   bool m_pending_valid = false;
+  int m_save_error = 0;
   CStartupInfo m_startup;
   std::unique_ptr<QObject> m_mailbox;  // posted refreshes die with the world
   int m_posted_flags = 0;

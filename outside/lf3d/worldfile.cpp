@@ -386,7 +386,10 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     CSaveOpt* from;
     CSaveOpt* to;
     ~GiveBackPlacer() {
-      if (to && to != from) to->placer = from->placer;
+      if (to && to != from) {
+        to->placer = from->placer;
+        to->missing = from->missing;
+      }
     }
   } give_back{opt, given};
   const std::size_t failures_before = opt->placer.failures().size();
@@ -394,6 +397,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   const std::string name = filefun::get_pure_filename(path, 1);
   if (!pak.create(path)) {
     reason = "无法创建文件" + filefun::failure_note(name, pak.get_write_error());
+    m_save_error = pak.get_write_error();
     return 0;
   }
   // Copied textures need their folder; a folder that cannot be made leaves
@@ -404,6 +408,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   if (!info) {
     pak.close_file();
     reason = "无法写入文件" + filefun::failure_note(name, pak.get_write_error());
+    m_save_error = pak.get_write_error();
     return 0;
   }
   put_str32(info, "LF_TYPE", kSceneType);
@@ -476,12 +481,14 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   }
   if (!pak.close_file()) {
     reason = "写入文件失败" + filefun::failure_note(name, pak.get_write_error());
+    m_save_error = pak.get_write_error();
     return 0;
   }
   // A texture that could not be kept beside the scene would be missing the
   // next time the file is opened.
   if (opt->placer.failures().size() > failures_before) {
     reason = keep_failure(opt->placer.failures()[failures_before], save_target(path), kinds);
+    m_save_error = opt->placer.failures()[failures_before].error;
     return 0;
   }
   return 1;
@@ -490,6 +497,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
 int CBaseWorld::save_project(const std::string& path, CSaveOpt* opt) {
   const int selected_only = save_opt_selected_only(opt);
   std::string reason;
+  m_save_error = 0;
   // A scene whose side files cannot be written is not saved either.
   if (!write_scene_file(path, selected_only, opt, reason) || !write_side_files(path, selected_only, reason)) {
     std::error_code ec;
@@ -520,9 +528,10 @@ namespace {
 // Writes bytes as the whole file at path: 0 with the reason when any of it
 // does not reach the file (a full disk, a size limit, an input/output error);
 // the incomplete file is removed then.
-int write_whole_file(const std::string& path, const std::string& bytes, std::string& reason) {
+int write_whole_file(const std::string& path, const std::string& bytes, std::string& reason, int& error) {
   auto fail = [&](int err) {
     reason = "写入文件失败" + filefun::failure_note(filefun::get_pure_filename(path, 1), err);
+    error = err;
     return 0;
   };
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -566,8 +575,8 @@ int CBaseWorld::write_side_files(const std::string& path, int selected_only, std
       script_text += platform::codepage::to_file("function " + f->get_name() + "\r\n" + f->get_script() +
                                                  "\r\nend\r\n\r\n");
   }
-  return write_whole_file(ini.string(), ini_text.str(), reason) &&
-         write_whole_file(script.string(), script_text, reason);
+  return write_whole_file(ini.string(), ini_text.str(), reason, m_save_error) &&
+         write_whole_file(script.string(), script_text, reason, m_save_error);
 }
 
 // The ".ini" side file keeps what the views showed: the active view and, per

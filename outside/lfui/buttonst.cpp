@@ -162,9 +162,14 @@ void CButtonST::paintEvent(QPaintEvent*) {
   QRect area = rect().adjusted(margin, 1, -margin, -1);
   if (sunk) area.translate(1, 1);
   const QString caption = icon_only_ && !icon.isNull() ? QString() : text();
-  const QSize isz = icon.isNull() ? QSize() : iconSize().boundedTo(area.size());
+  // No icon takes no room (an invalid QSize is -1 across). The caption is
+  // placed by its exact width rounded up, as sizeHint counts it: a width
+  // rounded down would centre it a pixel too far and leave it a fraction
+  // short of room, which shortens it.
+  const QSize isz = icon.isNull() ? QSize(0, 0) : iconSize().boundedTo(area.size());
   const int gap = !icon.isNull() && !caption.isEmpty() ? 4 : 0;
-  const int text_w = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
+  const int text_w =
+      caption.isEmpty() ? 0 : static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(caption)));
   const int total = isz.width() + gap + text_w;
   int x = align_left_ || narrow || total > area.width() ? area.left() : area.left() + (area.width() - total) / 2;
   if (!icon.isNull()) {

@@ -210,7 +210,9 @@ bool CImageListCtrl::match_filter(const std::string& file_name) const {
   return false;
 }
 
-int CImageListCtrl::init_with_path(const std::string& folder, int keep_selection) {
+int CImageListCtrl::init_with_path(const std::string& folder_in, int keep_selection) {
+  // A copy: the caller may hand in get_cur_path(), which is cleared below.
+  const std::string folder = folder_in;
   std::vector<std::string> keep;
   if (keep_selection)
     for (int i : get_selected_indices()) keep.push_back(get_filename(i));

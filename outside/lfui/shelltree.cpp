@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QStyle>
 
 #include <algorithm>
@@ -23,6 +24,10 @@ std::string with_slash(std::string p) {
 CShellTree::CShellTree(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setColumnCount(1);
+  // A long folder name is shown whole: the column is as wide as the widest
+  // name shown, and the tree scrolls sideways when that is wider than it.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   setRootIsDecorated(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QTreeWidget::itemExpanded, this, &CShellTree::OnFolderExpanding);

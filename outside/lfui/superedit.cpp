@@ -275,10 +275,18 @@ void CSuperEdit::commit_text(bool always_tell) {
   emit value_entered(this);
 }
 
+float CSuperEdit::step_base() const {
+  // Text the program showed is the value itself, perhaps rounded by the
+  // format: stepping from it would lose the rest.
+  double v = 0.0;
+  return isModified() && parse_text(v) ? clamp(v) : value_;
+}
+
 void CSuperEdit::step_change(int steps) {
   if (!steppable() || steps == 0) return;
+  const float base = step_base();
   emit change_began(this);
-  if (apply(clamp(static_cast<double>(value_) + static_cast<double>(steps) * step_)))
+  if (apply(clamp(static_cast<double>(base) + static_cast<double>(steps) * step_)))
     emit value_changing(this);
   emit change_ended(this);
 }
@@ -336,7 +344,7 @@ void CSuperEdit::slider_press(int global_y, bool upper) {
   drag_moved_ = false;
   drag_upper_ = upper;
   drag_y0_ = global_y;
-  drag_v0_ = value_;
+  drag_v0_ = step_base();
   emit change_began(this);
 }
 

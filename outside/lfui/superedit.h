@@ -5,7 +5,8 @@
 //  - change_began / value_changing / change_ended: a continuous change, as
 //    with a drag on the vertical slider, one wheel notch or an arrow key.
 //    change_began and change_ended always come in pairs; value_changing
-//    comes between them once for every new value.
+//    comes between them once for every new value. A step taken over typed
+//    text that was not entered yet starts from the number typed.
 // Values set by the program (set_pos, set_range) tell nobody.
 // A read-only field (setReadOnly) shows its value and changes by nothing; a
 // field whose text alone is read-only (set_text_read_only) cannot be typed
@@ -102,6 +103,9 @@ class CSuperEdit : public QLineEdit {
   bool parse_text(double& v) const;
   // Whether steps (slider, wheel, arrow keys) may change the value.
   bool steppable() const;
+  // Where a step starts: the number typed over the value when the text was
+  // edited and holds one (clamped), else the value.
+  float step_base() const;
   void show_value();
   bool apply(float v);  // sets and shows; true when the value changed
   void commit_text(bool always_tell);

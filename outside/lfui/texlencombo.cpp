@@ -1,15 +1,51 @@
 #include "outside/lfui/texlencombo.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "platform/ui/fittexts.h"
 
 CTexLenCombo::CTexLenCombo(QWidget* parent) : CIntCombo(parent) {
   // A length may be typed; typing never adds an entry.
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
+  // Its lengths are offered after it is made: the box widens to the longest
+  // as they come, so each shows whole once chosen.
+  setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+int CTexLenCombo::whole_width() const {
+  // The box's own hint counts its texts but not what its field keeps around
+  // a text (margins, the cursor): the field is given what it needs for the
+  // widest entry, and the box its arrow and frame around it.
+  const QSize base = QComboBox::sizeHint();
+  if (!lineEdit()) return base.width();
+  QString widest;
+  const QFontMetricsF fm(lineEdit()->font());
+  for (int i = 0; i < count(); ++i)
+    if (fm.horizontalAdvance(itemText(i)) > fm.horizontalAdvance(widest)) widest = itemText(i);
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  opt.rect = QRect(QPoint(0, 0), base);
+  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+  return base.width() - field.width() + platform::ui::field_width_for(lineEdit(), widest);
+}
+
+QSize CTexLenCombo::sizeHint() const {
+  const QSize base = QComboBox::sizeHint();
+  return {std::max(base.width(), whole_width()), base.height()};
+}
+
+QSize CTexLenCombo::minimumSizeHint() const {
+  const QSize base = QComboBox::minimumSizeHint();
+  return {std::max(base.width(), whole_width()), base.height()};
 }
 
 void CTexLenCombo::init_combo() {

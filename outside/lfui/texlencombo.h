@@ -28,4 +28,11 @@ class CTexLenCombo : public CIntCombo {
   // allowed, a sign too); 0 when it is not one or does not fit an int.
   int get_text_value() const;
   static int parse_length(const std::string& text);
+
+  // Wide enough that its field shows the longest length offered whole.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ private:
+  int whole_width() const;
 };

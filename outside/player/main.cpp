@@ -45,7 +45,6 @@
 #include "platform/gfx/sanitizer_options.h"
 #include "platform/gfx/types.h"
 #include "platform/ui/plaintext.h"
-#include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -180,8 +179,7 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Its name titles the player's message boxes.
-  QCoreApplication::setApplicationName(QStringLiteral("LFD-Player"));
-  platform::ui::install_qt_translation();
+  platform::ui::set_up_program(QStringLiteral("LFD-Player"));
   std::vector<std::string> args;
   for (const QString& a : QCoreApplication::arguments().mid(1)) args.push_back(a.toStdString());
   Options opt = parse(args);
@@ -237,6 +235,13 @@ int main(int argc, char** argv) {
   // The run of the scene: the run's mouse tool, the initial camera, the
   // start-up event and, from here on, the scene's events.
   auto run = std::make_unique<CRunTime>(world.get(), vp);
+  // The player has no info bar: what the run could not do (an address it
+  // refused, a sound that cannot play) goes to standard error, the same
+  // line the editor's preview shows.
+  run->set_report_sink([](const std::string& text) {
+    std::fprintf(stderr, "LFD-Player: %s\n", text.c_str());
+    std::fflush(stderr);
+  });
   world->create_proper_mt_from_active_view();
   run->start();
   CBaseWorld* w = world.get();

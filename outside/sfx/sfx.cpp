@@ -8,7 +8,11 @@
 //      "..", is a link or anything but a folder or regular file, when the
 //      password does not open it, when it is damaged or cut, or when it is
 //      not one top folder holding BIN/LFD-Player.exe and DATA/demo.lfd: a
-//      line on stderr, the folder removed, nothing started, exit 1;
+//      line on stderr, the folder removed, nothing started, exit 1; a
+//      temporary folder that cannot take the files (full, read-only) is
+//      told as that, with the folder and the system's reason. Whoever
+//      started the program from the desktop sees no stderr: when a display
+//      is there the same text also shows in a message box;
 //   4. otherwise runs BIN/LFD-Player.exe with <top>/DATA/demo.lfd and its own
 //      arguments in BIN/, passes SIGINT and SIGTERM on to it, waits, removes
 //      the folder (never following links) and ends with the player's code.
@@ -29,6 +33,14 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QTimer>
+#include <xcb/xcb.h>
+
 #include "pakpassword.h"
 
 namespace {
@@ -45,9 +57,61 @@ void forward_signal(int sig) {
 
 struct Refused {
   std::string why;
+  int write_error = 0;  // a file could not be written (errno): the folder's fault
 };
 
 [[noreturn]] void refuse(const std::string& why) { throw Refused{why}; }
+[[noreturn]] void refuse_write(const std::string& why, int err) { throw Refused{why, err}; }
+
+// The temporary folder the program unpacks into, as the user set it.
+std::string g_temp_folder;
+
+// What the user is told when the temporary folder cannot take the program.
+std::string temp_folder_text(int err) {
+  return "程序无法解压到临时文件夹 " + g_temp_folder + " (" + std::strerror(err) + ")，无法运行。请腾出空间或换一个可写的临时文件夹 (TMPDIR) 后再试。";
+}
+
+// A display the box can show on. The toolkit ends the program when it
+// cannot reach the display it is given, so it is tried first.
+bool display_reachable() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  xcb_connection_t* c = xcb_connect(display, nullptr);
+  const bool ok = c && !xcb_connection_has_error(c);
+  if (c) xcb_disconnect(c);
+  return ok;
+}
+
+// Tells the user why the program does not run: a line on stderr, and the
+// same text in a message box when a display is there (a program started
+// from the desktop has nobody reading its stderr). The box's text can be
+// copied with the usual copy key, to pass it on.
+void tell(const std::string& text, const char* argv0) {
+  std::fprintf(stderr, "lfsfx: %s\n", text.c_str());
+  std::fflush(stderr);
+  if (!display_reachable()) return;
+  std::string name = argv0 && *argv0 ? argv0 : "lfsfx";
+  if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  int argc = 1;
+  std::vector<char> arg0(name.begin(), name.end());
+  arg0.push_back('\0');
+  char* argv[] = {arg0.data(), nullptr};
+  QApplication app(argc, argv);
+  // Our libraries are not there to show it (the stub runs before anything
+  // is unpacked): the toolkit's own box, its text plain as the path in it.
+  QMessageBox box(QMessageBox::Critical, QString::fromStdString(name), QString(), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(text));
+  const QString copied = QString::fromStdString(text);
+  QObject::connect(new QShortcut(QKeySequence::Copy, &box), &QShortcut::activated, &box,
+                   [copied]() { QGuiApplication::clipboard()->setText(copied); });
+  // The box takes the keyboard also where no window manager gives it.
+  QTimer::singleShot(0, &box, [&box]() {
+    box.raise();
+    box.activateWindow();
+  });
+  box.exec();
+}
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
@@ -86,6 +150,16 @@ bool is_regular(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A file of the archive could not be written: with the system's reason
+// when the writer has one (a full or read-only disk), else its own words
+// (an entry the secure extraction refuses).
+[[noreturn]] void refuse_written(archive* out, const std::string& name) {
+  const int err = archive_errno(out);
+  const std::string words = archive_error_string(out) ? archive_error_string(out) : "write failed";
+  if (err > 0 && err != EINVAL && err != EEXIST) refuse_write(name + ": " + std::strerror(err), err);
+  refuse(name + ": " + words);
+}
+
 // Extracts the archive behind the stub into `folder`; the name of the one
 // top folder.
 std::string extract(const std::string& self, const std::string& folder) {
@@ -103,7 +177,7 @@ std::string extract(const std::string& self, const std::string& folder) {
   archive_read_add_passphrase(in, LF_PAK_PASSWORD);
   archive_write_disk_set_options(out, ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                           ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_PERM);
-  if (chdir(folder.c_str()) != 0) refuse("cannot enter " + folder + ": " + std::strerror(errno));
+  if (chdir(folder.c_str()) != 0) refuse_write("cannot enter " + folder + ": " + std::strerror(errno), errno);
   if (archive_read_open_filename(in, self.c_str(), 65536) != ARCHIVE_OK)
     refuse(std::string("no archive: ") + archive_error_string(in));
 
@@ -128,7 +202,7 @@ std::string extract(const std::string& self, const std::string& folder) {
     for (std::size_t i = 1; i < parts.size(); ++i) target += "/" + parts[i];
     archive_entry_set_pathname(e, target.c_str());
     archive_entry_set_perm(e, type == AE_IFDIR || (archive_entry_perm(e) & 0100) ? 0755 : 0644);
-    if (archive_write_header(out, e) != ARCHIVE_OK) refuse(name + ": " + archive_error_string(out));
+    if (archive_write_header(out, e) != ARCHIVE_OK) refuse_written(out, name);
     if (type == AE_IFREG) {
       const void* block;
       size_t size;
@@ -137,11 +211,10 @@ std::string extract(const std::string& self, const std::string& folder) {
         const int d = archive_read_data_block(in, &block, &size, &offset);
         if (d == ARCHIVE_EOF) break;
         if (d != ARCHIVE_OK) refuse(name + ": " + archive_error_string(in));
-        if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK)
-          refuse(name + ": " + archive_error_string(out));
+        if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) refuse_written(out, name);
       }
     }
-    if (archive_write_finish_entry(out) != ARCHIVE_OK) refuse(name + ": " + archive_error_string(out));
+    if (archive_write_finish_entry(out) != ARCHIVE_OK) refuse_written(out, name);
   }
   if (top.empty()) refuse("an empty archive");
   const std::string root = folder + "/" + top;
@@ -189,6 +262,10 @@ int run_player(const std::string& root, const std::vector<std::string>& extra) {
 
 }  // namespace
 
+// Under the leak checker (sanitizer builds): the toolkit's D-Bus integration
+// keeps small allocations for the life of the process; they are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig\n"; }
+
 int main(int argc, char** argv) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -201,11 +278,12 @@ int main(int argc, char** argv) {
   const char* tmpdir = std::getenv("TMPDIR");
   std::string base = tmpdir && *tmpdir ? tmpdir : "/tmp";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  g_temp_folder = base;
   std::vector<char> templ(base.begin(), base.end());
   const char pattern[] = "/lfsfx-XXXXXX";
   templ.insert(templ.end(), pattern, pattern + sizeof pattern);
   if (!mkdtemp(templ.data())) {
-    std::fprintf(stderr, "lfsfx: cannot create a folder in %s: %s\n", base.c_str(), std::strerror(errno));
+    tell(temp_folder_text(errno), argv[0]);
     return 1;
   }
   const std::string folder = templ.data();
@@ -215,8 +293,9 @@ int main(int argc, char** argv) {
     top = extract("/proc/self/exe", folder);
   } catch (const Refused& r) {
     step_out();
-    std::fprintf(stderr, "lfsfx: archive refused: %s\n", r.why.c_str());
+    // The folder goes before the user is told: a full disk has its room back.
     remove_tree(folder);
+    tell(r.write_error ? temp_folder_text(r.write_error) : "程序无法运行 (archive refused: " + r.why + ")", argv[0]);
     return 1;
   }
   step_out();

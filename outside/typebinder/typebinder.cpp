@@ -4,18 +4,21 @@
 // (glob "*.lfd") into a private temporary folder and hands it to xdg-mime for
 // the current user. Without xdg-mime it does nothing. It never fails loudly:
 // the editor starts it at every start and relies on nothing it does, so the
-// exit status only says whether a registration was made (0) or skipped (1).
+// exit status only says whether a registration was made (0) or skipped (1);
+// a registration that fails is said on the standard error, with the folder
+// and the system's reason.
 //
 // Arguments: none are needed; "--dry-run" prints the command it would run.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,16 +77,47 @@ int main(int argc, char** argv) {
   if (xdg_mime.empty()) return 1;
 
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir_template = std::string(tmp && *tmp ? tmp : "/tmp") + "/typebinder-XXXXXX";
+  std::string temp_folder = tmp && *tmp ? tmp : "/tmp";
+  while (temp_folder.size() > 1 && temp_folder.back() == '/') temp_folder.pop_back();
+  std::string dir_template = temp_folder + "/typebinder-XXXXXX";
   std::vector<char> dir_buf(dir_template.begin(), dir_template.end());
   dir_buf.push_back('\0');
-  if (!::mkdtemp(dir_buf.data())) return 1;
+  // Said on the standard error: nobody waits for this program, and the
+  // package is its own, so the temporary folder is what the user can act on.
+  auto refuse = [&](int err) {
+    std::fprintf(stderr, "typebinder: the .lfd scene type was not registered: %s: %s\n", temp_folder.c_str(),
+                 std::strerror(err));
+    return 1;
+  };
+  if (!::mkdtemp(dir_buf.data())) return refuse(errno);
   const std::string dir(dir_buf.data());
   // xdg-mime names the package after the file: vendor prefix, then the name.
   const std::string file = dir + "/lumenfield-scene.xml";
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << kPackage;
+  // Only a whole package is handed on: a cut one would register nothing
+  // sensible for the user.
+  int err = 0;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    err = errno;
+  } else {
+    const char* p = kPackage;
+    std::size_t left = sizeof kPackage - 1;
+    while (left > 0 && !err) {
+      const ssize_t n = ::write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        break;
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+  }
+  if (err) {
+    std::remove(file.c_str());
+    ::rmdir(dir.c_str());
+    return refuse(err);
   }
   const std::vector<std::string> args = {"install", "--mode", "user", file};
   int rc = 0;
@@ -93,6 +127,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
   } else {
     rc = run(xdg_mime, args);
+    if (rc != 0)
+      std::fprintf(stderr, "typebinder: the .lfd scene type was not registered: %s install failed (%d)\n",
+                   xdg_mime.c_str(), rc);
   }
   std::remove(file.c_str());
   ::rmdir(dir.c_str());

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -123,6 +125,37 @@ std::string windows_folder() {
 std::string temp_folder() {
   std::string tmp = env_absolute("TMPDIR");
   return tmp.empty() ? std::string("/tmp/") : with_slash(tmp);
+}
+
+std::string write_failure_reason(const std::string& folder_in, std::uintmax_t bytes) {
+  std::string folder = without_slash(folder_in);
+  struct stat st {};
+  while (!folder.empty() && ::stat(folder.c_str(), &st) != 0) {
+    if (errno != ENOENT) return std::strerror(errno);
+    const std::size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos || slash == 0 ? std::string("/") : folder.substr(0, slash);
+  }
+  if (folder.empty()) return std::strerror(ENOENT);
+  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    // A file system without nameless files: a named one, gone at once.
+    std::string templ = folder + (folder == "/" ? "" : "/") + ".lfprobe-XXXXXX";
+    fd = ::mkstemp(templ.data());
+    if (fd >= 0) ::unlink(templ.c_str());
+  }
+  if (fd < 0) return std::strerror(errno);
+  const std::vector<char> block(65536, ' ');
+  int err = 0;
+  for (std::uintmax_t done = 0; done < bytes && !err;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uintmax_t>(block.size(), bytes - done));
+    const ssize_t w = ::write(fd, block.data(), n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) err = w < 0 ? errno : EIO;
+    else done += static_cast<std::uintmax_t>(w);
+  }
+  ::close(fd);
+  return err ? std::strerror(err) : std::string();
 }
 
 std::string private_work_folder() {

@@ -4,6 +4,7 @@
 // ends with '/'. Nothing here throws or shows a message.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform::folders {
@@ -34,6 +35,13 @@ std::string temp_folder();
 // per-user name is taken by something we cannot trust, a fresh folder with an
 // unguessable name is made instead. Empty when nothing could be made.
 std::string private_work_folder();
+
+// The system's words for why `bytes` bytes cannot be written into `folder`
+// now ("No space left on device"), for a writer whose library keeps the
+// reason to itself: a nameless file of that size is tried in the folder, or
+// in the nearest folder above it that exists; nothing is left behind. ""
+// when they could be written.
+std::string write_failure_reason(const std::string& folder, std::uintmax_t bytes);
 
 // Appends '/' unless the path already ends with one (or is empty).
 std::string with_slash(std::string path);

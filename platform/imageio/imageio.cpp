@@ -213,8 +213,21 @@ std::vector<std::uint8_t> encode_bmp24(const std::uint32_t* pixels, int width, i
   return out;
 }
 
+namespace {
+
+thread_local int t_last_write_error = 0;
+
+}  // namespace
+
+int last_write_error() { return t_last_write_error; }
+void clear_last_write_error() { t_last_write_error = 0; }
+
 bool write_file_replacing(const std::string& path, const void* data, std::size_t size, std::string* error) {
-  if (path.empty()) return detail::fail(error, "empty file name");
+  t_last_write_error = 0;
+  if (path.empty()) {
+    t_last_write_error = ENOENT;
+    return detail::fail(error, "empty file name");
+  }
   static std::atomic<unsigned> counter{0};
   // The new file lies in the target's folder (so the rename stays on one file
   // system) under a short name of its own, whatever the target's name length.
@@ -228,7 +241,8 @@ bool write_file_replacing(const std::string& path, const void* data, std::size_t
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (error) *error = std::string("cannot create file: ") + std::strerror(errno);
+    t_last_write_error = errno ? errno : EIO;
+    if (error) *error = std::string("cannot create file: ") + std::strerror(t_last_write_error);
     return false;
   }
   // A file that is replaced keeps its permissions.
@@ -254,7 +268,8 @@ bool write_file_replacing(const std::string& path, const void* data, std::size_t
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
   if (!ok) {
     ::unlink(temp.c_str());
-    if (error) *error = std::string("cannot write file: ") + std::strerror(saved);
+    t_last_write_error = saved ? saved : EIO;
+    if (error) *error = std::string("cannot write file: ") + std::strerror(t_last_write_error);
   }
   return ok;
 }

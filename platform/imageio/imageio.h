@@ -173,5 +173,11 @@ bool encode_jpeg(const std::uint8_t* samples, int width, int height, int compone
 // file as it was. The new file gets the usual permissions (0666 less umask).
 bool write_file_replacing(const std::string& path, const void* data, std::size_t size,
                           std::string* error = nullptr);
+// The system's reason (an errno) why this thread's last write_file_replacing
+// failed; 0 after one that succeeded. Callers a few layers up read it after
+// the message boxes in between, which may change errno; they clear it first
+// when what they call may fail before it writes anything.
+int last_write_error();
+void clear_last_write_error();
 
 }  // namespace platform::imageio

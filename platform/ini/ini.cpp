@@ -144,7 +144,7 @@ bool write_all(int fd, const std::string& bytes) {
 // Writes a new file beside the target and renames it over the target, so the
 // target is either the old or the new file, never a mixture. An existing
 // file keeps its permissions; a symbolic link keeps pointing at the file.
-bool replace_file(const std::string& path, const std::string& bytes) {
+int replace_file(const std::string& path, const std::string& bytes) {
   std::string target = path;
   struct stat st;
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -154,7 +154,7 @@ bool replace_file(const std::string& path, const std::string& bytes) {
     }
   }
   bool keep_mode = ::stat(target.c_str(), &st) == 0;
-  if (keep_mode && !S_ISREG(st.st_mode)) return false;
+  if (keep_mode && !S_ISREG(st.st_mode)) return EISDIR;
 
   std::string::size_type slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -168,17 +168,18 @@ bool replace_file(const std::string& path, const std::string& bytes) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return false;
+      return errno;
     }
-    bool ok = true;
-    if (keep_mode) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && write_all(fd, bytes);
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    int err = 0;
+    if (keep_mode && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+    errno = 0;
+    if (!err && !write_all(fd, bytes)) err = errno ? errno : EIO;
+    if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err) ::unlink(temp.c_str());
+    return err;
   }
-  return false;
+  return EEXIST;
 }
 
 locale_t c_locale() {
@@ -233,10 +234,15 @@ bool Document::load(const std::string& file) {
   eol_ = "\r\n";
   changed_ = false;
   readable_ = false;
+  error_ = ENOENT;
   if (path_.empty()) return false;
   std::string bytes;
   bool exists = false;
-  if (!read_file(path_, bytes, exists)) return false;
+  if (!read_file(path_, bytes, exists)) {
+    error_ = errno ? errno : EIO;
+    return false;
+  }
+  error_ = 0;
   parse(bytes);
   readable_ = true;
   changed_ = false;
@@ -246,7 +252,8 @@ bool Document::load(const std::string& file) {
 bool Document::save() {
   if (!readable_ || path_.empty()) return false;
   if (!changed_) return true;
-  if (!replace_file(path_, bytes())) return false;
+  error_ = replace_file(path_, bytes());
+  if (error_) return false;
   changed_ = false;
   return true;
 }

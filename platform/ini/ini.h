@@ -73,6 +73,10 @@ class Document {
   bool load(const std::string& file);
   // Writes the document to the file it was loaded from (when changed since).
   bool save();
+  // The errno of the load or save that failed last (0 after one that did
+  // not); a save refused because the file could not be read keeps the
+  // load's.
+  int error() const { return error_; }
 
   const std::string& path() const { return path_; }
   bool changed() const { return changed_; }
@@ -100,6 +104,7 @@ class Document {
   std::string path_;
   bool readable_ = true;
   bool changed_ = false;
+  int error_ = 0;
 
   std::ptrdiff_t find_section(const std::string& folded, std::ptrdiff_t from) const;
   std::ptrdiff_t section_end(std::ptrdiff_t header) const;

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -70,11 +75,22 @@ int Profile::get_int(const std::string& section, const std::string& name, int de
   return v.empty() ? def : ini::leading_int(v);
 }
 
-bool Profile::set_string(const std::string& section, const std::string& name, const std::string& value) {
-  QSettings s(QString::fromStdString(file()), QSettings::IniFormat);
+bool Profile::set_string(const std::string& section, const std::string& name, const std::string& value,
+                         std::string* why) {
+  const std::string path = file();
+  QSettings s(QString::fromStdString(path), QSettings::IniFormat);
   s.setValue(settings_key(section, name), QString::fromStdString(value));
   s.sync();
-  return s.status() == QSettings::NoError;
+  if (s.status() == QSettings::NoError) return true;
+  // QSettings keeps the system's reason to itself: a file of the new size
+  // is tried where it would go.
+  if (why) {
+    struct stat st {};
+    const std::uintmax_t size = (::stat(path.c_str(), &st) == 0 ? std::uintmax_t(st.st_size) : 0) + value.size() + 64;
+    *why = folders::write_failure_reason(path.substr(0, path.find_last_of('/') + 1), size);
+    if (why->empty()) *why = std::strerror(EIO);
+  }
+  return false;
 }
 
 bool Profile::set_int(const std::string& section, const std::string& name, int value) {

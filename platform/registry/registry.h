@@ -22,8 +22,10 @@ class Profile {
   std::string get_string(const std::string& section, const std::string& name, const std::string& def = {}) const;
   // The leading integer of the stored text; `def` when missing or empty.
   int get_int(const std::string& section, const std::string& name, int def) const;
-  // Written at once; false when the file could not be written.
-  bool set_string(const std::string& section, const std::string& name, const std::string& value);
+  // Written at once (the file is replaced whole); false when the file could
+  // not be written, with `why` (when given) the system's reason.
+  bool set_string(const std::string& section, const std::string& name, const std::string& value,
+                  std::string* why = nullptr);
   bool set_int(const std::string& section, const std::string& name, int value);
   bool remove(const std::string& section, const std::string& name);
 

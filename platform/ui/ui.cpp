@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/ui/translation.h"
+
 namespace platform::ui {
 namespace {
 
@@ -253,6 +255,12 @@ void install_read_only_field_look() {
   if (dynamic_cast<ReadOnlyFieldLook*>(QApplication::style())) return;
   // The look wraps the style in use, which it takes over.
   QApplication::setStyle(new ReadOnlyFieldLook(QApplication::style()));
+}
+
+void set_up_program(const QString& name) {
+  QCoreApplication::setApplicationName(name);
+  install_qt_translation();
+  install_read_only_field_look();
 }
 
 FileDialogResult file_dialog(const FileDialogRequest& request) {

@@ -11,6 +11,7 @@
 class QObject;
 class QFont;
 class QRect;
+class QString;
 class QSize;
 class QWidget;
 
@@ -79,6 +80,13 @@ QRect dlu_rect(int x, int y, int w, int h, const QFont* font = nullptr);
 // they do not look like fields waiting for input. Installed once into the
 // application's style; a second call changes nothing.
 void install_read_only_field_look();
+
+// What every program of ours with windows sets up once its application
+// object exists, so that all of them read and look alike: its name (the
+// title of its message boxes that have none of their own), the toolkit's
+// own texts in the desktop's language (install_qt_translation) and the
+// read-only look of fields (install_read_only_field_look).
+void set_up_program(const QString& name);
 
 // ---- file dialog seam ----
 enum class FileDialogMode { Open, OpenMany, Save, Folder };

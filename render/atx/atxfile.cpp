@@ -254,8 +254,10 @@ int CAtxFile::save_atx_to_disk(const std::string& path, file_overwrite_flag& sta
     add(key_of("time", i), platform::ini::format_int(i < times.size() ? times[i] : 0));
   }
   const std::string target = filefun::normalize_path(path);
-  if (!storable || !platform::imageio::write_file_replacing(target, text.data(), text.size())) {
-    platform::ui::message_box(path + ", Save File Error!");
+  std::string why;
+  if (!storable) why = "a frame's name holds a line break";
+  if (!storable || !platform::imageio::write_file_replacing(target, text.data(), text.size(), &why)) {
+    platform::ui::message_box(path + ", Save File Error!\n" + why);
     return 0;
   }
 

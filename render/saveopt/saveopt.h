@@ -50,18 +50,32 @@ class CSaveOpt {
   // What this save has put into the texture folder, and what it could not.
   CTexPlacer placer;
 
+  // A file the scene names that this save was to put beside it but did not
+  // find: what it is to the user ("介绍图片", "声音文件", "贴图") and its name
+  // as the scene gives it. The saved scene goes without it.
+  struct Missing {
+    std::string what;
+    std::string file;
+  };
+  std::vector<Missing> missing;
+
   // The name stored for a file that the saved scene names beside its
   // textures (the start-up window's picture, a sound), kept as texture
   // files are kept: with copy_textures it goes into tex_path and is stored
   // by its name there; otherwise, or when it cannot go there, by that name
   // when it lies in tex_path already, else by its own name.
-  std::string keep_named_file(const std::string& file, CBaseLog* log);
+  // `what` is what the file is to the user, for the log and `missing`.
+  std::string keep_named_file(const std::string& file, CBaseLog* log, const char* what);
 
   // The file abs put into folder by the placer: its name there. When it
   // cannot be put there, the failure is logged ("复制文件失败: " with source,
-  // folder and the system's reason; a warning for a missing source, whose
-  // name stays) and the answer is name_in_folder.
-  std::string place_file(const std::string& abs, const std::string& folder, CBaseLog* log);
+  // folder and the system's reason) and the answer is name_in_folder. A
+  // source that is not there is no failure of the save: its name stays, it
+  // is noted in `missing` and logged as a warning by what it is and its
+  // own name ("介绍图片不存在, 没有随场景保存: <file> (<reason>)"), never by
+  // the folder it was meant for (a build's private folder, say).
+  std::string place_file(const std::string& abs, const std::string& folder, CBaseLog* log,
+                         const char* what = "贴图");
 
   // The name stored for a file that stays where it is: its name without
   // folder when it lies in folder (letter case ignored), else abs.

@@ -499,8 +499,10 @@ TEST_F(AtxFiles, SaveProblems) {
   CAtxFile good;
   good.get_child_files() = {frame("a.jpg")};
   EXPECT_EQ(good.save_atx_to_disk(p("no/such/folder/x.atx"), state), 0);
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{old + ", Save File Error!",
-                                                     p("no/such/folder/x.atx") + ", Save File Error!"}));
+  // Each box gives the reason after the system's text.
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{
+                               old + ", Save File Error!\na frame's name holds a line break",
+                               p("no/such/folder/x.atx") + ", Save File Error!\ncannot create file: No such file or directory"}));
   boxes.clear();
 
   // Missing frames and a first frame without extension are reported; the
@@ -559,7 +561,8 @@ TEST_F(AtxFiles, CopyingAnAnimationTakesItsFramesAndPreviewAlong) {
                                              "file0=a.jpg", "time0=10", "file1=b.jpg", "time1=20"});
   file_overwrite_flag state = fo_ask;
   EXPECT_EQ(CAtxFile::copy_atx_to_a_folder(path, p("dst"), state), 0);  // no such folder: the save fails
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{p("dst/w.atx") + ", Save File Error!"}));
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{p("dst/w.atx") + ", Save File Error!\ncannot create file: No such file or directory"}));
   boxes.clear();
   fs::create_directories(p("dst"));
   ASSERT_EQ(CAtxFile::copy_atx_to_a_folder(path, p("dst"), state), 1);

@@ -3,14 +3,20 @@
 // memory and writes it in bytes to "gpuprobe.ini" in the Windows folder:
 // [video_card] total_mem=<bytes>. When nothing can be learned it writes
 // nothing, so readers keep what they had (their default when the file was
-// never written). No window, no message, exit code 0.
+// never written). No window; exit code 0, or 1 with a line on the standard
+// error (the file and the system's reason) when the file cannot be written.
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
 #include "platform/gfx/sanitizer_options.h"
 #include "tools/gpuprobe/glxquery.h"
@@ -48,8 +54,22 @@ std::int64_t ask_gl(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::int64_t bytes = has_display() ? ask_gl(argc, argv) : -1;
   if (bytes <= 0) bytes = gpuprobe::sysfs_video_memory();
-  if (bytes > 0)
-    platform::ini::set_string("gpuprobe.ini", "video_card", "total_mem",
-                              platform::ini::format_int(static_cast<long long>(bytes)));
+  if (bytes <= 0) return 0;
+  // The file is replaced whole or stays as it was. Nobody waits for the
+  // probe, so a file it cannot write is said on the standard error.
+  platform::ini::Document doc;
+  const std::string file = platform::ini::resolve_path("gpuprobe.ini");
+  if (!doc.load(file) || !doc.set("video_card", "total_mem", platform::ini::format_int(static_cast<long long>(bytes))) ||
+      !doc.save()) {
+    std::string why = std::strerror(doc.error() ? doc.error() : EIO);
+    // A settings folder that could not be made hides the reason behind a
+    // missing folder: the nearest folder that is there tells it.
+    if (doc.error() == ENOENT) {
+      const std::string real = platform::folders::write_failure_reason(platform::folders::windows_folder(), 64);
+      if (!real.empty()) why = real;
+    }
+    std::fprintf(stderr, "gpuprobe: the video memory size was not recorded: %s: %s\n", file.c_str(), why.c_str());
+    return 1;
+  }
   return 0;
 }

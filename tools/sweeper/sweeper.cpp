@@ -11,7 +11,8 @@
 // would be.
 //
 // Exit codes: 0 deleted (or allowed, with --check), 1 still there after the
-// last try, 2 refused.
+// last try, 2 refused; both failures are said on the standard error with
+// the folder and the reason.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,12 +69,14 @@ int main(int argc, char** argv) {
   }
   if (check_only) return 0;
 
+  std::error_code ec;
   for (int i = 0; i < kTries; ++i) {
     std::this_thread::sleep_for(kWait);
     // Checked again before every try: the tree may have changed meanwhile.
     if (!lf::fs::sweep_target_allowed(path, temp_folder(), &resolved, &why)) return gone(resolved) ? 0 : 2;
-    std::error_code ec;
+    ec.clear();
     if (lf::fs::remove_tree_nofollow(resolved, ec) || gone(resolved)) return 0;
   }
+  std::fprintf(stderr, "sweeper: %s: %s\n", path.c_str(), ec ? ec.message().c_str() : "still there");
   return 1;
 }

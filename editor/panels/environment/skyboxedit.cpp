@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/image/dibitmap.h"
@@ -16,6 +18,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/imageio/imageio.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -132,14 +135,12 @@ void CDlgEditSkybox::RefreshFaceButtons() {
   }
 }
 
-bool CDlgEditSkybox::write_preview(const std::string& texture_folder) const {
+bool CDlgEditSkybox::make_preview(CDibitmap& preview) const {
   CDibitmap face;
   if (!face.create_from_file_by_d3d(face_file(ISkybox::FACE_BK), IMG_CHANNEL_RGB, 0)) return false;
   QImage scaled;
   if (!face.create_scaled_bitmap_from_me(scaled, kPreviewSize, kPreviewSize, 1, face.is_top_down() ? 1 : 0)) return false;
-  CDibitmap preview;
-  if (!preview.create_from_qimage(scaled)) return false;
-  return preview.save_to_jpg_file(texture_folder + "preview.jpg", 1, 95) != 0;
+  return preview.create_from_qimage(scaled) != 0;
 }
 
 void CDlgEditSkybox::SaveSkyboxFile() {
@@ -149,15 +150,24 @@ void CDlgEditSkybox::SaveSkyboxFile() {
                               platform::ui::Icon::Warning, this);
     return;
   }
+  // The preview is part of the entry: a back face that cannot be read
+  // stores nothing, and the user picks another.
+  CDibitmap preview;
+  if (!make_preview(preview)) {
+    platform::ui::message_box("Generate Preview Image Error! Please Respecify a Front Image! ", {},
+                              platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
+    return;
+  }
   PresetKind kind = skybox_preset_kind();
   CPresetLibrary lib(kind);
   const std::string name =
       m_preset_file.empty() ? lib.first_free_name() : filefun::get_pure_filename(m_preset_file, 0);
   kind.write = [this](CPakNode* root, CSaveOpt& opt) { m_skybox->save_to_node(root, "SkyBox", &opt); };
-  kind.write_preview = [this](const std::string& folder) {
-    if (!write_preview(folder))
-      platform::ui::message_box("Generate Preview Image Error! Please Respecify a Front Image! ", {},
-                                platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
+  kind.write_preview = [&preview](const std::string& file) {
+    platform::imageio::clear_last_write_error();
+    if (preview.save_to_jpg_file(file, 1, 95)) return 1;
+    const int err = platform::imageio::last_write_error();
+    return -(err ? err : EIO);
   };
   CBaseLog* log = m_world && m_world->core ? m_world->core->log : nullptr;
   if (CPresetLibrary(kind).save_to_library(this, name, log).empty()) return;

@@ -12,6 +12,7 @@
 
 class CBaseWorld;
 class CButtonST;
+class CDibitmap;
 class ISkybox;
 
 class CDlgEditSkybox : public QDialog {
@@ -48,9 +49,9 @@ class CDlgEditSkybox : public QDialog {
   static const int kFaceIds[6];
 
  private:
-  // The preview of the back face into the texture folder; false when it
-  // cannot be made.
-  bool write_preview(const std::string& texture_folder) const;
+  // The preview of the back face, scaled to fit; false when the picture
+  // cannot be read.
+  bool make_preview(CDibitmap& preview) const;
 
   CBaseWorld* m_world;
   CMyComPtr<ISkybox> m_skybox;

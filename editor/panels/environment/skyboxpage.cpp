@@ -83,8 +83,9 @@ CDlgSkybox::CDlgSkybox(QWidget* parent) : CChildDlg(parent) {
   connect(m_angle, &CSuperEdit::value_entered, this, &CDlgSkybox::OnRotation);
   connect(m_angle, &CSuperEdit::value_changing, this, &CDlgSkybox::OnRotation);
   connect(m_list, &CImageListCtrl::item_double_clicked, this, [this](int) { LoadSkyboxFile(); });
-  connect(m_list, &CImageListCtrl::item_right_clicked, this,
-          [this](int, QPoint) { m_lib->on_right_click(*m_list, this); });
+  connect(m_list, &CImageListCtrl::item_right_clicked, this, [this](int, QPoint) {
+    m_lib->on_right_click(*m_list, this, m_world && m_world->core ? m_world->core->log : nullptr);
+  });
 }
 
 CDlgSkybox::~CDlgSkybox() {

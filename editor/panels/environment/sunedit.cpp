@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 #include "colorpick/colorpick.h"
@@ -22,6 +24,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
+#include "platform/imageio/imageio.h"
 #include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -340,30 +343,35 @@ void CDlgSunEdit::OnEdit(CSuperEdit* edit) {
   changed();
 }
 
-bool CDlgSunEdit::write_preview(const std::string& file) {
-  if (!m_viewer) return false;
+int CDlgSunEdit::write_preview(const std::string& file) {
+  if (!m_viewer) return 0;
   const int w = static_cast<int>(m_viewer->get_rect().width), h = static_cast<int>(m_viewer->get_rect().height);
   // An empty render area: a 0 x 0 rectangle would mean the whole render target.
-  if (w <= 0 || h <= 0 || !m_world || !m_world->device || !m_world->device->get_dev()) return false;
+  if (w <= 0 || h <= 0 || !m_world || !m_world->device || !m_world->device->get_dev()) return 0;
   const int out_h = std::max(1, h * 76 / w);
-  return surfacefun::save_render_target_to_file(m_world->device->get_dev(), IRect(0, 0, w, h), ISize{76, out_h},
-                                                file) != 0;
+  platform::imageio::clear_last_write_error();
+  if (surfacefun::save_render_target_to_file(m_world->device->get_dev(), IRect(0, 0, w, h), ISize{76, out_h}, file))
+    return 1;
+  const int err = platform::imageio::last_write_error();
+  return -(err ? err : EIO);
 }
 
 std::string CDlgSunEdit::SaveSunFile() {
   if (!m_sun) return {};
   PresetKind kind = sun_preset_kind();
   kind.write = [this](CPakNode* root, CSaveOpt& opt) { m_sun->save_sun_to_node(root, "sun", &opt); };
+  kind.write_preview = [this](const std::string& preview) {
+    // No flare is drawn highlighted in the picture.
+    m_flares->clearSelection();
+    if (m_viewer) m_viewer->update_view();
+    // The capture reads the shared back buffer: right after the preview's
+    // own redraw, before another view draws.
+    return write_preview(preview);
+  };
   CPresetLibrary lib(kind);
   CBaseLog* log = m_world && m_world->core ? m_world->core->log : nullptr;
   const std::string file = lib.save_to_library(this, lib.first_free_name(), log);
   if (file.empty()) return {};
-  // No flare is drawn highlighted in the picture.
-  m_flares->clearSelection();
-  if (m_viewer) m_viewer->update_view();
-  // The capture reads the shared back buffer: right after the preview's own
-  // redraw, before another view draws.
-  write_preview(ISunObj::get_preview_img_file(file));
   if (g_sun_panel) g_sun_panel->FillSunList();
   return file;
 }

@@ -62,9 +62,10 @@ class CDlgSunEdit : public QDialog {
   void SetSunTextureFile(const std::string& file);
   void AddFlareFile(const std::string& file);
   // The preview file written by a save into the texture folder: 76 pixels
-  // wide, the height in the render area's proportion (at least 1); false
-  // (nothing written) when the render area is empty.
-  bool write_preview(const std::string& file);
+  // wide, the height in the render area's proportion (at least 1). 1 when
+  // written, 0 (nothing written) when the render area is empty, minus the
+  // system's reason (an errno) when the picture could not be written.
+  int write_preview(const std::string& file);
 
  private:
   void move_selected(int step);

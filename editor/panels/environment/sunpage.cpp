@@ -151,7 +151,7 @@ void CDlgSunObj::DeleteSelected() {
   // The question names the style; the library's delete asks it.
   PresetKind kind = m_lib->kind();
   kind.delete_question = "确定删除太阳光晕样式 \"" + filefun::get_pure_filename(file, 0) + "\" 及其相关资源吗?";
-  CPresetLibrary(kind).delete_selected(*m_list, this);
+  CPresetLibrary(kind).delete_selected(*m_list, this, m_world && m_world->core ? m_world->core->log : nullptr);
 }
 
 void CDlgSunObj::OnNewSun() {

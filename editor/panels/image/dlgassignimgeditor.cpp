@@ -4,7 +4,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <cerrno>
+
 #include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
 #include "editor/panels/image/imgeditors.h"
 #include "editor/shell/texture/imagefiles.h"
 #include "platform/ui/ui.h"
@@ -80,9 +83,12 @@ void CDlgAssignImgEditor::OnDelete() {
 }
 
 void CDlgAssignImgEditor::accept() {
-  if (!SaveImgEditorList(m_list)) {
-    platform::ui::message_box("无法写入 " + appinfo::get_preset_ini() + " , 图象编辑器列表未保存!", {},
-                              platform::ui::Buttons::Ok, platform::ui::Icon::Error, this);
+  int err = 0;
+  if (!SaveImgEditorList(m_list, &err)) {
+    // The file keeps the list it had.
+    platform::ui::message_box("无法写入 " + appinfo::get_preset_ini() + " , 图象编辑器列表未保存!\n" +
+                                  filefun::error_text(err ? err : EIO),
+                              {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, this);
     return;
   }
   QDialog::accept();

@@ -28,8 +28,8 @@ std::vector<std::string> offered_editors(const std::vector<std::string>& editors
 }
 }  // namespace
 
-int SaveImgEditorList(const std::vector<std::string>& editors) {
-  return inifile::save_str_list_to_ini(appinfo::get_preset_ini(), kListName, editors);
+int SaveImgEditorList(const std::vector<std::string>& editors, int* err) {
+  return inifile::save_str_list_to_ini(appinfo::get_preset_ini(), kListName, editors, err);
 }
 
 std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& editors) {

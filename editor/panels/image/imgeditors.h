@@ -11,8 +11,9 @@
 class QWidget;
 
 // The list is read with LoadImgEditorList (editor/shell/texture/imagefiles.h).
-// Writes the whole list; 0 when it could not be written.
-int SaveImgEditorList(const std::vector<std::string>& editors);
+// Writes the whole list; 0 when it could not be written, with `err` (when
+// given) the system's errno.
+int SaveImgEditorList(const std::vector<std::string>& editors, int* err = nullptr);
 // The entries of a menu of editors: the first kMaxImgEditors of the list
 // (the commands after them belong to other entries of the texture menu),
 // each path shown as it is.

@@ -99,9 +99,6 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   // Start.
   m_resize.Create(this, 1, 300);
   m_resize.SetGripEnabled(true);
-  // The tab, the gap, the row and the margins.
-  const QSize least(std::max(300, 4 + m_tab->width() + 8 + m_row_width + 4), 200);
-  m_resize.SetMinimumTrackingSize(least);
   setWindowIcon(iconfun::load_icon(&theApp, 128));
   m_file_page = new CDlgTexDiskProp(m_tab);
   m_format_page = new CDlgDevTexProp(m_tab);
@@ -110,6 +107,12 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   m_tab->setIconSize(QSize(18, 16));
   m_tab->addTab(m_file_page, tab_images.value(0), QStringLiteral("原始图片"));
   m_tab->addTab(m_format_page, tab_images.value(1), QStringLiteral("显存格式"));
+  // The pages' texts and fields need what they need at the desktop's font:
+  // the tab is as wide as its widest page's least width.
+  m_tab->resize(std::max(m_tab->width(), m_tab->minimumSizeHint().width()), m_tab->height());
+  // The tab, the gap, the row and the margins.
+  const QSize least(std::max(300, 4 + m_tab->width() + 8 + m_row_width + 4), 200);
+  m_resize.SetMinimumTrackingSize(least);
   g_viewer_pos.on_init_dlg(this);
   resize(size().expandedTo(least));
   if (g_world && g_world->get_core() && g_world->get_core()->tex_man)

@@ -11,6 +11,7 @@
 #include "core/wnd/wnd.h"
 #include "editor/panels/material/materialpanel.h"
 #include "editor/panels/presets/presetname.h"
+#include "editor/panels/presets/storereport.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
@@ -61,6 +62,14 @@ void init_list(CImageListCtrl* list) {
 
 void tell(QWidget* owner, const std::string& text) {
   platform::ui::message_box(text, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, owner);
+}
+
+CBaseLog* world_log() { return g_world && g_world->core ? g_world->core->log : nullptr; }
+
+// The entry as a failure names it: its material file as spelled on the disk.
+std::string entry_file(const std::string& file) {
+  const std::string real = filefun::find_real_path(file);
+  return real.empty() ? file : real;
 }
 
 // The name is taken when any of the entry's three parts exists in any letter case.
@@ -201,7 +210,15 @@ void CDlgMatLib::OnRename() {
     }
     // Stored entries end in ".material": on a case-sensitive disk any other
     // spelling would be a file Apply never finds.
-    if (!matlib::rename_mtl_file(old, folder + answer + kMaterialExt)) return;
+    CLibStoreReport report(world_log(), this, entry_file(old), "重命名失败");
+    std::string reason;
+    if (!matlib::rename_mtl_file(old, folder + answer + kMaterialExt, &reason)) {
+      report.fail(reason);
+      // The list shows the entries as the folder holds them.
+      list->init_with_path(list->get_cur_path(), 1);
+      return;
+    }
+    report.succeeded();
     list->change_item_file(index, folder + answer + kPreviewExt, 1);
     return;
   }
@@ -215,7 +232,14 @@ void CDlgMatLib::OnDelete() {
   if (platform::ui::message_box("Are you sure to delete the selected material? ", {}, platform::ui::Buttons::YesNo,
                                 platform::ui::Icon::Question, this) != platform::ui::Answer::Yes)
     return;
-  matlib::remove_mtl_file(filefun::get_rename_ext_file(list->get_filename(index), kMaterialExt));
+  const std::string file = filefun::get_rename_ext_file(list->get_filename(index), kMaterialExt);
+  CLibStoreReport report(world_log(), this, entry_file(file), "删除失败");
+  std::string reason;
+  if (matlib::remove_mtl_file(file, &reason))
+    report.succeeded();
+  else
+    report.fail(reason);
+  // The list shows what the folder holds, the entry still there when it failed.
   list->init_with_path(list->get_cur_path(), 1);
 }
 

@@ -41,12 +41,23 @@ std::string lower(std::string s) {
   return s;
 }
 
-// A name in the library folder that no kind's pattern matches.
-std::string temp_name(const std::string& folder) {
+// A name in the folder that no kind's pattern matches (nor "<name>_textures").
+std::string temp_name(const std::string& folder, const char* ext = ".tmp") {
   static std::atomic<unsigned> counter{0};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "~save-%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
+  std::snprintf(buf, sizeof buf, "~save-%ld-%u%s", static_cast<long>(::getpid()), counter++, ext);
   return folder + buf;
+}
+
+bool exists_no_follow(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// A path without the '/' a folder name ends with.
+std::string no_slash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
 }
 
 }  // namespace
@@ -139,16 +150,73 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
     fs::remove(temp, ec);
     return fail(matlib::texture_failure_text(opt.placer.failures().front(), tex_shown));
   }
+
+  // 5. The preview, under a name of the store's own beside the entry's: it
+  // is part of the entry, which is stored with it or not at all.
+  const std::string preview = preview_of(file);
+  const std::string preview_shown = filefun::get_file_path(preview) == tex_folder
+                                        ? tex_shown + filefun::get_pure_filename(preview, 1)
+                                        : filefun::get_pure_filename(preview, 1);
+  std::string preview_temp;
+  if (m_kind.write_preview && !preview.empty()) {
+    preview_temp = temp_name(filefun::get_file_path(preview), ".jpg");
+    const int drawn = m_kind.write_preview(preview_temp);
+    if (drawn < 0 || (drawn > 0 && !filefun::file_exist(preview_temp))) {
+      fs::remove(preview_temp, ec);
+      fs::remove(temp, ec);
+      return fail("预览图无法保存" + filefun::failure_note(preview_shown, drawn < 0 ? -drawn : EIO));
+    }
+    if (drawn == 0) {
+      fs::remove(preview_temp, ec);
+      preview_temp.clear();
+    }
+  }
+
+  // 6. Both take the entry's names: the preview first, the old one kept
+  // until the pak file is in place, so that either both are new or both old.
+  std::string old_preview;
+  bool new_preview = false;
+  auto drop_temps = [&]() {
+    if (!preview_temp.empty()) fs::remove(preview_temp, ec);
+    if (!old_preview.empty()) fs::remove(old_preview, ec);
+    fs::remove(temp, ec);
+  };
+  if (!preview_temp.empty()) {
+    if (exists_no_follow(preview)) {
+      old_preview = temp_name(filefun::get_file_path(preview), ".jpg");
+      if (::link(preview.c_str(), old_preview.c_str()) != 0 && !fs::copy_file(preview, old_preview, ec)) {
+        const int err = ec ? ec.value() : EIO;
+        old_preview.clear();
+        drop_temps();
+        return fail("预览图无法保存" + filefun::failure_note(preview_shown, err));
+      }
+    }
+    fs::rename(preview_temp, preview, ec);
+    if (ec) {
+      const int err = ec.value();
+      drop_temps();
+      return fail("预览图无法保存" + filefun::failure_note(preview_shown, err));
+    }
+    preview_temp.clear();
+    new_preview = true;
+  }
   fs::rename(temp, file, ec);
   if (ec) {
     const int err = ec.value();
-    fs::remove(temp, ec);
+    // The old preview back in its place (or none, as before).
+    std::error_code back;
+    if (!old_preview.empty()) {
+      // Kept under its own name should it not go back.
+      fs::rename(old_preview, preview, back);
+      old_preview.clear();
+    } else if (new_preview) {
+      fs::remove(preview, back);
+    }
+    drop_temps();
     return fail("写入文件失败" + filefun::failure_note(own, err));
   }
+  if (!old_preview.empty()) fs::remove(old_preview, ec);
   report.succeeded();
-
-  // 5. The preview.
-  if (m_kind.write_preview) m_kind.write_preview(tex_folder);
   return file;
 }
 
@@ -202,19 +270,56 @@ std::string CPresetLibrary::file_of_item(const CImageListCtrl& list, int index) 
   return file_of_image(list.get_filename(index));
 }
 
-int CPresetLibrary::delete_selected(CImageListCtrl& list, QWidget* owner) {
+int CPresetLibrary::delete_selected(CImageListCtrl& list, QWidget* owner, CBaseLog* log) {
   const std::string file = file_of_item(list, list.get_first_sel_index());
   if (file.empty()) return 0;
   if (platform::ui::message_box(m_kind.delete_question, {}, platform::ui::Buttons::YesNo,
                                 platform::ui::Icon::Information, owner) != platform::ui::Answer::Yes)
     return 0;
+  CLibStoreReport report(log, owner, file, "删除失败");
+  std::string reason;
+  bool deleted = false;
   {
     CMyWaitCursor wait;
-    filefun::delete_file_or_dir(file, 0);
-    filefun::delete_file_or_dir(appinfo::get_lfd_texture_path(file), 0);
+    deleted = remove_entry(file, reason);
   }
+  if (deleted)
+    report.succeeded();
+  else
+    report.fail(reason);
+  // The list shows what the folder holds, the entry still there when it failed.
   fill_list(list);
-  return 1;
+  return deleted ? 1 : 0;
+}
+
+bool CPresetLibrary::remove_entry(const std::string& file, std::string& reason) const {
+  // The texture folder as it is spelled on the disk.
+  std::string textures = no_slash(appinfo::get_lfd_texture_path(file));
+  const std::string real = filefun::find_real_path(textures);
+  if (!real.empty()) textures = no_slash(real);
+  // Both move aside first, each under a name of the library's own: when one
+  // cannot go, the other comes back and the entry stays whole.
+  const struct {
+    std::string path, shown;
+  } parts[] = {{textures, filefun::get_pure_filename(textures, 1) + "/"},
+               {file, filefun::get_pure_filename(file, 1)}};
+  std::vector<std::pair<std::string, std::string>> moved;
+  for (const auto& part : parts) {
+    if (!exists_no_follow(part.path)) continue;
+    const std::string aside = temp_name(filefun::get_file_path(part.path));
+    std::error_code ec;
+    fs::rename(part.path, aside, ec);
+    if (ec) {
+      std::error_code back;
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->second, it->first, back);
+      reason = "无法删除" + filefun::failure_note(part.shown, ec.value());
+      return false;
+    }
+    moved.emplace_back(part.path, aside);
+  }
+  // Never following a link: a linked folder loses the link, not its contents.
+  for (const auto& m : moved) filefun::delete_file_or_dir(m.second, 0);
+  return true;
 }
 
 std::string CPresetLibrary::applied_textures_root() { return matlib::applied_copies_root(kAppliedPresets); }
@@ -245,7 +350,7 @@ int CPresetLibrary::apply_selected(const CImageListCtrl& list) {
   return 1;
 }
 
-int CPresetLibrary::on_right_click(CImageListCtrl& list, QWidget* owner) {
+int CPresetLibrary::on_right_click(CImageListCtrl& list, QWidget* owner, CBaseLog* log) {
   if (file_of_item(list, list.get_first_sel_index()).empty() || !m_kind.menu_id) return 0;
   const int cmd = menufun::pop_menu(QCoreApplication::instance(), m_kind.menu_id, m_kind.menu_popup,
                                     list.current_view(), 0, std::vector<int>{}, std::vector<int>{});
@@ -253,7 +358,7 @@ int CPresetLibrary::on_right_click(CImageListCtrl& list, QWidget* owner) {
   if (cmd == m_kind.cmd_apply) {
     apply_selected(list);
   } else if (cmd == m_kind.cmd_delete) {
-    delete_selected(list, owner);
+    delete_selected(list, owner, log);
   } else if (cmd == m_kind.cmd_edit && m_kind.edit) {
     const std::string file = file_of_item(list, list.get_first_sel_index());
     if (!file.empty()) m_kind.edit(file);

@@ -31,8 +31,12 @@ struct PresetKind {
 
   // Writes the preset into the pak file's root.
   std::function<void(CPakNode* root, CSaveOpt& opt)> write;
-  // Writes the preview image into the texture folder (after the pak file is in place).
-  std::function<void(const std::string& texture_folder)> write_preview;
+  // Writes the preview image into the file it is given (a name of the
+  // store's own in the texture folder, which becomes the preview when the
+  // entry is complete): 1 when written, 0 when there is nothing to draw
+  // (the entry keeps the preview it had), minus the system's reason (an
+  // errno) when it could not be written, which fails the store.
+  std::function<int(const std::string& file)> write_preview;
   // The preview image listed for a preset file; "" leaves the preset out.
   // Unset: the texture folder's "preview.jpg".
   std::function<std::string(const std::string& preset_file)> preview_path;
@@ -62,12 +66,13 @@ class CPresetLibrary {
 
   // Asks for a name (offering default_name) until it is usable or the user
   // cancels, then writes the preset: library and texture folders first, the
-  // pak file under a temporary name that takes the entry's name only once it
-  // is complete (with every texture kept in the texture folder, none of them
-  // under the preview's name), then the preview. A failure leaves an old
-  // entry as it was, takes away what the store made (folders included) and
-  // says in one box which preset failed and why (CLibStoreReport), logged
-  // in `log`. Returns the preset file written, "" when nothing was.
+  // pak file and the preview under temporary names that take the entry's
+  // names only once both are complete (with every texture kept in the
+  // texture folder, none of them under the preview's name). A failure
+  // leaves an old entry as it was, takes away what the store made (folders
+  // included) and says in one box which preset failed and why
+  // (CLibStoreReport), logged in `log`. Returns the preset file written, ""
+  // when nothing was.
   std::string save_to_library(QWidget* owner, const std::string& default_name, CBaseLog* log = nullptr);
 
   // Thumbnail list set-up for the kind (once, before the first fill).
@@ -83,8 +88,10 @@ class CPresetLibrary {
   std::string file_of_image(const std::string& image) const;
 
   // Asks the kind's question and deletes the selected entry with its texture
-  // folder, then refills. 1 when something was deleted.
-  int delete_selected(CImageListCtrl& list, QWidget* owner);
+  // folder, then refills. All or nothing: when either cannot go, the entry
+  // stays whole and one box names it and the system's reason (logged in
+  // `log`). 1 when the entry was deleted.
+  int delete_selected(CImageListCtrl& list, QWidget* owner, CBaseLog* log = nullptr);
   // Loads the selected entry through the kind's hook, its textures read
   // from a working copy (textures_for_apply). 1 when it was loaded.
   int apply_selected(const CImageListCtrl& list);
@@ -107,11 +114,15 @@ class CPresetLibrary {
   // editors stay. The editor calls it when it starts.
   static void remove_abandoned_applied_copies();
   // The kind's menu for the first selected entry, popped up at the cursor;
-  // runs apply, delete or edit. The chosen command, 0 when none.
-  int on_right_click(CImageListCtrl& list, QWidget* owner);
+  // runs apply, delete (its failure logged in `log`) or edit. The chosen
+  // command, 0 when none.
+  int on_right_click(CImageListCtrl& list, QWidget* owner, CBaseLog* log = nullptr);
 
  private:
   std::string preview_of(const std::string& preset_file) const;
+  // Deletes the preset file and its texture folder, both or neither; false
+  // with the reason when the entry stays.
+  bool remove_entry(const std::string& file, std::string& reason) const;
 
   PresetKind m_kind;
 };

@@ -5,12 +5,12 @@
 #include "core/log/log.h"
 #include "platform/ui/ui.h"
 
-CLibStoreReport::CLibStoreReport(CBaseLog* log, QWidget* owner, std::string file)
-    : m_log(log), m_owner(owner), m_file(std::move(file)), m_held(log) {}
+CLibStoreReport::CLibStoreReport(CBaseLog* log, QWidget* owner, std::string file, std::string failed)
+    : m_log(log), m_owner(owner), m_file(std::move(file)), m_failed(std::move(failed)), m_held(log) {}
 
 std::string CLibStoreReport::fail(const std::string& reason) {
   m_held.release();
-  const std::string head = m_file + ", 保存失败, 原有文件未改变。";
+  const std::string head = m_file + ", " + m_failed + ", 原有文件未改变。";
   if (m_log) m_log->add_log(log_error, head.c_str(), reason.empty() ? nullptr : " ", reason.c_str());
   platform::ui::message_box(reason.empty() ? head : head + "\n" + reason, {}, platform::ui::Buttons::Ok,
                             platform::ui::Icon::Error, m_owner);

@@ -7,7 +7,8 @@
 //   "<file>, 保存失败, 原有文件未改变。"
 //   "<reason>"
 // and logs the same as one line at level 4; a store that succeeds shows
-// afterwards what was held back.
+// afterwards what was held back. Deleting or renaming an entry reports the
+// same way with its own word for what failed ("删除失败", "重命名失败").
 #pragma once
 
 #include <string>
@@ -19,8 +20,9 @@ class QWidget;
 
 class CLibStoreReport {
  public:
-  // Holds the boxes from now on. `file` is the entry as the user knows it.
-  CLibStoreReport(CBaseLog* log, QWidget* owner, std::string file);
+  // Holds the boxes from now on. `file` is the entry as the user knows it,
+  // `failed` what the box says failed.
+  CLibStoreReport(CBaseLog* log, QWidget* owner, std::string file, std::string failed = "保存失败");
 
   // The store failed for `reason`: the box and the log line. Returns "" for
   // the caller to hand on as "nothing stored".
@@ -32,5 +34,6 @@ class CLibStoreReport {
   CBaseLog* m_log;
   QWidget* m_owner;
   std::string m_file;
+  std::string m_failed;
   HeldBoxes m_held;
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include "core/pak/pakfile.h"
@@ -13,6 +16,7 @@
 #include "outside/lfui/imagelist.h"
 #include "render/texture/texture.h"
 #include "testsupport/cuttreefiles.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -61,7 +65,10 @@ class PresetLibraryTest : public lftest::TempEnvTest {
     k.delete_question = "确定删除选中的天空盒及其相关资源吗?";
     k.missing_text = ", 该天空盒文件不存在!";
     k.write = [payload](CPakNode* root, CSaveOpt&) { root->create_str_node("SkyBox", payload); };
-    k.write_preview = [](const std::string& tex) { TempDirWrite(tex + "preview.jpg", "jpg"); };
+    k.write_preview = [](const std::string& file) {
+      TempDirWrite(file, "jpg");
+      return 1;
+    };
     return k;
   }
   static void TempDirWrite(const std::string& path, const std::string& bytes) {
@@ -219,6 +226,96 @@ TEST_F(PresetLibraryTest, FailedWriteLeavesTheOldEntryByteForByte) {
   EXPECT_GE(boxes.count(), 2u);  // the question, then why it failed
   // Neither a temporary file nor the texture folder the failed store made is left.
   EXPECT_EQ(tree_of(lib_dir()), (std::set<std::string>{"Sky.skybox"}));
+}
+
+// The preview is part of the entry: one that cannot be written stores
+// nothing, an old entry keeping its file and its preview; one with nothing
+// to draw keeps the preview the entry had.
+TEST_F(PresetLibraryTest, APreviewIsStoredWithItsEntryOrNotAtAll) {
+  struct Case {
+    const char* what;
+    bool over_old;
+    int drawn;     // what the preview hook answers
+    bool stored;   // the store succeeds
+    const char* preview;  // the entry's preview afterwards ("" none)
+  };
+  const Case cases[] = {
+      {"new entry, the preview written", false, 1, true, "new preview"},
+      {"new entry, no room for the preview", false, -ENOSPC, false, ""},
+      {"over an entry, no room for the preview", true, -ENOSPC, false, "old preview"},
+      {"over an entry, the preview written", true, 1, true, "new preview"},
+      {"over an entry, nothing to draw", true, 0, true, "old preview"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(lib_dir(), ec);
+    if (c.over_old) {
+      dir.write("SysDataE/skybox/N.skybox", "old entry bytes");
+      dir.write("SysDataE/skybox/N_textures/preview.jpg", "old preview");
+    }
+    const auto before = tree_of(lib_dir());
+    PresetKind k = kind("new");
+    k.write_preview = [&c](const std::string& file) {
+      if (c.drawn > 0) TempDirWrite(file, "new preview");
+      return c.drawn;
+    };
+    lftest::MessageBoxRecorder boxes;
+    if (c.over_old) boxes.answer(Answer::Yes);
+    NamePrompt prompt({"N"});
+    const std::string file = CPresetLibrary(k).save_to_library(nullptr, "N");
+    const std::string preview = folder() + "N_textures/preview.jpg";
+    EXPECT_EQ(fs::exists(preview) ? lftest::TempDir::read(preview) : std::string(), c.preview);
+    if (c.stored) {
+      EXPECT_EQ(file, folder() + "N.skybox");
+      EXPECT_EQ(stored_text(file), "new");
+      EXPECT_EQ(tree_of(lib_dir()), (std::set<std::string>{"N.skybox", "N_textures", "N_textures/preview.jpg"}));
+      continue;
+    }
+    EXPECT_EQ(file, "");
+    ASSERT_FALSE(boxes.texts().empty());
+    EXPECT_EQ(boxes.texts().back(), folder() + "N.skybox, 保存失败, 原有文件未改变。\n预览图无法保存 (N_textures/preview.jpg: " +
+                                        std::string(std::strerror(ENOSPC)) + ")");
+    EXPECT_EQ(tree_of(lib_dir()), before);
+    if (c.over_old) {
+      EXPECT_EQ(lftest::TempDir::read(folder() + "N.skybox"), "old entry bytes");
+    }
+  }
+}
+
+// A part of an entry that cannot go keeps the whole entry: the texture
+// folder moved aside first comes back when the preset file (a mount point
+// of its own here) cannot follow.
+TEST_F(PresetLibraryTest, DeleteIsAllOrNothing) {
+  owndisk::ThreadMounts mounts;
+  if (!mounts.ok()) GTEST_SKIP() << "no mount namespace for the test thread";
+  CPresetLibrary lib(kind());
+  {
+    NamePrompt prompt({"D"});
+    ASSERT_FALSE(lib.save_to_library(nullptr, "D").empty());
+  }
+  CImageListCtrl list;
+  lib.setup_list(list);
+  lib.fill_list(list);
+  ASSERT_EQ(list.get_item_count(), 1);
+  list.select_item(0, 0);
+  const std::string file = folder() + "D.skybox";
+  const auto before = tree_of(lib_dir());
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_EQ(::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr), 0);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::Yes);
+  EXPECT_EQ(lib.delete_selected(list, nullptr), 0);
+  EXPECT_EQ(boxes.texts().back(), file + ", 删除失败, 原有文件未改变。\n无法删除 (D.skybox: " +
+                                      std::string(std::strerror(EBUSY)) + ")");
+  EXPECT_EQ(tree_of(lib_dir()), before);
+  EXPECT_EQ(list.get_item_count(), 1);
+  ASSERT_TRUE(owndisk::unmount(file));
+  list.select_item(0, 0);
+  boxes.answer(Answer::Yes);
+  EXPECT_EQ(lib.delete_selected(list, nullptr), 1);
+  EXPECT_EQ(tree_of(lib_dir()), std::set<std::string>{});
+  EXPECT_EQ(list.get_item_count(), 0);
 }
 
 TEST_F(PresetLibraryTest, ListDeleteAndApply) {

@@ -135,14 +135,22 @@ TEST_F(SkyboxTest, TheBackFaceMustBeSetAndReadable) {
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(names.offers.empty());
   }
+  // A back face that cannot be read makes no preview: the entry, of which
+  // the preview is part, is not stored and the editor stays open for
+  // another picture, before any name is asked.
   lftest::MessageBoxRecorder boxes;
   const std::string broken = dir.write("broken.jpg", "not a picture").string();
-  const std::string preset = make_preset({broken});
+  AcceptOffer names;
+  CDlgEditSkybox dlg(world);
+  dlg.OnInitDialog();
+  dlg.SetFaceFile(ISkybox::FACE_BK, broken);
+  dlg.SaveSkyboxFile();
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"Generate Preview Image Error! Please Respecify a Front Image! "});
-  ASSERT_FALSE(preset.empty());
-  EXPECT_TRUE(fs::exists(preset));
-  EXPECT_FALSE(fs::exists(library() + "Skybox00_textures/preview.jpg"));
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(names.offers.empty());
+  EXPECT_FALSE(fs::exists(library() + "Skybox00.skybox"));
+  EXPECT_FALSE(fs::exists(library() + "Skybox00_textures"));
 }
 
 TEST_F(SkyboxTest, EditingAnEntryInPlaceKeepsItsPictures) {

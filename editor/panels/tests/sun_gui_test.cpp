@@ -147,7 +147,7 @@ TEST_F(SunTest, ThePreviewIsSeventySixWideInTheViewersProportion) {
     dlg.viewer()->update_aera_for_client_size(c.w, c.h);
     const std::string file = (dir.path() / "preview.jpg").string();
     fs::remove(file);
-    EXPECT_EQ(dlg.write_preview(file), c.written);
+    EXPECT_EQ(dlg.write_preview(file), c.written ? 1 : 0);
     EXPECT_EQ(fs::exists(file), c.written);
     if (c.written) {
       EXPECT_EQ(QImage(QString::fromStdString(file)).size(), c.size);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QWindow>
 
@@ -28,6 +29,7 @@
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/tabpages.h"
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
@@ -221,6 +223,70 @@ TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
               corners(from, to));
     EXPECT_TRUE(frame->GetMtBar()->isVisible());
   }
+}
+
+// The position page shows the panel's rectangle in pixels of the view; when
+// the user makes the main window smaller, the view shrinks, the panel with
+// it, and the page's figures follow without the panel being chosen again.
+// The panel itself (what a save writes) stays as it was.
+TEST_F(UiPageTest, PositionFiguresFollowTheViewWhenTheWindowIsResized) {
+  CChildView* view = frame->GetSingleView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(lftest::wait_until([&] { return view->get_present_window()->isExposed(); }));
+  frame->GetMainBar()->GetFuncStrip()->GetButton(PAGE_UI_DESIGNER)->click();
+  ASSERT_EQ(world->get_world_state(), WS_UI_EDIT);
+  CVport* vp = world->get_active_view();
+  ASSERT_NE(vp, nullptr);
+  menufun::set_menu_exec_handler([](QMenu*, const QPoint&) { return CDlgUi::ID_PANEL_BUTTON; });
+  page->findChild<CButtonST*>("ctl_1128")->click();
+  // A panel drawn with the mouse from one corner to the other.
+  const QPoint from = view->mapTo(frame, QPoint(300, 200)), to = view->mapTo(frame, QPoint(460, 330));
+  ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x(), from.y()));
+  ASSERT_TRUE(lftest::press_pointer(1));
+  for (int i = 1; i <= 4; ++i)
+    ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x() + (to.x() - from.x()) * i / 4,
+                                     from.y() + (to.y() - from.y()) * i / 4));
+  ASSERT_TRUE(lftest::release_pointer(1));
+  ASSERT_TRUE(lftest::wait_until([&] { return active()->panels.size() == 1; }));
+  IPanel* panel = active()->panels.back();
+  frame->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
+
+  std::vector<CSuperEdit*> edits;
+  for (int id : {1180, 1179, 1177, 1178}) {
+    edits.push_back(frame->findChild<CSuperEdit*>(QStringLiteral("ctl_%1").arg(id)));
+    ASSERT_NE(edits.back(), nullptr) << id;
+  }
+  auto* size = frame->findChild<QLabel*>("ctl_1038");
+  ASSERT_NE(size, nullptr);
+  const auto shown = [&] {
+    std::vector<int> v;
+    for (CSuperEdit* e : edits) v.push_back(static_cast<int>(e->get_pos()));
+    return v;
+  };
+  const auto on_screen = [&] {
+    const IRect r = panel->get_screen_rect(vp);
+    return std::vector<int>{r.left, r.top, r.right, r.bottom};
+  };
+  const auto size_text = [&] {
+    const std::vector<int> r = on_screen();
+    return "Width=" + std::to_string(r[2] - r[0]) + ", Height=" + std::to_string(r[3] - r[1]);
+  };
+  ASSERT_TRUE(lftest::wait_until([&] { return shown() == on_screen(); })) << "the page never showed the panel";
+  const std::vector<int> before = shown();
+  const FRect frt = panel->get_frt();
+
+  // The window dragged smaller, as the window system resizes it.
+  const QSize smaller = frame->size() - QSize(260, 180);
+  ASSERT_TRUE(lftest::resize_window(frame->winId(), smaller.width(), smaller.height()));
+  ASSERT_TRUE(lftest::wait_until([&] { return frame->size() == smaller; }));
+  ASSERT_NE(on_screen(), before) << "the panel did not move with the view";
+  EXPECT_TRUE(lftest::wait_until([&] { return shown() == on_screen(); }))
+      << "shown " << ::testing::PrintToString(shown()) << ", on the screen " << ::testing::PrintToString(on_screen());
+  EXPECT_EQ(size->text().toStdString(), size_text());
+  EXPECT_EQ(panel->get_frt().left, frt.left);
+  EXPECT_EQ(panel->get_frt().top, frt.top);
+  EXPECT_EQ(panel->get_frt().right, frt.right);
+  EXPECT_EQ(panel->get_frt().bottom, frt.bottom);
 }
 
 TEST_F(UiPageTest, AWorkAeraEditMakesClosingAskToSave) {

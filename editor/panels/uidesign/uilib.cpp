@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/pak/pakfile.h"
@@ -15,6 +17,7 @@
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
+#include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -45,7 +48,7 @@ CDlgUiLib::CDlgUiLib(CBaseWorld* world, QWidget* parent) : QDialog(parent), m_wo
     if (CUiStage* page = m_world ? m_world->ui_scene.get_active_stage() : nullptr)
       page->save_stage_to_node(root, &opt);
   };
-  kind.write_preview = [this](const std::string& folder) { write_preview(folder); };
+  kind.write_preview = [this](const std::string& file) { return write_preview(file); };
   m_lib = std::make_unique<CPresetLibrary>(kind);
 
   auto* layout = new QVBoxLayout(this);
@@ -109,22 +112,26 @@ std::string CDlgUiLib::GetStyleFile(int index) const { return m_lib->file_of_ite
 
 void CDlgUiLib::FillStyleList() { m_lib->fill_list(*m_list); }
 
-void CDlgUiLib::write_preview(const std::string& folder) {
+int CDlgUiLib::write_preview(const std::string& file) {
   CVport* vp = m_world ? m_world->get_active_view() : nullptr;
   gfx::Device* dev = m_world && m_world->get_device() ? m_world->get_device()->get_dev() : nullptr;
-  if (!vp || !dev) return;
+  if (!vp || !dev) return 0;
   const gfx::Viewport& r = vp->get_rect();
   ISize size;
-  if (!PreviewSize(static_cast<int>(r.width), static_cast<int>(r.height), size)) return;
+  if (!PreviewSize(static_cast<int>(r.width), static_cast<int>(r.height), size)) return 0;
   // The page alone, without the editing aids.
   const int flags = m_world->display_flags;
   m_world->display_flags = flags & ~3;
   m_world->update_active_view();
   const IRect rect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.x + r.width),
                    static_cast<int>(r.y + r.height));
-  surfacefun::save_render_target_to_file(dev, rect, size, folder + "preview.jpg");
+  platform::imageio::clear_last_write_error();
+  const int written = surfacefun::save_render_target_to_file(dev, rect, size, file);
+  const int err = platform::imageio::last_write_error();
   m_world->display_flags = flags;
   m_world->update_active_view();
+  if (written) return 1;
+  return -(err ? err : EIO);
 }
 
 void CDlgUiLib::SaveStyle() {
@@ -183,5 +190,5 @@ void CDlgUiLib::OnRclickStyleList() {
   if (cmd == ID_APPLY)
     LoadStyle();
   else if (cmd == ID_DELETE)
-    m_lib->delete_selected(*m_list, this);
+    m_lib->delete_selected(*m_list, this, m_world && m_world->core ? m_world->core->log : nullptr);
 }

@@ -47,7 +47,9 @@ class CDlgUiLib : public QDialog {
   void done(int r) override;
 
  private:
-  void write_preview(const std::string& texture_folder);
+  // The active view's page, its longer side 128 pixels, into `file`: as
+  // the library's preview hook answers (1, 0 with no view, minus errno).
+  int write_preview(const std::string& file);
 
   CBaseWorld* m_world;
   std::unique_ptr<CPresetLibrary> m_lib;

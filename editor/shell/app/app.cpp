@@ -1,12 +1,15 @@
 #include "editor/shell/app/app.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/appinfo/appinfo.h"
@@ -26,8 +29,8 @@
 #include "outside/lfcom/cursorman.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/types.h"
+#include "platform/imageio/imageio.h"
 #include "platform/process/process.h"
-#include "platform/ui/translation.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -119,15 +122,15 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   m_first_frame_done = false;
   m_outside_started = false;
 
-  // 1. The toolkit's own texts (the buttons of the boxes, the file dialogs)
-  // in the desktop's language.
-  platform::ui::install_qt_translation();
+  // 1. As every program of ours: the toolkit's own texts (the buttons of
+  // the boxes, the file dialogs) in the desktop's language, the name that
+  // titles every message box of the editor that has none of its own, and
+  // fields that take no typing looking so (the save-as path, read-outs).
+  platform::ui::set_up_program(QString::fromStdString(m_app_name));
   // 2 and 4, the video-memory probe and the file-association program, start
   // once the first frame is drawn (StartOutsideProgramsAfterFirstFrame).
-  // 3. The profile key. The application's name is also the title of every
-  // message box of the editor that has none of its own.
+  // 3. The profile key.
   SetRegistryKey("Lumenfield-1.0");
-  QCoreApplication::setApplicationName(QString::fromStdString(m_app_name));
   // Copies of applied library entries and presets that editors no longer
   // running left behind; those of editors still running are theirs.
   matlib::remove_abandoned_applied_copies();
@@ -135,8 +138,6 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   // 5. Random seed and the cursors of the tools.
   std::srand(platform::clock::tick_count());
   gCursorMan.load_all_cursors();
-  // Fields that take no typing look so (the save-as path, read-outs).
-  platform::ui::install_read_only_field_look();
 
   start_trace("cursors");
   // 6. The main frame, maximised.
@@ -413,7 +414,17 @@ void CLFApp::TakeScreenshot() {
       QGuiApplication::sync();
       QScreen* screen = g_mainframe->screen();
       const QPixmap shot = screen ? screen->grabWindow(g_mainframe->winId()) : QPixmap();
-      ok = !shot.isNull() && shot.save(QString::fromStdString(m_options.screenshot), "PNG");
+      // Written beside the file and renamed over it when whole; a picture
+      // that cannot be written is said on the standard error, with the
+      // system's reason (the run was started from a command line).
+      QByteArray png;
+      QBuffer buffer(&png);
+      ok = !shot.isNull() && buffer.open(QIODevice::WriteOnly) && shot.save(&buffer, "PNG");
+      std::string why = ok ? std::string() : "the window could not be taken";
+      ok = ok && platform::imageio::write_file_replacing(m_options.screenshot, png.constData(),
+                                                         static_cast<std::size_t>(png.size()), &why);
+      if (!ok) std::fprintf(stderr, "LFD-Studio: screenshot not written: %s: %s\n", m_options.screenshot.c_str(),
+                            why.c_str());
     }
     m_exit_code = ok ? 0 : 2;
     QApplication::exit(m_exit_code);

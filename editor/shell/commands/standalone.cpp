@@ -1,6 +1,7 @@
 #include "editor/shell/commands/standalone.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "editor/shell/filecmd/safesave.h"
 #include "outside/lf3d/world.h"
 #include "pakpassword.h"
+#include "platform/folders/folders.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -38,17 +40,68 @@ void show(const std::string& text, QWidget* parent) {
   platform::ui::message_box(text, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, parent);
 }
 
+// The build's temporary folder as the user knows it: $TMPDIR (or /tmp),
+// without the trailing '/'. The build's own folders below it are never named
+// to the user.
+std::string build_temp_folder() {
+  std::string t = platform::folders::temp_folder();
+  while (t.size() > 1 && t.back() == '/') t.pop_back();
+  return t;
+}
+
+// Whether a write into the staging folder failed because the temporary
+// folder cannot take it (full, read-only, not ours to write), rather than
+// for something the build read.
+bool temp_folder_refused(int err, const std::string& folder) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EFBIG:
+      return true;
+    case EACCES:
+    case EPERM:
+      return ::access(folder.c_str(), W_OK) != 0;
+    default:
+      return false;
+  }
+}
+
+// The lines a staging failure's box ends with: where the build could not
+// write and why, and that nothing of the user's changed.
+std::string staging_note(const std::string& scene, const std::string& output, int err) {
+  std::string note = "\n编译用的临时文件夹 " + build_temp_folder() + " 已满或无法写入 (" + filefun::error_text(err) + ")。";
+  note += scene.empty() ? "\n当前场景没有改变" : "\n场景文件 " + scene + " 没有改变";
+  struct stat st {};
+  if (!output.empty() && ::lstat(output.c_str(), &st) == 0) note += ", 原有的 " + output + " 也没有改变";
+  return note + "。";
+}
+
 // Creates a fresh pack folder "<temp>~pak<number>/" of our own: a folder
 // that is there already is never taken over (it might be packed and then
-// deleted), another number is tried. "" when none could be made.
-std::string create_pack_folder() {
+// deleted), another number is tried. "" when none could be made, with err
+// set to the system's reason.
+std::string create_pack_folder(int& err) {
+  err = 0;
+  errno = 0;
   const std::string temp = appinfo::get_lfd_temp_path();
-  if (temp.empty()) return {};
+  const int made_err = errno;
+  if (temp.empty() || !filefun::path_exist(temp)) {
+    // The folder helpers keep their reason to themselves: the temporary
+    // folder's own state tells it, else what the last attempt left.
+    const std::string base = platform::folders::temp_folder();
+    err = ::access(base.c_str(), W_OK) != 0 ? errno : (made_err ? made_err : ENOSPC);
+    return {};
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string p = temp + "~pak" + std::to_string(std::rand()) + "/";
     if (::mkdir(p.c_str(), 0700) == 0) return p;
-    if (errno != EEXIST) return {};
+    if (errno != EEXIST) {
+      err = errno;
+      return {};
+    }
   }
+  err = EEXIST;
   return {};
 }
 
@@ -73,6 +126,44 @@ std::vector<std::string> libraries_to_pack(const std::string& folder) {
   return out;
 }
 
+// Copies a folder tree into dst (made here), links as links. 0, or the
+// system's reason with `failed` naming the source entry.
+int copy_tree(const std::string& src, const std::string& dst, std::string& failed) {
+  std::error_code ec;
+  if (!fs::create_directory(dst, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+  if (ec) {
+    failed = src;
+    return ec.value();
+  }
+  for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string from = it->path().string();
+    const std::string to = filefun::as_folder(dst) + it->path().filename().string();
+    std::error_code sec;
+    const fs::file_status st = it->symlink_status(sec);
+    if (sec) {
+      failed = from;
+      return sec.value();
+    }
+    int err = 0;
+    if (fs::is_symlink(st)) {
+      fs::copy_symlink(from, to, sec);
+      err = sec.value();
+    } else if (fs::is_directory(st)) {
+      err = copy_tree(from, to, failed);
+      if (err) return err;
+    } else if (fs::is_regular_file(st)) {
+      filefun::copy_file_as_new(from, to, sec);
+      err = sec.value();
+    }
+    if (err) {
+      failed = from;
+      return err;
+    }
+  }
+  if (ec) failed = src;
+  return ec.value();
+}
+
 }  // namespace
 
 std::string GetPlayerExePath() { return appinfo::get_install_path() + "LFD-Player.exe"; }
@@ -85,49 +176,81 @@ std::string GetSfxModulePath(CBaseWorld* world, QWidget* parent) {
   return {};
 }
 
-int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent) {
+int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent, const std::string& output,
+                  std::vector<std::string>* lacking) {
   platform::ui::WaitCursor wait;
   const std::string bin = staging + "BIN/";
   const std::string data = staging + "DATA/";
-  filefun::ensure_path(bin);
-  filefun::ensure_path(data);
-  file_overwrite_flag flag = fo_overwrite_all;
-
-  if (!filefun::copy_file_to_a_folder(GetPlayerExePath(), bin, "", flag, 1)) {
-    show("Err Copy Player File", parent);
+  // The scene as the user knows it, in every box of the staging.
+  const std::string known = world ? world->get_project_filename() : std::string();
+  // A failure to write into the staging folder is the temporary folder's:
+  // the box says so, names the folder as the user knows it and tells that
+  // nothing of the user's changed. Anything else names what could not be
+  // read.
+  auto failed = [&](const std::string& what, const std::string& source, int err, const std::string& folder) {
+    if (temp_folder_refused(err, folder))
+      show(what + staging_note(known, output, err), parent);
+    else
+      show(what + "\n" + source + ": " + filefun::error_text(err), parent);
+    add_log(world, log_error, what + ": ", source + " (" + filefun::error_text(err) + ")");
     return 0;
+  };
+  std::error_code ec;
+  for (const std::string& folder : {bin, data}) {
+    fs::create_directories(folder, ec);
+    if (ec) return failed("Can't create pak path!", build_temp_folder(), ec.value(), staging);
   }
+
+  // The staging folder is new and ours: every file goes in as a new one.
+  const std::string player = GetPlayerExePath();
+  filefun::copy_file_as_new(player, bin + filefun::get_pure_filename(player, 1), ec);
+  if (ec) return failed("Err Copy Player File", player, ec.value(), bin);
   for (const std::string& lib : libraries_to_pack(appinfo::get_install_path())) {
-    if (!filefun::copy_file_to_a_folder(lib, bin, "", flag, 1)) {
-      show("err copy dll", parent);
-      return 0;
-    }
+    filefun::copy_file_as_new(lib, bin + filefun::get_pure_filename(lib, 1), ec);
+    if (ec) return failed("err copy dll", lib, ec.value(), bin);
   }
   // The player cannot run without its data: a folder that is there but
   // cannot be copied fails the build.
   const std::string runtime = appinfo::get_runtime_data_path();
-  if (filefun::path_exist(runtime) && !filefun::copy_folder(runtime, bin + "SysDataR/", flag)) {
-    add_log(world, log_error, "Err copy run-time data: ", runtime);
-    show("Err copy run-time data: " + runtime, parent);
-    return 0;
+  if (filefun::path_exist(runtime)) {
+    std::string source;
+    if (const int err = copy_tree(runtime, bin + "SysDataR/", source))
+      return failed("Err copy run-time data: " + runtime, source, err, bin);
   }
 
   const std::string scene = data + "demo.lfd";
   const std::string textures = appinfo::get_lfd_texture_path(scene);
-  if (!filefun::ensure_path(textures)) {
-    show("Err create tex path", parent);
-    return 0;
-  }
+  fs::create_directories(textures, ec);
+  if (ec) return failed("Err create tex path", build_temp_folder(), ec.value(), data);
   CSaveOpt opt;
   opt.copy_textures = 1;
   opt.tex_path = textures;
   opt.convert_to_dds = 1;
   opt.write_all = 0;
   // The scene goes into the build under a name of the build's in a private
-  // folder: a failure names it as the user knows it.
-  const std::string known = world && !world->get_project_filename().empty() ? world->get_project_filename()
-                                                                             : std::string("未命名");
-  return SafeSaveProject(world, scene, &opt, parent, known);
+  // folder. Its save reports to the build: a copy the temporary folder
+  // cannot take is no failure of the user's scene, which the save never
+  // touches.
+  HeldBoxes save_boxes(world && world->core ? world->core->log : nullptr);
+  int err = 0;
+  const int saved = SafeSaveProject(world, scene, &opt, parent, known.empty() ? "未命名" : known, &err);
+  save_boxes.release();
+  if (saved) {
+    save_boxes.show_held();
+    if (lacking)
+      for (const CSaveOpt::Missing& m : opt.missing) lacking->push_back(m.what + ": " + m.file);
+    return 1;
+  }
+  std::vector<platform::ui::MessageBoxRequest> said = save_boxes.take_held();
+  if (temp_folder_refused(err, data)) {
+    show("场景副本保存失败" + staging_note(known, output, err), parent);
+  } else {
+    // Something of the scene could not be read: the save's own words,
+    // which name it.
+    for (const platform::ui::MessageBoxRequest& r : said)
+      platform::ui::message_box(r.text, r.caption, r.buttons, r.icon, r.parent);
+  }
+  return 0;
 }
 
 namespace {
@@ -228,6 +351,9 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
 
   int ok = 0;
   std::string pack;
+  // What the scene names that the build did not find: the program goes
+  // without it, and the user is told so with the success.
+  std::vector<std::string> lacking;
   // The build's failure boxes wait until the pack folder is gone: on a full
   // disk its room is given back before the user reads why.
   std::optional<HeldBoxes> held;
@@ -237,12 +363,16 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
     // it and be deleted with it.
     if (!output_path.empty() && output_path[0] != '/') output_path = filefun::get_cur_dir() + output_path;
     const std::string name = filefun::get_pure_filename(output_path, 0);
-    if (name.empty() || name == "." || name == ".." || (pack = create_pack_folder()).empty() ||
-        !filefun::ensure_path(pack + name + "/")) {
+    int err = 0;
+    if (name.empty() || name == "." || name == "..") {
       show("Can't create pak path!", parent);
+    } else if ((pack = create_pack_folder(err)).empty() || ::mkdir((pack + name).c_str(), 0700) != 0) {
+      if (!pack.empty()) err = errno;
+      const std::string known = world->get_project_filename();
+      show("Can't create pak path!" + staging_note(known, output_path, err), parent);
     } else {
       const std::string staging = pack + name + "/";
-      if (StagePakFiles(world, staging, parent)) {
+      if (StagePakFiles(world, staging, parent, output_path, &lacking)) {
         const std::string stub = GetSfxModulePath(world, parent);
         ok = RunPacker(world, output_path, stub, staging, parent);
       }
@@ -267,8 +397,13 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
   std::ostringstream size;  // numbers in messages are written in the "C" locale
   size.imbue(std::locale::classic());
   size << std::fixed << std::setprecision(3) << mb;
-  const auto a = platform::ui::message_box(output_path + " \n\n文件大小 = " + size.str() +
-                                               " M \n\n编译Exe文件成功! 你是否希望现在对它进行测试?",
+  std::string lacks;
+  if (!lacking.empty()) {
+    lacks = "\n\n但生成的程序缺少以下文件 (编译时找不到):";
+    for (const std::string& l : lacking) lacks += "\n" + l;
+  }
+  const auto a = platform::ui::message_box(output_path + " \n\n文件大小 = " + size.str() + " M \n\n编译Exe文件成功!" +
+                                               lacks + (lacks.empty() ? " " : "\n\n") + "你是否希望现在对它进行测试?",
                                            {}, platform::ui::Buttons::YesNo, platform::ui::Icon::Question, parent);
   // The test run is our child, reaped when it ends; closing the editor
   // leaves it running.

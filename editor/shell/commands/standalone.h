@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CBaseWorld;
 class QWidget;
@@ -27,12 +28,20 @@ class QWidget;
 // name when empty; the dialog edits it). 1 when the executable was built.
 // The outcome goes to the world's log: "Build EXE Ok! <path>" at level 1, or
 // "Failed to build EXE! <path>" at level 4 (also after Cancel); on success
-// the user may start the result at once.
+// the user may start the result at once, and is told first what the scene
+// names that the program lacks (not found when it was built).
 int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* parent = nullptr);
 
 // Fills the staging folder S (ending with '/'); 1 on success, 0 after the
-// failure was shown.
-int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent = nullptr);
+// failure was shown. A write the temporary folder refuses (full, read-only)
+// is told as that: the step's own text, then that the build's temporary
+// folder ($TMPDIR as the user set it) is full or cannot be written, the
+// system's reason, and that the scene and the old program `output` (when
+// there is one) did not change. Files the scene names that were not found
+// (the start-up picture, a sound) are added to `lacking` as
+// "<what>: <file>"; the program goes without them.
+int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent = nullptr,
+                  const std::string& output = {}, std::vector<std::string>* lacking = nullptr);
 
 // The installation folder's player.
 std::string GetPlayerExePath();

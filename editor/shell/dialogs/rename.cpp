@@ -102,8 +102,11 @@ CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
   m_list->setRootIsDecorated(false);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setHeaderLabels({QStringLiteral("原始名称"), QStringLiteral("新名称")});
-  m_list->header()->resizeSection(0, 120);
-  m_list->header()->resizeSection(1, 120);
+  // Names are shown whole: a column is as wide as its longest name (120
+  // pixels at least), and the list scrolls sideways when they need more.
+  m_list->header()->setStretchLastSection(false);
+  m_list->header()->setMinimumSectionSize(120);
+  m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
   auto* ok = at(new QPushButton(QStringLiteral("确 定"), this), 170, 224, 56, 14);
   ok->setObjectName(QStringLiteral("ctl_1"));

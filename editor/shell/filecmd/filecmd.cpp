@@ -7,6 +7,7 @@
 
 #include "core/file/filter_man.h"
 #include "core/filedlg/filedlg.h"
+#include "core/log/log.h"
 #include "core/wnd/wnd.h"
 #include "editor/shell/filecmd/keeptex.h"
 #include "editor/shell/filecmd/safesave.h"
@@ -14,6 +15,7 @@
 #include "outside/lf3d/world.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
+#include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
 
 const char* const kEditorTitleWord = "LFD编辑器";
@@ -101,7 +103,17 @@ int CFileCommands::OpenSceneFile(const std::string& path) {
 
 void CFileCommands::remember_recent(const std::string& path) {
   m_mru->add(path);
-  m_mru->save();
+  std::string why;
+  if (!m_mru->save(&why) && why != m_recent_failure_told) {
+    // The list in the menu stays right for this run; the next start shows
+    // the list as it was last saved.
+    m_recent_failure_told = why;
+    const std::string head = "最近打开的文件列表无法保存:";
+    if (CBaseWorld* w = world(); w && w->core && w->core->log)
+      w->core->log->add_log(log_error, head.c_str(), " ", why.c_str());
+    platform::ui::message_box(head + "\n" + why, kCaption, platform::ui::Buttons::Ok, platform::ui::Icon::Warning,
+                              main_window());
+  }
   m_mru->update_menu();
 }
 

@@ -102,4 +102,6 @@ class CFileCommands {
 
   IFileCmdHost* m_host;
   CMruList* m_mru;
+  // The recent list's failed save is said once per run, for each reason.
+  std::string m_recent_failure_told;
 };

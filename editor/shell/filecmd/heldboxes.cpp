@@ -23,6 +23,12 @@ void HeldBoxes::show_held() {
   m_held.clear();
 }
 
+std::vector<platform::ui::MessageBoxRequest> HeldBoxes::take_held() {
+  std::vector<platform::ui::MessageBoxRequest> out;
+  out.swap(m_held);
+  return out;
+}
+
 platform::ui::Answer HeldBoxes::take(const platform::ui::MessageBoxRequest& r) {
   // Questions, and reports with no log to keep them, are shown at once.
   if (r.buttons != platform::ui::Buttons::Ok || !m_log) {

@@ -25,6 +25,8 @@ class HeldBoxes {
   void release();
   // Shows what was held back (after release).
   void show_held();
+  // Hands what was held back to the caller instead, who says it otherwise.
+  std::vector<platform::ui::MessageBoxRequest> take_held();
 
  private:
   platform::ui::Answer take(const platform::ui::MessageBoxRequest& r);

@@ -418,7 +418,15 @@ std::string SceneTextureFolder(const std::string& path) {
 }
 
 int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* opt, QWidget* parent,
-                    const std::string& scene_name) {
+                    const std::string& scene_name, int* error) {
+  // The system's reason of a failure, handed out however the save ends.
+  struct ErrorOut {
+    int* out;
+    int value = 0;
+    ~ErrorOut() {
+      if (out) *out = value;
+    }
+  } failure{error};
   const std::string asked = filefun::normalize_path(target_in);
   Report report(world, asked, scene_name, parent);
   if (!world) return 0;
@@ -504,7 +512,10 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   report.box_name(tmp[kScene], report.shown());
   for (int p = 0; p < kParts; ++p)
     report.box_name(filefun::get_pure_filename(tmp[p], 1), filefun::get_pure_filename(dst[p], 1));
-  if (!reserved) return report.fail("Save Failed! Err = Temp File Err. ", because(tmp[kScene], reserve_err));
+  if (!reserved) {
+    failure.value = reserve_err;
+    return report.fail("Save Failed! Err = Temp File Err. ", because(tmp[kScene], reserve_err));
+  }
 
   auto remove_temps = [&] {
     for (int p = 0; p < kParts; ++p) remove_file(tmp[p]);
@@ -522,6 +533,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   // ---- the world writes the scene and its side files under the temporary name.
   if (const int err = injected(SafeSaveStep::write, tmp[kScene])) {
     remove_temps();
+    failure.value = err;
     return report.fail("Save Failed! ", because(tmp[kScene], err));
   }
   // The world counts the scene as saved once its temporary file is written;
@@ -536,6 +548,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   held.release();
   if (!written) {
     report.take_world_reason();
+    failure.value = world->get_save_error();
     remove_temps();
     keep_changes();
     return report.fail("Save Failed! ", {});
@@ -559,6 +572,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
     if (err) {
       remove_temps();
       keep_changes();
+      failure.value = err;
       return report.fail("Save Failed! Err = Flush Err. ", because(tmp[p], err));
     }
   }
@@ -579,6 +593,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
       remove_backups();
       remove_temps();
       keep_changes();
+      failure.value = err;
       return report.fail("Save Failed! Err = Backup Err. ", because(dst[p], err));
     }
     backed_up[p] = true;
@@ -594,6 +609,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
     if (!err) continue;
 
     // Undo the replaces made so far, the last first.
+    failure.value = err;
     report.line(log_error, "Save Failed! Err = Rename Err. ", because(dst[p], err));
     for (int q = p - 1; q >= 0; --q) {
       int back = injected(SafeSaveStep::restore, dst[q]);

@@ -82,6 +82,8 @@ std::string SceneTextureFolder(const std::string& path);
 // opt's placer) are gone and nothing holds them open, so a disk the save
 // filled has its room back while the user reads the box. What the layers
 // below the world would report in boxes of their own while it writes is
-// logged instead, and shown after a save that succeeds.
+// logged instead, and shown after a save that succeeds. With `error`
+// given, a failure leaves there the system's reason for it (errno; 0 when it
+// was none of the system's), so a caller can tell a full or read-only disk.
 int SafeSaveProject(CBaseWorld* world, const std::string& target, CSaveOpt* opt, QWidget* parent = nullptr,
-                    const std::string& scene_name = {});
+                    const std::string& scene_name = {}, int* error = nullptr);

@@ -29,6 +29,7 @@
 #include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/copyreport.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/popupmenus.h"
 #include "editor/shell/frame/splitwnd.h"
@@ -136,6 +137,9 @@ bool CMainFrame::OnCreate() {
   addDockWidget(Qt::BottomDockWidgetArea, m_log_bar);
   resizeDocks({m_log_bar}, {104}, Qt::Vertical);
   m_log_bar->hide();
+  // The panel pages below open the libraries: copies of them that cannot be
+  // made are said from here on, for as long as the frame lives.
+  new CCopyFailureReport(this, m_log_bar->GetDlg() ? &m_log_bar->GetDlg()->GetLog() : nullptr);
 
   m_toolbar_host = new CDialogBarExt(this);
   if (!m_toolbar_host->Create(this, ID_TOOLBAR_HOST)) return false;

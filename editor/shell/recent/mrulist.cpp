@@ -65,15 +65,20 @@ void CMruList::load() {
   update_menu();
 }
 
-bool CMruList::save() const {
+bool CMruList::save(std::string* why) const {
   if (m_read_only) return true;
   auto p = profile();
-  bool ok = true;
   for (int i = 0; i < m_capacity; ++i) {
     const std::string value = i < static_cast<int>(m_paths.size()) ? m_paths[static_cast<std::size_t>(i)] : "";
-    ok = p.set_string(kSection, std::to_string(i), value) && ok;
+    std::string reason;
+    // The first slot that cannot be written stops the save: the others
+    // would fail the same way.
+    if (!p.set_string(kSection, std::to_string(i), value, &reason)) {
+      if (why) *why = p.file() + ": " + reason;
+      return false;
+    }
   }
-  return ok;
+  return true;
 }
 
 void CMruList::add(const std::string& path) {

@@ -41,8 +41,9 @@ class CMruList {
   // Reads the profile (up to the first empty value), takes the placeholder
   // text from the File menu's first entry item and rebuilds the entries.
   void load();
-  // Writes every slot of the profile; false when a write failed.
-  bool save() const;
+  // Writes every slot of the profile; false when a write failed, with `why`
+  // (when given) the profile's file and the system's reason.
+  bool save(std::string* why = nullptr) const;
   // While set, add and save do nothing: a run that is not the user's own
   // (a batch run) leaves the list and the profile as they are.
   void set_read_only(bool read_only) { m_read_only = read_only; }

@@ -3,11 +3,14 @@
 // that menu and every key given there is one the program handles for that
 // command, the page opened when the graphics device cannot be made says what
 // OpenGL the editor needs, the pages' links between each other lead to
-// files of the installation, and what it says of the command relay's calls
-// and of running sweeper holds for the installed library and program.
+// files of the installation, and what it says of the command relay's calls,
+// of where its session comes from and of running sweeper holds for the
+// installed library and programs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QKeySequence>
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdrelay/tests/hostprogram.h"
 #include "core/appinfo/appinfo.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
@@ -25,6 +29,7 @@
 #include "editor/shell/world/inputproc.h"
 #include "outside/lf3d/worldinfo.h"
 #include "platform/dynlib/dynlib.h"
+#include "platform/net/wire.h"
 #include "platform/process/process.h"
 
 namespace {
@@ -376,6 +381,84 @@ TEST(Help, TheRelaysCallsAreTheExportsOfTheInstalledLibrary) {
                                         "g_send_cmd_to_user",  "g_shutdown_connect",
                                         "g_destroy_proxy"};
   EXPECT_EQ(calls, all) << "the calls in the order a host makes them";
+}
+
+// Where the session comes from: the help's port is the one the relay asks
+// at, and the two lines it gives to try the relay name programs and a
+// library of the build that do what it says when run that way. The port
+// given there is replaced by a free one: another program on this machine
+// may hold the fixed one.
+TEST(Help, TheRelaysSessionIsTriedAsTheHelpShows) {
+  const std::string section = helppage::section(help_page(), "cmdrelay");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(section, m, std::regex("UDP 端口 <code>(\\d+)</code>")));
+  const std::string port = m[1];
+  EXPECT_EQ(port, std::to_string(platform::net::kDefaultEnumPort));
+
+  ASSERT_TRUE(std::regex_search(section, m, std::regex("<pre id=\"cmdrelay-try\">([\\s\\S]*?)</pre>")));
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream text(m[1].str());
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> form;
+    for (std::string w; words >> w;) form.push_back(w);
+    if (!form.empty()) lines.push_back(form);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  // A path of the build as the user's terminal in the source folder has it.
+  const auto built = [](const std::string& path) -> std::string {
+    const std::string prefix = "build/bin/";
+    if (path.rfind(prefix, 0) != 0) return "";
+    return installed(path.substr(prefix.size())).string();
+  };
+  const std::vector<std::string>& host = lines[0];
+  const std::vector<std::string>& relay = lines[1];
+  ASSERT_EQ(host.size(), 3u);
+  ASSERT_EQ(relay.size(), 5u);
+  EXPECT_EQ(host[0], "build/bin/test_session_host");
+  EXPECT_EQ(relay[0], "build/bin/test_relay_host");
+  for (const std::string& path : {host[0], relay[0], relay[1]})
+    EXPECT_TRUE(fs::is_regular_file(built(path))) << path << " is not in the build";
+  EXPECT_EQ(host[2], port);
+  EXPECT_EQ(relay[2], port);
+  EXPECT_EQ(relay[3], host[1]) << "the relay joins the session the host opens";
+
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "help_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+  }
+  HostProgram session(QString::fromStdString(built(host[0])),
+                      {QString::fromStdString(host[1]), QStringLiteral("0")});
+  ASSERT_TRUE(session.started());
+  const std::string ports = session.expect("ports ");
+  ASSERT_FALSE(ports.empty());
+  const std::string free_port = QString::fromStdString(ports).split(' ').value(1).toStdString();
+  EXPECT_NE(section.find("<code>ports " + port + "</code>"), std::string::npos);
+  HostProgram joined(QString::fromStdString(built(relay[0])),
+                     {QString::fromStdString(built(relay[1])), QString::fromStdString(free_port),
+                      QString::fromStdString(relay[3]), QString::fromStdString(relay[4])});
+  ASSERT_TRUE(joined.started());
+  ASSERT_EQ(joined.expect("connect "), "connect 1");
+  EXPECT_NE(section.find("<code>connect 1</code>"), std::string::npos);
+
+  // What the help says each side prints for the other's "send".
+  const struct {
+    HostProgram* from;
+    HostProgram* to;
+    std::string sent, printed;
+  } talks[] = {{&session, &joined, "你好", "recv " + relay[4] + " 你好"}, {&joined, &session, "收到", "box 收到"}};
+  for (const auto& t : talks) {
+    EXPECT_NE(section.find("<code>send " + t.sent + "</code>"), std::string::npos) << t.sent;
+    EXPECT_NE(section.find("<code>" + t.printed + "</code>"), std::string::npos) << t.printed;
+    t.from->say("send " + t.sent);
+    EXPECT_EQ(t.to->expect(t.printed.substr(0, t.printed.find(' ') + 1)), t.printed);
+  }
+  for (HostProgram* p : {&joined, &session}) {
+    p->say("quit");
+    EXPECT_TRUE(p->finished());
+  }
 }
 
 // Each way of running sweeper the help shows works on a folder of the

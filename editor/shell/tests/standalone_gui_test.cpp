@@ -356,6 +356,35 @@ TEST_F(StandaloneFake, ThePictureAndTheSoundsGoWithTheScene) {
   EXPECT_TRUE(files.count("./hall/DATA/demo_textures/bird.wav")) << ::testing::PrintToString(files);
 }
 
+// A picture or sound the scene names that is gone by the time of the build
+// (its folder renamed, say): the build still succeeds, the log names what
+// is missing as the user knows it and where the user had it (never the
+// build's own folder), and the success question says the program lacks it.
+TEST_F(StandaloneFake, WhatTheSceneNamesButIsGoneIsToldWithTheSuccess) {
+  write_archiver("printf built > \"$4\"; exit 0");
+  const std::string picture = (dir.path() / "pics" / "intro.bmp").string();
+  const std::string sound = (dir.path() / "sounds" / "bird.wav").string();
+  fs::create_directories(dir.path() / "named");
+  const std::string scene = save_cube_scene(dir.path() / "named", picture, sound);
+  ASSERT_FALSE(scene.empty());
+  ASSERT_EQ(scene_->w.open_project(scene), 1);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  ASSERT_EQ(build(), 1) << ::testing::PrintToString(boxes.texts());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{out_ + " \n\n文件大小 = 0.000 M \n\n编译Exe文件成功!\n\n"
+                                                           "但生成的程序缺少以下文件 (编译时找不到):\n声音文件: " +
+                                                    sound + "\n介绍图片: " + picture + "\n\n你是否希望现在对它进行测试?"});
+  EXPECT_TRUE(scene_->logged(log_warning, "声音文件不存在, 没有随场景保存: " + sound + " (No such file or directory)"));
+  EXPECT_TRUE(scene_->logged(log_warning, "介绍图片不存在, 没有随场景保存: " + picture + " (No such file or directory)"));
+  for (const std::string& line : scene_->log_texts()) EXPECT_EQ(line.find("~pak"), std::string::npos) << line;
+  // Nothing went into the build in their place.
+  const auto rec = lines_of(lftest::TempDir::read(record_));
+  for (std::size_t i = std::min<std::size_t>(rec.size(), 6); i < rec.size(); ++i) {
+    EXPECT_EQ(rec[i].find("intro"), std::string::npos) << rec[i];
+    EXPECT_EQ(rec[i].find("bird"), std::string::npos) << rec[i];
+  }
+}
+
 TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
   struct Case {
     const char* then;
@@ -397,10 +426,11 @@ TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
 }
 
 // The scene goes into the build as a file of the build's own in a private
-// pack folder: when it cannot be written (here a file size limit the
-// scene file outgrows), the box names the open scene and the system's
-// reason, never the pack folder or a temporary name.
-TEST_F(StandaloneFake, AFailedSaveOfTheSceneNamesTheOpenScene) {
+// pack folder: when that copy cannot be written (here a file size limit the
+// scene file outgrows), the box says the build's temporary folder could
+// not take it, with the system's reason, and that the open scene did not
+// change; never the pack folder or a temporary name.
+TEST_F(StandaloneFake, AFailedCopyOfTheSceneIsTheTemporaryFoldersAndLeavesTheSceneAlone) {
   write_archiver("printf built > \"$4\"; exit 0");
   rlimit old_limit{};
   ::getrlimit(RLIMIT_FSIZE, &old_limit);
@@ -413,9 +443,9 @@ TEST_F(StandaloneFake, AFailedSaveOfTheSceneNamesTheOpenScene) {
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(built, 0);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"场景文件保存失败: " + scene_->scene +
-                                                    ", 写入文件失败 (demo.lfd: File too large)!\nSave Failed! " +
-                                                    scene_->scene});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"场景副本保存失败\n编译用的临时文件夹 " + dir.tmp().string() +
+                                                    " 已满或无法写入 (File too large)。\n场景文件 " + scene_->scene +
+                                                    " 没有改变。"});
   EXPECT_TRUE(scene_->logged(log_error, "Failed to build EXE! " + out_));
   EXPECT_FALSE(fs::exists(record_));
   EXPECT_TRUE(pack_folders().empty());
@@ -811,6 +841,30 @@ TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
   // (The toolkit may keep its runtime folder there; no extraction folder stays.)
   for (const auto& e : fs::directory_iterator(temp))
     EXPECT_NE(e.path().filename().string().rfind("lfsfx-", 0), 0u) << e.path();
+}
+
+// The built program runs the scene's events as the player does: an address
+// that is not for the web is refused, and with no info bar to show it the
+// program says so on stderr.
+TEST(StandaloneReal, TheBuiltProgramTellsARefusedAddressOnStderr) {
+  setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+  lftest::TempDir dir;
+  SceneWorld scene(dir.path());
+  ASSERT_TRUE(scene.ok);
+  const std::string address = "ftp://example.com/notes.txt";
+  scene.w.run_cfg.set_startup_event(IBaseEvent::create_event(EVT_OPEN_URL, CGuid(), address));
+  const std::string out = (dir.path() / "out" / "hall.exe").string();
+  fs::create_directories(dir.path() / "out");
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  accept_output(out);
+  std::string path;
+  ASSERT_EQ(MakeStandaloneExe(&scene.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+  std::string said;
+  const auto r = platform::process::run(out, {"--lf-first-frame"}, 60000, {}, &said);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(said.find("LFD-Player: 网址未打开: " + address + ", 只能打开 http 或 https 网址\n"), std::string::npos) << said;
 }
 
 // The editor's own drawing of a scene: the editor's world on a device, its

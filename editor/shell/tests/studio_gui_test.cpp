@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QColor>
+#include <QComboBox>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -39,6 +40,9 @@
 #include "editor/panels/presets/presetlib.h"
 #include "editor/panels/tests/acceptoffer.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/pages/mtlrollup.h"
+#include "editor/panels/model/modelprop.h"
+#include "editor/panels/material/materialpanel.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/app/idle.h"
 #include "editor/shell/bars/funcstrip.h"
@@ -61,9 +65,12 @@
 #include "outside/lf3d/skybox.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfcom/menufun.h"
+#include "outside/lfcom/modellist.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
+#include "outside/lfui/rollup.h"
+#include "outside/lfui/superedit.h"
 #include "platform/gfx/device.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
@@ -614,6 +621,7 @@ TEST_F(StudioTest, SinksLeaveTheCoreBeforeTheWorldIsDeleted) {
 TEST_F(StudioTest, BatchRenameNamesTheSelectionAndCloseAsksToSave) {
   BoxAnswers boxes;
   ASSERT_TRUE(start({make_scene("rename.lfd")}));
+  hide_splash();
   CMainFrame* frame = g_mainframe;
   CWorld* w = g_world;
   ASSERT_EQ(w->model_scene.models.size(), 1u);
@@ -622,20 +630,107 @@ TEST_F(StudioTest, BatchRenameNamesTheSelectionAndCloseAsksToSave) {
   EXPECT_TRUE(frame->OnCommand(ID_BATCH_RENAME));
   EXPECT_EQ(boxes.count("没有物体被选择！"), 1);
 
-  w->selection.set_item(model.get(), 1);
-  std::vector<std::string> shown;
-  studiotest::when_modal<CDlgRename>([&shown](CDlgRename* d) {
+  // The model picked in the model list, then the dialog filled in as the
+  // user does: a template typed, a start number typed and stepped up once
+  // before it was entered.
+  auto* models = frame->findChild<CModelReportList*>("ctl_3251");
+  ASSERT_NE(models, nullptr);
+  click_row(models, 0);
+  ASSERT_EQ(w->selection.get_list(), std::vector<IVisItem*>{model.get()});
+  std::vector<std::string> shown, stepped;
+  studiotest::when_modal<CDlgRename>([&](CDlgRename* d) {
     shown = d->GetNewNames();
-    d->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_TEMPLATE))->setText("door_#*");
-    d->accept();
+    auto* tmpl = d->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_TEMPLATE));
+    auto* start = d->findChild<CSuperEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_START));
+    auto* ok = d->findChild<QAbstractButton*>(QStringLiteral("ctl_1"));
+    if (!tmpl || !start || !ok) {
+      ADD_FAILURE() << "the dialog lacks its controls";
+      d->reject();
+      return;
+    }
+    tmpl->selectAll();
+    QTest::keyClicks(tmpl, QStringLiteral("door_#*"));
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("12"));
+    QTest::keyClick(start, Qt::Key_Up);
+    stepped = d->GetNewNames();
+    QTest::mouseClick(ok, Qt::LeftButton);
   });
   EXPECT_TRUE(frame->OnCommand(ID_BATCH_RENAME));
   EXPECT_EQ(shown, std::vector<std::string>{"box01_000"});
-  EXPECT_EQ(model->get_name(), "door_0box01");
+  // Up went on from the 12 typed, not from the 0 shown before.
+  EXPECT_EQ(stepped, std::vector<std::string>{"door_13box01"});
+  EXPECT_EQ(model->get_name(), "door_13box01");
 
   boxes.answers[kSaveQuestion] = Answer::No;
   EXPECT_TRUE(frame->close());
   EXPECT_EQ(boxes.count(kSaveQuestion), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The demo's house on the material tab: each texture page's coordinate
+// combo shows the channel its texture uses, as the demo wrote it and after
+// the user saved the scene and opened it again; looking changes nothing,
+// so closing asks nothing.
+TEST_F(StudioTest, TheDemoHousesTexturePagesShowTheirChannels) {
+  namespace fs = std::filesystem;
+  const std::string bin = filefun::get_module_path();
+  const fs::path folder = dir.path() / "demo";
+  fs::create_directories(folder);
+  for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) fs::copy_file(bin + f, folder / f);
+  fs::copy(bin + "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
+  const std::string scene = (folder / "demo.lfd").string();
+
+  // The combo of the texture page with that caption, the page opened as the
+  // user opens it, by its caption.
+  const auto channel_combo = [](const char* caption) -> QComboBox* {
+    CMtlRollup* rollup = g_material_panel ? g_material_panel->GetRollup() : nullptr;
+    if (!rollup) return nullptr;
+    for (int i = 0; i < rollup->get_pages_count(); ++i) {
+      const RollupPageInfo* info = rollup->get_page_info(i);
+      if (info->caption != caption) continue;
+      if (!info->expanded) QTest::mouseClick(info->button, Qt::LeftButton);
+      return info->page->findChild<QComboBox*>("ctl_3215");
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* page;
+    const char* shown;
+  } pages[] = {{"第一层贴图", "1"}, {"反射贴图", "曲面反射"}};
+  const auto check_house = [&](const char* when) {
+    SCOPED_TRACE(when);
+    hide_splash();
+    auto* models = g_mainframe->findChild<CModelReportList*>("ctl_3251");
+    ASSERT_NE(models, nullptr);
+    int row = -1;
+    for (int i = 0; i < models->get_item_count(); ++i)
+      if (models->get_binded_data(i)->captions.front() == "房子") row = i;
+    ASSERT_GE(row, 0) << "no 房子 in the model list";
+    click_row(models, row);
+    g_mainframe->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
+    ASSERT_NE(g_model_prop_page, nullptr);
+    g_model_prop_page->GetTabCtrl()->ShowPage(TAB_MODEL_MATERIAL);
+    for (const auto& p : pages) {
+      QComboBox* combo = channel_combo(p.page);
+      ASSERT_NE(combo, nullptr) << p.page;
+      EXPECT_TRUE(lftest::wait_until([&] { return combo->currentText() == QString::fromUtf8(p.shown); }))
+          << p.page << " shows \"" << combo->currentText().toStdString() << "\"";
+    }
+  };
+
+  BoxAnswers boxes;
+  ASSERT_TRUE(start({scene}));
+  ASSERT_NO_FATAL_FAILURE(check_house("as the demo wrote it"));
+  EXPECT_TRUE(g_mainframe->OnCommand(ID_FILE_SAVE));
+  EXPECT_TRUE(g_mainframe->close());
+  finish();
+
+  ASSERT_TRUE(start({scene}));
+  ASSERT_NO_FATAL_FAILURE(check_house("saved and opened again"));
+  EXPECT_TRUE(g_mainframe->close());
+  EXPECT_EQ(boxes.count(kSaveQuestion), 0);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

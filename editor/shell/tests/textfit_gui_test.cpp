@@ -1,13 +1,23 @@
 // Every dialog and page the editor shows, at the desktop's font: no label,
 // button, check box, radio button, field, combo box, group title, column
 // header or list cell shows its text cut. Each entry is opened as the user
-// opens it and measured: the text's width by the font, plus what the style
-// puts around it, against the room the control has on the screen (its own
-// rectangle, as far as the windows around it leave it visible).
+// opens it and measured twice over:
+// - what each control draws: it paints on a device that keeps its runs of
+//   text, and a run shortened with "..." or reaching out of its clip or of
+//   the part of the control on the screen is a cut. Buttons are drawn in
+//   each look they take (pressed, checked, disabled, under the pointer) and
+//   combo boxes with each of their choices;
+// - the text's width by the font, plus what the style puts around it,
+//   against the room the control has on the screen (its own rectangle, as
+//   far as the windows around it leave it visible), and a number field
+//   with every value of its range.
+// The table also runs on a screen of 120 DPI (a second entry of ctest).
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
+#include <QButtonGroup>
+#include <QEnterEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -92,6 +103,7 @@
 #include "outside/lfcom/selobjs.h"
 #include "outside/lf3d/strinput.h"
 #include "render/tests/texsupport.h"
+#include "testsupport/drawntext.h"
 #include "outside/lf3d/camobj.h"
 #include "outside/lf3d/skybox.h"
 #include "outside/lf3d/uiscene.h"
@@ -225,15 +237,9 @@ class Checker {
     const QString text = shown_caption(b->text());
     const QFontMetrics fm(b->font());
     QStyle* s = b->style();
-    if (auto* st = qobject_cast<CButtonST*>(b)) {
-      // The family's button draws its own content: icon, 4 pixels, caption,
-      // 4 pixels in from both sides (2 for a narrow one).
-      if (!st->caption_shown() || text.isEmpty()) return;
-      const int margin = st->narrow ? 2 : 4;
-      const int icon = st->has_icon() ? st->iconSize().width() + 4 : 0;
-      fits_elided(b, text, b->rect().adjusted(margin, 1, -margin, -1), icon);
-      return;
-    }
+    // The family's button lays out its own content: what it draws is
+    // measured from its drawing (check_drawn).
+    if (qobject_cast<CButtonST*>(b)) return;
     if (text.isEmpty()) return;
     QStyleOptionButton opt;
     opt.initFrom(b);
@@ -377,11 +383,140 @@ class Checker {
     }
   }
 
+  // ------------------------------------------------ what is drawn
+
+  // Every text the window holds: a run drawn with "..." that is part of
+  // one of them was written so; any other was shortened by the control.
+  void collect_texts(QWidget* root) {
+    std::vector<QWidget*> all{root};
+    for (QWidget* w : root->findChildren<QWidget*>()) all.push_back(w);
+    auto add_model = [this](const QAbstractItemModel* m, const QModelIndex& parent, int depth, auto& self) -> void {
+      if (!m || depth > 3) return;
+      for (int row = 0; row < m->rowCount(parent) && row < 500; ++row)
+        for (int col = 0; col < m->columnCount(parent); ++col) {
+          const QModelIndex i = m->index(row, col, parent);
+          texts_.push_back(i.data(Qt::DisplayRole).toString());
+          if (col == 0 && m->hasChildren(i)) self(m, i, depth + 1, self);
+        }
+      for (int col = 0; col < m->columnCount(parent); ++col)
+        texts_.push_back(m->headerData(col, Qt::Horizontal).toString());
+    };
+    for (QWidget* w : all) {
+      texts_.push_back(w->windowTitle());
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) texts_.push_back(b->text());
+      if (auto* l = qobject_cast<QLabel*>(w)) texts_.push_back(l->text());
+      if (auto* g = qobject_cast<QGroupBox*>(w)) texts_.push_back(g->title());
+      if (auto* e = qobject_cast<QLineEdit*>(w)) texts_.push_back(e->displayText());
+      if (auto* c = qobject_cast<QComboBox*>(w))
+        for (int i = 0; i < c->count(); ++i) texts_.push_back(c->itemText(i));
+      if (auto* t = qobject_cast<QTabBar*>(w))
+        for (int i = 0; i < t->count(); ++i) texts_.push_back(t->tabText(i));
+      if (auto* v = qobject_cast<QAbstractItemView*>(w)) add_model(v->model(), v->rootIndex(), 0, add_model);
+    }
+  }
+
+  bool shortened(const QString& run) const {
+    if (!lftest::has_elision_mark(run)) return false;
+    for (const QString& t : texts_)
+      if (t.contains(run)) return false;
+    return true;
+  }
+
+  // The runs of text the widget draws, each judged as the user sees it:
+  // shortened by the control ("Octr…"), or reaching out of the room left
+  // to it (the clip it was drawn under, the part of the widget that is on
+  // the screen). Rows of a list are drawn beyond its edges as it scrolls:
+  // there only the clip of their cell counts.
+  void judge_runs(QWidget* w, const char* state) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    const bool scrolled_rows = area && area->viewport() == w;
+    const QRectF seen(visible_part(w));
+    for (const lftest::DrawnRun& r : lftest::drawn_runs(w)) {
+      ++measured;
+      QRectF room = scrolled_rows ? QRectF(-1e6, -1e6, 2e6, 2e6) : seen;
+      if (!r.clip.isNull()) room &= r.clip;
+      // Half a pixel is anti-aliasing's; a text's line reaching a pixel
+      // past its room loses nothing of its glyphs.
+      const bool cut_across = r.box.left() < room.left() - 0.5 || r.box.right() > room.right() + 0.5;
+      const bool cut_down = r.box.top() < room.top() - 1.0 || r.box.bottom() > room.bottom() + 1.0;
+      if (!shortened(r.text) && !cut_across && !cut_down) continue;
+      auto num = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
+      cuts.push_back(describe(w, r.text) + (*state ? std::string(" ") + state : std::string()) + " drawn at " +
+                     num(r.box.left()) + ".." + num(r.box.right()) + " x " + num(r.box.top()) + ".." +
+                     num(r.box.bottom()) + ", room " + num(room.left()) + ".." + num(room.right()) + " x " +
+                     num(room.top()) + ".." + num(room.bottom()) + (shortened(r.text) ? ", shortened" : ""));
+    }
+  }
+
+  // What the widget draws as it is; a combo box also with each of its
+  // choices, and a button in the other looks it takes in use: pressed,
+  // checked or not, enabled or not, under the pointer. Each choice and look
+  // is taken for the drawing only and put back, the widget's signals held.
+  void check_drawn(QWidget* w) {
+    judge_runs(w, "");
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+      // Each of its choices, as the box shows it once chosen.
+      const QSignalBlocker quiet(c);
+      const int was = c->currentIndex();
+      for (int i = 0; i < c->count() && i < 100; ++i) {
+        if (i == was) continue;
+        c->setCurrentIndex(i);
+        const std::string state = "(showing choice " + std::to_string(i) + ")";
+        if (c->lineEdit()) {
+          const QSignalBlocker field_quiet(c->lineEdit());
+          judge_runs(c->lineEdit(), state.c_str());
+        } else {
+          judge_runs(c, state.c_str());
+        }
+      }
+      c->setCurrentIndex(was);
+      return;
+    }
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if (!b || qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) return;
+    const QSignalBlocker quiet(b);
+    if (!b->isDown()) {
+      b->setDown(true);
+      judge_runs(w, "(pressed)");
+      b->setDown(false);
+    }
+    if (b->isCheckable()) {
+      // Taken out of its group for the moment, so no other button changes.
+      QButtonGroup* group = b->group();
+      const bool group_exclusive = group && group->exclusive();
+      const bool auto_exclusive = b->autoExclusive();
+      if (group) group->setExclusive(false);
+      b->setAutoExclusive(false);
+      const bool was = b->isChecked();
+      b->setChecked(!was);
+      judge_runs(w, was ? "(not checked)" : "(checked)");
+      b->setChecked(was);
+      b->setAutoExclusive(auto_exclusive);
+      if (group) group->setExclusive(group_exclusive);
+    }
+    // A button with the keyboard focus keeps it: disabled, it would hand it on.
+    const bool enabled = b->isEnabled();
+    if (!b->hasFocus() && (enabled || (b->parentWidget() && b->parentWidget()->isEnabled()))) {
+      b->setEnabled(!enabled);
+      judge_runs(w, enabled ? "(disabled)" : "(enabled)");
+      b->setEnabled(enabled);
+    }
+    if (enabled) {
+      QEnterEvent enter(QPointF(1, 1), b->mapTo(b->window(), QPointF(1, 1)), b->mapToGlobal(QPointF(1, 1)));
+      QApplication::sendEvent(b, &enter);
+      judge_runs(w, "(under the pointer)");
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(b, &leave);
+    }
+  }
+
   void check(QWidget* root) {
     std::vector<QWidget*> all{root};
     for (QWidget* w : root->findChildren<QWidget*>()) all.push_back(w);
+    collect_texts(root);
     for (QWidget* w : all) {
       if (!w->isVisible() || w->isWindow() != (w == root)) continue;
+      if (!w->inherits("QOpenGLWidget")) check_drawn(w);
       if (auto* l = qobject_cast<QLabel*>(w))
         check_label(l);
       else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -399,6 +534,9 @@ class Checker {
       if (auto* list = qobject_cast<CReportList*>(w)) check_cells(list);
     }
   }
+
+ private:
+  std::vector<QString> texts_;
 };
 
 // ---------------------------------------------------------------- the scene
@@ -763,3 +901,4 @@ TEST_F(TextFitTest, FieldsThatTakeNoTypingLookSo) {
 }
 
 }  // namespace
+

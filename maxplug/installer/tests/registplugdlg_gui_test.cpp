@@ -2,20 +2,28 @@
 // search and Install with its boxes, files and the help question.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "core/file/filefun.h"
 #include "maxplug/installer/maxfinder.h"
 #include "maxplug/installer/registplugdlg.h"
 #include "platform/process/process.h"
+#include "platform/ui/ui.h"
 #include "testsupport/maxfixture.h"
 #include "testsupport/owndisk.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -329,6 +337,49 @@ TEST_F(RegistPlugDlgTest, DuringTheSearchOnlyItsOwnButtonWorks) {
   // After the search Esc closes the dialog again.
   dlg.reject();
   EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The program as the user starts it. Its folder fields take no typing (they
+// are filled by browsing or by the search): they are drawn as every program
+// of ours draws such fields, on the window's background, not white as a
+// field waiting for input.
+TEST_F(RegistPlugDlgTest, TheProgramDrawsItsFolderFieldsOnTheWindowBackground) {
+  // The same dialog made here tells where the program's fields stand and
+  // what its window is called.
+  CRegistPlugDlg here;
+  const QRect field = ctl<QLineEdit>(here, 1000)->geometry();
+  const std::string title = here.windowTitle().toStdString();
+  const QColor base = here.palette().color(QPalette::Base);
+  ASSERT_NE(base, here.palette().color(QPalette::Window));
+
+  long pid = 0;
+  ASSERT_TRUE(platform::process::start_child(filefun::get_module_path() + "maxplugreg", {}, {}, &pid));
+  struct End {
+    long pid;
+    ~End() { ::kill(static_cast<pid_t>(pid), SIGKILL); }
+  } end{pid};
+  unsigned long window = 0;
+  ASSERT_TRUE(lftest::wait_until([&]() { return (window = lftest::shown_window(title)) != 0; }, 30000));
+  // Drawn once its banner is: a dark blue at its top left corner.
+  QImage shot;
+  const QPoint banner = platform::ui::dlu_rect(4, 4, 230, 64).topLeft() + QPoint(2, 2);
+  ASSERT_TRUE(lftest::wait_until([&]() {
+    shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+    if (!shot.rect().contains(banner)) return false;
+    const QColor c = shot.pixelColor(banner);
+    return c.blue() > c.red() + 40;
+  }, 30000));
+
+  // The field away from its frame (the middle of its right end) and the
+  // window's background beside the row's caption.
+  const QColor in_field = shot.pixelColor(field.right() - 6, field.center().y());
+  const QColor background = shot.pixelColor(1, field.center().y());
+  EXPECT_EQ(in_field.name().toStdString(), background.name().toStdString());
+  EXPECT_NE(in_field.name().toStdString(), base.name().toStdString());
 }
 
 }  // namespace

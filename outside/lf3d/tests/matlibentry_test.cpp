@@ -2,11 +2,14 @@
 // ".jpg" preview and its "_textures" folder move and go together.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "outside/lf3d/matlib.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -60,9 +63,29 @@ TEST_F(MatlibEntry, FailedMoveMovesBackWhatWasMoved) {
   entry("a.material", "a.jpg", "a_textures");
   fs::create_directories(lib("a_textures/sub"));
   // The folder cannot move into itself: the last move fails after the first two.
-  EXPECT_EQ(matlib::rename_mtl_file(lib("a.material"), lib("a_textures/sub/b.material")), 0);
+  std::string why;
+  EXPECT_EQ(matlib::rename_mtl_file(lib("a.material"), lib("a_textures/sub/b.material"), &why), 0);
   EXPECT_EQ(listing(), (std::set<std::string>{"a.material", "a.jpg", "a_textures", "a_textures/wood.png",
                                               "a_textures/sub"}));
+  EXPECT_EQ(why, "无法重命名 (a_textures/: " + std::string(std::strerror(EINVAL)) + ")");
+}
+
+// A part that cannot go keeps the whole entry, the parts moved before it
+// back under their names: here the texture folder, a mount point of its own.
+TEST_F(MatlibEntry, RemoveIsAllOrNothing) {
+  owndisk::ThreadMounts mounts;
+  if (!mounts.ok()) GTEST_SKIP() << "no mount namespace for the test thread";
+  entry("a.material", "a.jpg", "a_textures");
+  const auto before = listing();
+  ASSERT_TRUE(owndisk::make_read_only(lib("a_textures")));
+  std::string why;
+  EXPECT_EQ(matlib::remove_mtl_file(lib("a.material"), &why), 0);
+  EXPECT_EQ(why, "无法删除 (a_textures/: " + std::string(std::strerror(EBUSY)) + ")");
+  EXPECT_EQ(listing(), before);
+  // Without the mount the entry goes whole.
+  ASSERT_TRUE(owndisk::unmount(lib("a_textures")));
+  EXPECT_EQ(matlib::remove_mtl_file(lib("a.material")), 1);
+  EXPECT_EQ(listing(), std::set<std::string>{});
 }
 
 TEST_F(MatlibEntry, RemoveDeletesTheThreePartsWithoutFollowingLinks) {

@@ -11,7 +11,11 @@
 #include "outside/lfui/texlencombo.h"
 #include "outside/lfui/uvaddresscombo.h"
 #include "outside/lfui/iconfun.h"
+#include "testsupport/drawntext.h"
 #include "testsupport/testsupport.h"
+
+#include <functional>
+#include <string>
 
 TEST(ButtonST, CheckStateOfPushLikeAndPlainButtons) {
   CButtonST check("Show Error");
@@ -74,6 +78,56 @@ TEST(ButtonST, ItsWidthHoldsTheWholeCaption) {
       EXPECT_EQ(fitted.copy(caption_part), draw(60).copy(caption_part)) << checked;
     }
   }
+}
+
+// At the width it asks for, a button of the family draws its caption whole
+// in every look it takes: centred or from the left, narrow or not, with an
+// icon or without, pressed, checked or disabled. A caption placed a pixel
+// off, or left a fraction of a pixel short, comes out shortened ("Octr…").
+TEST(ButtonST, AtItsOwnWidthEveryLookDrawsTheWholeCaption) {
+  lftest::TempDir dir;
+  QImage img(16, 16, QImage::Format_ARGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(QString::fromStdString((dir.path() / "262.png").string())));
+  QDir::setSearchPaths("lficons", {QString::fromStdString(dir.path().string())});
+  struct Look {
+    const char* name;
+    std::function<void(CButtonST&, bool)> set;
+  };
+  const Look looks[] = {
+      {"as made", [](CButtonST&, bool) {}},
+      {"pressed", [](CButtonST& b, bool on) { b.setDown(on); }},
+      {"checked", [](CButtonST& b, bool on) { b.SetCheck(on ? 1 : 0, 0); }},
+      {"disabled", [](CButtonST& b, bool on) { b.setEnabled(!on); }},
+  };
+  for (const char* caption : {"Octree", "None", "1:1", "Apply", "查看Alpha通道", "与可见性一致"}) {
+    for (int icon : {0, 262}) {
+      for (bool left : {false, true}) {
+        for (int narrow : {0, 1}) {
+          CButtonST b(QString::fromUtf8(caption));
+          b.setCheckable(true);
+          if (icon) b.init_with_icon(icon, 0);
+          b.set_align_left(left);
+          b.narrow = narrow;
+          b.resize(b.sizeHint());
+          for (const Look& look : looks) {
+            SCOPED_TRACE(std::string(caption) + (icon ? ", icon" : "") + (left ? ", from the left" : ", centred") +
+                         (narrow ? ", narrow, " : ", ") + look.name);
+            look.set(b, true);
+            QString drawn;
+            for (const lftest::DrawnRun& r : lftest::drawn_runs(&b)) {
+              drawn += r.text;
+              EXPECT_GE(r.box.left(), 0.0);
+              EXPECT_LE(r.box.right(), b.width() + 0.5);
+            }
+            EXPECT_EQ(drawn.toStdString(), caption);
+            look.set(b, false);
+          }
+        }
+      }
+    }
+  }
+  QDir::setSearchPaths("lficons", {});
 }
 
 TEST(IconFun, ImageListCutsTheBitmapAndKeysOutMagenta) {

@@ -207,8 +207,12 @@ TEST_F(ImageListTest, SelectionModesAndSignals) {
   EXPECT_EQ(list.get_first_sel_index(), 0);
   EXPECT_GE(changed.count(), 2);
 
-  // Refilling with keep_selection finds the same files again.
+  // Refilling with keep_selection finds the same files again, also from
+  // the folder the list itself names (as the library panels refill).
   list.init_with_path(folder("s"), 1);
+  EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(list.init_with_path(list.get_cur_path(), 1), 3);
+  EXPECT_EQ(list.get_cur_path(), folder("s"));
   EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{0, 2}));
   list.set_mode(1);  // the mode changes the view, not the selection
   EXPECT_EQ(list.get_mode(), 1);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -242,6 +243,69 @@ TEST_F(SuperEditTest, SliderDragIsOneContinuousChange) {
   mouse(slider, QEvent::MouseButtonRelease, low, Qt::NoButton);
   EXPECT_EQ(rec.log, "bce");
   EXPECT_FLOAT_EQ(field.get_pos(), 0.0f);
+  EXPECT_EQ(rec.wrong_sender, 0);
+}
+
+// A step taken while a number is typed but not entered starts from the
+// typed number (clamped into the range), not from the value before the
+// typing; typed text that holds no number leaves the value as the start.
+TEST_F(SuperEditTest, EveryWayOfSteppingStartsFromTheTypedNumber) {
+  field.set_range(0, 100, 1);
+  field.set_format_string("%.0f");
+  field.enable_ver_slider(true);
+  QWidget* slider = field.childAt(field.width() - 4, field.height() / 2);
+  ASSERT_NE(slider, nullptr);
+  const QPoint upper(slider->width() / 2, 3), lower(slider->width() / 2, slider->height() - 2);
+  const auto click = [&](QPoint at) {
+    mouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(slider, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  };
+  const struct {
+    const char* how;
+    std::function<void()> act;
+    float by;
+  } ways[] = {
+      {"Up", [&] { QTest::keyClick(&field, Qt::Key_Up); }, 1},
+      {"Down", [&] { QTest::keyClick(&field, Qt::Key_Down); }, -1},
+      {"PageUp", [&] { QTest::keyClick(&field, Qt::Key_PageUp); }, 10},
+      {"PageDown", [&] { QTest::keyClick(&field, Qt::Key_PageDown); }, -10},
+      {"wheel up", [&] { wheel(&field, 120); }, 1},
+      {"wheel down", [&] { wheel(&field, -120); }, -1},
+      {"slider click, upper half", [&] { click(upper); }, 1},
+      {"slider click, lower half", [&] { click(lower); }, -1},
+      {"slider drag up three pixels",
+       [&] {
+         mouse(slider, QEvent::MouseButtonPress, upper, Qt::LeftButton);
+         mouse(slider, QEvent::MouseMove, upper - QPoint(0, 3), Qt::LeftButton);
+         mouse(slider, QEvent::MouseButtonRelease, upper - QPoint(0, 3), Qt::NoButton);
+       },
+       3},
+  };
+  const struct {
+    const char* typed;
+    float start;
+  } texts[] = {{"12", 12}, {"150", 100}, {"7.5 m", 7.5f}, {"abc", 4}};
+  Recorder rec(field);
+  for (const auto& w : ways)
+    for (const auto& t : texts) {
+      field.set_pos(4);
+      type(QString::fromUtf8(t.typed));
+      rec.log.clear();
+      w.act();
+      const float want = std::clamp(t.start + w.by, 0.0f, 100.0f);
+      EXPECT_FLOAT_EQ(field.get_pos(), want) << w.how << " over " << t.typed;
+      EXPECT_EQ(field.text().toStdString(), field.format_value(want).toStdString()) << w.how << " over " << t.typed;
+      // One whole change, and the owner hears of the new value.
+      EXPECT_EQ(rec.log, "bce") << w.how << " over " << t.typed;
+    }
+
+  // Text the field showed itself is the value, even where the format
+  // rounds it: a step goes on from the value.
+  field.set_pos(2.4f);
+  ASSERT_EQ(field.text(), "2");
+  field.setFocus();
+  QTest::keyClick(&field, Qt::Key_Up);
+  EXPECT_FLOAT_EQ(field.get_pos(), 3.4f);
   EXPECT_EQ(rec.wrong_sender, 0);
 }
 

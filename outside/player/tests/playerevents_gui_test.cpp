@@ -3,7 +3,7 @@
 // hides a model and another switches the camera, the pointer entering and
 // leaving a panel, a click on a model, a distance trigger the walking camera
 // comes near, the start-up event, and an address handed to the desktop's
-// opener as one argument.
+// opener as one argument (any other address refused, with a line on stderr).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -197,6 +197,37 @@ TEST_F(PlayerEvents, AnAddressIsTheOpenersOneArgument) {
   EXPECT_EQ(r.exit_code, 0);
   bool started = false;
   EXPECT_EQ(opened.next(&started), std::vector<std::string>{address});
+  EXPECT_TRUE(started);
+}
+
+// An address that is not for the web is refused; the player has no info bar
+// to say so, so it writes the line the editor's preview shows to stderr.
+// The opener starts only for the web address that comes after them.
+TEST_F(PlayerEvents, ARefusedAddressIsToldOnStderr) {
+  const fs::path bin = dir.path() / "bin";
+  fs::create_directories(bin);
+  fs::create_symlink(lftest::arg_recorder_path(), bin / "xdg-open");
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  lftest::ArgRecording opened(dir.path() / "opened.txt");
+
+  for (const std::string address : {"ftp://example.com/file", "file:///etc/passwd", "javascript:alert(1)",
+                                     "https://example.com/after"}) {
+    SCOPED_TRACE(address);
+    EventScene s;
+    s.w.run_cfg.set_startup_event(event(EVT_OPEN_URL, CGuid(), address));
+    ASSERT_TRUE(save(s));
+    std::string said;
+    const auto r = platform::process::run(player_, {scene_, "--lf-first-frame"}, 60000, {}, &said);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string line = "LFD-Player: 网址未打开: " + address + ", 只能打开 http 或 https 网址\n";
+    EXPECT_EQ(said.find(line) != std::string::npos, address.rfind("https://", 0) != 0) << said;
+  }
+  setenv("PATH", old_path.c_str(), 1);
+  bool started = false;
+  EXPECT_EQ(opened.next(&started), std::vector<std::string>{"https://example.com/after"})
+      << "the opener started for a refused address";
   EXPECT_TRUE(started);
 }
 

@@ -64,7 +64,17 @@ class SfxTest : public lftest::TempEnvTest {
     fs::create_directories(temp_);
     fs::create_directories(outside_);
     setenv("TMPDIR", temp_.c_str(), 1);
+    // Refusals here are read from stderr: no box waits on a display.
+    const char* display = std::getenv("DISPLAY");
+    old_display_ = display ? display : "";
+    had_display_ = display != nullptr;
+    unsetenv("DISPLAY");
   }
+  void TearDown() override {
+    if (had_display_) setenv("DISPLAY", old_display_.c_str(), 1);
+  }
+  std::string old_display_;
+  bool had_display_ = false;
 
   // The packed player: a script that writes where it runs, the modes of what
   // was unpacked and its arguments into the marker, then ends with 7.
@@ -142,6 +152,23 @@ TEST_F(SfxTest, RefusesUnsafeOrForeignArchivesWhole) {
     EXPECT_FALSE(fs::exists(temp_.parent_path() / "evil"));
     EXPECT_TRUE(fs::is_empty(temp_));
   }
+}
+
+// A temporary folder the program cannot unpack into is told as that: the
+// folder and the system's reason, nothing started.
+TEST_F(SfxTest, ATemporaryFolderItCannotUseIsNamedWithTheReason) {
+  const fs::path missing = dir.path() / "no-such-folder";
+  setenv("TMPDIR", missing.c_str(), 1);
+  const fs::path exe = dir.write("hall.exe", stub_ + make_zip(sound_entries(), LF_PAK_PASSWORD));
+  fs::permissions(exe, fs::perms(0755));
+  std::string said;
+  const auto r = platform::process::run(exe.string(), {}, 60000, {}, &said);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(said.rfind("lfsfx: 程序无法解压到临时文件夹 " + missing.string() + " (No such file or directory)", 0), 0u)
+      << said;
+  EXPECT_FALSE(fs::exists(marker_));
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 }  // namespace

@@ -1,0 +1,534 @@
+// The libraries' writers: the material library (its store from the material
+// panel, 重命名 and 删除 in the library panel, the user library folder it
+// makes), and the sky box, sun and UI style libraries (each store with its
+// preview, each delete from the thumbnails' menu). Every row starts from an
+// entry stored as the user stores it, and ends by checking that the lists
+// show what the folder holds.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <fnmatch.h>
+#include <memory>
+
+#include "core/appinfo/appinfo.h"
+#include "editor/panels/environment/skyboxedit.h"
+#include "editor/panels/environment/skyboxpage.h"
+#include "editor/panels/environment/sunedit.h"
+#include "editor/panels/environment/sunpage.h"
+#include "editor/panels/material/materialpanel.h"
+#include "editor/panels/material/matlibpanel.h"
+#include "editor/panels/model/brower.h"
+#include "editor/panels/model/modelprop.h"
+#include "editor/panels/pages/pages.h"
+#include "editor/panels/uidesign/uilib.h"
+#include "editor/shell/bars/funcstrip.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/tabpages.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/popupmenus.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/skybox.h"
+#include "outside/lfcom/menufun.h"
+#include "outside/lfcom/modellist.h"
+#include "outside/lfui/buttonst.h"
+#include "outside/lfui/imagelist.h"
+#include "outside/lfui/reportlist.h"
+#include "render/tests/texsupport.h"
+#include "testsupport/testsupport.h"
+#include "tests/writers/writers.h"
+
+namespace writers {
+
+namespace {
+
+using platform::ui::Answer;
+
+QAbstractButton* button(QWidget* w, int id) {
+  return w ? w->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id)) : nullptr;
+}
+
+void click(QAbstractButton* b) {
+  ASSERT_NE(b, nullptr);
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Runs fn on the modal dialog named `name` once it is up; a dialog that
+// never comes is a failure.
+void when_modal(const QString& name, std::function<void(QDialog*)> fn) {
+  auto* timer = new QTimer;
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, name, fn, waited]() {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (d && d->isVisible() && d->objectName() == name) {
+      timer->stop();
+      timer->deleteLater();
+      fn(d);
+    } else if (waited->hasExpired(lftest::kStateWaitMs)) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << name.toStdString() << " did not show";
+    }
+  });
+  timer->start(10);
+}
+
+// Types the name into the name prompt once it shows and presses its OK.
+void type_name(const std::string& name) {
+  when_modal(QStringLiteral("str_input"), [name](QDialog* d) {
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("ctl_1000"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromStdString(name));
+    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+}
+
+// The mode button of the function strip.
+void choose_mode(Run& run, int key) {
+  CButtonST* b = run.frame()->GetMainBar()->GetFuncStrip()->GetButton(key);
+  ASSERT_NE(b, nullptr) << key;
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+template <class P>
+P* shown_page(Run& run) {
+  for (P* p : run.frame()->findChildren<P*>())
+    if (p->isVisible()) return p;
+  return nullptr;
+}
+
+// Clicks the thumbnail of `file` (selecting it only).
+void click_item(CImageListCtrl* list, const std::string& file) {
+  ASSERT_NE(list, nullptr);
+  const int item = list->find_from_filename(file);
+  ASSERT_GE(item, 0) << "no thumbnail of " << file;
+  QAbstractItemView* view = list->current_view();
+  const QModelIndex index = view->model()->index(item, 0);
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+  ASSERT_EQ(list->get_first_sel_index(), item);
+}
+
+// Clicks the thumbnail of `file`, then chooses the command from the menu a
+// right click on it pops up.
+void menu_command(CImageListCtrl* list, const std::string& file, int command) {
+  click_item(list, file);
+  if (::testing::Test::HasFatalFailure()) return;
+  bool offered = false;
+  menufun::MenuExecHandler old = menufun::set_menu_exec_handler([&](QMenu* menu, const QPoint&) {
+    for (QAction* a : menu->actions())
+      if (menufun::get_command(a) == command && a->isEnabled()) offered = true;
+    return offered ? command : 0;
+  });
+  QAbstractItemView* view = list->current_view();
+  const QPoint at = view->visualRect(view->model()->index(list->find_from_filename(file), 0)).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &event);
+  menufun::set_menu_exec_handler(old);
+  EXPECT_TRUE(offered) << "the thumbnail's menu has no command " << command;
+}
+
+// The files a list shows, sorted.
+std::vector<std::string> shown(const CImageListCtrl* list) {
+  std::vector<std::string> out;
+  for (int i = 0; list && i < list->get_item_count(); ++i) out.push_back(list->get_filename(i));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The names in `folder` that match `pattern`, as full paths through `to`.
+std::vector<std::string> on_disk(const fs::path& folder, const char* pattern,
+                                 const std::function<std::string(const fs::path&)>& to) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (fnmatch(pattern, it->path().filename().c_str(), 0) == 0) out.push_back(to(it->path()));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A small picture in the row's folder, outside every library.
+std::string picture(Run& run, const std::string& name, std::uint32_t rgb) {
+  return run.dir().write("pics/" + name, texsupport::bmp_bytes(8, 8, rgb)).string();
+}
+
+// ---- the material library ----
+
+fs::path user_matlib() { return appinfo::get_user_matlib_path(); }
+
+// The demo scene opened through File > Open, its first model chosen in the
+// model list and the material page shown.
+bool material_page_ready(Run& run) {
+  if (!run.open_editor()) return false;
+  const fs::path scenes = run.dir().path() / "scenes";
+  fs::create_directories(scenes);
+  fs::copy_file(Run::build_install() / "demo.lfd", scenes / "demo.lfd");
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({(scenes / "demo.lfd").string()});
+  run.frame()->OnFileOpen();
+  choose_mode(run, PAGE_MODEL);
+  auto* browser = run.frame()->findChild<CDlgBrower*>();
+  if (!browser) return false;
+  CReportList* list = browser->GetList();
+  const QModelIndex index = list->model()->index(0, 0);
+  if (!index.isValid()) return false;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+  if (run.world()->selection.size() == 0) return false;
+  run.frame()->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
+  g_model_prop_page->GetTabCtrl()->ShowPage(TAB_MODEL_MATERIAL);
+  return g_material_panel != nullptr;
+}
+
+// The material panel's "Add to MatLib" with the name typed in.
+void store_material(const std::string& name) {
+  type_name(name);
+  click(button(g_material_panel, 1228));
+}
+
+// The library panel on its User Lib tab (the tab clicked).
+CImageListCtrl* user_tab() {
+  if (!g_matlib_panel) return nullptr;
+  auto* tab = g_matlib_panel->findChild<QTabWidget*>(QStringLiteral("ctl_1190"));
+  QTabBar* bar = tab->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  return tab->currentIndex() == 1 ? g_matlib_panel->GetUserList() : nullptr;
+}
+
+// An entry "t1" stored through the panel; the library folder.
+fs::path material_entry(Run& run) {
+  if (!material_page_ready(run)) {
+    ADD_FAILURE() << "no model's material page";
+    return {};
+  }
+  store_material("t1");
+  EXPECT_TRUE(fs::exists(user_matlib() / "t1.material"));
+  EXPECT_TRUE(fs::exists(user_matlib() / "t1.jpg"));
+  return user_matlib();
+}
+
+// The User Lib list shows the previews the folder holds.
+void user_list_as_on_disk(Run&) {
+  ASSERT_NE(g_matlib_panel, nullptr);
+  EXPECT_EQ(shown(g_matlib_panel->GetUserList()),
+            on_disk(user_matlib(), "*.jpg", [](const fs::path& p) { return p.string(); }));
+  EXPECT_NE(g_matlib_panel->GetUserList()->find_from_filename((user_matlib() / "t1.jpg").string()), -1);
+}
+
+// ---- the preset libraries ----
+
+fs::path skybox_lib() { return appinfo::get_edit_time_skybox_path(); }
+fs::path sun_lib() { return appinfo::get_edit_time_sun_path(); }
+fs::path style_lib() { return appinfo::get_edit_time_ui_path(); }
+
+std::string preview_of(const fs::path& preset) { return ISkybox::get_preview_img_file(preset.string()); }
+
+// The sky box editor from the page's "新建...": the back face, the name,
+// "存入样式库"; an editor left open is closed with "取 消".
+void store_skybox(Run& run, const std::string& name, const std::string& back) {
+  choose_mode(run, PAGE_SKYBOX);
+  CDlgSkybox* page = shown_page<CDlgSkybox>(run);
+  ASSERT_NE(page, nullptr);
+  when_modal(QStringLiteral("dlg_354"), [name, back](QDialog* d) {
+    static_cast<CDlgEditSkybox*>(d)->SetFaceFile(ISkybox::FACE_BK, back);
+    type_name(name);
+    click(button(d, 1));
+    if (d->isVisible()) click(button(d, 2));
+  });
+  click(button(page, 3223));
+}
+
+fs::path skybox_entry(Run& run) {
+  if (!run.open_editor()) return {};
+  store_skybox(run, "SkyMid", picture(run, "sky.bmp", 0x336699));
+  EXPECT_TRUE(fs::exists(skybox_lib() / "SkyMid.skybox"));
+  EXPECT_TRUE(fs::exists(skybox_lib() / "SkyMid_textures" / "preview.jpg"));
+  return skybox_lib();
+}
+
+void skybox_list_as_on_disk(Run& run) {
+  CDlgSkybox* page = shown_page<CDlgSkybox>(run);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(shown(page->list()), on_disk(skybox_lib(), "*.skybox", preview_of));
+  EXPECT_NE(page->list()->find_from_filename(preview_of(skybox_lib() / "SkyMid.skybox")), -1);
+}
+
+// The sun editor from the page's "新建": a flare, the name, "存入样式库", then "取 消".
+void store_sun(Run& run, const std::string& name, const std::string& flare) {
+  choose_mode(run, PAGE_SUN);
+  ASSERT_NE(g_sun_panel, nullptr);
+  when_modal(QStringLiteral("dlg_385"), [name, flare](QDialog* d) {
+    static_cast<CDlgSunEdit*>(d)->AddFlareFile(flare);
+    type_name(name);
+    click(button(d, 3));
+    click(button(d, 2));
+  });
+  click(button(g_sun_panel, 3225));
+}
+
+fs::path sun_entry(Run& run) {
+  if (!run.open_editor()) return {};
+  store_sun(run, "SunMid", picture(run, "flare.bmp", 0xffcc00));
+  EXPECT_TRUE(fs::exists(sun_lib() / "SunMid.sun"));
+  EXPECT_TRUE(fs::exists(sun_lib() / "SunMid_textures" / "preview.jpg"));
+  return sun_lib();
+}
+
+void sun_list_as_on_disk(Run&) {
+  ASSERT_NE(g_sun_panel, nullptr);
+  EXPECT_EQ(shown(g_sun_panel->list()), on_disk(sun_lib(), "*.sun", preview_of));
+  EXPECT_NE(g_sun_panel->list()->find_from_filename(preview_of(sun_lib() / "SunMid.sun")), -1);
+}
+
+// The UI designer's "页面模板管理器", with fn run on the style library.
+void in_style_library(Run& run, std::function<void(CDlgUiLib*)> fn) {
+  choose_mode(run, PAGE_UI_DESIGNER);
+  when_modal(QStringLiteral("dlg_%1").arg(int(CDlgUiLib::IDD)), [fn](QDialog* d) {
+    fn(static_cast<CDlgUiLib*>(d));
+    if (d->isVisible()) click(button(d, 2));
+  });
+  auto* templates = run.frame()->findChild<QAbstractButton*>(QStringLiteral("ctl_3601"));
+  ASSERT_NE(templates, nullptr);
+  click(templates);
+}
+
+// "将当前界面设计存入样式库" with the name typed in.
+void store_style(CDlgUiLib* lib, const std::string& name) {
+  type_name(name);
+  click(button(lib, 3458));
+}
+
+void style_list_as_on_disk(CDlgUiLib* lib, bool with_entry = true) {
+  EXPECT_EQ(shown(lib->GetList()), on_disk(style_lib(), "*.ui", preview_of));
+  if (with_entry) {
+    EXPECT_NE(lib->GetList()->find_from_filename(preview_of(style_lib() / "StyleMid.ui")), -1);
+  }
+}
+
+fs::path style_entry(Run& run) {
+  if (!run.open_editor()) return {};
+  in_style_library(run, [](CDlgUiLib* lib) { store_style(lib, "StyleMid"); });
+  EXPECT_TRUE(fs::exists(style_lib() / "StyleMid.ui"));
+  EXPECT_TRUE(fs::exists(style_lib() / "StyleMid_textures" / "preview.jpg"));
+  return style_lib();
+}
+
+const char* const kStoreFailed = ", 保存失败, 原有文件未改变。";
+
+}  // namespace
+
+std::vector<Row> library_rows() {
+  std::vector<Row> rows;
+  for (Disk disk : {Disk::read_only, Disk::full}) {
+    Row r;
+    r.disk = disk;
+
+    r.writer = "material library store (material panel, Add to MatLib)";
+    r.prepare = material_entry;
+    r.act = [](Run&) { store_material("t2"); };
+    r.told = {"{folder}/t2.material" + std::string(kStoreFailed), "{why}"};
+    r.check = user_list_as_on_disk;
+    rows.push_back(r);
+
+    // A store over an entry keeps the old one whole.
+    r.writer = "material library store over an entry (Add to MatLib, Overwrite? Yes)";
+    r.act = [](Run& run) {
+      run.boxes->answer(Answer::Yes);
+      store_material("t1");
+    };
+    r.told = {"{folder}/t1.material" + std::string(kStoreFailed), "{why}"};
+    rows.push_back(r);
+
+    // The user library folder, made by the first store.
+    r.writer = "material library store making the user library folder";
+    r.prepare = [](Run& run) -> fs::path {
+      if (!material_page_ready(run)) return {};
+      const fs::path folder = user_matlib();  // made when missing: asked once
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      return folder.parent_path().parent_path();  // Userdata/
+    };
+    r.act = [](Run&) { store_material("t2"); };
+    if (disk == Disk::read_only) {
+      r.told = {"无法创建用户材质库目录!\n", "{folder}/matlib", "{why}"};
+    } else {
+      // Making a folder takes no room of the disk: it is made, as an empty
+      // folder would be on any first store, and the entry fails.
+      r.told = {"{folder}/matlib/t2.material" + std::string(kStoreFailed), "{why}"};
+      r.may_change = {"matlib"};
+    }
+    r.check = {};
+    rows.push_back(r);
+  }
+  {
+    Row r;
+    r.writer = "material library store with room for the entry's file but not its preview";
+    r.disk = Disk::full;
+    r.room = 8192;  // two pages: the material file (the demo's material names no texture)
+    r.prepare = material_entry;
+    r.act = [](Run&) { store_material("t2"); };
+    r.told = {"{folder}/t2.material" + std::string(kStoreFailed) + "\n预览图无法保存 (t2.jpg: {why})"};
+    r.check = user_list_as_on_disk;
+    rows.push_back(r);
+  }
+  // Renaming and deleting take no room of the disk; only the read-only
+  // folder refuses them.
+  {
+    Row r;
+    r.writer = "material library 重命名";
+    r.prepare = material_entry;
+    r.act = [](Run&) {
+      CImageListCtrl* list = user_tab();
+      ASSERT_NE(list, nullptr);
+      click_item(list, (user_matlib() / "t1.jpg").string());
+      when_modal(QStringLiteral("str_input"), [](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("ctl_1000"));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("t3"));
+        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      });
+      click(button(g_matlib_panel, 1192));
+    };
+    r.told = {"{folder}/t1.material, 重命名失败, 原有文件未改变。\n无法重命名 (t1.material: {why})"};
+    r.check = user_list_as_on_disk;
+    rows.push_back(r);
+
+    r.writer = "material library 删除";
+    r.act = [](Run& run) {
+      CImageListCtrl* list = user_tab();
+      ASSERT_NE(list, nullptr);
+      click_item(list, (user_matlib() / "t1.jpg").string());
+      run.boxes->answer(Answer::Yes);
+      click(button(g_matlib_panel, 1191));
+    };
+    r.told = {"{folder}/t1.material, 删除失败, 原有文件未改变。\n无法删除 (t1.jpg: {why})"};
+    rows.push_back(r);
+  }
+
+  for (Disk disk : {Disk::read_only, Disk::full}) {
+    Row r;
+    r.disk = disk;
+    r.writer = "sky box store (sky box editor, 存入样式库)";
+    r.prepare = skybox_entry;
+    r.act = [](Run& run) { store_skybox(run, "SkyNew", picture(run, "new.bmp", 0x00ff00)); };
+    r.told = {"{folder}/SkyNew.skybox" + std::string(kStoreFailed), "{why}"};
+    r.check = skybox_list_as_on_disk;
+    rows.push_back(r);
+
+    r.writer = "sun store (sun editor, 存入样式库)";
+    r.prepare = sun_entry;
+    r.act = [](Run& run) { store_sun(run, "SunNew", picture(run, "new.bmp", 0x00ff00)); };
+    r.told = {"{folder}/SunNew.sun" + std::string(kStoreFailed), "{why}"};
+    r.check = sun_list_as_on_disk;
+    rows.push_back(r);
+
+    r.writer = "UI style store (页面模板管理器, 将当前界面设计存入样式库)";
+    r.prepare = style_entry;
+    r.act = [](Run& run) {
+      in_style_library(run, [](CDlgUiLib* lib) {
+        store_style(lib, "StyleNew");
+        style_list_as_on_disk(lib);
+      });
+    };
+    r.told = {"{folder}/StyleNew.ui" + std::string(kStoreFailed), "{why}"};
+    r.check = {};
+    rows.push_back(r);
+
+    // An installation has no UI style library until the first store makes it.
+    r.writer = "UI style store making the style library folder";
+    r.prepare = [](Run& run) -> fs::path {
+      if (!run.open_editor()) return {};
+      const fs::path folder = style_lib();
+      EXPECT_FALSE(fs::exists(folder));
+      return folder.parent_path().parent_path();  // SysDataE/
+    };
+    r.act = [](Run& run) {
+      in_style_library(run, [](CDlgUiLib* lib) {
+        store_style(lib, "StyleNew");
+        style_list_as_on_disk(lib, false);
+      });
+    };
+    // Making a folder takes no room of the disk: the full disk refuses the
+    // entry, and the folder the store made goes with it.
+    r.told = {"{folder}/uidesign/StyleNew.ui" + std::string(kStoreFailed),
+              disk == Disk::read_only ? "无法创建目录 ({folder}/uidesign/: {why})" : "{why}"};
+    rows.push_back(r);
+  }
+  {
+    // The preview is part of the entry: a disk with room for the preset
+    // file and its picture but not for the preview stores nothing.
+    // Two pages for the preset file, one for its picture.
+    Row r;
+    r.disk = Disk::full;
+    r.room = 12288;
+    r.writer = "sky box store with room for the file but not the preview";
+    r.prepare = skybox_entry;
+    r.act = [](Run& run) { store_skybox(run, "SkyNew", picture(run, "new.bmp", 0x00ff00)); };
+    r.told = {"{folder}/SkyNew.skybox" + std::string(kStoreFailed) +
+              "\n预览图无法保存 (SkyNew_textures/preview.jpg: {why})"};
+    r.check = skybox_list_as_on_disk;
+    rows.push_back(r);
+
+    r.writer = "sun store with room for the file but not the preview";
+    r.prepare = sun_entry;
+    r.act = [](Run& run) { store_sun(run, "SunNew", picture(run, "new.bmp", 0x00ff00)); };
+    r.told = {"{folder}/SunNew.sun" + std::string(kStoreFailed) + "\n预览图无法保存 (SunNew_textures/preview.jpg: {why})"};
+    r.check = sun_list_as_on_disk;
+    rows.push_back(r);
+  }
+  // Deleting takes no room of the disk; only the read-only folder refuses it.
+  {
+    Row r;
+    r.writer = "sky box delete (thumbnail menu, 删除)";
+    r.prepare = skybox_entry;
+    r.act = [](Run& run) {
+      CDlgSkybox* page = shown_page<CDlgSkybox>(run);
+      ASSERT_NE(page, nullptr);
+      run.boxes->answer(Answer::Yes);
+      menu_command(page->list(), preview_of(skybox_lib() / "SkyMid.skybox"), ID_SKYBOX_DELETE);
+    };
+    r.told = {"{folder}/SkyMid.skybox, 删除失败, 原有文件未改变。\n无法删除 (SkyMid_textures/: {why})"};
+    r.check = skybox_list_as_on_disk;
+    rows.push_back(r);
+
+    r.writer = "sun delete (thumbnail menu, 删除)";
+    r.prepare = sun_entry;
+    r.act = [](Run& run) {
+      run.boxes->answer(Answer::Yes);
+      menu_command(g_sun_panel->list(), preview_of(sun_lib() / "SunMid.sun"), ID_SUN_DELETE);
+    };
+    r.told = {"{folder}/SunMid.sun, 删除失败, 原有文件未改变。\n无法删除 (SunMid_textures/: {why})"};
+    r.check = sun_list_as_on_disk;
+    rows.push_back(r);
+
+    r.writer = "UI style delete (thumbnail menu, 删除)";
+    r.prepare = style_entry;
+    r.act = [](Run& run) {
+      in_style_library(run, [&run](CDlgUiLib* lib) {
+        run.boxes->answer(Answer::Yes);
+        menu_command(lib->GetList(), preview_of(style_lib() / "StyleMid.ui"), CDlgUiLib::ID_DELETE);
+        style_list_as_on_disk(lib);
+      });
+    };
+    r.told = {"{folder}/StyleMid.ui, 删除失败, 原有文件未改变。\n无法删除 (StyleMid_textures/: {why})"};
+    r.check = {};
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+}  // namespace writers

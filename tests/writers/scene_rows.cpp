@@ -1,0 +1,133 @@
+// The scene's own writers: File > Save, Save As (copying the textures, also
+// into a texture folder that cannot take them), Backup and Export selected
+// of an opened scene.
+#include <QAbstractButton>
+
+#include "editor/shell/dialogs/saveas.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/model.h"
+#include "outside/lfmdl/mesh.h"
+#include "outside/lfmdl/meshgen.h"
+#include "testsupport/modal.h"
+#include "tests/writers/writers.h"
+
+namespace writers {
+
+namespace {
+
+// The demo scene copied into the row's folder "scenes/" and opened through
+// File > Open, then changed by a new model; returns the folder.
+fs::path opened_demo(Run& run) {
+  const fs::path folder = run.dir().path() / "scenes";
+  fs::create_directories(folder);
+  fs::copy_file(Run::build_install() / "demo.lfd", folder / "demo.lfd");
+  if (!run.open_editor()) return {};
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({(folder / "demo.lfd").string()});
+  run.frame()->OnFileOpen();
+  EXPECT_EQ(run.world()->get_project_filename(), (folder / "demo.lfd").string());
+  auto m = IModel::create_empty(run.world(), "added");
+  m->set_main_mesh(IMesh::create_from_sys_mesh(run.world()->core, meshgen::make_box(1, 1, 1), nullptr));
+  run.world()->model_scene.models.push_back(m);
+  run.world()->set_modified();
+  return folder;
+}
+
+// The same with the demo's textures beside it ("demo_textures/"), so that
+// a save copying them has pictures to copy; returns the scene's folder.
+fs::path opened_demo_with_textures(Run& run) {
+  const fs::path folder = run.dir().path() / "scenes";
+  fs::create_directories(folder);
+  fs::copy(Run::build_install() / "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
+  return opened_demo(run);
+}
+
+// The scene keeps its name and counts as not saved.
+void scene_as_before(Run& run) {
+  EXPECT_EQ(run.world()->get_project_filename(), (run.folder / "demo.lfd").string());
+  EXPECT_TRUE(run.world()->is_project_need_save()) << "the failed save counts as not saved";
+}
+
+}  // namespace
+
+std::vector<Row> scene_rows() {
+  std::vector<Row> rows;
+  for (Disk disk : {Disk::read_only, Disk::full}) {
+    Row r;
+    r.writer = "scene File > Save";
+    r.disk = disk;
+    r.prepare = opened_demo;
+    r.act = [](Run& run) { run.frame()->OnCommand(ID_FILE_SAVE); };
+    r.told = {"{folder}/demo.lfd", "{why}"};
+    r.check = scene_as_before;
+    rows.push_back(r);
+
+    // Save As into the same folder under a new name, its textures copied.
+    r.writer = "scene File > Save As (textures copied)";
+    r.act = [](Run& run) {
+      lftest::FileDialogScript dialogs;
+      dialogs.accept({(run.folder / "other.lfd").string()});
+      lftest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
+        auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
+        click(CDlgSaveAs::IDC_BROWSE);
+        click(CDlgSaveAs::IDC_COPY_ON);
+        click(1);
+      });
+      EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
+    };
+    r.told = {"{folder}/other.lfd", "{why}"};
+    rows.push_back(r);
+
+    // Save As copying the textures into the new scene's texture folder,
+    // which cannot take them (the scene's own folder can).
+    r.writer = "scene File > Save As: the textures copied beside the new scene";
+    r.prepare = [](Run& run) {
+      const fs::path scenes = opened_demo_with_textures(run);
+      if (scenes.empty()) return fs::path();
+      fs::create_directories(scenes / "other_textures");
+      return scenes / "other_textures";
+    };
+    r.act = [](Run& run) {
+      lftest::FileDialogScript dialogs;
+      dialogs.accept({(run.folder.parent_path() / "other.lfd").string()});
+      lftest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
+        auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
+        click(CDlgSaveAs::IDC_BROWSE);
+        click(CDlgSaveAs::IDC_COPY_ON);
+        click(1);
+      });
+      EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
+    };
+    r.told = {"other_textures/: {why}"};
+    r.check = [](Run& run) {
+      const fs::path scenes = run.folder.parent_path();
+      EXPECT_EQ(run.world()->get_project_filename(), (scenes / "demo.lfd").string());
+      EXPECT_TRUE(run.world()->is_project_need_save());
+      EXPECT_FALSE(fs::exists(scenes / "other.lfd")) << "a scene without its textures";
+    };
+    rows.push_back(r);
+    r.check = scene_as_before;
+    r.prepare = opened_demo;
+
+    // File > 备份 and 导出选中: a copy of the scene (of its selection) with
+    // its textures, the scene itself untouched.
+    for (const bool selected : {false, true}) {
+      r.writer = selected ? "scene File > Export selected" : "scene File > Backup";
+      r.act = [selected](Run& run) {
+        if (selected) {
+          ASSERT_TRUE(run.frame()->OnCommand(32893));  // 选择 > 所有可见对象
+        }
+        lftest::FileDialogScript dialogs;
+        dialogs.accept({(run.folder / "copy.lfd").string()});
+        EXPECT_TRUE(run.frame()->OnCommand(selected ? ID_EXPORT_SELECTED : ID_FILE_BACKUP));
+      };
+      r.told = {"{folder}/copy.lfd", "{why}", "备份过程中发生错误!"};
+      rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+}  // namespace writers
