@@ -33,8 +33,7 @@ std::vector<std::string> ArgRecording::next(bool* started) {
       [this] {
         std::error_code e;
         return std::filesystem::exists(file_, e);
-      },
-      10000);
+      });
   if (started) *started = ran;
   std::vector<std::string> args;
   if (!ran) return args;

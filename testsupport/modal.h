@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -10,21 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/testsupport.h"
+
 namespace lftest {
 
 // Runs fn on the modal dialog of type D once it shows. A dialog that never
-// shows is a failure once the event loop has waited about ten seconds for it.
+// shows is a failure once the event loop has waited for it as long as any
+// state wait does.
 template <class D>
 void when_modal(std::function<void(D*)> fn) {
   auto* timer = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn, ticks]() {
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, fn, waited]() {
     auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
     if (dlg && dlg->isVisible()) {
       timer->stop();
       timer->deleteLater();
       fn(dlg);
-    } else if (++*ticks > 1000) {
+    } else if (waited->hasExpired(kStateWaitMs)) {
       timer->stop();
       timer->deleteLater();
       ADD_FAILURE() << "the dialog did not show";

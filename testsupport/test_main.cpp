@@ -11,16 +11,6 @@
 
 #ifdef LF_GUI_TEST_MAIN
 #include <QApplication>
-#include <dlfcn.h>
-
-// Mesa's GL libraries are unloaded when the application object goes; a leak
-// report made after that can no longer tell whose allocation it saw. Keeping
-// them loaded lets the leak checker name (and skip) the driver's own.
-static void keep_gl_driver_loaded() {
-  const char* libs[] = {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                        "libgallium_dri.so", "libLLVM-15.so.1", "libLLVM-14.so.1", "libglapi.so.0"};
-  for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 #endif
 
 int main(int argc, char** argv) {
@@ -36,7 +26,7 @@ int main(int argc, char** argv) {
   (void)listing;
   int result = RUN_ALL_TESTS();
 #ifdef LF_GUI_TEST_MAIN
-  keep_gl_driver_loaded();
+  gfx::keep_gl_driver_loaded();
 #endif
   return result;
 }

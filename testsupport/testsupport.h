@@ -97,7 +97,10 @@ class TempEnvTest : public ::testing::Test {
   TempDir dir;
 };
 
-// Runs the Qt event loop until pred() holds or timeout_ms passes.
-bool wait_until(const std::function<bool()>& pred, int timeout_ms = 5000);
+// Runs the Qt event loop until pred() holds or timeout_ms passes. The time
+// is only a safety net for a state that never comes: generous, so that a
+// machine with every core busy (or a sanitizer build) still gets there.
+constexpr int kStateWaitMs = 30000;
+bool wait_until(const std::function<bool()>& pred, int timeout_ms = kStateWaitMs);
 
 }  // namespace lftest

@@ -1,12 +1,16 @@
 #include "testsupport/xkeys.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+
+#include "testsupport/testsupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace lftest {
@@ -74,20 +78,24 @@ bool move_pointer(unsigned long window, int x, int y) {
 
 namespace {
 
-bool send_button(unsigned button, bool down) {
+// Sends the button's events (true a press, false a release) as one batch:
+// queued here and flushed together, so the server stamps them with times
+// that follow one another closely. Nothing else of the test's runs between.
+bool send_buttons(unsigned button, std::initializer_list<bool> downs) {
   Display* d = x_display();
   auto fake = reinterpret_cast<FakeButton>(xtest_symbol("XTestFakeButtonEvent"));
   if (!d || !fake) return false;
-  fake(d, button, down ? 1 : 0, 0);
+  for (bool down : downs) fake(d, button, down ? 1 : 0, 0);
   XSync(d, False);
   return true;
 }
 
 }  // namespace
 
-bool press_pointer(unsigned button) { return send_button(button, true); }
-bool release_pointer(unsigned button) { return send_button(button, false); }
-bool click_pointer(unsigned button) { return press_pointer(button) && release_pointer(button); }
+bool press_pointer(unsigned button) { return send_buttons(button, {true}); }
+bool release_pointer(unsigned button) { return send_buttons(button, {false}); }
+bool click_pointer(unsigned button) { return send_buttons(button, {true, false}); }
+bool double_click_pointer(unsigned button) { return send_buttons(button, {true, false, true, false}); }
 
 bool resize_window(unsigned long window, int width, int height) {
   Display* d = x_display();
@@ -142,6 +150,21 @@ FocusWindow focus_window() {
   }
   out.title.clear();
   return out;
+}
+
+bool wait_for_server_size(QWidget* w) {
+  Display* d = x_display();
+  if (!d || !w) return false;
+  QWidget* top = w->window();
+  return wait_until([d, top]() {
+    if (!top->isVisible() || !top->testAttribute(Qt::WA_WState_Created)) return false;
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(d, Window(top->winId()), &root, &x, &y, &width, &height, &border, &depth)) return false;
+    const qreal ratio = top->devicePixelRatioF();
+    return int(width) == qRound(top->width() * ratio) && int(height) == qRound(top->height() * ratio);
+  });
 }
 
 unsigned long shown_window(const std::string& title) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class QWidget;
+
 namespace lftest {
 
 class HeldKey {
@@ -33,6 +35,12 @@ bool move_pointer(unsigned long window, int x, int y);
 // Presses and releases a button (1 the left one, 3 the right one) where
 // the pointer is.
 bool click_pointer(unsigned button = 1);
+// Two clicks of the button where the pointer is, as a user's double click.
+// All four button events reach the X server in one request batch, so their
+// times lie a few milliseconds apart however busy the machine is: two
+// clicks sent one by one, with the test's own work between them, may fall
+// further apart than the double-click interval and count as two clicks.
+bool double_click_pointer(unsigned button = 1);
 // The same in two halves, for a drag: the button held down, then let go.
 bool press_pointer(unsigned button = 1);
 bool release_pointer(unsigned button = 1);
@@ -51,6 +59,15 @@ struct FocusWindow {
   std::string title;
 };
 FocusWindow focus_window();
+
+// Waits until the widget's window stands on the X server at the size the
+// toolkit gives it. The toolkit learns of each size the server takes from
+// a notice that comes later, and may meanwhile go back to a size the
+// window had a moment before (a dialog just shown, its default size for a
+// while): what a test measures of the window's widgets then is not what
+// the screen shows. False (after the usual state wait) when the two never
+// agree, or the server cannot be asked.
+bool wait_for_server_size(QWidget* w);
 
 // The shown top-level window with that title, of whichever program (another
 // program's dialog a test looks at); 0 while there is none.

@@ -50,8 +50,7 @@ class HostProgram {
               return true;
             }
           return process_.state() == QProcess::NotRunning;
-        },
-        15000);
+        });
     return found;
   }
   bool finished() { return process_.waitForFinished(10000) && process_.exitCode() == 0; }

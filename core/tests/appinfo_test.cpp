@@ -347,7 +347,7 @@ TEST_F(ProjectRemoval, RemovesTheFirstLevelFolderOfADeepProject) {
   fs::create_directories(fs::path(work) / "other");
   std::ofstream(a / "b" / "c" / "scene.lfd") << "s";
   EXPECT_EQ(appinfo::delete_project_if_in_lfd_temp_path(sweeper, s(a / "b" / "c" / "scene.lfd")), 1);
-  EXPECT_TRUE(lftest::wait_until([&] { return !fs::exists(a); }, 20000));
+  EXPECT_TRUE(lftest::wait_until([&] { return !fs::exists(a); }));
   EXPECT_TRUE(fs::is_directory(fs::path(work) / "other"));
   EXPECT_TRUE(fs::is_directory(work));
 }

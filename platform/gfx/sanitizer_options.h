@@ -18,4 +18,22 @@
 // reachable and scans it.
 #pragma once
 
+#include <dlfcn.h>
+
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
+namespace gfx {
+
+// Mesa's GL libraries are unloaded when the last context and the
+// application object go; a leak report made after that can no longer tell
+// whose allocation it saw (the driver's frames show as an unknown module).
+// Called while the driver is loaded, this keeps it for the life of the
+// process, so that the leak checker names (and its suppressions skip) the
+// driver's own. Loads nothing that is not loaded already.
+inline void keep_gl_driver_loaded() {
+  const char* libs[] = {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                        "libgallium_dri.so", "libLLVM-15.so.1", "libLLVM-14.so.1", "libglapi.so.0"};
+  for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace gfx

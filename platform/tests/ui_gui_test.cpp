@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QFont>
@@ -55,11 +56,12 @@ TEST(MessageBox, DefaultBoxShowsItsTextAsItIs) {
   QString shown = QStringLiteral("<no box>");
   Qt::TextFormat format = Qt::AutoText;
   QTimer watch;
-  int ticks = 0;
+  QElapsedTimer waited;
+  waited.start();
   QObject::connect(&watch, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) {
-      if (++ticks > 1000) watch.stop();  // about ten seconds: the box never came
+      if (waited.hasExpired(lftest::kStateWaitMs)) watch.stop();  // the box never came
       return;
     }
     watch.stop();

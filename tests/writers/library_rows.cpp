@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -47,6 +48,7 @@
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/reportlist.h"
 #include "render/tests/texsupport.h"
+#include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
 
 namespace writers {
@@ -68,14 +70,15 @@ void click(QAbstractButton* b) {
 // never comes is a failure.
 void when_modal(const QString& name, std::function<void(QDialog*)> fn) {
   auto* timer = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, fn, ticks]() {
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, name, fn, waited]() {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (d && d->isVisible() && d->objectName() == name) {
       timer->stop();
       timer->deleteLater();
       fn(d);
-    } else if (++*ticks > 1000) {
+    } else if (waited->hasExpired(lftest::kStateWaitMs)) {
       timer->stop();
       timer->deleteLater();
       ADD_FAILURE() << name.toStdString() << " did not show";

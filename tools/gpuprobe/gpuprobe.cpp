@@ -46,10 +46,20 @@ std::int64_t ask_gl(int argc, char** argv) {
   std::int64_t bytes = gpuprobe::glx_video_memory();
   if (bytes <= 0) bytes = gpuprobe::nvx_video_memory();
   ctx.doneCurrent();
+  gfx::keep_gl_driver_loaded();
   return bytes;
 }
 
 }  // namespace
+
+// Under the leak checker (sanitizer builds): Mesa's GL driver keeps small
+// allocations for the life of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\n"
+         "leak:libgallium\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libLLVM\n";
+}
 
 int main(int argc, char** argv) {
   std::int64_t bytes = has_display() ? ask_gl(argc, argv) : -1;

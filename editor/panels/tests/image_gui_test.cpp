@@ -337,7 +337,7 @@ class ImageEditorTest : public lftest::TempEnvTest {
   // The editor's recorded arguments once it has run.
   std::string recorded() {
     const fs::path out = editor + ".out";
-    if (!lftest::wait_until([&]() { return fs::exists(out); }, 10000)) return "<not run>";
+    if (!lftest::wait_until([&]() { return fs::exists(out); })) return "<not run>";
     std::string s = lftest::TempDir::read(out);
     fs::remove(out);
     return s;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -64,14 +65,15 @@ using platform::ui::Answer;
 // fails) when it does not come.
 void when_modal(const QString& name, std::function<void(QDialog*)> fn) {
   auto* timer = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, fn, ticks]() {
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, name, fn, waited]() {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (d && d->isVisible() && d->objectName() == name) {
       timer->stop();
       timer->deleteLater();
       fn(d);
-    } else if (++*ticks > 1000) {
+    } else if (waited->hasExpired(lftest::kStateWaitMs)) {
       timer->stop();
       timer->deleteLater();
       ADD_FAILURE() << name.toStdString() << " did not show";

@@ -504,7 +504,7 @@ TEST_F(MaterialPanelTest, ImageEditorGetsTheTexturePathAsOneArgument) {
   menufun::set_menu_exec_handler([](QMenu*, const QPoint&) { return int(ID_IMG_EDITOR_FIRST); });
   page<CDlgMatCommonTex>(P_TEX1)->GetTextureButton()->click();
   const fs::path out = editor + ".out";
-  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }, 10000));
+  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }));
   EXPECT_EQ(lftest::TempDir::read(out), "1\n" + spaced + "\n");
 }
 

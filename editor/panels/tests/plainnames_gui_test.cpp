@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,12 +95,17 @@ QString seen_in_item_tip(const QAbstractItemView* view, int row, int column) {
 }
 
 // Runs fn on the first visible dialog of that name once it is shown.
-void when_shown(const QString& name, std::function<void(QDialog*)> fn, int tries = 1000) {
-  QTimer::singleShot(10, [name, fn, tries]() {
+void when_shown(const QString& name, std::function<void(QDialog*)> fn,
+                std::shared_ptr<QElapsedTimer> waited = nullptr) {
+  if (!waited) {
+    waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+  }
+  QTimer::singleShot(10, [name, fn, waited]() {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name) return fn(d);
-    if (tries > 0)
-      when_shown(name, fn, tries - 1);
+    if (!waited->hasExpired(lftest::kStateWaitMs))
+      when_shown(name, fn, waited);
     else
       ADD_FAILURE() << name.toStdString() << " did not show";
   });
@@ -326,11 +333,12 @@ TEST_F(PlainNamesTest, OverwriteQuestionShowsTheFileNameAsItIs) {
                                                 file_overwrite_info_text(first.string())};
   std::vector<std::string> headline, infos;
   QTimer* watch = new QTimer;
-  int ticks = 0;
+  QElapsedTimer waited;
+  waited.start();
   QObject::connect(watch, &QTimer::timeout, [&] {
     auto* question = qobject_cast<CDlgFileOverwrite*>(QApplication::activeModalWidget());
     if (!question || !question->isVisible()) {
-      if (++ticks > 1000) {
+      if (waited.hasExpired(lftest::kStateWaitMs)) {
         watch->stop();
         ADD_FAILURE() << "the overwrite question did not show";
       }

@@ -78,7 +78,7 @@ class FrameCmdsTest : public studiotest::EditorTest {
   // reads its items by command.
   static std::map<int, ItemState> open(QMenu* menu) {
     menu->popup(QPoint(0, 0));
-    EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }, 5000));
+    EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }));
     std::map<int, ItemState> states;
     for (QAction* a : menu->actions())
       if (const int id = menufun::get_command(a)) states[id] = {a->isEnabled(), a->isChecked()};
@@ -494,7 +494,7 @@ TEST_F(FrameCmdsTest, APreviewGivesTheFrameBackAsItWas) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(frame->windowState(), c.state);
     // Active again: the keys go to the editor, not to the window that went.
-    EXPECT_TRUE(lftest::wait_until([&]() { return frame->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(lftest::wait_until([&]() { return frame->isActiveWindow(); }));
   }
 }
 
@@ -515,7 +515,7 @@ TEST_F(FrameCmdsTest, APreviewEndedByEscRestoresTheEditor) {
     EXPECT_EQ(w->shown_views, std::vector<CVport*>{run->GetVport()});
     EXPECT_EQ(w->get_input_processor(), run->GetProcessor());
     // The walk keys walk in the preview's view.
-    EXPECT_TRUE(lftest::wait_until([run]() { return QApplication::focusWidget() == run->GetView(); }, 5000));
+    EXPECT_TRUE(lftest::wait_until([run]() { return QApplication::focusWidget() == run->GetView(); }));
     QTest::keyPress(run->GetView(), Qt::Key_W);
     EXPECT_EQ(w->move_keys[CMoveCtrl::MOVE_FORWARD], 1);
     QTest::keyClick(run->GetView(), Qt::Key_Escape);

@@ -129,7 +129,7 @@ class HelpKeysTest : public studiotest::EditorTest {
     bool ok = false;
     for (int tries = 0; tries < 3 && !ok; ++tries) {
       QTest::keyPress(v->get_present_window(), key);
-      ok = studiotest::spin_until([&]() { return done() || !walking(); }, 20000) && done();
+      ok = studiotest::spin_until([&]() { return done() || !walking(); }) && done();
     }
     QTest::keyRelease(v->get_present_window(), key);
     return ok;

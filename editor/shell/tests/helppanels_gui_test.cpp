@@ -267,7 +267,7 @@ TEST_F(HelpPanelsTest, TheMeasureMenuAndTheUnitAreAsTheHelpSays) {
   ASSERT_TRUE(focus(view));
   QCursor::setPos(surface->mapToGlobal(at));
   QTest::mouseMove(surface, at);
-  ASSERT_TRUE(studiotest::spin_until([tool]() { return tool->GetHoverItem() != nullptr; }, 5000))
+  ASSERT_TRUE(studiotest::spin_until([tool]() { return tool->GetHoverItem() != nullptr; }))
       << "the pointer on the label does not light it";
   QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
 

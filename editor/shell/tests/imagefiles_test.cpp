@@ -36,7 +36,7 @@ class ImageFiles : public lftest::TempEnvTest {
   std::string run_and_read(const std::string& file) {
     fs::remove(out());
     RunAnimTexEditor(file);
-    if (!lftest::wait_until([&]() { return fs::exists(out()); }, 10000)) return "<not started>";
+    if (!lftest::wait_until([&]() { return fs::exists(out()); })) return "<not started>";
     return lftest::TempDir::read(out());
   }
 

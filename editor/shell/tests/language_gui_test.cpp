@@ -96,7 +96,7 @@ TEST_F(LanguageChild, WritesWhatTheEditorsBoxesAndFileDialogShow) {
     QTest::mouseClick(open, Qt::LeftButton);
   });
   menufun::find_command(file, ID_FILE_OPEN)->trigger();
-  EXPECT_TRUE(studiotest::spin_until([]() { return !QApplication::activeModalWidget(); }, 20000));
+  EXPECT_TRUE(studiotest::spin_until([]() { return !QApplication::activeModalWidget(); }));
 }
 
 // The texts the editor's child process wrote under each key, in order.

@@ -104,7 +104,7 @@ TEST_F(PreviewTest, ShowsThePlayersPictureWalksAndEndsOnEsc) {
     const bool drawn = lftest::wait_until([&]() {
       first = grab(view);
       return lftest::share_alike(first, player, kTolerance) >= kShare;
-    }, 10000);
+    });
     EXPECT_TRUE(drawn) << "the preview does not show the player's picture";
     EXPECT_EQ(first.size(), QSize(800, 600));
     const QImage under = before.copy(QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
@@ -120,12 +120,12 @@ TEST_F(PreviewTest, ShowsThePlayersPictureWalksAndEndsOnEsc) {
     {
       lftest::HeldKey forward(XK_w);
       walked = studiotest::spin_until(
-          [&]() { return lftest::share_alike(grab(view), first, kTolerance) < 0.9; }, 10000);
+          [&]() { return lftest::share_alike(grab(view), first, kTolerance) < 0.9; });
     }
     EXPECT_TRUE(walked) << "the picture did not follow the walk";
 
     { lftest::HeldKey esc(XK_Escape); }
-    const bool closed = studiotest::spin_until([run]() { return !run->isVisible(); }, 10000);
+    const bool closed = studiotest::spin_until([run]() { return !run->isVisible(); });
     EXPECT_TRUE(closed) << "Esc did not end the preview";
     if (!closed) run->reject();
   });
@@ -172,7 +172,7 @@ TEST_F(PreviewTest, TheScenesEventsHappenAndTheSceneStaysAsSaved) {
     seen = true;
     QWindow* view = run->GetView()->get_present_window();
     auto count = [&](bool (*is)(QRgb)) { return lftest::find_colour(grab(view), is).count; };
-    auto shows = [&](const std::function<bool()>& state) { return studiotest::spin_until(state, 10000); };
+    auto shows = [&](const std::function<bool()>& state) { return studiotest::spin_until(state); };
     auto move_to = [&](const QPoint& p) { return p.x() >= 0 && lftest::move_pointer(view->winId(), p.x(), p.y()); };
     auto click_at = [&](const QPoint& p) { return move_to(p) && lftest::click_pointer(1); };
     auto where = [&](bool (*is)(QRgb)) { return lftest::find_colour(grab(view), is).centre; };
@@ -200,7 +200,7 @@ TEST_F(PreviewTest, TheScenesEventsHappenAndTheSceneStaysAsSaved) {
       if (!shows([&] { return count(blue) == 0; })) return fail("walking near the cube did not fire its trigger");
     }
     { lftest::HeldKey esc(XK_Escape); }
-    if (!studiotest::spin_until([run]() { return !run->isVisible(); }, 10000)) fail("Esc did not end the preview");
+    if (!studiotest::spin_until([run]() { return !run->isVisible(); })) fail("Esc did not end the preview");
   });
   { lftest::HeldKey run_key(XK_F5); }
   EXPECT_TRUE(studiotest::spin_until([&]() { return seen && !QApplication::activeModalWidget(); }, 60000));

@@ -416,10 +416,11 @@ TEST_F(RegionInEditor, AfterTheViewsMenuTheClickThatClosesItStartsThePolygon) {
   ASSERT_GT(a.width(), 30);
   const QPoint corners[4] = {a.topLeft(), a.topRight(), a.bottomRight(), a.bottomLeft()};
   // The pointer at a pixel of the view, the button clicked there.
-  auto click = [this](const QPoint& p, unsigned button) {
+  auto move = [this](const QPoint& p) {
     const QPoint in_frame = view->mapTo(g_mainframe, p);
-    return lftest::move_pointer(g_mainframe->winId(), in_frame.x(), in_frame.y()) && lftest::click_pointer(button);
+    return lftest::move_pointer(g_mainframe->winId(), in_frame.x(), in_frame.y());
   };
+  auto click = [&](const QPoint& p, unsigned button) { return move(p) && lftest::click_pointer(button); };
   auto wait_points = [this](std::size_t n) { return lftest::wait_until([&] { return tool->GetPolygon().size() == n; }); };
 
   // A right click away from the boxes pops the view's menu up; a click on
@@ -437,14 +438,14 @@ TEST_F(RegionInEditor, AfterTheViewsMenuTheClickThatClosesItStartsThePolygon) {
   ASSERT_TRUE(click(QPoint(view->width() / 2, view->height() - 10), 3));
   ASSERT_TRUE(lftest::wait_until([&] { return menu_shown; }));
   ASSERT_TRUE(dismissed);
-  // That click is the polygon's first point; then the others, the last one
-  // double-clicked.
+  // That click is the polygon's first point; then the next two, and a
+  // double click on the last one ends it.
   ASSERT_TRUE(wait_points(1));
-  for (std::size_t i = 1; i < 4; ++i) {
+  for (std::size_t i = 1; i < 3; ++i) {
     ASSERT_TRUE(click(corners[i], 1));
     ASSERT_TRUE(wait_points(i + 1)) << i;
   }
-  ASSERT_TRUE(click(corners[3], 1));
+  ASSERT_TRUE(move(corners[3]) && lftest::double_click_pointer(1));
   ASSERT_TRUE(wait_points(0));
   EXPECT_EQ(selected(), std::set<std::string>{"A"});
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

@@ -146,7 +146,7 @@ class StudioTest : public studiotest::EditorTest {
       v->window()->raise();
       if (g_world) g_world->update_single_view(static_cast<CVport*>(v->get_view()));
       return drawn(grab(v));
-    }, 10000);
+    });
   }
 
 };
@@ -203,7 +203,7 @@ TEST_F(StudioTest, StartUpReachesADrawnFirstFrameAndShowsFourViews) {
   EXPECT_TRUE(splash->IsCloseTimerRunning());
   EXPECT_TRUE(exposed(single));
   splash->hide();
-  ASSERT_TRUE(lftest::wait_until([&]() { return exposed(single); }, 10000));
+  ASSERT_TRUE(lftest::wait_until([&]() { return exposed(single); }));
   EXPECT_TRUE(shows_drawn(single));
 
   // The four views: each pane shows its layout viewport, all drawn.
@@ -224,7 +224,7 @@ TEST_F(StudioTest, StartUpReachesADrawnFirstFrameAndShowsFourViews) {
     for (CChildView* p : panes)
       if (!exposed(p)) return false;
     return true;
-  }, 10000));
+  }));
   for (CChildView* p : panes) EXPECT_TRUE(shows_drawn(p)) << p->objectName().toStdString();
 
   // The layout already shown: nothing is recreated.
@@ -506,12 +506,12 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
   // They start once the first frame is drawn, not before.
   EXPECT_FALSE(app->OutsideProgramsStarted());
   EXPECT_FALSE(fs::exists(ran));
-  ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }, 10000));
+  ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }));
   // The shell makes the file before it writes the line: wait for the whole line.
   ASSERT_TRUE(lftest::wait_until([&]() {
     const std::string text = lftest::TempDir::read(ran);
     return !text.empty() && text.back() == '\n';
-  }, 10000));
+  }));
   EXPECT_EQ(lftest::TempDir::read(ran), "0\n");  // started without arguments
   EXPECT_EQ(warnings(), std::vector<std::string>{probe_line});
   // The line reached the log bar.
@@ -522,7 +522,7 @@ TEST_F(StudioTest, OutsideProgramsStartedOrLoggedWhenMissing) {
 
   fs::remove(binder);
   ASSERT_TRUE(start());
-  ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }, 10000));
+  ASSERT_TRUE(lftest::wait_until([&]() { return app->OutsideProgramsStarted(); }));
   EXPECT_EQ(warnings(), (std::vector<std::string>{probe_line, binder_line}));
 }
 
@@ -571,7 +571,7 @@ TEST_F(StudioTest, ToolsMenuStartsThePluginInstaller) {
   ASSERT_TRUE(lftest::wait_until([&]() {
     const std::string text = lftest::TempDir::read(ran);
     return !text.empty() && text.back() == '\n';
-  }, 10000));
+  }));
   EXPECT_EQ(lftest::TempDir::read(ran), "0\n");
 }
 

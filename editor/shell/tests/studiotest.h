@@ -34,9 +34,9 @@
 namespace studiotest {
 
 // Runs the event loop the way the program does (waiting for events, so the
-// idle passes run) until pred() holds or timeout_ms passes. A 10 ms timer
-// keeps every wait short.
-inline bool spin_until(const std::function<bool()>& pred, int timeout_ms = 5000) {
+// idle passes run) until pred() holds or timeout_ms passes (a safety net,
+// as for lftest::wait_until). A 10 ms timer keeps every wait short.
+inline bool spin_until(const std::function<bool()>& pred, int timeout_ms = lftest::kStateWaitMs) {
   QTimer tick;
   tick.start(10);
   QElapsedTimer t;
@@ -75,7 +75,7 @@ inline bool has_keyboard(QWidget* w) {
     if (lftest::focus_window().id == w->window()->winId()) return true;
     w->window()->activateWindow();
     return false;
-  }, 10000);
+  });
 }
 
 // A box model of the world with those half sides, centred at `at`, for the
@@ -132,9 +132,9 @@ class EditorTest : public lftest::TempEnvTest {
   }
 
   // The splash window comes once the first frame is drawn: null when it
-  // did not come within ten seconds.
+  // did not come.
   CDlgLogo* wait_for_splash() {
-    lftest::wait_until([&]() { return app->GetSplash() != nullptr; }, 10000);
+    lftest::wait_until([&]() { return app->GetSplash() != nullptr; });
     return app->GetSplash();
   }
   // Tests that click or type into the frame put the splash away first.
@@ -153,7 +153,7 @@ class EditorTest : public lftest::TempEnvTest {
       w->window()->activateWindow();
       w->setFocus();
       return false;
-    }, 10000);
+    });
   }
 
   // Types a key into a 3D view as the window system delivers it: into the

@@ -629,11 +629,13 @@ class TextFitTest : public studiotest::EditorTest {
   static std::vector<std::string> measure(QWidget* w, bool has_texts = true) {
     if (!w) return {"did not open"};
     w->show();
-    studiotest::spin_until([w]() { return w->isVisible(); }, 2000);
     QApplication::processEvents();
     std::set<std::string> cuts;
     int measured = 0;
+    // Measured as the screen shows the window: at the size the X server
+    // gives it, not at one the toolkit still reports from a moment before.
     auto take = [&]() {
+      if (!lftest::wait_for_server_size(w)) cuts.insert("its window never stood at its size");
       Checker c;
       c.check(w);
       cuts.insert(c.cuts.begin(), c.cuts.end());

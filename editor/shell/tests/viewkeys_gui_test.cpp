@@ -74,15 +74,20 @@ class ViewKeysTest : public studiotest::EditorTest {
     return false;
   }
 
-  // Notes the release of a key anywhere in the program.
+  // Notes a key anywhere in the program: its press (as a key or as the
+  // shortcut check that may take it before any widget sees it) and its
+  // release.
   struct KeySeen : QObject {
     explicit KeySeen(int key) : key(key) { QCoreApplication::instance()->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == key) seen = true;
+      const QEvent::Type t = e->type();
+      if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride || t == QEvent::KeyRelease) &&
+          static_cast<QKeyEvent*>(e)->key() == key)
+        (t == QEvent::KeyRelease ? released : pressed) = true;
       return false;
     }
     int key;
-    bool seen = false;
+    bool pressed = false, released = false;
   };
 
   lftest::MessageBoxRecorder boxes_;
@@ -132,7 +137,7 @@ TEST_F(ViewKeysTest, WalkingEndsWhenTheViewCannotSeeTheRelease) {
          auto* menu = new QMenu(view);
          menu->addAction("x");
          menu->popup(view->mapToGlobal(QPoint(5, 5)));
-         EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }, 5000));
+         EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }));
          menu->close();
          menu->deleteLater();
        }},
@@ -177,7 +182,7 @@ TEST_F(ViewKeysTest, TwoKeysOfOneDirectionWalkUntilBothAreReleased) {
 // The states of a pop-up's items as its opening leaves them.
 std::map<int, std::pair<bool, bool>> opened_states(QMenu* menu) {
   menu->popup(QPoint(0, 0));
-  EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }, 5000));
+  EXPECT_TRUE(lftest::wait_until([menu]() { return menu->isVisible(); }));
   std::map<int, std::pair<bool, bool>> states;
   for (QAction* a : menu->actions())
     if (const int id = menufun::get_command(a)) states[id] = {a->isEnabled(), a->isChecked()};
@@ -469,7 +474,7 @@ class WalkTest : public studiotest::EditorTest {
   bool hold(Qt::Key key, const std::function<bool(const VEC&)>& done, ICamObj* cam) {
     EXPECT_TRUE(focus(view_));
     QTest::keyPress(surface(), key);
-    const bool ok = studiotest::spin_until([&]() { return done(cam->cam.get_eye_pos()); }, 20000);
+    const bool ok = studiotest::spin_until([&]() { return done(cam->cam.get_eye_pos()); });
     QTest::keyRelease(surface(), key);
     return ok;
   }
@@ -502,7 +507,7 @@ TEST_F(WalkTest, WithGravityTheCameraWalksOnWhatIsBelowAndStopsAtTheWall) {
   };
   EXPECT_TRUE(focus(view_));
   QTest::keyPress(surface(), Qt::Key_W);
-  EXPECT_TRUE(studiotest::spin_until([&]() { return watch(cam->cam.get_eye_pos()); }, 20000));
+  EXPECT_TRUE(studiotest::spin_until([&]() { return watch(cam->cam.get_eye_pos()); }));
   EXPECT_TRUE(more_frames(5));
   watch(cam->cam.get_eye_pos());
   QTest::keyRelease(surface(), Qt::Key_W);
@@ -621,8 +626,7 @@ TEST_F(DemoFlight, FlyingCameraOneDownItsViewStaysAboveTheGround) {
         if (eye.y < radius - 0.01f && below++ < 3)
           ADD_FAILURE() << "eye at (" << eye.x << ", " << eye.y << ", " << eye.z << ")";
         return false;
-      },
-      20000);
+      });
   QTest::keyRelease(surface(), Qt::Key_W);
   EXPECT_TRUE(over_the_edge);
   // It did come down to the ground on its way.
@@ -639,25 +643,31 @@ TEST_F(ViewKeysTest, AltWOnTheKeyboardSplitsOnlyWhileTheSceneIsEdited) {
   CButtonST* designer = strip->GetButton(PAGE_UI_DESIGNER);
   CButtonST* models = strip->GetButton(PAGE_MODEL);
   ASSERT_TRUE(designer && models);
-  const auto alt_w = [](QWidget* where) {
+  const auto split = []() { return g_mainframe->GetSplitWnd() != nullptr; };
+  // The keys go through the X server. They are let go, as a hand lets them
+  // go, once the editor has acted on the press: the views a split or a join
+  // replaces are gone by then, and the release comes to the windows that
+  // stand. (A release sent at once could reach the program for a window the
+  // press has since closed, and the toolkit drops such an event.)
+  const auto alt_w = [&split](QWidget* where, bool split_after) {
     ASSERT_TRUE(focus(where));
     ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
-    KeySeen released(Qt::Key_W);
+    KeySeen w_key(Qt::Key_W);
     {
       lftest::HeldKey alt(XK_Alt_L);
       lftest::HeldKey w(XK_w);
+      ASSERT_TRUE(studiotest::spin_until([&]() { return w_key.pressed && split() == split_after; }, 30000))
+          << "the editor did not act on the press";
     }
-    // The keys go through the X server: handled once their release is in.
-    ASSERT_TRUE(studiotest::spin_until([&]() { return released.seen; }, 10000));
+    ASSERT_TRUE(studiotest::spin_until([&]() { return w_key.released; }, 30000)) << "the release did not come";
   };
-  const auto split = []() { return g_mainframe->GetSplitWnd() != nullptr; };
 
   // The interface designer, chosen on the command panel's function strip.
   QTest::mouseClick(designer, Qt::LeftButton);
   ASSERT_EQ(g_world->world_state, WS_UI_EDIT);
   for (QWidget* where : {static_cast<QWidget*>(g_mainframe->GetViews().front()), static_cast<QWidget*>(designer)}) {
     SCOPED_TRACE(where->metaObject()->className());
-    alt_w(where);
+    alt_w(where, false);
     EXPECT_FALSE(split());
     EXPECT_FALSE(walking());
   }
@@ -666,9 +676,9 @@ TEST_F(ViewKeysTest, AltWOnTheKeyboardSplitsOnlyWhileTheSceneIsEdited) {
   QTest::mouseClick(models, Qt::LeftButton);
   ASSERT_EQ(g_world->world_state, WS_SCENE_EDIT);
   ASSERT_FALSE(split());
-  alt_w(g_mainframe->GetViews().front());
+  alt_w(g_mainframe->GetViews().front(), true);
   EXPECT_TRUE(split());
-  alt_w(models);
+  alt_w(models, false);
   EXPECT_FALSE(split());
   EXPECT_FALSE(walking());
 }

@@ -143,8 +143,7 @@ class ViewRedraw : public studiotest::EditorTest {
           same = ok ? same + 1 : 0;
           last = std::move(now);
           return same >= 5;
-        },
-        10000));
+        }));
     return last;
   }
 

@@ -94,7 +94,7 @@ class WorldDrawTest : public studiotest::EditorTest {
       if (a->menu() && a->text() == QStringLiteral("定点相机")) fixed = a->menu();
     ASSERT_NE(fixed, nullptr);
     fixed->popup(QPoint(0, 0));
-    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }, 5000));
+    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
     ASSERT_FALSE(fixed->actions().isEmpty());
     QAction* look = fixed->actions().at(0);
     fixed->close();

@@ -286,10 +286,10 @@ TEST_F(PlayerTest, WalkKeysWalkAndEscEndsThePlayer) {
     EXPECT_TRUE(lftest::wait_until([&]() {
       first = grab();
       return first.size() == QSize(320, 240) && first.pixel(160, 120) != first.pixel(2, 2);
-    }, 10000));
+    }));
     {
       lftest::HeldKey forward(XK_w);
-      EXPECT_TRUE(lftest::wait_until([&]() { return lftest::share_alike(grab(), first, 12) < 0.9; }, 10000))
+      EXPECT_TRUE(lftest::wait_until([&]() { return lftest::share_alike(grab(), first, 12) < 0.9; }))
           << "the picture did not follow the walk";
     }
     lftest::HeldKey esc(XK_Escape);

@@ -55,8 +55,7 @@ class PlayerEvents : public lftest::TempEnvTest {
       return window_.title == "事件";
     }, 30000);
     if (!focused) return false;
-    return lftest::wait_until([&]() { return grab().size() == QSize(320, 240) && lftest::find_colour(grab(), red).count > 0; },
-                              10000);
+    return lftest::wait_until([&]() { return grab().size() == QSize(320, 240) && lftest::find_colour(grab(), red).count > 0; });
   }
   // Esc ends the player; true when it ended by itself with 0.
   bool end() {
@@ -76,7 +75,7 @@ class PlayerEvents : public lftest::TempEnvTest {
   bool move_to(const QPoint& p) { return p.x() >= 0 && lftest::move_pointer(window_.id, p.x(), p.y()); }
   bool click_at(const QPoint& p) { return move_to(p) && lftest::click_pointer(1); }
   // Waits until the window shows the state.
-  bool shows(const std::function<bool()>& state) { return lftest::wait_until(state, 10000); }
+  bool shows(const std::function<bool()>& state) { return lftest::wait_until(state); }
 
   std::string player_, scene_;
   lftest::FocusWindow window_;
