@@ -28,20 +28,6 @@ namespace writers {
 
 fs::path Run::build_install() { return fs::path(filefun::get_module_path()); }
 
-std::map<std::string, std::string> tree_of(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string rel = it->path().lexically_relative(folder).generic_string();
-    if (rel == "filler") continue;
-    if (it->is_symlink())
-      out[rel] = "-> " + fs::read_symlink(it->path(), ec).string();
-    else
-      out[rel] = it->is_directory() ? "<dir>" : lftest::TempDir::read(it->path());
-  }
-  return out;
-}
-
 namespace {
 
 std::vector<Row> all_rows() {
@@ -188,7 +174,7 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_FALSE(run.folder.empty());
     ASSERT_TRUE(fs::is_directory(run.folder)) << run.folder;
-    const auto before = tree_of(run.folder);
+    const auto before = lftest::TempDir::tree(run.folder);
 
     // The next row starts on plain folders again.
     struct Mounted {
@@ -219,7 +205,7 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
         filler << std::string(free_bytes - run.room, 'x');
       }
       run.why = "No space left on device";
-      ASSERT_EQ(tree_of(run.folder), before);
+      ASSERT_EQ(lftest::TempDir::tree(run.folder), before);
     }
     boxes.clear();
 
@@ -241,7 +227,7 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
     for (const std::string& s : said)
       for (const char* name : kPrivateNames) EXPECT_EQ(s.find(name), std::string::npos) << s;
 
-    auto after = tree_of(run.folder);
+    auto after = lftest::TempDir::tree(run.folder);
     auto expected = before;
     for (const std::string& name : row.may_change) {
       if (!name.empty() && name.back() == '/') {

@@ -156,11 +156,11 @@ void whole_or_said(Run& run) {
     const fs::path copy = data / rel;
     const std::string line = copy.string() + ": " + run.why;
     if (fs::exists(fs::symlink_status(copy))) {
-      auto made = tree_of(copy);
+      auto made = lftest::TempDir::tree(copy);
       if (std::string(rel) == "Userdata" && made["matlib"] == "<dir>" && !fs::exists(install / rel / "matlib"))
         made.erase("matlib");
       if (fs::is_directory(copy))
-        EXPECT_EQ(made, tree_of(install / rel)) << "a partial copy";
+        EXPECT_EQ(made, lftest::TempDir::tree(install / rel)) << "a partial copy";
       else
         EXPECT_EQ(lftest::TempDir::read(copy), lftest::TempDir::read(install / rel)) << "a partial copy";
       EXPECT_EQ(boxes_naming(run, line), 0);
@@ -172,7 +172,7 @@ void whole_or_said(Run& run) {
     }
   }
   // Nothing else: no stage, no half-made folder.
-  for (const auto& [name, bytes] : tree_of(run.folder)) {
+  for (const auto& [name, bytes] : lftest::TempDir::tree(run.folder)) {
     bool inside = allowed.count(name) > 0;
     for (const std::string& a : allowed) inside = inside || name.rfind(a + "/", 0) == 0;
     EXPECT_TRUE(inside) << "left in the data folder: " << name;
@@ -225,9 +225,9 @@ std::vector<Row> firstuse_rows() {
         const fs::path copy = data_copy(run) / rel;
         ASSERT_TRUE(fs::exists(copy)) << rel << " not copied";
         if (fs::is_directory(copy)) {
-          auto made = tree_of(copy);
+          auto made = lftest::TempDir::tree(copy);
           made.erase("matlib");
-          auto shipped = tree_of(run.install() / rel);
+          auto shipped = lftest::TempDir::tree(run.install() / rel);
           shipped.erase("matlib");
           EXPECT_EQ(made, shipped) << rel;
         }

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,9 +114,5 @@ std::vector<Row> build_rows();
 std::vector<Row> installer_rows();
 std::vector<Row> firstuse_rows();
 std::vector<Row> editor_rows();
-
-// Every file and folder below `folder` with its bytes ("<dir>" for a folder,
-// "-> target" for a symbolic link); the filler that makes a disk full is left out.
-std::map<std::string, std::string> tree_of(const fs::path& folder);
 
 }  // namespace writers

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <sys/statvfs.h>
@@ -92,19 +91,6 @@ void type_name(const std::string& name) {
 }
 
 QAbstractButton* button(QWidget* w, int id) { return w->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id)); }
-
-// Every file and folder below `folder` with its bytes ("<dir>" for a
-// folder); the filler that makes a disk full is left out.
-std::map<std::string, std::string> tree_of(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), folder).string();
-    if (rel == "filler") continue;
-    out[rel] = it->is_directory() ? "<dir>" : lftest::TempDir::read(it->path());
-  }
-  return out;
-}
 
 enum class Lib { material, skybox, sun, style };
 enum class Disk { read_only, full };
@@ -320,7 +306,7 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
           text.replace(at, key.size(), value);
       return text;
     };
-    const auto before = tree_of(lib);
+    const auto before = lftest::TempDir::tree(lib);
     const std::size_t rows_before = log_count();
     boxes.clear();
     if (c.over_old) boxes.answer(Answer::Yes);
@@ -353,7 +339,7 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
     }
     // The library as it was: an old entry byte for byte, nothing of the
     // failed store (no texture folder, no file under a temporary name).
-    EXPECT_EQ(tree_of(lib), before);
+    EXPECT_EQ(lftest::TempDir::tree(lib), before);
   }
 }
 
