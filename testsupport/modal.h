@@ -3,34 +3,44 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 namespace lftest {
 
-// Runs fn on the modal dialog of type D once it shows. A dialog that never
-// shows is a failure once the event loop has waited about ten seconds for it.
+// Runs fn on the modal dialog of type D (with `name`, the one of that
+// objectName) once it shows. A dialog that never shows is a failure once the
+// event loop has waited about ten seconds for it.
 template <class D>
-void when_modal(std::function<void(D*)> fn) {
+void when_modal(std::function<void(D*)> fn, const QString& name = QString()) {
   auto* timer = new QTimer;
   auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn, ticks]() {
+  QObject::connect(timer, &QTimer::timeout, [timer, fn, name, ticks]() {
     auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible()) {
+    if (dlg && dlg->isVisible() && (name.isEmpty() || dlg->objectName() == name)) {
       timer->stop();
       timer->deleteLater();
       fn(dlg);
     } else if (++*ticks > 1000) {
       timer->stop();
       timer->deleteLater();
-      ADD_FAILURE() << "the dialog did not show";
+      ADD_FAILURE() << (name.isEmpty() ? std::string("the dialog") : name.toStdString()) << " did not show";
     }
   });
   timer->start(10);
+}
+
+// Runs fn on the modal dialog named `name` once it shows.
+inline void when_modal(const QString& name, std::function<void(QDialog*)> fn) {
+  when_modal<QDialog>(std::move(fn), name);
 }
 
 }  // namespace lftest

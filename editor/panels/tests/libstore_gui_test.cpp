@@ -9,17 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <sys/statvfs.h>
@@ -35,6 +29,7 @@
 #include "editor/panels/material/materialpanel.h"
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/tests/frametest.h"
+#include "editor/panels/tests/nameprompt.h"
 #include "editor/panels/uidesign/uilib.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
@@ -50,6 +45,7 @@
 #include "render/material/material.h"
 #include "render/tests/texsupport.h"
 #include "render/texture/texture.h"
+#include "testsupport/modal.h"
 #include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
@@ -58,37 +54,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using platform::ui::Answer;
-
-// Runs fn on the modal dialog named `name` once it is up; gives up (and
-// fails) when it does not come.
-void when_modal(const QString& name, std::function<void(QDialog*)> fn) {
-  auto* timer = new QTimer;
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, fn, ticks]() {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (d && d->isVisible() && d->objectName() == name) {
-      timer->stop();
-      timer->deleteLater();
-      fn(d);
-    } else if (++*ticks > 1000) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << name.toStdString() << " did not show";
-    }
-  });
-  timer->start(10);
-}
-
-// Types the name into the name prompt once it shows and presses its OK.
-void type_name(const std::string& name) {
-  when_modal(QStringLiteral("str_input"), [name](QDialog* d) {
-    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("ctl_1000"));
-    ASSERT_NE(edit, nullptr);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QString::fromStdString(name));
-    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-  });
-}
 
 QAbstractButton* button(QWidget* w, int id) { return w->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id)); }
 
@@ -161,7 +126,7 @@ class LibStoreTest : public FrameTest {
         break;
       }
       case Lib::skybox:
-        when_modal(QStringLiteral("dlg_354"), [this, name, picture](QDialog* d) {
+        lftest::when_modal(QStringLiteral("dlg_354"), [this, name, picture](QDialog* d) {
           static_cast<CDlgEditSkybox*>(d)->SetFaceFile(ISkybox::FACE_BK, picture);
           type_name(name);
           button(d, 1)->click();  // 存入样式库
@@ -171,7 +136,7 @@ class LibStoreTest : public FrameTest {
         button(frame->findChild<CDlgSkybox*>(), 3223)->click();  // 新建...
         break;
       case Lib::sun:
-        when_modal(QStringLiteral("dlg_385"), [this, name, picture](QDialog* d) {
+        lftest::when_modal(QStringLiteral("dlg_385"), [this, name, picture](QDialog* d) {
           static_cast<CDlgSunEdit*>(d)->AddFlareFile(picture);
           type_name(name);
           button(d, 3)->click();  // 存入样式库
