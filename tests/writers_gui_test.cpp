@@ -28,6 +28,20 @@ namespace writers {
 
 fs::path Run::build_install() { return fs::path(filefun::get_module_path()); }
 
+std::string demo_scene(Run& run, const std::string& name) {
+  const fs::path folder = run.dir().path() / "scenes";
+  fs::create_directories(folder);
+  fs::copy_file(Run::build_install() / "demo.lfd", folder / name, fs::copy_options::overwrite_existing);
+  return (folder / name).string();
+}
+
+void open_scene(Run& run, const std::string& scene) {
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({scene});
+  run.frame()->OnFileOpen();
+  EXPECT_EQ(run.world()->get_project_filename(), scene);
+}
+
 namespace {
 
 std::vector<Row> all_rows() {
@@ -63,7 +77,7 @@ std::uintmax_t bytes_below(const fs::path& folder) {
   std::uintmax_t n = 0;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec)) n += (it->file_size(ec) + 4095) / 4096 * 4096 + 4096;
+    if (it->is_regular_file(ec)) n += pages(it->file_size(ec)) + 4096;
     else n += 4096;
   return n;
 }

@@ -28,21 +28,6 @@ namespace writers {
 
 namespace {
 
-// The demo scene copied into the row's folder "scenes/" as `name`.
-std::string demo_scene(Run& run, const std::string& name) {
-  const fs::path folder = run.dir().path() / "scenes";
-  fs::create_directories(folder);
-  fs::copy_file(Run::build_install() / "demo.lfd", folder / name, fs::copy_options::overwrite_existing);
-  return (folder / name).string();
-}
-
-void open_scene(Run& run, const std::string& scene) {
-  lftest::FileDialogScript dialogs;
-  dialogs.accept({scene});
-  run.frame()->OnFileOpen();
-  EXPECT_EQ(run.world()->get_project_filename(), scene);
-}
-
 // The settings file that holds the recent list: the one ".conf" file below
 // the settings folder.
 std::string settings_file(const fs::path& config) {
@@ -141,7 +126,7 @@ std::vector<Row> editor_rows() {
     // The editor starts on the full or read-only temporary folder, as it
     // would find it.
     r.prepare = [](Run& run) {
-      demo_scene(run, "demo.lfd");
+      demo_scene(run);
       run.install();
       return run.dir().tmp();
     };

@@ -47,8 +47,6 @@ struct State {
   std::string preset;  // the installation's sky box, e.g. "Skybox00.skybox"
 };
 
-std::uintmax_t page_up(std::uintmax_t n) { return (n + 4095) / 4096 * 4096; }
-
 fs::path data_copy(Run& run) { return run.dir().path() / "data" / "lumenfield"; }
 
 // The installation, as its administrator left it: a sky box stored in its
@@ -73,14 +71,14 @@ fs::path installed_read_only(Run& run, State& state) {
 
   // Room for the sky box library's bytes, but not for its files, each of
   // which takes whole pages: the copy runs out of room on the way.
-  std::uintmax_t bytes = 0, pages = 0;
+  std::uintmax_t bytes = 0, taken = 0;
   for (const auto& e : fs::recursive_directory_iterator(install / "SysDataE" / "skybox"))
     if (e.is_regular_file()) {
       bytes += e.file_size();
-      pages += page_up(e.file_size());
+      taken += pages(e.file_size());
     }
-  run.room = page_up(bytes);
-  EXPECT_GT(pages, run.room) << "the sky box library would fit";
+  run.room = pages(bytes);
+  EXPECT_GT(taken, run.room) << "the sky box library would fit";
 
   EXPECT_TRUE(run.make_unwritable(install));
   const fs::path data = run.dir().path() / "data";

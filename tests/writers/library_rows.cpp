@@ -138,12 +138,7 @@ fs::path user_matlib() { return appinfo::get_user_matlib_path(); }
 // model list and the material page shown.
 bool material_page_ready(Run& run) {
   if (!run.open_editor()) return false;
-  const fs::path scenes = run.dir().path() / "scenes";
-  fs::create_directories(scenes);
-  fs::copy_file(Run::build_install() / "demo.lfd", scenes / "demo.lfd");
-  lftest::FileDialogScript dialogs;
-  dialogs.accept({(scenes / "demo.lfd").string()});
-  run.frame()->OnFileOpen();
+  open_scene(run, demo_scene(run));
   choose_mode(run, PAGE_MODEL);
   auto* browser = run.frame()->findChild<CDlgBrower*>();
   if (!browser) return false;

@@ -107,6 +107,16 @@ struct Row {
   std::function<void(Run&)> then;
 };
 
+// The demo scene copied into the row's folder "scenes/" as `name` (one
+// there already is replaced); its path.
+std::string demo_scene(Run& run, const std::string& name = "demo.lfd");
+// Opens the scene through File > Open in the row's editor, as the user does.
+void open_scene(Run& run, const std::string& scene);
+
+// The room `bytes` take on the rows' disks, whose files take whole pages
+// of 4 KiB.
+inline std::uintmax_t pages(std::uintmax_t bytes) { return (bytes + 4095) / 4096 * 4096; }
+
 // The rows, by group; each group lives in its own file.
 std::vector<Row> scene_rows();
 std::vector<Row> library_rows();
