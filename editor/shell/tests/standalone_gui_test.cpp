@@ -792,6 +792,19 @@ std::map<std::string, int> archive_entries(const std::string& file) {
   return out;
 }
 
+// The stand-alone build of `world` into `out` (its folder made) as the user
+// makes it: the output dialog answered with the path, the test run it then
+// offers declined. A failure gives what the boxes said.
+::testing::AssertionResult built(CBaseWorld& world, const std::string& out) {
+  fs::create_directories(fs::path(out).parent_path());
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  accept_output(out);
+  std::string path;
+  if (MakeStandaloneExe(&world, path, nullptr) == 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ::testing::PrintToString(boxes.texts());
+}
+
 TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
   // The packed player's leak report (sanitizer builds) is not this test's concern.
   setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
@@ -799,12 +812,7 @@ TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
   SceneWorld scene(dir.path());
   ASSERT_TRUE(scene.ok);
   const std::string out = (dir.path() / "out" / "hall.exe").string();
-  fs::create_directories(dir.path() / "out");
-  lftest::MessageBoxRecorder boxes;
-  boxes.answer(Answer::No);
-  accept_output(out);
-  std::string path;
-  ASSERT_EQ(MakeStandaloneExe(&scene.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+  ASSERT_TRUE(built(scene.w, out));
 
   EXPECT_EQ(lftest::TempDir::read(out).substr(0, 4), "\x7f" "ELF");
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
@@ -854,12 +862,7 @@ TEST(StandaloneReal, TheBuiltProgramTellsARefusedAddressOnStderr) {
   const std::string address = "ftp://example.com/notes.txt";
   scene.w.run_cfg.set_startup_event(IBaseEvent::create_event(EVT_OPEN_URL, CGuid(), address));
   const std::string out = (dir.path() / "out" / "hall.exe").string();
-  fs::create_directories(dir.path() / "out");
-  lftest::MessageBoxRecorder boxes;
-  boxes.answer(Answer::No);
-  accept_output(out);
-  std::string path;
-  ASSERT_EQ(MakeStandaloneExe(&scene.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+  ASSERT_TRUE(built(scene.w, out));
   std::string said;
   const auto r = platform::process::run(out, {"--lf-first-frame"}, 60000, {}, &said);
   ASSERT_TRUE(r.exited);
@@ -980,12 +983,7 @@ TEST(StandaloneReal, PlayerAndBuiltFileShowTheDemoAsTheEditorDrawsIt) {
 
   // The built file: the scene saved into the build, packed, unpacked and played.
   const std::string out = (dir.path() / "out" / "demo.exe").string();
-  fs::create_directories(dir.path() / "out");
-  lftest::MessageBoxRecorder boxes;
-  boxes.answer(Answer::No);
-  accept_output(out);
-  std::string path;
-  ASSERT_EQ(MakeStandaloneExe(&editor.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+  ASSERT_TRUE(built(editor.w, out));
   const fs::path temp = dir.path() / "t";
   fs::create_directories(temp);
   const std::string shot = (dir.path() / "built.png").string();
