@@ -28,6 +28,7 @@
 #include "outside/lf3d/nodeio.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/processfolder.h"
+#include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -333,6 +334,13 @@ bool exists_no_follow(const std::string& path) {
 bool looks_like_stage(const std::string& path);
 
 }  // namespace
+
+int matlib::preview_written(const std::function<int()>& write) {
+  platform::imageio::clear_last_write_error();
+  if (write()) return 1;
+  const int err = platform::imageio::last_write_error();
+  return -(err ? err : EIO);
+}
 
 int matlib::rename_mtl_file(const std::string& file, const std::string& target, std::string* reason) {
   // The reason names a part of the entry by its own name ("t1_textures/").
