@@ -60,11 +60,6 @@ std::string replaced(std::string text, const std::vector<std::pair<std::string, 
   return text;
 }
 
-std::string without_slash(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
 // Copies what a folder holds into another, links as links.
 void copy_into(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -230,8 +225,8 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
     if (!run.told_stderr.empty()) said.push_back(run.told_stderr);
     const std::vector<std::pair<std::string, std::string>> keys = {
         {"{why}", run.why},
-        {"{dir}", without_slash(run.dir().path().string())},
-        {"{folder}", without_slash(run.folder.string())}};
+        {"{dir}", platform::folders::without_slash(run.dir().path().string())},
+        {"{folder}", platform::folders::without_slash(run.folder.string())}};
     for (const std::string& pattern : row.told) {
       const std::string text = replaced(pattern, keys);
       bool found = false;

@@ -938,8 +938,7 @@ CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& 
     // the user knows the temporary folder. Where the working folder itself
     // could not be had, the system's reason is found by trying the
     // textures' size there.
-    std::string temp = platform::folders::temp_folder();
-    if (temp.size() > 1) temp.pop_back();
+    const std::string temp = platform::folders::without_slash(platform::folders::temp_folder());
     std::string why;
     if (err) {
       why = filefun::error_text(err);

@@ -43,11 +43,7 @@ void show(const std::string& text, QWidget* parent) {
 // The build's temporary folder as the user knows it: $TMPDIR (or /tmp),
 // without the trailing '/'. The build's own folders below it are never named
 // to the user.
-std::string build_temp_folder() {
-  std::string t = platform::folders::temp_folder();
-  while (t.size() > 1 && t.back() == '/') t.pop_back();
-  return t;
-}
+std::string build_temp_folder() { return platform::folders::without_slash(platform::folders::temp_folder()); }
 
 // Whether a write into the staging folder failed because the temporary
 // folder cannot take it (full, read-only, not ours to write), rather than
