@@ -319,6 +319,49 @@ TEST_F(FilefunOps, ACopyCutShortGivesTheSystemsReasonAndLeavesNothing) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A tree copied under a new name is whole or not there: a file that cannot
+// be written whole (the file size limit here, as a full disk) fails the
+// copy, which names that file and leaves neither the target nor its stage.
+// The bytes a copy needs count the regular files, not what a link names.
+TEST_F(FilefunOps, ATreeCopyIsWholeOrNamesTheFileThatFailed) {
+  dir.write("src/a.txt", "aaaa");
+  const fs::path big = dir.write("src/sub/big.bin", std::string(300 * 1024, 'b'));
+  dir.write("outside.bin", std::string(1000, 'o'));
+  fs::create_symlink(root() / "outside.bin", root() / "src" / "link");
+  EXPECT_EQ(filefun::tree_bytes(s(root() / "src")), 4u + 300 * 1024);
+  EXPECT_EQ(filefun::tree_bytes(s(big)), 300u * 1024);
+  EXPECT_EQ(filefun::tree_bytes(s(root() / "src" / "link")), 0u);
+  EXPECT_EQ(filefun::tree_bytes(s(root() / "missing")), 0u);
+
+  const std::string src = s(root() / "src"), target = s(root() / "dst"), stage = s(root() / "dst-part");
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 100 * 1024;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::error_code ec;
+  std::string failed;
+  const int copied = filefun::copy_tree_as_new(src, target, stage, ec, &failed);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(copied, 0);
+  EXPECT_EQ(ec.value(), EFBIG) << ec.message();
+  EXPECT_EQ(failed, s(big));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
+
+  // With room the copy is whole, the link a link; a second copy finds the
+  // name taken.
+  ASSERT_EQ(filefun::copy_tree_as_new(src, target, stage, ec, &failed), 1) << ec.message();
+  EXPECT_EQ(lftest::TempDir::tree(target), lftest::TempDir::tree(src));
+  EXPECT_TRUE(fs::is_symlink(root() / "dst" / "link"));
+  EXPECT_EQ(filefun::copy_tree_as_new(src, target, stage, ec, &failed), 0);
+  EXPECT_EQ(ec, std::errc::file_exists);
+  EXPECT_EQ(failed, src);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
+}
+
 TEST_F(FilefunOps, CopyFolderCopiesTheTreeWithoutFollowingLinks) {
   OverwriteScript script;
   dir.write("tree/a.txt", "a");

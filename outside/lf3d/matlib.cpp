@@ -939,17 +939,8 @@ CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& 
     // could not be had, the system's reason is found by trying the
     // textures' size there.
     const std::string temp = platform::folders::without_slash(platform::folders::temp_folder());
-    std::string why;
-    if (err) {
-      why = filefun::error_text(err);
-    } else {
-      std::uintmax_t bytes = 0;
-      std::error_code ec;
-      for (std::filesystem::recursive_directory_iterator it(parts.textures, ec), end; !ec && it != end;
-           it.increment(ec))
-        if (std::error_code fec; it->is_regular_file(fec)) bytes += it->file_size(fec);
-      why = platform::folders::write_failure_reason(temp, bytes);
-    }
+    std::string why = err ? filefun::error_text(err)
+                          : platform::folders::write_failure_reason(temp, filefun::tree_bytes(parts.textures));
     if (why.empty()) why = std::strerror(EIO);
     const std::string reason = "无法复制材质贴图到临时文件夹 " + temp + ": " + why;
     log_refusal(core, material, reason);

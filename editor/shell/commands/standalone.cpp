@@ -122,44 +122,6 @@ std::vector<std::string> libraries_to_pack(const std::string& folder) {
   return out;
 }
 
-// Copies a folder tree into dst (made here), links as links. 0, or the
-// system's reason with `failed` naming the source entry.
-int copy_tree(const std::string& src, const std::string& dst, std::string& failed) {
-  std::error_code ec;
-  if (!fs::create_directory(dst, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
-  if (ec) {
-    failed = src;
-    return ec.value();
-  }
-  for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string from = it->path().string();
-    const std::string to = filefun::as_folder(dst) + it->path().filename().string();
-    std::error_code sec;
-    const fs::file_status st = it->symlink_status(sec);
-    if (sec) {
-      failed = from;
-      return sec.value();
-    }
-    int err = 0;
-    if (fs::is_symlink(st)) {
-      fs::copy_symlink(from, to, sec);
-      err = sec.value();
-    } else if (fs::is_directory(st)) {
-      err = copy_tree(from, to, failed);
-      if (err) return err;
-    } else if (fs::is_regular_file(st)) {
-      filefun::copy_file_as_new(from, to, sec);
-      err = sec.value();
-    }
-    if (err) {
-      failed = from;
-      return err;
-    }
-  }
-  if (ec) failed = src;
-  return ec.value();
-}
-
 }  // namespace
 
 std::string GetPlayerExePath() { return appinfo::get_install_path() + "LFD-Player.exe"; }
@@ -210,8 +172,8 @@ int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent
   const std::string runtime = appinfo::get_runtime_data_path();
   if (filefun::path_exist(runtime)) {
     std::string source;
-    if (const int err = copy_tree(runtime, bin + "SysDataR/", source))
-      return failed("Err copy run-time data: " + runtime, source, err, bin);
+    if (!filefun::copy_tree_as_new(runtime, bin + "SysDataR", bin + "SysDataR-part", ec, &source))
+      return failed("Err copy run-time data: " + runtime, source, ec.value(), bin);
   }
 
   const std::string scene = data + "demo.lfd";
