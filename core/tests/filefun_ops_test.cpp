@@ -2,12 +2,10 @@
 // the batch overwrite answers, renaming, folder creation and deleting.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 
 #include "core/file/filefun.h"
 #include "core/filedlg/filedlg.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -297,16 +296,12 @@ TEST_F(FilefunOps, CopyReplacesALinkInsteadOfWritingThroughIt) {
 TEST_F(FilefunOps, ACopyCutShortGivesTheSystemsReasonAndLeavesNothing) {
   const fs::path src = dir.write("src/big.bin", std::string(300 * 1024, 'b'));
   fs::create_directories(root() / "dst");
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 100 * 1024;
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &small);
   std::error_code ec;
-  const int copied = filefun::copy_file_as_new(s(src), s(root() / "dst" / "big.bin"), ec);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  int copied = -1;
+  {
+    lftest::FileSizeLimit limit(100 * 1024);
+    copied = filefun::copy_file_as_new(s(src), s(root() / "dst" / "big.bin"), ec);
+  }
   EXPECT_EQ(copied, 0);
   EXPECT_EQ(ec.value(), EFBIG) << ec.message();
   EXPECT_TRUE(fs::is_empty(root() / "dst"));
@@ -334,17 +329,13 @@ TEST_F(FilefunOps, ATreeCopyIsWholeOrNamesTheFileThatFailed) {
   EXPECT_EQ(filefun::tree_bytes(s(root() / "missing")), 0u);
 
   const std::string src = s(root() / "src"), target = s(root() / "dst"), stage = s(root() / "dst-part");
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 100 * 1024;
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &small);
   std::error_code ec;
   std::string failed;
-  const int copied = filefun::copy_tree_as_new(src, target, stage, ec, &failed);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  int copied = -1;
+  {
+    lftest::FileSizeLimit limit(100 * 1024);
+    copied = filefun::copy_tree_as_new(src, target, stage, ec, &failed);
+  }
   EXPECT_EQ(copied, 0);
   EXPECT_EQ(ec.value(), EFBIG) << ec.message();
   EXPECT_EQ(failed, s(big));
