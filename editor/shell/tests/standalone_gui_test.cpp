@@ -289,6 +289,14 @@ class StandaloneFake : public lftest::TempEnvTest {
     accept_output(out_);
     return MakeStandaloneExe(&scene_->w, path_, nullptr);
   }
+  // A cube scene saved in "named/" naming the start-up picture and the
+  // sound, opened as the scene the build takes.
+  void open_scene_naming(const std::string& picture, const std::string& sound) {
+    fs::create_directories(dir.path() / "named");
+    const std::string scene = save_cube_scene(dir.path() / "named", picture, sound);
+    ASSERT_FALSE(scene.empty());
+    ASSERT_EQ(scene_->w.open_project(scene), 1);
+  }
 
   fs::path inst_, record_;
   std::string old_inst_, out_, path_;
@@ -333,9 +341,6 @@ TEST_F(StandaloneFake, StagesTheFolderAndHandsTheArchiverExactlyItsArguments) {
   EXPECT_EQ(scene_->w.is_project_need_save(), 0);
 }
 
-// Every end of the archiver but a complete output is a failed build with
-// a box naming the output and why: the archiver's own reason when it gave
-// one (never the pack folder's files), else what is known of its end.
 // The files a scene names besides its textures go into the build with it:
 // the start-up picture and the sounds lie beside the saved scene, in its
 // texture folder, wherever they were on the building machine.
@@ -343,10 +348,7 @@ TEST_F(StandaloneFake, ThePictureAndTheSoundsGoWithTheScene) {
   write_archiver("printf built > \"$4\"; exit 0");
   const std::string picture = dir.write("pics/intro.bmp", "picture bytes").string();
   const std::string sound = dir.write("sounds/bird.wav", "sound bytes").string();
-  fs::create_directories(dir.path() / "named");
-  const std::string scene = save_cube_scene(dir.path() / "named", picture, sound);
-  ASSERT_FALSE(scene.empty());
-  ASSERT_EQ(scene_->w.open_project(scene), 1);
+  ASSERT_NO_FATAL_FAILURE(open_scene_naming(picture, sound));
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::No);
   ASSERT_EQ(build(), 1);
@@ -364,10 +366,7 @@ TEST_F(StandaloneFake, WhatTheSceneNamesButIsGoneIsToldWithTheSuccess) {
   write_archiver("printf built > \"$4\"; exit 0");
   const std::string picture = (dir.path() / "pics" / "intro.bmp").string();
   const std::string sound = (dir.path() / "sounds" / "bird.wav").string();
-  fs::create_directories(dir.path() / "named");
-  const std::string scene = save_cube_scene(dir.path() / "named", picture, sound);
-  ASSERT_FALSE(scene.empty());
-  ASSERT_EQ(scene_->w.open_project(scene), 1);
+  ASSERT_NO_FATAL_FAILURE(open_scene_naming(picture, sound));
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::No);
   ASSERT_EQ(build(), 1) << ::testing::PrintToString(boxes.texts());
@@ -385,6 +384,9 @@ TEST_F(StandaloneFake, WhatTheSceneNamesButIsGoneIsToldWithTheSuccess) {
   }
 }
 
+// Every end of the archiver but a complete output is a failed build with
+// a box naming the output and why: the archiver's own reason when it gave
+// one (never the pack folder's files), else what is known of its end.
 TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
   struct Case {
     const char* then;
