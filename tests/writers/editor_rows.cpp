@@ -6,6 +6,7 @@
 // the scene type's registration (typebinder).
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -65,10 +66,13 @@ std::vector<Row> editor_rows() {
     };
     r.act = [](Run& run) {
       CDlgAssignImgEditor dlg(run.frame());
+      auto* add = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_3323"));  // 增加
+      auto* ok = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_1"));  // 确 定
+      ASSERT_TRUE(add && ok);
       lftest::FileDialogScript dialogs;
       dialogs.accept({"/usr/bin/gimp"});
-      dlg.OnAdd();
-      dlg.accept();
+      add->click();
+      ok->click();
       EXPECT_NE(dlg.result(), QDialog::Accepted) << "the dialog stays for another try";
     };
     r.told = {"{folder}/preset.ini", "图象编辑器列表未保存", "{why}"};
@@ -112,10 +116,13 @@ std::vector<Row> editor_rows() {
       auto* dlg = run.frame()->findChild<CDlgExportImg*>();
       ASSERT_NE(dlg, nullptr);
       auto* file = dlg->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgExportImg::IDC_FILE));
-      ASSERT_NE(file, nullptr);
-      file->setText(QString::fromStdString((run.folder / "view.jpg").string()));
-      dlg->accept();
-      dlg->reject();
+      auto* grab = dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_1"));    // 抓 图 !
+      auto* cancel = dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_2"));  // 取 消
+      ASSERT_TRUE(file && grab && cancel);
+      file->selectAll();
+      QTest::keyClicks(file, QString::fromStdString((run.folder / "view.jpg").string()));
+      grab->click();
+      cancel->click();
     };
     r.told = {"{folder}/view.jpg", "{why}"};
     rows.push_back(r);
