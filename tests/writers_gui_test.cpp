@@ -13,13 +13,12 @@
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
-#include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
 #include "platform/folders/folders.h"
 #include "platform/gfx/device.h"
-#include "render/device/device.h"
 #include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
@@ -102,28 +101,16 @@ class RowRun : public Run {
     if (!install_moved_) old_install_ = appinfo::set_install_path(install.string() + "/");
     install_moved_ = true;
     gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
-    frame_ = new CMainFrame();
-    if (!frame_->LoadFrame()) {
+    frame_ = open_main_frame();
+    if (!frame_) {
       ADD_FAILURE() << "the main frame could not be made";
       return nullptr;
     }
-    frame_->resize(1000, 700);
-    frame_->show();
     world_ = new CWorld();
-    auto* dev = new CDevice(world_->core);
-    if (dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600) != 1) {
+    if (!start_world_in(frame_, world_, true)) {
       ADD_FAILURE() << "no device";
       return nullptr;
     }
-    world_->init_3d_envment(dev);
-    if (CChildView* view = frame_->GetSingleView()) {
-      CVport* vp = world_->layout.get(3);
-      view->set_view(vp);
-      vp->set_wnd(view);
-      world_->shown_views.push_back(vp);
-      world_->set_active_view(vp);
-    }
-    frame_->SetWorld(world_);
     return frame_;
   }
   CMainFrame* frame() const override { return frame_; }
