@@ -13,13 +13,12 @@
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
-#include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
 #include "platform/folders/folders.h"
 #include "platform/gfx/device.h"
-#include "render/device/device.h"
 #include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
@@ -28,18 +27,18 @@ namespace writers {
 
 fs::path Run::build_install() { return fs::path(filefun::get_module_path()); }
 
-std::map<std::string, std::string> tree_of(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string rel = it->path().lexically_relative(folder).generic_string();
-    if (rel == "filler") continue;
-    if (it->is_symlink())
-      out[rel] = "-> " + fs::read_symlink(it->path(), ec).string();
-    else
-      out[rel] = it->is_directory() ? "<dir>" : lftest::TempDir::read(it->path());
-  }
-  return out;
+std::string demo_scene(Run& run, const std::string& name) {
+  const fs::path folder = run.dir().path() / "scenes";
+  fs::create_directories(folder);
+  fs::copy_file(Run::build_install() / "demo.lfd", folder / name, fs::copy_options::overwrite_existing);
+  return (folder / name).string();
+}
+
+void open_scene(Run& run, const std::string& scene) {
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({scene});
+  run.frame()->OnFileOpen();
+  EXPECT_EQ(run.world()->get_project_filename(), scene);
 }
 
 namespace {
@@ -60,11 +59,6 @@ std::string replaced(std::string text, const std::vector<std::pair<std::string, 
   return text;
 }
 
-std::string without_slash(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
 // Copies what a folder holds into another, links as links.
 void copy_into(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -77,7 +71,7 @@ std::uintmax_t bytes_below(const fs::path& folder) {
   std::uintmax_t n = 0;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec)) n += (it->file_size(ec) + 4095) / 4096 * 4096 + 4096;
+    if (it->is_regular_file(ec)) n += pages(it->file_size(ec)) + 4096;
     else n += 4096;
   return n;
 }
@@ -107,28 +101,16 @@ class RowRun : public Run {
     if (!install_moved_) old_install_ = appinfo::set_install_path(install.string() + "/");
     install_moved_ = true;
     gfx::set_display_mode_override(gfx::DisplayMode{800, 600, 60, gfx::FMT_X8R8G8B8});
-    frame_ = new CMainFrame();
-    if (!frame_->LoadFrame()) {
+    frame_ = open_main_frame();
+    if (!frame_) {
       ADD_FAILURE() << "the main frame could not be made";
       return nullptr;
     }
-    frame_->resize(1000, 700);
-    frame_->show();
     world_ = new CWorld();
-    auto* dev = new CDevice(world_->core);
-    if (dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600) != 1) {
+    if (!start_world_in(frame_, world_, true)) {
       ADD_FAILURE() << "no device";
       return nullptr;
     }
-    world_->init_3d_envment(dev);
-    if (CChildView* view = frame_->GetSingleView()) {
-      CVport* vp = world_->layout.get(3);
-      view->set_view(vp);
-      vp->set_wnd(view);
-      world_->shown_views.push_back(vp);
-      world_->set_active_view(vp);
-    }
-    frame_->SetWorld(world_);
     return frame_;
   }
   CMainFrame* frame() const override { return frame_; }
@@ -188,7 +170,7 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_FALSE(run.folder.empty());
     ASSERT_TRUE(fs::is_directory(run.folder)) << run.folder;
-    const auto before = tree_of(run.folder);
+    const auto before = lftest::TempDir::tree(run.folder);
 
     // The next row starts on plain folders again.
     struct Mounted {
@@ -219,7 +201,7 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
         filler << std::string(free_bytes - run.room, 'x');
       }
       run.why = "No space left on device";
-      ASSERT_EQ(tree_of(run.folder), before);
+      ASSERT_EQ(lftest::TempDir::tree(run.folder), before);
     }
     boxes.clear();
 
@@ -230,8 +212,8 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
     if (!run.told_stderr.empty()) said.push_back(run.told_stderr);
     const std::vector<std::pair<std::string, std::string>> keys = {
         {"{why}", run.why},
-        {"{dir}", without_slash(run.dir().path().string())},
-        {"{folder}", without_slash(run.folder.string())}};
+        {"{dir}", platform::folders::without_slash(run.dir().path().string())},
+        {"{folder}", platform::folders::without_slash(run.folder.string())}};
     for (const std::string& pattern : row.told) {
       const std::string text = replaced(pattern, keys);
       bool found = false;
@@ -241,7 +223,7 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
     for (const std::string& s : said)
       for (const char* name : kPrivateNames) EXPECT_EQ(s.find(name), std::string::npos) << s;
 
-    auto after = tree_of(run.folder);
+    auto after = lftest::TempDir::tree(run.folder);
     auto expected = before;
     for (const std::string& name : row.may_change) {
       if (!name.empty() && name.back() == '/') {

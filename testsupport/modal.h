@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,27 +19,32 @@
 
 namespace lftest {
 
-// Runs fn on the modal dialog of type D once it shows. A dialog that never
-// shows is a failure once the event loop has waited for it as long as any
-// state wait does.
+// Runs fn on the modal dialog of type D (with `name`, the one of that
+// objectName) once it shows. A dialog that never shows is a failure once the
+// event loop has waited for it as long as any state wait does.
 template <class D>
-void when_modal(std::function<void(D*)> fn) {
+void when_modal(std::function<void(D*)> fn, const QString& name = QString()) {
   auto* timer = new QTimer;
   auto waited = std::make_shared<QElapsedTimer>();
   waited->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, fn, waited]() {
+  QObject::connect(timer, &QTimer::timeout, [timer, fn, name, waited]() {
     auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible()) {
+    if (dlg && dlg->isVisible() && (name.isEmpty() || dlg->objectName() == name)) {
       timer->stop();
       timer->deleteLater();
       fn(dlg);
     } else if (waited->hasExpired(kStateWaitMs)) {
       timer->stop();
       timer->deleteLater();
-      ADD_FAILURE() << "the dialog did not show";
+      ADD_FAILURE() << (name.isEmpty() ? std::string("the dialog") : name.toStdString()) << " did not show";
     }
   });
   timer->start(10);
+}
+
+// Runs fn on the modal dialog named `name` once it shows.
+inline void when_modal(const QString& name, std::function<void(QDialog*)> fn) {
+  when_modal<QDialog>(std::move(fn), name);
 }
 
 }  // namespace lftest

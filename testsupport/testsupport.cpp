@@ -149,6 +149,22 @@ std::string TempDir::read(const std::filesystem::path& p) {
   return s.str();
 }
 
+std::map<std::string, std::string> TempDir::tree(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(folder).generic_string();
+    if (rel == "filler") continue;
+    std::error_code lec;
+    if (it->is_symlink(lec))
+      out[rel] = "-> " + fs::read_symlink(it->path(), lec).string();
+    else
+      out[rel] = it->is_directory(lec) ? "<dir>" : read(it->path());
+  }
+  return out;
+}
+
 std::set<std::string> TempDir::names_in(const std::filesystem::path& folder) {
   std::set<std::string> out;
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -84,6 +85,11 @@ class TempDir {
   static std::string read(const std::filesystem::path& p);
   // The names of what a folder holds (none when it cannot be read).
   static std::set<std::string> names_in(const std::filesystem::path& folder);
+  // Everything below a folder, by path relative to it ('/'-separated): a
+  // file's bytes, a folder as "<dir>", a symbolic link as "-> <target>".
+  // The file "filler" at the top, which a test writes to fill a small
+  // disk, is left out.
+  static std::map<std::string, std::string> tree(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path root_;

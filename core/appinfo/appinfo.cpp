@@ -90,21 +90,6 @@ void remove_abandoned_stages(const std::string& parent) {
   }
 }
 
-// The bytes of the regular files below `path` (the least a copy needs).
-std::uintmax_t bytes_to_copy(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(path, ec);
-  if (fs::is_regular_file(st)) return fs::file_size(path, ec);
-  std::uintmax_t n = 0;
-  if (!fs::is_directory(st)) return n;
-  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fec;
-    if (it->is_regular_file(fec) && !it->is_symlink(fec)) n += it->file_size(fec);
-  }
-  return n;
-}
-
 // Makes the folders of `folder` that are missing; `made` receives them,
 // outermost first. 0, or the errno of the one that could not be made.
 int make_folders(const std::string& folder, std::vector<std::string>& made) {
@@ -137,7 +122,7 @@ std::string seed(const std::string& source, const std::string& bare) {
     // to the last byte before it fails, each time it is tried.
     struct statvfs vfs {};
     if (::statvfs(parent.c_str(), &vfs) == 0 &&
-        bytes_to_copy(source) > static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize)
+        filefun::tree_bytes(source) > static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize)
       err = ENOSPC;
   }
   std::error_code ec;

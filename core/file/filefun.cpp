@@ -470,8 +470,10 @@ int filefun::copy_file_as_new(const std::string& src_in, const std::string& targ
 namespace {
 
 // Copies the entry `from` (not followed when it is a link) to the new name
-// `to`; a folder with all it holds. 0, or the errno of the step that failed.
-int copy_entry_as_new(const std::string& from, const std::string& to) {
+// `to`; a folder with all it holds. 0, or the errno of the step that failed
+// with `failed` naming the entry it copied.
+int copy_entry_as_new(const std::string& from, const std::string& to, std::string& failed) {
+  failed = from;
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return errno;
   if (S_ISLNK(st.st_mode)) {
@@ -486,8 +488,9 @@ int copy_entry_as_new(const std::string& from, const std::string& to) {
     std::error_code ec;
     for (stdfs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      if (const int err = copy_entry_as_new(from + "/" + name, to + "/" + name)) return err;
+      if (const int err = copy_entry_as_new(from + "/" + name, to + "/" + name, failed)) return err;
     }
+    failed = from;
     if (ec) return ec.value();
     return ::chmod(to.c_str(), mode | S_IRWXU) == 0 ? 0 : errno;
   }
@@ -505,11 +508,13 @@ int copy_entry_as_new(const std::string& from, const std::string& to) {
 }  // namespace
 
 int filefun::copy_tree_as_new(const std::string& src_in, const std::string& target_in, const std::string& stage_in,
-                              std::error_code& ec) {
+                              std::error_code& ec, std::string* failed) {
   ec.clear();
   const std::string src = strip_seps(normalize_path(src_in));
   const std::string target = strip_seps(normalize_path(target_in));
   const std::string stage = strip_seps(normalize_path(stage_in));
+  std::string failed_entry = src;
+  if (failed) *failed = src;
   if (!lexists(src)) {
     ec = std::make_error_code(std::errc::no_such_file_or_directory);
     return 0;
@@ -522,13 +527,32 @@ int filefun::copy_tree_as_new(const std::string& src_in, const std::string& targ
     ec = std::make_error_code(std::errc::file_exists);
     return 0;
   }
-  if (const int err = copy_entry_as_new(src, stage)) ec = std::error_code(err, std::generic_category());
+  if (const int err = copy_entry_as_new(src, stage, failed_entry)) ec = std::error_code(err, std::generic_category());
   if (!ec) rename_noreplace(stage, target, ec);
   if (ec && lexists(stage)) {
     std::error_code ignored;
     lf::fs::remove_tree_nofollow(stage, ignored);
   }
+  if (ec && failed) *failed = failed_entry;
   return ec ? 0 : 1;
+}
+
+std::uintmax_t filefun::tree_bytes(const std::string& path) {
+  std::error_code ec;
+  const stdfs::file_status st = stdfs::symlink_status(path, ec);
+  if (stdfs::is_regular_file(st)) {
+    const std::uintmax_t n = stdfs::file_size(path, ec);
+    return ec ? 0 : n;
+  }
+  std::uintmax_t n = 0;
+  if (!stdfs::is_directory(st)) return n;
+  for (stdfs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fec;
+    if (it->is_symlink(fec) || !it->is_regular_file(fec)) continue;
+    const std::uintmax_t size = it->file_size(fec);
+    if (!fec) n += size;
+  }
+  return n;
 }
 
 int filefun::rename_file_as_new(const std::string& from, const std::string& to, std::error_code& ec) {

@@ -132,10 +132,16 @@ class filefun {
   // then does the stage take target's name, never replacing an entry. So
   // target is either the whole copy or not there. Symbolic links are copied
   // as links, never followed; the copy's user may read and write it whatever
-  // src's permissions. On failure the stage is removed again and ec says why
-  // (file_exists when target's name is taken). Shows nothing.
+  // src's permissions. On failure the stage is removed again, ec says why
+  // (file_exists when target's name is taken) and `failed` (when given)
+  // names the entry below src whose copy failed (src itself when the copy
+  // as a whole did). Shows nothing.
   static int copy_tree_as_new(const std::string& src, const std::string& target, const std::string& stage,
-                              std::error_code& ec);
+                              std::error_code& ec, std::string* failed = nullptr);
+  // The bytes of the regular files at or below `path`, symbolic links not
+  // followed: what a copy of it writes at the least. 0 for what cannot be
+  // read.
+  static std::uintmax_t tree_bytes(const std::string& path);
   // Copies a folder tree into dst (made when missing). Symbolic links in the
   // source are copied as links, never followed. Refuses a dst inside src.
   static int copy_folder(const std::string& src, const std::string& dst, file_overwrite_flag& flag);

@@ -122,21 +122,6 @@ TEST_F(AppInfo, ReadOnlyInstallationWritesIntoTheDataHome) {
   fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
 }
 
-// The names and bytes below a folder ("<dir>" for a folder, "-> x" for a link).
-std::map<std::string, std::string> tree(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string rel = it->path().lexically_relative(folder).generic_string();
-    if (rel == "filler") continue;
-    if (it->is_symlink())
-      out[rel] = "-> " + fs::read_symlink(it->path()).string();
-    else
-      out[rel] = it->is_directory() ? "<dir>" : lftest::TempDir::read(it->path());
-  }
-  return out;
-}
-
 // The failures lfcore reports while this lives.
 class CopyFailures {
  public:
@@ -186,7 +171,7 @@ TEST_F(AppInfo, ACopyIsMadeWholeOrNotAtAllAndTriedAgainAtTheNextUse) {
       CopyFailures failures;
       EXPECT_EQ(appinfo::get_edit_time_skybox_path(), s(inst) + "/SysDataE/skybox/") << "the installation's own";
       EXPECT_EQ(failures.said, std::vector<std::string>{copy + ": " + why});
-      EXPECT_EQ(tree(data), (std::map<std::string, std::string>{})) << "nothing half-made";
+      EXPECT_EQ(lftest::TempDir::tree(data), (std::map<std::string, std::string>{})) << "nothing half-made";
       EXPECT_EQ(appinfo::get_edit_time_skybox_path(), s(inst) + "/SysDataE/skybox/");
       EXPECT_EQ(failures.said.size(), 2u) << "each use tries again";
     }
@@ -198,7 +183,7 @@ TEST_F(AppInfo, ACopyIsMadeWholeOrNotAtAllAndTriedAgainAtTheNextUse) {
     }
     CopyFailures failures;
     EXPECT_EQ(appinfo::get_edit_time_skybox_path(), copy + "/");
-    EXPECT_EQ(tree(copy), tree(inst / "SysDataE" / "skybox"));
+    EXPECT_EQ(lftest::TempDir::tree(copy), lftest::TempDir::tree(inst / "SysDataE" / "skybox"));
     EXPECT_TRUE(fs::is_symlink(fs::path(copy) / "same.skybox")) << "links are copied as links";
     EXPECT_TRUE(failures.said.empty());
     // The copy is the user's to write, though the installation is read-only.

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <QImage>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/imageio/imageio.h"
 #include "core/coloradj/coloradj.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -65,26 +63,6 @@ std::string expected_bmp(const QImage& img) {
   }
   return b;
 }
-
-// Makes writes beyond `bytes` fail for its lifetime.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit l = old_;
-    l.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
 
 platform::imageio::Image decode(const fs::path& p) {
   platform::imageio::Image img;
@@ -188,7 +166,7 @@ TEST_F(DibitmapTest, FailedSaveKeepsTheOldFile) {
   const auto bmp = dir.write("old.bmp", "old bmp");
   const auto jpg = dir.write("old.jpg", "old jpg");
   {
-    FileSizeLimit limit(100);
+    lftest::FileSizeLimit limit(100);
     EXPECT_EQ(d.save_to_bmp_file(bmp.string()), 0);
     EXPECT_EQ(d.save_to_jpg_file(jpg.string(), 1, 95), 0);
   }

@@ -2,12 +2,10 @@
 // the batch overwrite answers, renaming, folder creation and deleting.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 
 #include "core/file/filefun.h"
 #include "core/filedlg/filedlg.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -297,16 +296,12 @@ TEST_F(FilefunOps, CopyReplacesALinkInsteadOfWritingThroughIt) {
 TEST_F(FilefunOps, ACopyCutShortGivesTheSystemsReasonAndLeavesNothing) {
   const fs::path src = dir.write("src/big.bin", std::string(300 * 1024, 'b'));
   fs::create_directories(root() / "dst");
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 100 * 1024;
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &small);
   std::error_code ec;
-  const int copied = filefun::copy_file_as_new(s(src), s(root() / "dst" / "big.bin"), ec);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  int copied = -1;
+  {
+    lftest::FileSizeLimit limit(100 * 1024);
+    copied = filefun::copy_file_as_new(s(src), s(root() / "dst" / "big.bin"), ec);
+  }
   EXPECT_EQ(copied, 0);
   EXPECT_EQ(ec.value(), EFBIG) << ec.message();
   EXPECT_TRUE(fs::is_empty(root() / "dst"));
@@ -317,6 +312,45 @@ TEST_F(FilefunOps, ACopyCutShortGivesTheSystemsReasonAndLeavesNothing) {
   EXPECT_EQ(lftest::TempDir::read(root() / "dst" / "big.bin"), lftest::TempDir::read(src));
   EXPECT_EQ(fs::status(root() / "dst" / "big.bin").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A tree copied under a new name is whole or not there: a file that cannot
+// be written whole (the file size limit here, as a full disk) fails the
+// copy, which names that file and leaves neither the target nor its stage.
+// The bytes a copy needs count the regular files, not what a link names.
+TEST_F(FilefunOps, ATreeCopyIsWholeOrNamesTheFileThatFailed) {
+  dir.write("src/a.txt", "aaaa");
+  const fs::path big = dir.write("src/sub/big.bin", std::string(300 * 1024, 'b'));
+  dir.write("outside.bin", std::string(1000, 'o'));
+  fs::create_symlink(root() / "outside.bin", root() / "src" / "link");
+  EXPECT_EQ(filefun::tree_bytes(s(root() / "src")), 4u + 300 * 1024);
+  EXPECT_EQ(filefun::tree_bytes(s(big)), 300u * 1024);
+  EXPECT_EQ(filefun::tree_bytes(s(root() / "src" / "link")), 0u);
+  EXPECT_EQ(filefun::tree_bytes(s(root() / "missing")), 0u);
+
+  const std::string src = s(root() / "src"), target = s(root() / "dst"), stage = s(root() / "dst-part");
+  std::error_code ec;
+  std::string failed;
+  int copied = -1;
+  {
+    lftest::FileSizeLimit limit(100 * 1024);
+    copied = filefun::copy_tree_as_new(src, target, stage, ec, &failed);
+  }
+  EXPECT_EQ(copied, 0);
+  EXPECT_EQ(ec.value(), EFBIG) << ec.message();
+  EXPECT_EQ(failed, s(big));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
+
+  // With room the copy is whole, the link a link; a second copy finds the
+  // name taken.
+  ASSERT_EQ(filefun::copy_tree_as_new(src, target, stage, ec, &failed), 1) << ec.message();
+  EXPECT_EQ(lftest::TempDir::tree(target), lftest::TempDir::tree(src));
+  EXPECT_TRUE(fs::is_symlink(root() / "dst" / "link"));
+  EXPECT_EQ(filefun::copy_tree_as_new(src, target, stage, ec, &failed), 0);
+  EXPECT_EQ(ec, std::errc::file_exists);
+  EXPECT_EQ(failed, src);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
 }
 
 TEST_F(FilefunOps, CopyFolderCopiesTheTreeWithoutFollowingLinks) {

@@ -28,6 +28,7 @@
 #include "outside/lf3d/nodeio.h"
 #include "platform/folders/folders.h"
 #include "platform/folders/processfolder.h"
+#include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -333,6 +334,13 @@ bool exists_no_follow(const std::string& path) {
 bool looks_like_stage(const std::string& path);
 
 }  // namespace
+
+int matlib::preview_written(const std::function<int()>& write) {
+  platform::imageio::clear_last_write_error();
+  if (write()) return 1;
+  const int err = platform::imageio::last_write_error();
+  return -(err ? err : EIO);
+}
 
 int matlib::rename_mtl_file(const std::string& file, const std::string& target, std::string* reason) {
   // The reason names a part of the entry by its own name ("t1_textures/").
@@ -930,19 +938,9 @@ CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& 
     // the user knows the temporary folder. Where the working folder itself
     // could not be had, the system's reason is found by trying the
     // textures' size there.
-    std::string temp = platform::folders::temp_folder();
-    if (temp.size() > 1) temp.pop_back();
-    std::string why;
-    if (err) {
-      why = filefun::error_text(err);
-    } else {
-      std::uintmax_t bytes = 0;
-      std::error_code ec;
-      for (std::filesystem::recursive_directory_iterator it(parts.textures, ec), end; !ec && it != end;
-           it.increment(ec))
-        if (std::error_code fec; it->is_regular_file(fec)) bytes += it->file_size(fec);
-      why = platform::folders::write_failure_reason(temp, bytes);
-    }
+    const std::string temp = platform::folders::without_slash(platform::folders::temp_folder());
+    std::string why = err ? filefun::error_text(err)
+                          : platform::folders::write_failure_reason(temp, filefun::tree_bytes(parts.textures));
     if (why.empty()) why = std::strerror(EIO);
     const std::string reason = "无法复制材质贴图到临时文件夹 " + temp + ": " + why;
     log_refusal(core, material, reason);

@@ -33,6 +33,10 @@ CMyComPtr<IMaterial> load_mtl_from_mtl_file(gCore* core, const std::string& file
 // preview); minus the system's reason (an errno) when it could not be
 // written, which fails the store: the preview is part of the entry.
 using PreviewWriter = std::function<int(const std::string& jpg)>;
+// What a preview writer answers for a picture that `write` writes through
+// platform::imageio (non-zero when written): 1, or minus the system's reason
+// for the failed write (EIO when there is none).
+int preview_written(const std::function<int()>& write);
 
 // Stores mtl as the entry `file` (its ".material" name), replacing an entry
 // of that name in any letter case, whose spelling is kept. The new material

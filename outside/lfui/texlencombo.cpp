@@ -28,9 +28,15 @@ int CTexLenCombo::whole_width() const {
   const QSize base = QComboBox::sizeHint();
   if (!lineEdit()) return base.width();
   QString widest;
+  qreal widest_advance = 0;
   const QFontMetricsF fm(lineEdit()->font());
-  for (int i = 0; i < count(); ++i)
-    if (fm.horizontalAdvance(itemText(i)) > fm.horizontalAdvance(widest)) widest = itemText(i);
+  for (int i = 0; i < count(); ++i) {
+    const qreal advance = fm.horizontalAdvance(itemText(i));
+    if (advance > widest_advance) {
+      widest_advance = advance;
+      widest = itemText(i);
+    }
+  }
   QStyleOptionComboBox opt;
   initStyleOption(&opt);
   opt.rect = QRect(QPoint(0, 0), base);

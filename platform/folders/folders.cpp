@@ -62,12 +62,6 @@ void make_folders(const std::string& path, mode_t mode) {
   }
 }
 
-std::string without_slash(const std::string& folder) {
-  std::string p = folder;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
 // True when `folder` is a real folder (not a link to one) owned by us with no
 // access for anybody else; an owned folder with looser bits is tightened.
 bool trusted_private(const std::string& folder) {
@@ -90,6 +84,11 @@ std::string g_private_folder;  // the cached answer
 
 std::string with_slash(std::string path) {
   if (!path.empty() && path.back() != '/') path.push_back('/');
+  return path;
+}
+
+std::string without_slash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
 

@@ -45,5 +45,8 @@ std::string write_failure_reason(const std::string& folder, std::uintmax_t bytes
 
 // Appends '/' unless the path already ends with one (or is empty).
 std::string with_slash(std::string path);
+// The path without the '/'s it ends with ("/" stays "/"): a folder as the
+// user names it, or as a call that must not follow a final link takes it.
+std::string without_slash(std::string path);
 
 }  // namespace platform::folders

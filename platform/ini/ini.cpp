@@ -415,12 +415,17 @@ double get_double(const std::string& file, const std::string& section, const std
 }
 
 bool set_string(const std::string& file, const std::string& section, const std::string& key,
-                const std::string& value) {
-  if (!storable(section, key, value)) return false;
+                const std::string& value, int* err) {
+  if (err) *err = 0;
+  if (!storable(section, key, value)) {
+    if (err) *err = EINVAL;
+    return false;
+  }
   std::lock_guard<std::mutex> lock(g_write_mutex);
   Document d;
-  if (!d.load(file)) return false;
-  return d.set(section, key, value) && d.save();
+  if (d.load(file) && d.set(section, key, value) && d.save()) return true;
+  if (err) *err = d.error() ? d.error() : EIO;
+  return false;
 }
 
 bool set_int(const std::string& file, const std::string& section, const std::string& key, int value) {

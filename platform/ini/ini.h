@@ -43,9 +43,10 @@ double get_double(const std::string& file, const std::string& section, const std
 // Writers return false when the file cannot be read or written, or when a
 // name or the value cannot be stored in an ini line (a line break anywhere,
 // '=' in a key, ']' in a section, an empty key or section, a key starting
-// with '[' or ';').
+// with '[' or ';'). set_string's `err`, when given, receives the system's
+// reason (an errno; EINVAL for what an ini line cannot hold).
 bool set_string(const std::string& file, const std::string& section, const std::string& key,
-                const std::string& value);
+                const std::string& value, int* err = nullptr);
 bool set_int(const std::string& file, const std::string& section, const std::string& key, int value);  // "%d"
 // Fixed notation with `decimals` digits ("%.6f" by default).
 bool set_double(const std::string& file, const std::string& section, const std::string& key, double value,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <clocale>
@@ -267,9 +268,22 @@ TEST_F(IniTest, RefusesWhatALineCannotHold) {
       {"s", "k", std::string("nul\0", 4)},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(ini::set_string(path, c.section, c.key, c.value)) << c.section << "/" << c.key;
+    int err = 0;
+    EXPECT_FALSE(ini::set_string(path, c.section, c.key, c.value, &err)) << c.section << "/" << c.key;
+    EXPECT_EQ(err, EINVAL) << c.section << "/" << c.key;
   }
   EXPECT_EQ(read(path), "[s]\r\nk=v\r\n");
+}
+
+// A write that fails gives the system's reason; one that succeeds, none.
+TEST_F(IniTest, AFailedWriteGivesTheSystemsReason) {
+  int err = -1;
+  EXPECT_FALSE(ini::set_string(file("no/such/folder/t.ini"), "s", "k", "v", &err));
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_FALSE(fs::exists(dir.path() / "no"));
+  EXPECT_TRUE(ini::set_string(file(), "s", "k", "v", &err));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(ini::get_string(file(), "s", "k"), "v");
 }
 
 TEST_F(IniTest, NeverOverwritesWhatItCannotRead) {

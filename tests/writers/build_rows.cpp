@@ -4,11 +4,9 @@
 // program and the player started as a user starts them with their
 // temporary folder read-only or full: their box (its text copied with the
 // copy key, as a user passes it on) and what they write on stderr.
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <X11/keysym.h>
 #include <sys/stat.h>
@@ -29,6 +27,7 @@
 #include "outside/lf3d/world.h"
 #include "platform/process/process.h"
 #include "render/core/core.h"
+#include "testsupport/modal.h"
 #include "testsupport/xkeys.h"
 #include "tests/writers/writers.h"
 
@@ -59,8 +58,6 @@ void install_programs() {
   }
 }
 
-std::uintmax_t pages(std::uintmax_t bytes) { return (bytes + 4095) / 4096 * 4096; }
-
 // The room the staged player, libraries and run-time data take on a disk
 // of 4 KiB pages: a temporary folder with exactly this much free takes
 // them and nothing of the scene.
@@ -80,35 +77,32 @@ std::uintmax_t staged_program_bytes() {
   return n;
 }
 
-// The demo, copied into the row's "scenes/" with its files and opened
-// through File > Open in the editor, whose installation has the programs.
-fs::path open_demo(Run& run) {
-  const fs::path folder = run.dir().path() / "scenes";
-  fs::create_directories(folder);
-  for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) fs::copy_file(Run::build_install() / f, folder / f);
+// The demo copied into the row's "scenes/" with its side files and
+// textures; the scene's path.
+std::string whole_demo(Run& run) {
+  const std::string scene = demo_scene(run);
+  const fs::path folder = fs::path(scene).parent_path();
+  for (const char* f : {"demo.ini", "demo.script"}) fs::copy_file(Run::build_install() / f, folder / f);
   fs::copy(Run::build_install() / "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
+  return scene;
+}
+
+// The whole demo opened through File > Open in the editor, whose
+// installation has the programs; the scene's folder.
+fs::path open_demo(Run& run) {
+  const std::string scene = whole_demo(run);
   if (!run.open_editor()) return {};
   install_programs();
-  lftest::FileDialogScript dialogs;
-  dialogs.accept({(folder / "demo.lfd").string()});
-  run.frame()->OnFileOpen();
-  EXPECT_EQ(run.world()->get_project_filename(), (folder / "demo.lfd").string());
-  return folder;
+  open_scene(run, scene);
+  return fs::path(scene).parent_path();
 }
 
 // 编译独立执行Exe文件... from the File menu, the output dialog taking the path.
 void build_from_menu(Run& run, const std::string& out) {
-  auto* timer = new QTimer();
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, out]() {
-    if (auto* dlg = qobject_cast<CDlgMakePak*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      dlg->GetEdit()->setText(QString::fromStdString(out));
-      dlg->accept();
-    }
+  lftest::when_modal<CDlgMakePak>([out](CDlgMakePak* dlg) {
+    dlg->GetEdit()->setText(QString::fromStdString(out));
+    dlg->accept();
   });
-  timer->start();
   EXPECT_TRUE(run.frame()->OnCommand(ID_MAKE_STANDALONE_EXE));
 }
 
@@ -292,12 +286,8 @@ Row player_row(Disk disk) {
   r.disk = disk;
   auto title = std::make_shared<std::string>();
   r.prepare = [title](Run& run) -> fs::path {
-    const fs::path folder = run.dir().path() / "scenes";
-    fs::create_directories(folder);
-    for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) fs::copy_file(Run::build_install() / f, folder / f);
-    fs::copy(Run::build_install() / "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
     CBaseWorld w;
-    EXPECT_EQ(w.open_project((folder / "demo.lfd").string()), 1);
+    EXPECT_EQ(w.open_project(whole_demo(run)), 1);
     *title = w.run_cfg.get_wnd_title();
     const fs::path temp = run.dir().path() / "usertmp";
     fs::create_directories(temp);

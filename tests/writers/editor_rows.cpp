@@ -6,6 +6,7 @@
 // the scene type's registration (typebinder).
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -27,21 +28,6 @@
 namespace writers {
 
 namespace {
-
-// The demo scene copied into the row's folder "scenes/" as `name`.
-std::string demo_scene(Run& run, const std::string& name) {
-  const fs::path folder = run.dir().path() / "scenes";
-  fs::create_directories(folder);
-  fs::copy_file(Run::build_install() / "demo.lfd", folder / name, fs::copy_options::overwrite_existing);
-  return (folder / name).string();
-}
-
-void open_scene(Run& run, const std::string& scene) {
-  lftest::FileDialogScript dialogs;
-  dialogs.accept({scene});
-  run.frame()->OnFileOpen();
-  EXPECT_EQ(run.world()->get_project_filename(), scene);
-}
 
 // The settings file that holds the recent list: the one ".conf" file below
 // the settings folder.
@@ -80,10 +66,13 @@ std::vector<Row> editor_rows() {
     };
     r.act = [](Run& run) {
       CDlgAssignImgEditor dlg(run.frame());
+      auto* add = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_3323"));  // 增加
+      auto* ok = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_1"));  // 确 定
+      ASSERT_TRUE(add && ok);
       lftest::FileDialogScript dialogs;
       dialogs.accept({"/usr/bin/gimp"});
-      dlg.OnAdd();
-      dlg.accept();
+      add->click();
+      ok->click();
       EXPECT_NE(dlg.result(), QDialog::Accepted) << "the dialog stays for another try";
     };
     r.told = {"{folder}/preset.ini", "图象编辑器列表未保存", "{why}"};
@@ -127,10 +116,13 @@ std::vector<Row> editor_rows() {
       auto* dlg = run.frame()->findChild<CDlgExportImg*>();
       ASSERT_NE(dlg, nullptr);
       auto* file = dlg->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgExportImg::IDC_FILE));
-      ASSERT_NE(file, nullptr);
-      file->setText(QString::fromStdString((run.folder / "view.jpg").string()));
-      dlg->accept();
-      dlg->reject();
+      auto* grab = dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_1"));    // 抓 图 !
+      auto* cancel = dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_2"));  // 取 消
+      ASSERT_TRUE(file && grab && cancel);
+      file->selectAll();
+      QTest::keyClicks(file, QString::fromStdString((run.folder / "view.jpg").string()));
+      grab->click();
+      cancel->click();
     };
     r.told = {"{folder}/view.jpg", "{why}"};
     rows.push_back(r);
@@ -141,7 +133,7 @@ std::vector<Row> editor_rows() {
     // The editor starts on the full or read-only temporary folder, as it
     // would find it.
     r.prepare = [](Run& run) {
-      demo_scene(run, "demo.lfd");
+      demo_scene(run);
       run.install();
       return run.dir().tmp();
     };

@@ -47,8 +47,6 @@ struct State {
   std::string preset;  // the installation's sky box, e.g. "Skybox00.skybox"
 };
 
-std::uintmax_t page_up(std::uintmax_t n) { return (n + 4095) / 4096 * 4096; }
-
 fs::path data_copy(Run& run) { return run.dir().path() / "data" / "lumenfield"; }
 
 // The installation, as its administrator left it: a sky box stored in its
@@ -73,14 +71,14 @@ fs::path installed_read_only(Run& run, State& state) {
 
   // Room for the sky box library's bytes, but not for its files, each of
   // which takes whole pages: the copy runs out of room on the way.
-  std::uintmax_t bytes = 0, pages = 0;
+  std::uintmax_t bytes = 0, taken = 0;
   for (const auto& e : fs::recursive_directory_iterator(install / "SysDataE" / "skybox"))
     if (e.is_regular_file()) {
       bytes += e.file_size();
-      pages += page_up(e.file_size());
+      taken += pages(e.file_size());
     }
-  run.room = page_up(bytes);
-  EXPECT_GT(pages, run.room) << "the sky box library would fit";
+  run.room = pages(bytes);
+  EXPECT_GT(taken, run.room) << "the sky box library would fit";
 
   EXPECT_TRUE(run.make_unwritable(install));
   const fs::path data = run.dir().path() / "data";
@@ -156,11 +154,11 @@ void whole_or_said(Run& run) {
     const fs::path copy = data / rel;
     const std::string line = copy.string() + ": " + run.why;
     if (fs::exists(fs::symlink_status(copy))) {
-      auto made = tree_of(copy);
+      auto made = lftest::TempDir::tree(copy);
       if (std::string(rel) == "Userdata" && made["matlib"] == "<dir>" && !fs::exists(install / rel / "matlib"))
         made.erase("matlib");
       if (fs::is_directory(copy))
-        EXPECT_EQ(made, tree_of(install / rel)) << "a partial copy";
+        EXPECT_EQ(made, lftest::TempDir::tree(install / rel)) << "a partial copy";
       else
         EXPECT_EQ(lftest::TempDir::read(copy), lftest::TempDir::read(install / rel)) << "a partial copy";
       EXPECT_EQ(boxes_naming(run, line), 0);
@@ -172,7 +170,7 @@ void whole_or_said(Run& run) {
     }
   }
   // Nothing else: no stage, no half-made folder.
-  for (const auto& [name, bytes] : tree_of(run.folder)) {
+  for (const auto& [name, bytes] : lftest::TempDir::tree(run.folder)) {
     bool inside = allowed.count(name) > 0;
     for (const std::string& a : allowed) inside = inside || name.rfind(a + "/", 0) == 0;
     EXPECT_TRUE(inside) << "left in the data folder: " << name;
@@ -225,9 +223,9 @@ std::vector<Row> firstuse_rows() {
         const fs::path copy = data_copy(run) / rel;
         ASSERT_TRUE(fs::exists(copy)) << rel << " not copied";
         if (fs::is_directory(copy)) {
-          auto made = tree_of(copy);
+          auto made = lftest::TempDir::tree(copy);
           made.erase("matlib");
-          auto shipped = tree_of(run.install() / rel);
+          auto shipped = lftest::TempDir::tree(run.install() / rel);
           shipped.erase("matlib");
           EXPECT_EQ(made, shipped) << rel;
         }

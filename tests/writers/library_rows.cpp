@@ -10,19 +10,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QElapsedTimer>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <fnmatch.h>
-#include <memory>
 
 #include "core/appinfo/appinfo.h"
 #include "editor/panels/environment/skyboxedit.h"
@@ -47,8 +41,9 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/reportlist.h"
+#include "editor/panels/tests/nameprompt.h"
 #include "render/tests/texsupport.h"
-#include "testsupport/testsupport.h"
+#include "testsupport/modal.h"
 #include "tests/writers/writers.h"
 
 namespace writers {
@@ -64,38 +59,6 @@ QAbstractButton* button(QWidget* w, int id) {
 void click(QAbstractButton* b) {
   ASSERT_NE(b, nullptr);
   QTest::mouseClick(b, Qt::LeftButton);
-}
-
-// Runs fn on the modal dialog named `name` once it is up; a dialog that
-// never comes is a failure.
-void when_modal(const QString& name, std::function<void(QDialog*)> fn) {
-  auto* timer = new QTimer;
-  auto waited = std::make_shared<QElapsedTimer>();
-  waited->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, name, fn, waited]() {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (d && d->isVisible() && d->objectName() == name) {
-      timer->stop();
-      timer->deleteLater();
-      fn(d);
-    } else if (waited->hasExpired(lftest::kStateWaitMs)) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << name.toStdString() << " did not show";
-    }
-  });
-  timer->start(10);
-}
-
-// Types the name into the name prompt once it shows and presses its OK.
-void type_name(const std::string& name) {
-  when_modal(QStringLiteral("str_input"), [name](QDialog* d) {
-    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("ctl_1000"));
-    ASSERT_NE(edit, nullptr);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QString::fromStdString(name));
-    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-  });
 }
 
 // The mode button of the function strip.
@@ -175,12 +138,7 @@ fs::path user_matlib() { return appinfo::get_user_matlib_path(); }
 // model list and the material page shown.
 bool material_page_ready(Run& run) {
   if (!run.open_editor()) return false;
-  const fs::path scenes = run.dir().path() / "scenes";
-  fs::create_directories(scenes);
-  fs::copy_file(Run::build_install() / "demo.lfd", scenes / "demo.lfd");
-  lftest::FileDialogScript dialogs;
-  dialogs.accept({(scenes / "demo.lfd").string()});
-  run.frame()->OnFileOpen();
+  open_scene(run, demo_scene(run));
   choose_mode(run, PAGE_MODEL);
   auto* browser = run.frame()->findChild<CDlgBrower*>();
   if (!browser) return false;
@@ -243,7 +201,7 @@ void store_skybox(Run& run, const std::string& name, const std::string& back) {
   choose_mode(run, PAGE_SKYBOX);
   CDlgSkybox* page = shown_page<CDlgSkybox>(run);
   ASSERT_NE(page, nullptr);
-  when_modal(QStringLiteral("dlg_354"), [name, back](QDialog* d) {
+  lftest::when_modal(QStringLiteral("dlg_354"), [name, back](QDialog* d) {
     static_cast<CDlgEditSkybox*>(d)->SetFaceFile(ISkybox::FACE_BK, back);
     type_name(name);
     click(button(d, 1));
@@ -271,7 +229,7 @@ void skybox_list_as_on_disk(Run& run) {
 void store_sun(Run& run, const std::string& name, const std::string& flare) {
   choose_mode(run, PAGE_SUN);
   ASSERT_NE(g_sun_panel, nullptr);
-  when_modal(QStringLiteral("dlg_385"), [name, flare](QDialog* d) {
+  lftest::when_modal(QStringLiteral("dlg_385"), [name, flare](QDialog* d) {
     static_cast<CDlgSunEdit*>(d)->AddFlareFile(flare);
     type_name(name);
     click(button(d, 3));
@@ -297,7 +255,7 @@ void sun_list_as_on_disk(Run&) {
 // The UI designer's "页面模板管理器", with fn run on the style library.
 void in_style_library(Run& run, std::function<void(CDlgUiLib*)> fn) {
   choose_mode(run, PAGE_UI_DESIGNER);
-  when_modal(QStringLiteral("dlg_%1").arg(int(CDlgUiLib::IDD)), [fn](QDialog* d) {
+  lftest::when_modal(QStringLiteral("dlg_%1").arg(int(CDlgUiLib::IDD)), [fn](QDialog* d) {
     fn(static_cast<CDlgUiLib*>(d));
     if (d->isVisible()) click(button(d, 2));
   });
@@ -395,12 +353,7 @@ std::vector<Row> library_rows() {
       CImageListCtrl* list = user_tab();
       ASSERT_NE(list, nullptr);
       click_item(list, (user_matlib() / "t1.jpg").string());
-      when_modal(QStringLiteral("str_input"), [](QDialog* d) {
-        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("ctl_1000"));
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, QStringLiteral("t3"));
-        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-      });
+      type_name("t3");
       click(button(g_matlib_panel, 1192));
     };
     r.told = {"{folder}/t1.material, 重命名失败, 原有文件未改变。\n无法重命名 (t1.material: {why})"};

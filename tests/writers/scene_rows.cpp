@@ -2,14 +2,20 @@
 // into a texture folder that cannot take them), Backup and Export selected
 // of an opened scene.
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
 
+#include "editor/panels/model/brower.h"
+#include "editor/panels/pages/pages.h"
+#include "editor/shell/bars/funcstrip.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/tabpages.h"
 #include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
-#include "outside/lf3d/model.h"
-#include "outside/lfmdl/mesh.h"
-#include "outside/lfmdl/meshgen.h"
+#include "outside/lfcom/modellist.h"
+#include "outside/lfui/buttonst.h"
 #include "testsupport/modal.h"
 #include "tests/writers/writers.h"
 
@@ -17,22 +23,36 @@ namespace writers {
 
 namespace {
 
+// The scene changed as the user changes it: its first model picked in the
+// model list and renamed on the property page.
+void rename_a_model(Run& run) {
+  QTest::mouseClick(run.frame()->GetMainBar()->GetFuncStrip()->GetButton(PAGE_MODEL), Qt::LeftButton);
+  auto* browser = run.frame()->findChild<CDlgBrower*>();
+  ASSERT_NE(browser, nullptr);
+  CModelReportList* list = browser->GetList();
+  const QModelIndex first = list->model()->index(0, 0);
+  ASSERT_TRUE(first.isValid()) << "the demo lists no model";
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(first).center());
+  ASSERT_EQ(run.world()->selection.size(), 1);
+  run.frame()->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
+  auto* name = run.frame()->findChild<QLineEdit*>(QStringLiteral("ctl_3249"));
+  ASSERT_NE(name, nullptr);
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(name, QStringLiteral("renamed"));
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_TRUE(run.world()->is_project_need_save()) << "the rename did not change the scene";
+}
+
 // The demo scene copied into the row's folder "scenes/" and opened through
-// File > Open, then changed by a new model; returns the folder.
+// File > Open, then changed; returns the folder.
 fs::path opened_demo(Run& run) {
-  const fs::path folder = run.dir().path() / "scenes";
-  fs::create_directories(folder);
-  fs::copy_file(Run::build_install() / "demo.lfd", folder / "demo.lfd");
+  const std::string scene = demo_scene(run);
   if (!run.open_editor()) return {};
-  lftest::FileDialogScript dialogs;
-  dialogs.accept({(folder / "demo.lfd").string()});
-  run.frame()->OnFileOpen();
-  EXPECT_EQ(run.world()->get_project_filename(), (folder / "demo.lfd").string());
-  auto m = IModel::create_empty(run.world(), "added");
-  m->set_main_mesh(IMesh::create_from_sys_mesh(run.world()->core, meshgen::make_box(1, 1, 1), nullptr));
-  run.world()->model_scene.models.push_back(m);
-  run.world()->set_modified();
-  return folder;
+  open_scene(run, scene);
+  rename_a_model(run);
+  if (::testing::Test::HasFatalFailure()) return {};
+  return fs::path(scene).parent_path();
 }
 
 // The same with the demo's textures beside it ("demo_textures/"), so that
@@ -42,6 +62,19 @@ fs::path opened_demo_with_textures(Run& run) {
   fs::create_directories(folder);
   fs::copy(Run::build_install() / "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
   return opened_demo(run);
+}
+
+// File > Save As to `target`, browsed to, with the textures copied.
+void save_as_copying_textures(Run& run, const fs::path& target) {
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({target.string()});
+  lftest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
+    auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
+    click(CDlgSaveAs::IDC_BROWSE);
+    click(CDlgSaveAs::IDC_COPY_ON);
+    click(1);
+  });
+  EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
 }
 
 // The scene keeps its name and counts as not saved.
@@ -67,15 +100,7 @@ std::vector<Row> scene_rows() {
     // Save As into the same folder under a new name, its textures copied.
     r.writer = "scene File > Save As (textures copied)";
     r.act = [](Run& run) {
-      lftest::FileDialogScript dialogs;
-      dialogs.accept({(run.folder / "other.lfd").string()});
-      lftest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
-        auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
-        click(CDlgSaveAs::IDC_BROWSE);
-        click(CDlgSaveAs::IDC_COPY_ON);
-        click(1);
-      });
-      EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
+      save_as_copying_textures(run, run.folder / "other.lfd");
     };
     r.told = {"{folder}/other.lfd", "{why}"};
     rows.push_back(r);
@@ -90,15 +115,7 @@ std::vector<Row> scene_rows() {
       return scenes / "other_textures";
     };
     r.act = [](Run& run) {
-      lftest::FileDialogScript dialogs;
-      dialogs.accept({(run.folder.parent_path() / "other.lfd").string()});
-      lftest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
-        auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
-        click(CDlgSaveAs::IDC_BROWSE);
-        click(CDlgSaveAs::IDC_COPY_ON);
-        click(1);
-      });
-      EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
+      save_as_copying_textures(run, run.folder.parent_path() / "other.lfd");
     };
     r.told = {"other_textures/: {why}"};
     r.check = [](Run& run) {

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +107,16 @@ struct Row {
   std::function<void(Run&)> then;
 };
 
+// The demo scene copied into the row's folder "scenes/" as `name` (one
+// there already is replaced); its path.
+std::string demo_scene(Run& run, const std::string& name = "demo.lfd");
+// Opens the scene through File > Open in the row's editor, as the user does.
+void open_scene(Run& run, const std::string& scene);
+
+// The room `bytes` take on the rows' disks, whose files take whole pages
+// of 4 KiB.
+inline std::uintmax_t pages(std::uintmax_t bytes) { return (bytes + 4095) / 4096 * 4096; }
+
 // The rows, by group; each group lives in its own file.
 std::vector<Row> scene_rows();
 std::vector<Row> library_rows();
@@ -115,9 +124,5 @@ std::vector<Row> build_rows();
 std::vector<Row> installer_rows();
 std::vector<Row> firstuse_rows();
 std::vector<Row> editor_rows();
-
-// Every file and folder below `folder` with its bytes ("<dir>" for a folder,
-// "-> target" for a symbolic link); the filler that makes a disk full is left out.
-std::map<std::string, std::string> tree_of(const fs::path& folder);
 
 }  // namespace writers

@@ -67,14 +67,14 @@ int main(int argc, char** argv) {
   if (bytes <= 0) return 0;
   // The file is replaced whole or stays as it was. Nobody waits for the
   // probe, so a file it cannot write is said on the standard error.
-  platform::ini::Document doc;
-  const std::string file = platform::ini::resolve_path("gpuprobe.ini");
-  if (!doc.load(file) || !doc.set("video_card", "total_mem", platform::ini::format_int(static_cast<long long>(bytes))) ||
-      !doc.save()) {
-    std::string why = std::strerror(doc.error() ? doc.error() : EIO);
+  int err = 0;
+  if (!platform::ini::set_string("gpuprobe.ini", "video_card", "total_mem",
+                                 platform::ini::format_int(static_cast<long long>(bytes)), &err)) {
+    const std::string file = platform::ini::resolve_path("gpuprobe.ini");
+    std::string why = std::strerror(err);
     // A settings folder that could not be made hides the reason behind a
     // missing folder: the nearest folder that is there tells it.
-    if (doc.error() == ENOENT) {
+    if (err == ENOENT) {
       const std::string real = platform::folders::write_failure_reason(platform::folders::windows_folder(), 64);
       if (!real.empty()) why = real;
     }

@@ -6,19 +6,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
-
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/image/dibitmap.h"
 #include "core/pak/pakfile.h"
 #include "editor/panels/environment/presetkinds.h"
 #include "editor/panels/image/imgbrowser.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/skybox.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/iconfun.h"
-#include "platform/imageio/imageio.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -164,10 +162,7 @@ void CDlgEditSkybox::SaveSkyboxFile() {
       m_preset_file.empty() ? lib.first_free_name() : filefun::get_pure_filename(m_preset_file, 0);
   kind.write = [this](CPakNode* root, CSaveOpt& opt) { m_skybox->save_to_node(root, "SkyBox", &opt); };
   kind.write_preview = [&preview](const std::string& file) {
-    platform::imageio::clear_last_write_error();
-    if (preview.save_to_jpg_file(file, 1, 95)) return 1;
-    const int err = platform::imageio::last_write_error();
-    return -(err ? err : EIO);
+    return matlib::preview_written([&] { return preview.save_to_jpg_file(file, 1, 95); });
   };
   CBaseLog* log = m_world && m_world->core ? m_world->core->log : nullptr;
   if (CPresetLibrary(kind).save_to_library(this, name, log).empty()) return;

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 
 #include "colorpick/colorpick.h"
@@ -20,11 +19,11 @@
 #include "editor/panels/environment/presetkinds.h"
 #include "editor/panels/environment/sunpage.h"
 #include "editor/panels/environment/sunviewer.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/skybox.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
-#include "platform/imageio/imageio.h"
 #include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -349,11 +348,10 @@ int CDlgSunEdit::write_preview(const std::string& file) {
   // An empty render area: a 0 x 0 rectangle would mean the whole render target.
   if (w <= 0 || h <= 0 || !m_world || !m_world->device || !m_world->device->get_dev()) return 0;
   const int out_h = std::max(1, h * 76 / w);
-  platform::imageio::clear_last_write_error();
-  if (surfacefun::save_render_target_to_file(m_world->device->get_dev(), IRect(0, 0, w, h), ISize{76, out_h}, file))
-    return 1;
-  const int err = platform::imageio::last_write_error();
-  return -(err ? err : EIO);
+  return matlib::preview_written([&] {
+    return surfacefun::save_render_target_to_file(m_world->device->get_dev(), IRect(0, 0, w, h), ISize{76, out_h},
+                                                  file);
+  });
 }
 
 std::string CDlgSunEdit::SaveSunFile() {

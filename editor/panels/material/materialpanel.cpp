@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -37,7 +36,6 @@
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
-#include "platform/imageio/imageio.h"
 #include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
@@ -340,13 +338,11 @@ std::string CDlgMaterial::StoreEntry(IMaterial* mtl, const std::string& folder, 
     m_view->SetPreviewMaterial(mtl);
     if (!m_view->DrawPreview()) return 0;
     const gfx::Viewport& area = m_view->get_rect();
-    platform::imageio::clear_last_write_error();
-    if (surfacefun::save_render_target_to_file(
-            m_view->get_dev(), IRect(0, 0, static_cast<int>(area.width), static_cast<int>(area.height)),
-            g_mtl_preview_size, target))
-      return 1;
-    const int err = platform::imageio::last_write_error();
-    return -(err ? err : EIO);
+    return matlib::preview_written([&] {
+      return surfacefun::save_render_target_to_file(
+          m_view->get_dev(), IRect(0, 0, static_cast<int>(area.width), static_cast<int>(area.height)),
+          g_mtl_preview_size, target);
+    });
   };
   CLibStoreReport report(m_world && m_world->core ? m_world->core->log : nullptr, this, file);
   std::string reason;

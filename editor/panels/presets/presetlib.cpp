@@ -23,6 +23,7 @@
 #include "outside/lf3d/strinput.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/imagelist.h"
+#include "platform/folders/folders.h"
 #include "platform/ui/ui.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
@@ -52,12 +53,6 @@ std::string temp_name(const std::string& folder, const char* ext = ".tmp") {
 bool exists_no_follow(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
-}
-
-// A path without the '/' a folder name ends with.
-std::string no_slash(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
 }
 
 }  // namespace
@@ -294,9 +289,9 @@ int CPresetLibrary::delete_selected(CImageListCtrl& list, QWidget* owner, CBaseL
 
 bool CPresetLibrary::remove_entry(const std::string& file, std::string& reason) const {
   // The texture folder as it is spelled on the disk.
-  std::string textures = no_slash(appinfo::get_lfd_texture_path(file));
+  std::string textures = platform::folders::without_slash(appinfo::get_lfd_texture_path(file));
   const std::string real = filefun::find_real_path(textures);
-  if (!real.empty()) textures = no_slash(real);
+  if (!real.empty()) textures = platform::folders::without_slash(real);
   // Both move aside first, each under a name of the library's own: when one
   // cannot go, the other comes back and the entry stays whole.
   const struct {

@@ -16,6 +16,40 @@
 #include "render/device/device.h"
 #include "testsupport/testsupport.h"
 
+// The main frame as the program makes it: loaded, sized 1000 x 700 and
+// shown on screen. Null when it could not be made.
+inline CMainFrame* open_main_frame() {
+  auto* frame = new CMainFrame();
+  if (!frame->LoadFrame()) {
+    delete frame;
+    return nullptr;
+  }
+  frame->resize(1000, 700);
+  frame->show();
+  return frame;
+}
+
+// The world set into `frame` as the program starts one: with a device for a
+// window of 800 x 600 when asked, layout view 3 in the frame's single view
+// as the active view, then set into every part of the frame. False, the
+// world not set, when the device cannot be made.
+inline bool start_world_in(CMainFrame* frame, CWorld* world, bool with_device) {
+  if (with_device) {
+    auto* dev = new CDevice(world->core);
+    if (dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600) != 1) return false;
+    world->init_3d_envment(dev);
+  }
+  if (CChildView* view = frame->GetSingleView()) {
+    CVport* vp = world->layout.get(3);
+    view->set_view(vp);
+    vp->set_wnd(view);
+    world->shown_views.push_back(vp);
+    world->set_active_view(vp);
+  }
+  frame->SetWorld(world);
+  return true;
+}
+
 class FrameTest : public lftest::TempEnvTest {
  protected:
   void TearDown() override {
@@ -25,33 +59,16 @@ class FrameTest : public lftest::TempEnvTest {
 
   // false when the frame could not be made.
   bool open_frame() {
-    frame = new CMainFrame();
-    if (!frame->LoadFrame()) return false;
-    frame->resize(1000, 700);
-    frame->show();
-    return true;
+    frame = open_main_frame();
+    return frame != nullptr;
   }
   enum class WorldDevice { none, windowed };
-  // A new world in the open frame as the program starts one: with a device
-  // for a window of 800 x 600 when the test draws, layout view 3 in the
-  // frame's single view as the active view, then set into every part of the
-  // frame. Call it inside ASSERT_NO_FATAL_FAILURE: a device that cannot be
-  // made fails the test.
+  // A new world in the open frame as the program starts one
+  // (start_world_in), with a device when the test draws. Call it inside
+  // ASSERT_NO_FATAL_FAILURE: a device that cannot be made fails the test.
   void start_world(WorldDevice device) {
     world = new CWorld();
-    if (device == WorldDevice::windowed) {
-      auto* dev = new CDevice(world->core);
-      ASSERT_EQ(dev->create_windowed_device(nullptr, gfx::FMT_D24S8, 800, 600), 1);
-      world->init_3d_envment(dev);
-    }
-    if (CChildView* view = frame->GetSingleView()) {
-      CVport* vp = world->layout.get(3);
-      view->set_view(vp);
-      vp->set_wnd(view);
-      world->shown_views.push_back(vp);
-      world->set_active_view(vp);
-    }
-    frame->SetWorld(world);
+    ASSERT_TRUE(start_world_in(frame, world, device == WorldDevice::windowed)) << "no device";
   }
   void close_frame() {
     if (!frame) return;

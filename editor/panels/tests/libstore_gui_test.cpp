@@ -9,19 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <sys/statvfs.h>
@@ -37,6 +29,7 @@
 #include "editor/panels/material/materialpanel.h"
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/tests/frametest.h"
+#include "editor/panels/tests/nameprompt.h"
 #include "editor/panels/uidesign/uilib.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
@@ -52,6 +45,7 @@
 #include "render/material/material.h"
 #include "render/tests/texsupport.h"
 #include "render/texture/texture.h"
+#include "testsupport/modal.h"
 #include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
@@ -61,52 +55,7 @@ namespace {
 
 using platform::ui::Answer;
 
-// Runs fn on the modal dialog named `name` once it is up; gives up (and
-// fails) when it does not come.
-void when_modal(const QString& name, std::function<void(QDialog*)> fn) {
-  auto* timer = new QTimer;
-  auto waited = std::make_shared<QElapsedTimer>();
-  waited->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, name, fn, waited]() {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (d && d->isVisible() && d->objectName() == name) {
-      timer->stop();
-      timer->deleteLater();
-      fn(d);
-    } else if (waited->hasExpired(lftest::kStateWaitMs)) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << name.toStdString() << " did not show";
-    }
-  });
-  timer->start(10);
-}
-
-// Types the name into the name prompt once it shows and presses its OK.
-void type_name(const std::string& name) {
-  when_modal(QStringLiteral("str_input"), [name](QDialog* d) {
-    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("ctl_1000"));
-    ASSERT_NE(edit, nullptr);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QString::fromStdString(name));
-    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-  });
-}
-
 QAbstractButton* button(QWidget* w, int id) { return w->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id)); }
-
-// Every file and folder below `folder` with its bytes ("<dir>" for a
-// folder); the filler that makes a disk full is left out.
-std::map<std::string, std::string> tree_of(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), folder).string();
-    if (rel == "filler") continue;
-    out[rel] = it->is_directory() ? "<dir>" : lftest::TempDir::read(it->path());
-  }
-  return out;
-}
 
 enum class Lib { material, skybox, sun, style };
 enum class Disk { read_only, full };
@@ -177,7 +126,7 @@ class LibStoreTest : public FrameTest {
         break;
       }
       case Lib::skybox:
-        when_modal(QStringLiteral("dlg_354"), [this, name, picture](QDialog* d) {
+        lftest::when_modal(QStringLiteral("dlg_354"), [this, name, picture](QDialog* d) {
           static_cast<CDlgEditSkybox*>(d)->SetFaceFile(ISkybox::FACE_BK, picture);
           type_name(name);
           button(d, 1)->click();  // 存入样式库
@@ -187,7 +136,7 @@ class LibStoreTest : public FrameTest {
         button(frame->findChild<CDlgSkybox*>(), 3223)->click();  // 新建...
         break;
       case Lib::sun:
-        when_modal(QStringLiteral("dlg_385"), [this, name, picture](QDialog* d) {
+        lftest::when_modal(QStringLiteral("dlg_385"), [this, name, picture](QDialog* d) {
           static_cast<CDlgSunEdit*>(d)->AddFlareFile(picture);
           type_name(name);
           button(d, 3)->click();  // 存入样式库
@@ -322,7 +271,7 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
           text.replace(at, key.size(), value);
       return text;
     };
-    const auto before = tree_of(lib);
+    const auto before = lftest::TempDir::tree(lib);
     const std::size_t rows_before = log_count();
     boxes.clear();
     if (c.over_old) boxes.answer(Answer::Yes);
@@ -355,7 +304,7 @@ TEST_F(LibStoreTest, AFailedStoreNamesWhatTheUserStoresAndWhyAndLeavesNothingHal
     }
     // The library as it was: an old entry byte for byte, nothing of the
     // failed store (no texture folder, no file under a temporary name).
-    EXPECT_EQ(tree_of(lib), before);
+    EXPECT_EQ(lftest::TempDir::tree(lib), before);
   }
 }
 

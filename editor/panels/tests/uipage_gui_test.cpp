@@ -71,6 +71,27 @@ class UiPageTest : public FrameTest {
     active()->panels.push_back(p);
     return p;
   }
+  // The view shown and the designer chosen from its button in the command
+  // panel's strip, as the user does; the view it designs in.
+  void OpenDesigner(CChildView*& view, CVport*& vp) {
+    view = frame->GetSingleView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(lftest::wait_until([&] { return view->get_present_window()->isExposed(); }));
+    frame->GetMainBar()->GetFuncStrip()->GetButton(PAGE_UI_DESIGNER)->click();
+    ASSERT_EQ(world->get_world_state(), WS_UI_EDIT);
+    vp = world->get_active_view();
+    ASSERT_NE(vp, nullptr);
+  }
+  // The left button held from one corner of a panel to the other (points of
+  // the frame), in four moves.
+  void DrawPanel(const QPoint& from, const QPoint& to) {
+    ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x(), from.y()));
+    ASSERT_TRUE(lftest::press_pointer(1));
+    for (int i = 1; i <= 4; ++i)
+      ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x() + (to.x() - from.x()) * i / 4,
+                                       from.y() + (to.y() - from.y()) * i / 4));
+    ASSERT_TRUE(lftest::release_pointer(1));
+  }
   std::vector<std::string> order() const {
     std::vector<std::string> out;
     for (const auto& p : world->ui_scene.get_active_stage()->panels) out.push_back(p->get_name());
@@ -183,14 +204,9 @@ TEST_F(UiPageTest, TheCreateButtonStartsAndCancelsTheCreation) {
 }
 
 TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
-  CChildView* view = frame->GetSingleView();
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(lftest::wait_until([&] { return view->get_present_window()->isExposed(); }));
-  // The designer, from its button in the command panel's strip.
-  frame->GetMainBar()->GetFuncStrip()->GetButton(PAGE_UI_DESIGNER)->click();
-  ASSERT_EQ(world->get_world_state(), WS_UI_EDIT);
-  CVport* vp = world->get_active_view();
-  ASSERT_NE(vp, nullptr);
+  CChildView* view = nullptr;
+  CVport* vp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenDesigner(view, vp));
   auto* create = page->findChild<CButtonST*>("ctl_1128");
   ASSERT_TRUE(create);
   menufun::set_menu_exec_handler([](QMenu*, const QPoint&) { return CDlgUi::ID_PANEL_BUTTON; });
@@ -201,14 +217,8 @@ TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
     create->click();
     ASSERT_EQ(world->get_mt()->get_name(), std::string(CMtBtnCreate::s_name));
     const std::size_t before = active()->panels.size();
-    // The left button held from one corner to the other, in four moves.
     const QPoint from = view->mapTo(frame, d.topLeft()), to = view->mapTo(frame, d.bottomRight());
-    ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x(), from.y()));
-    ASSERT_TRUE(lftest::press_pointer(1));
-    for (int i = 1; i <= 4; ++i)
-      ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x() + (to.x() - from.x()) * i / 4,
-                                       from.y() + (to.y() - from.y()) * i / 4));
-    ASSERT_TRUE(lftest::release_pointer(1));
+    ASSERT_NO_FATAL_FAILURE(DrawPanel(from, to));
     ASSERT_TRUE(lftest::wait_until([&] { return active()->panels.size() == before + 1; }));
     ASSERT_TRUE(lftest::wait_until([&] { return world->get_mt()->get_name() == std::string(CMtBtnModify::s_name); }));
     // The frame's layout settled (a bar shown or hidden moves the view).
@@ -230,23 +240,13 @@ TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
 // it, and the page's figures follow without the panel being chosen again.
 // The panel itself (what a save writes) stays as it was.
 TEST_F(UiPageTest, PositionFiguresFollowTheViewWhenTheWindowIsResized) {
-  CChildView* view = frame->GetSingleView();
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(lftest::wait_until([&] { return view->get_present_window()->isExposed(); }));
-  frame->GetMainBar()->GetFuncStrip()->GetButton(PAGE_UI_DESIGNER)->click();
-  ASSERT_EQ(world->get_world_state(), WS_UI_EDIT);
-  CVport* vp = world->get_active_view();
-  ASSERT_NE(vp, nullptr);
+  CChildView* view = nullptr;
+  CVport* vp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenDesigner(view, vp));
   menufun::set_menu_exec_handler([](QMenu*, const QPoint&) { return CDlgUi::ID_PANEL_BUTTON; });
   page->findChild<CButtonST*>("ctl_1128")->click();
   // A panel drawn with the mouse from one corner to the other.
-  const QPoint from = view->mapTo(frame, QPoint(300, 200)), to = view->mapTo(frame, QPoint(460, 330));
-  ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x(), from.y()));
-  ASSERT_TRUE(lftest::press_pointer(1));
-  for (int i = 1; i <= 4; ++i)
-    ASSERT_TRUE(lftest::move_pointer(frame->winId(), from.x() + (to.x() - from.x()) * i / 4,
-                                     from.y() + (to.y() - from.y()) * i / 4));
-  ASSERT_TRUE(lftest::release_pointer(1));
+  ASSERT_NO_FATAL_FAILURE(DrawPanel(view->mapTo(frame, QPoint(300, 200)), view->mapTo(frame, QPoint(460, 330))));
   ASSERT_TRUE(lftest::wait_until([&] { return active()->panels.size() == 1; }));
   IPanel* panel = active()->panels.back();
   frame->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);

@@ -6,18 +6,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
-
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/pak/pakfile.h"
 #include "editor/panels/presets/presetlib.h"
 #include "editor/shell/frame/popupmenus.h"
+#include "outside/lf3d/matlib.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/imagelist.h"
-#include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -125,13 +123,11 @@ int CDlgUiLib::write_preview(const std::string& file) {
   m_world->update_active_view();
   const IRect rect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.x + r.width),
                    static_cast<int>(r.y + r.height));
-  platform::imageio::clear_last_write_error();
-  const int written = surfacefun::save_render_target_to_file(dev, rect, size, file);
-  const int err = platform::imageio::last_write_error();
+  const int written =
+      matlib::preview_written([&] { return surfacefun::save_render_target_to_file(dev, rect, size, file); });
   m_world->display_flags = flags;
   m_world->update_active_view();
-  if (written) return 1;
-  return -(err ? err : EIO);
+  return written;
 }
 
 void CDlgUiLib::SaveStyle() {

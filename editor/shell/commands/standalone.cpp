@@ -43,11 +43,7 @@ void show(const std::string& text, QWidget* parent) {
 // The build's temporary folder as the user knows it: $TMPDIR (or /tmp),
 // without the trailing '/'. The build's own folders below it are never named
 // to the user.
-std::string build_temp_folder() {
-  std::string t = platform::folders::temp_folder();
-  while (t.size() > 1 && t.back() == '/') t.pop_back();
-  return t;
-}
+std::string build_temp_folder() { return platform::folders::without_slash(platform::folders::temp_folder()); }
 
 // Whether a write into the staging folder failed because the temporary
 // folder cannot take it (full, read-only, not ours to write), rather than
@@ -126,44 +122,6 @@ std::vector<std::string> libraries_to_pack(const std::string& folder) {
   return out;
 }
 
-// Copies a folder tree into dst (made here), links as links. 0, or the
-// system's reason with `failed` naming the source entry.
-int copy_tree(const std::string& src, const std::string& dst, std::string& failed) {
-  std::error_code ec;
-  if (!fs::create_directory(dst, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
-  if (ec) {
-    failed = src;
-    return ec.value();
-  }
-  for (fs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string from = it->path().string();
-    const std::string to = filefun::as_folder(dst) + it->path().filename().string();
-    std::error_code sec;
-    const fs::file_status st = it->symlink_status(sec);
-    if (sec) {
-      failed = from;
-      return sec.value();
-    }
-    int err = 0;
-    if (fs::is_symlink(st)) {
-      fs::copy_symlink(from, to, sec);
-      err = sec.value();
-    } else if (fs::is_directory(st)) {
-      err = copy_tree(from, to, failed);
-      if (err) return err;
-    } else if (fs::is_regular_file(st)) {
-      filefun::copy_file_as_new(from, to, sec);
-      err = sec.value();
-    }
-    if (err) {
-      failed = from;
-      return err;
-    }
-  }
-  if (ec) failed = src;
-  return ec.value();
-}
-
 }  // namespace
 
 std::string GetPlayerExePath() { return appinfo::get_install_path() + "LFD-Player.exe"; }
@@ -214,8 +172,8 @@ int StagePakFiles(CBaseWorld* world, const std::string& staging, QWidget* parent
   const std::string runtime = appinfo::get_runtime_data_path();
   if (filefun::path_exist(runtime)) {
     std::string source;
-    if (const int err = copy_tree(runtime, bin + "SysDataR/", source))
-      return failed("Err copy run-time data: " + runtime, source, err, bin);
+    if (!filefun::copy_tree_as_new(runtime, bin + "SysDataR", bin + "SysDataR-part", ec, &source))
+      return failed("Err copy run-time data: " + runtime, source, ec.value(), bin);
   }
 
   const std::string scene = data + "demo.lfd";

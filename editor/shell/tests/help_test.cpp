@@ -395,15 +395,7 @@ TEST(Help, TheRelaysSessionIsTriedAsTheHelpShows) {
   const std::string port = m[1];
   EXPECT_EQ(port, std::to_string(platform::net::kDefaultEnumPort));
 
-  ASSERT_TRUE(std::regex_search(section, m, std::regex("<pre id=\"cmdrelay-try\">([\\s\\S]*?)</pre>")));
-  std::vector<std::vector<std::string>> lines;
-  std::istringstream text(m[1].str());
-  for (std::string line; std::getline(text, line);) {
-    std::istringstream words(line);
-    std::vector<std::string> form;
-    for (std::string w; words >> w;) form.push_back(w);
-    if (!form.empty()) lines.push_back(form);
-  }
+  const std::vector<std::vector<std::string>> lines = helppage::command_lines(section, "cmdrelay-try");
   ASSERT_EQ(lines.size(), 2u);
   // A path of the build as the user's terminal in the source folder has it.
   const auto built = [](const std::string& path) -> std::string {
@@ -466,17 +458,7 @@ TEST(Help, TheRelaysSessionIsTriedAsTheHelpShows) {
 // with 0 as the help says.
 TEST(Help, SweeperRunsTheWaysTheHelpShows) {
   const std::string section = helppage::section(help_page(), "sweeper");
-  const std::regex pre("<pre id=\"sweeper-usage\">([\\s\\S]*?)</pre>");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(section, m, pre));
-  std::vector<std::vector<std::string>> forms;
-  std::istringstream lines(m[1].str());
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::vector<std::string> form;
-    for (std::string w; words >> w;) form.push_back(w);
-    if (!form.empty()) forms.push_back(form);
-  }
+  const std::vector<std::vector<std::string>> forms = helppage::command_lines(section, "sweeper-usage");
   ASSERT_EQ(forms.size(), 2u);
   const std::string folder = appinfo::get_lfd_temp_path() + "help-sweep";
   for (const auto& form : forms) {

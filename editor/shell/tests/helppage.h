@@ -79,6 +79,22 @@ inline std::vector<std::vector<std::string>> body_rows_html(const std::string& h
 // The same as text.
 inline std::vector<std::vector<std::string>> body_rows(const std::string& html) { return as_text(body_rows_html(html)); }
 
+// The command lines of the block <pre id="`id`"> in a fragment, each split
+// into its words (blank lines left out); none when there is no such block.
+inline std::vector<std::vector<std::string>> command_lines(const std::string& html, const std::string& id) {
+  std::vector<std::vector<std::string>> out;
+  std::smatch m;
+  if (!std::regex_search(html, m, std::regex("<pre id=\"" + id + "\">([\\s\\S]*?)</pre>"))) return out;
+  std::istringstream lines(m[1].str());
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> form;
+    for (std::string w; words >> w;) form.push_back(w);
+    if (!form.empty()) out.push_back(form);
+  }
+  return out;
+}
+
 // The part of the page from the heading with that id up to the next heading
 // of the same or a higher level.
 inline std::string section(const std::string& html, const std::string& id) {

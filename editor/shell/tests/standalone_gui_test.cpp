@@ -289,6 +289,14 @@ class StandaloneFake : public lftest::TempEnvTest {
     accept_output(out_);
     return MakeStandaloneExe(&scene_->w, path_, nullptr);
   }
+  // A cube scene saved in "named/" naming the start-up picture and the
+  // sound, opened as the scene the build takes.
+  void open_scene_naming(const std::string& picture, const std::string& sound) {
+    fs::create_directories(dir.path() / "named");
+    const std::string scene = save_cube_scene(dir.path() / "named", picture, sound);
+    ASSERT_FALSE(scene.empty());
+    ASSERT_EQ(scene_->w.open_project(scene), 1);
+  }
 
   fs::path inst_, record_;
   std::string old_inst_, out_, path_;
@@ -333,9 +341,6 @@ TEST_F(StandaloneFake, StagesTheFolderAndHandsTheArchiverExactlyItsArguments) {
   EXPECT_EQ(scene_->w.is_project_need_save(), 0);
 }
 
-// Every end of the archiver but a complete output is a failed build with
-// a box naming the output and why: the archiver's own reason when it gave
-// one (never the pack folder's files), else what is known of its end.
 // The files a scene names besides its textures go into the build with it:
 // the start-up picture and the sounds lie beside the saved scene, in its
 // texture folder, wherever they were on the building machine.
@@ -343,10 +348,7 @@ TEST_F(StandaloneFake, ThePictureAndTheSoundsGoWithTheScene) {
   write_archiver("printf built > \"$4\"; exit 0");
   const std::string picture = dir.write("pics/intro.bmp", "picture bytes").string();
   const std::string sound = dir.write("sounds/bird.wav", "sound bytes").string();
-  fs::create_directories(dir.path() / "named");
-  const std::string scene = save_cube_scene(dir.path() / "named", picture, sound);
-  ASSERT_FALSE(scene.empty());
-  ASSERT_EQ(scene_->w.open_project(scene), 1);
+  ASSERT_NO_FATAL_FAILURE(open_scene_naming(picture, sound));
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::No);
   ASSERT_EQ(build(), 1);
@@ -364,10 +366,7 @@ TEST_F(StandaloneFake, WhatTheSceneNamesButIsGoneIsToldWithTheSuccess) {
   write_archiver("printf built > \"$4\"; exit 0");
   const std::string picture = (dir.path() / "pics" / "intro.bmp").string();
   const std::string sound = (dir.path() / "sounds" / "bird.wav").string();
-  fs::create_directories(dir.path() / "named");
-  const std::string scene = save_cube_scene(dir.path() / "named", picture, sound);
-  ASSERT_FALSE(scene.empty());
-  ASSERT_EQ(scene_->w.open_project(scene), 1);
+  ASSERT_NO_FATAL_FAILURE(open_scene_naming(picture, sound));
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::No);
   ASSERT_EQ(build(), 1) << ::testing::PrintToString(boxes.texts());
@@ -385,6 +384,9 @@ TEST_F(StandaloneFake, WhatTheSceneNamesButIsGoneIsToldWithTheSuccess) {
   }
 }
 
+// Every end of the archiver but a complete output is a failed build with
+// a box naming the output and why: the archiver's own reason when it gave
+// one (never the pack folder's files), else what is known of its end.
 TEST_F(StandaloneFake, OutcomeFollowsTheArchiversEnd) {
   struct Case {
     const char* then;
@@ -792,6 +794,19 @@ std::map<std::string, int> archive_entries(const std::string& file) {
   return out;
 }
 
+// The stand-alone build of `world` into `out` (its folder made) as the user
+// makes it: the output dialog answered with the path, the test run it then
+// offers declined. A failure gives what the boxes said.
+::testing::AssertionResult built(CBaseWorld& world, const std::string& out) {
+  fs::create_directories(fs::path(out).parent_path());
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  accept_output(out);
+  std::string path;
+  if (MakeStandaloneExe(&world, path, nullptr) == 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ::testing::PrintToString(boxes.texts());
+}
+
 TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
   // The packed player's leak report (sanitizer builds) is not this test's concern.
   setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
@@ -799,12 +814,7 @@ TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
   SceneWorld scene(dir.path());
   ASSERT_TRUE(scene.ok);
   const std::string out = (dir.path() / "out" / "hall.exe").string();
-  fs::create_directories(dir.path() / "out");
-  lftest::MessageBoxRecorder boxes;
-  boxes.answer(Answer::No);
-  accept_output(out);
-  std::string path;
-  ASSERT_EQ(MakeStandaloneExe(&scene.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+  ASSERT_TRUE(built(scene.w, out));
 
   EXPECT_EQ(lftest::TempDir::read(out).substr(0, 4), "\x7f" "ELF");
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
@@ -854,12 +864,7 @@ TEST(StandaloneReal, TheBuiltProgramTellsARefusedAddressOnStderr) {
   const std::string address = "ftp://example.com/notes.txt";
   scene.w.run_cfg.set_startup_event(IBaseEvent::create_event(EVT_OPEN_URL, CGuid(), address));
   const std::string out = (dir.path() / "out" / "hall.exe").string();
-  fs::create_directories(dir.path() / "out");
-  lftest::MessageBoxRecorder boxes;
-  boxes.answer(Answer::No);
-  accept_output(out);
-  std::string path;
-  ASSERT_EQ(MakeStandaloneExe(&scene.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+  ASSERT_TRUE(built(scene.w, out));
   std::string said;
   const auto r = platform::process::run(out, {"--lf-first-frame"}, 60000, {}, &said);
   ASSERT_TRUE(r.exited);
@@ -980,12 +985,7 @@ TEST(StandaloneReal, PlayerAndBuiltFileShowTheDemoAsTheEditorDrawsIt) {
 
   // The built file: the scene saved into the build, packed, unpacked and played.
   const std::string out = (dir.path() / "out" / "demo.exe").string();
-  fs::create_directories(dir.path() / "out");
-  lftest::MessageBoxRecorder boxes;
-  boxes.answer(Answer::No);
-  accept_output(out);
-  std::string path;
-  ASSERT_EQ(MakeStandaloneExe(&editor.w, path, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+  ASSERT_TRUE(built(editor.w, out));
   const fs::path temp = dir.path() / "t";
   fs::create_directories(temp);
   const std::string shot = (dir.path() / "built.png").string();

@@ -34,6 +34,28 @@ namespace fs = std::filesystem;
 
 using namespace eventscene;
 
+// The desktop's opener while this lives: the argument recorder as
+// "xdg-open", first on the PATH, each of its starts recorded.
+class RecordedOpener {
+ public:
+  explicit RecordedOpener(const fs::path& folder)
+      : old_path_(std::getenv("PATH") ? std::getenv("PATH") : ""), opened_(folder / "opened.txt") {
+    const fs::path bin = folder / "bin";
+    fs::create_directories(bin);
+    fs::create_symlink(lftest::arg_recorder_path(), bin / "xdg-open");
+    setenv("PATH", (bin.string() + ":" + old_path_).c_str(), 1);
+  }
+  ~RecordedOpener() { setenv("PATH", old_path_.c_str(), 1); }
+  RecordedOpener(const RecordedOpener&) = delete;
+  RecordedOpener& operator=(const RecordedOpener&) = delete;
+  // The arguments of the opener's next start (see lftest::ArgRecording).
+  std::vector<std::string> next(bool* started) { return opened_.next(started); }
+
+ private:
+  std::string old_path_;
+  lftest::ArgRecording opened_;
+};
+
 class PlayerEvents : public lftest::TempEnvTest {
  protected:
   void SetUp() override {
@@ -180,19 +202,13 @@ TEST_F(PlayerEvents, TheStartUpEventRunsFirst) {
 // An address goes to the desktop's opener (xdg-open found on the PATH) as
 // its one argument, whatever it holds.
 TEST_F(PlayerEvents, AnAddressIsTheOpenersOneArgument) {
-  const fs::path bin = dir.path() / "bin";
-  fs::create_directories(bin);
-  fs::create_symlink(lftest::arg_recorder_path(), bin / "xdg-open");
-  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
-  lftest::ArgRecording opened(dir.path() / "opened.txt");
+  RecordedOpener opened(dir.path());
 
   const std::string address = "https://example.com/a b?q='1'&x=$(y)";
   EventScene s;
   s.w.run_cfg.set_startup_event(event(EVT_OPEN_URL, CGuid(), address));
   ASSERT_TRUE(save(s));
   const auto r = platform::process::run(player_, {scene_, "--lf-first-frame"}, 60000);
-  setenv("PATH", old_path.c_str(), 1);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   bool started = false;
@@ -204,12 +220,7 @@ TEST_F(PlayerEvents, AnAddressIsTheOpenersOneArgument) {
 // to say so, so it writes the line the editor's preview shows to stderr.
 // The opener starts only for the web address that comes after them.
 TEST_F(PlayerEvents, ARefusedAddressIsToldOnStderr) {
-  const fs::path bin = dir.path() / "bin";
-  fs::create_directories(bin);
-  fs::create_symlink(lftest::arg_recorder_path(), bin / "xdg-open");
-  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
-  lftest::ArgRecording opened(dir.path() / "opened.txt");
+  RecordedOpener opened(dir.path());
 
   for (const std::string address : {"ftp://example.com/file", "file:///etc/passwd", "javascript:alert(1)",
                                      "https://example.com/after"}) {
@@ -224,7 +235,6 @@ TEST_F(PlayerEvents, ARefusedAddressIsToldOnStderr) {
     const std::string line = "LFD-Player: 网址未打开: " + address + ", 只能打开 http 或 https 网址\n";
     EXPECT_EQ(said.find(line) != std::string::npos, address.rfind("https://", 0) != 0) << said;
   }
-  setenv("PATH", old_path.c_str(), 1);
   bool started = false;
   EXPECT_EQ(opened.next(&started), std::vector<std::string>{"https://example.com/after"})
       << "the opener started for a refused address";
