@@ -560,6 +560,21 @@ int filefun::rename_file_as_new(const std::string& from, const std::string& to, 
   return rename_noreplace(normalize_path(from), normalize_path(to), ec) ? 1 : 0;
 }
 
+int filefun::rename_all_or_none(const std::vector<std::pair<std::string, std::string>>& moves, int& err) {
+  err = 0;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (moves[i].first.empty()) continue;
+    std::error_code ec;
+    stdfs::rename(moves[i].first, moves[i].second, ec);
+    if (!ec) continue;
+    err = ec.value();
+    for (std::size_t j = i; j-- > 0;)
+      if (!moves[j].first.empty()) stdfs::rename(moves[j].second, moves[j].first, ec);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
 int filefun::copy_folder(const std::string& src_in, const std::string& dst_in, file_overwrite_flag& flag) {
   std::string src = normalize_path(src_in);
   std::string dst = normalize_path(dst_in);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/filedlg/filedlg.h"
 
@@ -126,6 +128,12 @@ class filefun {
   // Gives the file `from` the name `to` only while no entry has that name
   // (never replacing one). 1 on success; 0 with ec set. Shows nothing.
   static int rename_file_as_new(const std::string& from, const std::string& to, std::error_code& ec);
+  // Gives each (from, to) its new name in turn, all or none: when one
+  // cannot take it, those already renamed get their old names back (last
+  // first). Pairs with an empty `from` are skipped. -1 when all were renamed;
+  // else the index of the pair that failed, with err the system's reason.
+  // Shows nothing.
+  static int rename_all_or_none(const std::vector<std::pair<std::string, std::string>>& moves, int& err);
   // Copies the file or folder tree src to target only while nothing of
   // target's name exists: everything is written under `stage` (a free name
   // beside target, in the same folder), each file flushed to disk, and only

@@ -353,6 +353,30 @@ TEST_F(FilefunOps, ATreeCopyIsWholeOrNamesTheFileThatFailed) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
 }
 
+// A group of renames either all happen or none: the one that fails gives
+// the system's reason and those before it go back.
+TEST_F(FilefunOps, RenamesOfAGroupAllHappenOrNone) {
+  dir.write("lib/a.material", "m");
+  dir.write("lib/a.jpg", "j");
+  dir.write("lib/a_textures/wood.png", "w");
+  const auto before = lftest::TempDir::tree(root() / "lib");
+  const auto in = [this](const char* name) { return s(root() / "lib" / name); };
+  int err = 0;
+  // The last cannot go (its folder is missing): the first two come back.
+  EXPECT_EQ(filefun::rename_all_or_none({{in("a.material"), in("b.material")},
+                                         {"", in("never")},
+                                         {in("a.jpg"), in("b.jpg")},
+                                         {in("a_textures"), in("no/b_textures")}},
+                                        err),
+            3);
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(lftest::TempDir::tree(root() / "lib"), before);
+
+  EXPECT_EQ(filefun::rename_all_or_none({{in("a.material"), in("b.material")}, {in("a.jpg"), in("b.jpg")}}, err), -1);
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(fs::exists(in("b.material")) && fs::exists(in("b.jpg")) && !fs::exists(in("a.jpg")));
+}
+
 TEST_F(FilefunOps, CopyFolderCopiesTheTreeWithoutFollowingLinks) {
   OverwriteScript script;
   dir.write("tree/a.txt", "a");

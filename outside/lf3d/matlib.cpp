@@ -361,19 +361,12 @@ int matlib::rename_mtl_file(const std::string& file, const std::string& target, 
       {from.material, target, false}, {from.preview, base + ".jpg", false}, {from.textures, base + "_textures", true}};
   for (const Move& m : moves)
     if (!m.from.empty() && exists_no_follow(m.to)) return say(m.to, m.folder, EEXIST);
-  std::vector<std::pair<std::string, std::string>> done;
-  for (const Move& m : moves) {
-    if (m.from.empty()) continue;
-    std::error_code ec;
-    std::filesystem::rename(m.from, m.to, ec);
-    if (ec) {
-      // Back to how it was: the entry stays whole under its old name.
-      std::error_code back;
-      for (auto it = done.rbegin(); it != done.rend(); ++it) std::filesystem::rename(it->second, it->first, back);
-      return say(m.from, m.folder, ec.value());
-    }
-    done.emplace_back(m.from, m.to);
-  }
+  // A part that cannot take its name leaves the entry whole under its old one.
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const Move& m : moves) renames.emplace_back(m.from, m.to);
+  int err = 0;
+  const int failed = filefun::rename_all_or_none(renames, err);
+  if (failed >= 0) return say(moves[failed].from, moves[failed].folder, err);
   return 1;
 }
 
@@ -796,18 +789,17 @@ int matlib::remove_mtl_file(const std::string& file, std::string* reason) {
   } parts[] = {{p.preview, stage + kStagePreview, false},
                {p.material, stage + kStageMaterial, false},
                {p.textures, stage + kStageTextures, true}};
-  std::vector<std::pair<std::string, std::string>> moved;
-  for (const auto& part : parts) {
-    if (part.from.empty()) continue;
-    int err = 0;
-    if (!move(part.from, part.aside, &err)) {
-      for (auto it = moved.rbegin(); it != moved.rend(); ++it) move(it->second, it->first);
-      return say("无法删除", part.folder ? part.from + "/" : part.from, err);
-    }
-    moved.emplace_back(part.from, part.aside);
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const auto& part : parts) moves.emplace_back(part.from, part.aside);
+  int err = 0;
+  const int failed = filefun::rename_all_or_none(moves, err);
+  if (failed >= 0) {
+    const auto& part = parts[failed];
+    return say("无法删除", part.folder ? part.from + "/" : part.from, err);
   }
   sync_path(folder_or_here(folder));
-  for (const auto& m : moved) drop(m.second);
+  for (const auto& m : moves)
+    if (!m.first.empty()) drop(m.second);
   return 1;
 }
 

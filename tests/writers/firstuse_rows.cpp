@@ -5,7 +5,6 @@
 // place and reason, the editor works on with the installation's own files
 // (a sky box of the installation's library applies), and a start with room
 // makes the copies whole.
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QTest>
 

@@ -1,7 +1,6 @@
 // The scene's own writers: File > Save, Save As (copying the textures, also
 // into a texture folder that cannot take them), Backup and Export selected
 // of an opened scene.
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -10,9 +9,9 @@
 #include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
-#include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/tests/saveasanswer.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfui/buttonst.h"
@@ -68,12 +67,7 @@ fs::path opened_demo_with_textures(Run& run) {
 void save_as_copying_textures(Run& run, const fs::path& target) {
   lftest::FileDialogScript dialogs;
   dialogs.accept({target.string()});
-  lftest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
-    auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
-    click(CDlgSaveAs::IDC_BROWSE);
-    click(CDlgSaveAs::IDC_COPY_ON);
-    click(1);
-  });
+  studiotest::answer_save_as(true);
   EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
 }
 

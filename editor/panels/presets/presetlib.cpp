@@ -298,22 +298,19 @@ bool CPresetLibrary::remove_entry(const std::string& file, std::string& reason) 
     std::string path, shown;
   } parts[] = {{textures, filefun::get_pure_filename(textures, 1) + "/"},
                {file, filefun::get_pure_filename(file, 1)}};
-  std::vector<std::pair<std::string, std::string>> moved;
-  for (const auto& part : parts) {
-    if (!exists_no_follow(part.path)) continue;
-    const std::string aside = temp_name(filefun::get_file_path(part.path));
-    std::error_code ec;
-    fs::rename(part.path, aside, ec);
-    if (ec) {
-      std::error_code back;
-      for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->second, it->first, back);
-      reason = "无法删除" + filefun::failure_note(part.shown, ec.value());
-      return false;
-    }
-    moved.emplace_back(part.path, aside);
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const auto& part : parts)
+    moves.emplace_back(exists_no_follow(part.path) ? part.path : std::string(),
+                       temp_name(filefun::get_file_path(part.path)));
+  int err = 0;
+  const int failed = filefun::rename_all_or_none(moves, err);
+  if (failed >= 0) {
+    reason = "无法删除" + filefun::failure_note(parts[failed].shown, err);
+    return false;
   }
   // Never following a link: a linked folder loses the link, not its contents.
-  for (const auto& m : moved) filefun::delete_file_or_dir(m.second, 0);
+  for (const auto& m : moves)
+    if (!m.first.empty()) filefun::delete_file_or_dir(m.second, 0);
   return true;
 }
 

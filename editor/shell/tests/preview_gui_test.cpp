@@ -46,12 +46,7 @@ class PreviewTest : public studiotest::EditorTest {
   // A copy of the demo whose interface page frames the 3D area: a coloured
   // work area around it and a red picture panel below it.
   std::string make_scene() {
-    const std::string bin = filefun::get_module_path();
-    const fs::path folder = dir.path() / "scene";
-    fs::create_directories(folder);
-    for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) fs::copy_file(bin + f, folder / f);
-    fs::copy(bin + "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
-    const std::string scene = (folder / "demo.lfd").string();
+    const std::string scene = studiotest::copy_of_demo(dir.path() / "scene");
     CBaseWorld w;
     if (!w.open_project(scene)) return {};
     CUiStage* page = w.ui_scene.get_active_stage();

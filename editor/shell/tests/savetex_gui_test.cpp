@@ -8,7 +8,6 @@
 // preview's name.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QImage>
 
@@ -37,7 +36,6 @@
 #include "editor/panels/tests/acceptoffer.h"
 #include "editor/panels/tests/frametest.h"
 #include "editor/panels/uidesign/uilib.h"
-#include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/dialogs/tapelib.h"
 #include "editor/shell/filecmd/safesave.h"
 #include "editor/shell/frame/mainframe.h"
@@ -59,6 +57,7 @@
 #include "render/material/material.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texture.h"
+#include "editor/shell/tests/saveasanswer.h"
 #include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
@@ -71,17 +70,6 @@ std::string bmp_bytes(int w, int h, std::uint32_t argb) {
   std::vector<std::uint32_t> px(std::size_t(w) * h, argb);
   const auto bytes = platform::imageio::encode_bmp24(px.data(), w, h, std::size_t(w), true);
   return std::string(bytes.begin(), bytes.end());
-}
-
-// Answers the Save As dialog once it shows: the path from the file dialog,
-// with or without copying every texture.
-void answer_save_as(bool copy_all) {
-  studiotest::when_modal<CDlgSaveAs>([copy_all](CDlgSaveAs* d) {
-    auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
-    click(CDlgSaveAs::IDC_BROWSE);
-    if (copy_all) click(CDlgSaveAs::IDC_COPY_ON);
-    click(1);
-  });
 }
 
 class SaveTexTest : public FrameTest {
@@ -231,7 +219,7 @@ TEST_F(SaveTexTest, CopyingSavesKeepPicturesOfOneNameApartAndWriteOverNothing) {
     dialogs.accept({target});
     switch (c.how) {
       case Copying::save_as:
-        answer_save_as(true);
+        studiotest::answer_save_as(true);
         ASSERT_EQ(frame->OnFileSaveAs(), 1);
         break;
       case Copying::backup:
@@ -327,7 +315,7 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
        [&](SaveTexTest& t, const fs::path& scenes) {
          lftest::FileDialogScript dialogs;
          dialogs.accept({(scenes / "new.lfd").string()});
-         answer_save_as(true);
+         studiotest::answer_save_as(true);
          return with_full_disk([&t] { return t.frame->OnFileSaveAs(); });
        },
        [](const fs::path& scenes, const std::string& entry_picture) {
@@ -339,7 +327,7 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
          fs::create_directories(scenes / "new.lfd" / "inside");  // a folder where the scene would go
          lftest::FileDialogScript dialogs;
          dialogs.accept({(scenes / "new.lfd").string()});
-         answer_save_as(false);
+         studiotest::answer_save_as(false);
          return t.frame->OnFileSaveAs();
        },
        [](const fs::path& scenes, const std::string&) {
@@ -418,7 +406,7 @@ TEST_F(SaveTexTest, SoundsGoWithASaveAsThatCollectsTheFiles) {
   {
     lftest::FileDialogScript dialogs;
     dialogs.accept({copy.string()});
-    answer_save_as(true);
+    studiotest::answer_save_as(true);
     ASSERT_EQ(frame->OnFileSaveAs(), 1);
   }
   fs::rename(dir.path() / "sounds", dir.path() / "sounds-renamed");
@@ -526,7 +514,7 @@ TEST_F(SaveTexTest, AFailedSaveNamesTheSceneThePictureAndTheSystemsReason) {
         break;
       case Command::save_as_copying:
         dialogs.accept({scene.string()});
-        answer_save_as(true);
+        studiotest::answer_save_as(true);
         result = frame->OnFileSaveAs();
         break;
       case Command::backup:
@@ -621,7 +609,7 @@ TEST_F(SaveTexTest, AFailedSaveGivesTheDiskItsRoomBackBeforeItsBox) {
     int result = -1;
     if (c.copying) {
       dialogs.accept({scene.string()});
-      answer_save_as(true);
+      studiotest::answer_save_as(true);
       result = frame->OnFileSaveAs();
     } else {
       result = frame->OnFileSave();
@@ -777,7 +765,7 @@ TEST_F(SaveTexTest, ASaveThroughALinkKeepsTexturesBesideTheLinkedFile) {
         break;
       case LinkedSave::save_as:
       case LinkedSave::save_as_copying:
-        answer_save_as(c.how == LinkedSave::save_as_copying);
+        studiotest::answer_save_as(c.how == LinkedSave::save_as_copying);
         ASSERT_EQ(frame->OnFileSaveAs(), 1);
         break;
       case LinkedSave::backup:

@@ -46,10 +46,10 @@
 #include "editor/shell/commands/standalone.h"
 #include "editor/shell/dialogs/mainsetup.h"
 #include "editor/shell/dialogs/makepakdlg.h"
-#include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/dialogs/startuppage.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/tests/saveasanswer.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/startupwnd.h"
@@ -749,12 +749,7 @@ TEST_F(StandaloneMenu, TheStartupPictureGoesWithTheSavedSceneAndTheBuild) {
   {
     lftest::FileDialogScript dialogs;
     dialogs.accept({copy.string()});
-    studiotest::when_modal<CDlgSaveAs>([](CDlgSaveAs* d) {
-      auto click = [d](int id) { d->findChild<QAbstractButton*>(QStringLiteral("ctl_%1").arg(id))->click(); };
-      click(CDlgSaveAs::IDC_BROWSE);
-      click(CDlgSaveAs::IDC_COPY_ON);
-      click(1);
-    });
+    studiotest::answer_save_as(true);
     lftest::MessageBoxRecorder boxes;
     ASSERT_EQ(frame->OnFileSaveAs(), 1) << ::testing::PrintToString(boxes.texts());
   }
@@ -951,13 +946,9 @@ void expect_textured_demo(const QImage& img) {
 TEST(StandaloneReal, PlayerAndBuiltFileShowTheDemoAsTheEditorDrawsIt) {
   setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
   lftest::TempDir dir;
-  // A copy of the demo, as a user would build it.
   const std::string bin = filefun::get_module_path();
-  const fs::path folder = dir.path() / "scene";
-  fs::create_directories(folder);
-  for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) fs::copy_file(bin + f, folder / f);
-  fs::copy(bin + "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
-  const std::string scene = (folder / "demo.lfd").string();
+  // A copy of the demo, as a user would build it.
+  const std::string scene = studiotest::copy_of_demo(dir.path() / "scene");
 
   EditorDrawing editor(scene);
   ASSERT_TRUE(editor.ok);

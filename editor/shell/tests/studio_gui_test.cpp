@@ -675,12 +675,7 @@ TEST_F(StudioTest, BatchRenameNamesTheSelectionAndCloseAsksToSave) {
 // so closing asks nothing.
 TEST_F(StudioTest, TheDemoHousesTexturePagesShowTheirChannels) {
   namespace fs = std::filesystem;
-  const std::string bin = filefun::get_module_path();
-  const fs::path folder = dir.path() / "demo";
-  fs::create_directories(folder);
-  for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) fs::copy_file(bin + f, folder / f);
-  fs::copy(bin + "demo_textures", folder / "demo_textures", fs::copy_options::recursive);
-  const std::string scene = (folder / "demo.lfd").string();
+  const std::string scene = studiotest::copy_of_demo(dir.path() / "demo");
 
   // The combo of the texture page with that caption, the page opened as the
   // user opens it, by its caption.

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/file/filefun.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/childview.h"
 #include "outside/lf3d/model.h"
@@ -85,6 +87,16 @@ inline void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC&
   m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(half.x, half.y, half.z), nullptr));
   m->set_wts(MAT::get_pan_matrix(at.x, at.y, at.z));
   w.model_scene.models.push_back(m);
+}
+
+// A copy of the installed demo (scene, settings, script and textures) in
+// `folder`, made as a user's own scene would be; the scene's path.
+inline std::string copy_of_demo(const std::filesystem::path& folder) {
+  const std::string bin = filefun::get_module_path();
+  std::filesystem::create_directories(folder);
+  for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) std::filesystem::copy_file(bin + f, folder / f);
+  std::filesystem::copy(bin + "demo_textures", folder / "demo_textures", std::filesystem::copy_options::recursive);
+  return (folder / "demo.lfd").string();
 }
 
 // Saves a scene of one model "box01" (its box 20 wide, deep and high,

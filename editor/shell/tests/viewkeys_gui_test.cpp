@@ -559,14 +559,7 @@ class DemoFlight : public studiotest::EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    const std::string bin = filefun::get_module_path();
-    const std::filesystem::path folder = dir.path() / "demo";
-    std::filesystem::create_directories(folder);
-    for (const char* f : {"demo.lfd", "demo.ini", "demo.script"})
-      std::filesystem::copy_file(bin + f, folder / f);
-    std::filesystem::copy(bin + "demo_textures", folder / "demo_textures",
-                          std::filesystem::copy_options::recursive);
-    ASSERT_TRUE(start({(folder / "demo.lfd").string()}));
+    ASSERT_TRUE(start({studiotest::copy_of_demo(dir.path() / "demo")}));
     hide_splash();
     view_ = g_mainframe->GetSingleView();
     ASSERT_NE(view_, nullptr);

@@ -35,12 +35,27 @@ TEST(ButtonST, CheckStateOfPushLikeAndPlainButtons) {
   EXPECT_EQ(push.GetCheck(), 0);
 }
 
-TEST(ButtonST, IconOnlyButtonKeepsItsCaptionAsTooltip) {
+namespace {
+
+// The installation's icon `id` as a red 16 x 16 square, found where the
+// program looks for its icons while the object lives.
+struct RedIcon {
   lftest::TempDir dir;
-  QImage img(16, 16, QImage::Format_ARGB32);
-  img.fill(Qt::red);
-  ASSERT_TRUE(img.save(QString::fromStdString((dir.path() / "262.png").string())));
-  QDir::setSearchPaths("lficons", {QString::fromStdString(dir.path().string())});
+  bool saved = false;
+  explicit RedIcon(int id) {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::red);
+    saved = img.save(QString::fromStdString((dir.path() / (std::to_string(id) + ".png")).string()));
+    QDir::setSearchPaths("lficons", {QString::fromStdString(dir.path().string())});
+  }
+  ~RedIcon() { QDir::setSearchPaths("lficons", {}); }
+};
+
+}  // namespace
+
+TEST(ButtonST, IconOnlyButtonKeepsItsCaptionAsTooltip) {
+  const RedIcon icon262(262);
+  ASSERT_TRUE(icon262.saved);
 
   EXPECT_TRUE(iconfun::load_icon(nullptr, 263).isNull());
   const QIcon icon = iconfun::load_icon(nullptr, 262);
@@ -52,7 +67,6 @@ TEST(ButtonST, IconOnlyButtonKeepsItsCaptionAsTooltip) {
   EXPECT_EQ(b.toolTip(), "Show Infomation");
   b.init_with_icon_and_tooltip(262, "显示信息", 1);
   EXPECT_EQ(b.toolTip(), QString::fromUtf8("显示信息"));
-  QDir::setSearchPaths("lficons", {});
 }
 
 // At the width it asks for, a button draws its whole caption: what it
@@ -85,11 +99,8 @@ TEST(ButtonST, ItsWidthHoldsTheWholeCaption) {
 // icon or without, pressed, checked or disabled. A caption placed a pixel
 // off, or left a fraction of a pixel short, comes out shortened ("Octr…").
 TEST(ButtonST, AtItsOwnWidthEveryLookDrawsTheWholeCaption) {
-  lftest::TempDir dir;
-  QImage img(16, 16, QImage::Format_ARGB32);
-  img.fill(Qt::red);
-  ASSERT_TRUE(img.save(QString::fromStdString((dir.path() / "262.png").string())));
-  QDir::setSearchPaths("lficons", {QString::fromStdString(dir.path().string())});
+  const RedIcon icon262(262);
+  ASSERT_TRUE(icon262.saved);
   struct Look {
     const char* name;
     std::function<void(CButtonST&, bool)> set;
@@ -127,7 +138,6 @@ TEST(ButtonST, AtItsOwnWidthEveryLookDrawsTheWholeCaption) {
       }
     }
   }
-  QDir::setSearchPaths("lficons", {});
 }
 
 TEST(IconFun, ImageListCutsTheBitmapAndKeysOutMagenta) {
