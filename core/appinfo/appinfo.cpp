@@ -170,8 +170,8 @@ bool part_of(const std::string& path, const std::string& base, std::string& part
 // symbolic links are copied as links, never followed. `bare` receives the
 // copy's place without a trailing '/'. 0 when the copy is there now (or the
 // installation has none: its writer makes it, in its folder), else the
-// system's reason. Copies that ended processes left half-made beside it go,
-// also when the copy is already there.
+// system's reason. What processes that have ended left half-made beside it
+// is removed, also when the copy is already there.
 int ensure_copy(const std::string& install, const std::string& root, const std::string& rel, std::string& bare) {
   bare = bare_of(root + rel);
   const std::string source = bare_of(install + rel);
@@ -207,8 +207,9 @@ void report_copy_failure(const std::string& bare, int err) {
 }
 
 // The place of `path` while the installation is only read: in the data
-// home when `path` lies in a writable part (its copy made when missing,
-// `err` its failure), else `path` itself. `copy` receives the copy's place.
+// home when `path` lies in a writable part (its copy made when missing;
+// `err` the failure, `copy` the copy's place, `installed` the same place in
+// the installation), else `path` itself.
 std::string place_in_data_home(const std::string& path, std::string& copy, int& err, std::string* installed) {
   err = 0;
   const std::string install = appinfo::get_install_path();

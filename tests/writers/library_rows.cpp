@@ -659,10 +659,73 @@ std::vector<Row> library_rows() {
     };
     rows.push_back(r);
 
-    const std::string copy_failed = "\n无法从安装目录复制到用户数据目录 ({folder}/lumenfield/SysDataE/skybox: {why})";
     const auto twice = [](Run& run, const std::string& text) {
       EXPECT_EQ(boxes_naming(run, text), 2) << text << "\n" << ::testing::PrintToString(run.boxes->texts());
     };
+
+    // The user library's entry, listed from the installation while its
+    // copy cannot be made: 重命名 and 删除 as the user does them.
+    const std::string user_copy_failed = "\n无法从安装目录复制到用户数据目录 ({folder}/lumenfield/Userdata: {why})";
+    const auto shipped_entry = [](Run& run) { return (run.install() / "Userdata" / "matlib" / "t1.jpg").string(); };
+    const struct {
+      const char* writer;
+      const char* failed;
+      std::function<void(Run&, const std::string& image)> act;
+      std::function<void(const fs::path& copy)> done;  // in the user library's copy
+    } user_entry_writers[] = {
+        {"material library 重命名, read-only installation (twice)", "重命名失败",
+         [](Run&, const std::string& image) {
+           click_item(user_tab(), image);
+           type_name("t3");
+           click(button(g_matlib_panel, 1192));
+         },
+         [](const fs::path& copy) {
+           EXPECT_FALSE(fs::exists(copy / "t1.material"));
+           EXPECT_TRUE(fs::exists(copy / "t3.material"));
+           EXPECT_TRUE(fs::exists(copy / "t3.jpg"));
+         }},
+        {"material library 删除, read-only installation (twice)", "删除失败",
+         [](Run& run, const std::string& image) {
+           click_item(user_tab(), image);
+           run.boxes->answer(Answer::Yes);
+           click(button(g_matlib_panel, 1191));
+         },
+         [](const fs::path& copy) {
+           EXPECT_TRUE(fs::is_directory(copy));
+           EXPECT_FALSE(fs::exists(copy / "t1.material"));
+           EXPECT_FALSE(fs::exists(copy / "t1.jpg"));
+         }},
+    };
+    for (const auto& w : user_entry_writers) {
+      r.writer = w.writer;
+      r.prepare = [](Run& run) {
+        material_entry(run);
+        run.close_editor();
+        return read_only_installation(run);
+      };
+      r.act = [w, shipped_entry](Run& run) {
+        ASSERT_TRUE(run.open_editor());
+        ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
+        for (int i = 0; i < 2; ++i) w.act(run, shipped_entry(run));
+      };
+      r.told = {"{folder}/lumenfield/Userdata/matlib/t1.material, " + std::string(w.failed) + ", 原有文件未改变。" +
+                user_copy_failed};
+      r.check = [w, never_the_installation, twice](Run& run) {
+        twice(run, (run.folder / "lumenfield" / "Userdata" / "matlib" / "t1.material").string() + ", " + w.failed);
+        never_the_installation(run);
+      };
+      r.then = [w, shipped_entry](Run& run) {
+        w.act(run, shipped_entry(run));
+        const fs::path copy = run.folder / "lumenfield" / "Userdata" / "matlib";
+        w.done(copy);
+        EXPECT_TRUE(fs::exists(run.install() / "Userdata" / "matlib" / "t1.material")) << "the installation changed";
+        EXPECT_EQ(g_matlib_panel->GetUserList()->get_cur_path(), copy.string() + "/");
+        EXPECT_EQ(reports(run), std::vector<std::string>{});
+      };
+      rows.push_back(r);
+    }
+
+    const std::string copy_failed = "\n无法从安装目录复制到用户数据目录 ({folder}/lumenfield/SysDataE/skybox: {why})";
     r.writer = "sky box store, read-only installation (sky box editor, 存入样式库, twice)";
     r.prepare = [](Run& run) {
       skybox_entry(run);
