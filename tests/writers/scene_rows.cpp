@@ -221,6 +221,25 @@ std::vector<Row> scene_rows() {
       rows.push_back(r);
     }
   }
+  {
+    // Room for the scene file but not for its side files (".ini" beside
+    // it): the scene is not saved either, and the box names the side file
+    // as the scene's, never by its temporary name.
+    Row r;
+    r.writer = "scene File > Save with room for the scene file but not its side files";
+    r.disk = Disk::full;
+    r.room = pages(fs::file_size(Run::build_install() / "demo.lfd"));
+    r.prepare = opened_demo;
+    r.act = [](Run& run) { run.frame()->OnCommand(ID_FILE_SAVE); };
+    r.told = {"{folder}/demo.lfd", "demo.ini: {why}"};
+    r.check = scene_as_before;
+    r.then = [](Run& run) {
+      run.frame()->OnCommand(ID_FILE_SAVE);
+      EXPECT_FALSE(run.world()->is_project_need_save()) << ::testing::PrintToString(run.boxes->texts());
+      EXPECT_TRUE(fs::is_regular_file(run.folder / "demo.ini"));
+    };
+    rows.push_back(r);
+  }
   return rows;
 }
 
