@@ -20,6 +20,8 @@
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/frame/statusbar.h"
+#include "editor/shell/logbar/logbar.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfui/imagelist.h"
 #include "platform/folders/folders.h"
@@ -44,6 +46,39 @@ void open_scene(Run& run, const std::string& scene) {
   dialogs.accept({scene});
   run.frame()->OnFileOpen();
   EXPECT_EQ(run.world()->get_project_filename(), scene);
+}
+
+fs::path read_only_installation(Run& run) {
+  EXPECT_TRUE(run.make_unwritable(run.install()));
+  const fs::path data = run.dir().path() / "data";
+  fs::create_directories(data);
+  return data;
+}
+
+std::vector<std::string> reports(Run& run) {
+  std::vector<std::string> out;
+  for (const auto& box : run.boxes->boxes())
+    if (box.buttons == platform::ui::Buttons::Ok) out.push_back(box.text);
+  return out;
+}
+
+int boxes_naming(Run& run, const std::string& text) {
+  int n = 0;
+  for (const std::string& box : run.boxes->texts()) n += box.find(text) != std::string::npos;
+  return n;
+}
+
+int log_lines_naming(Run& run, const std::string& text) {
+  int n = 0;
+  for (const CLogItem* item : run.frame()->GetLogBar()->GetDlg()->GetLog().get_logs())
+    n += item->get_text().find(text) != std::string::npos;
+  return n;
+}
+
+void logged(Run& run, const std::string& line) {
+  EXPECT_EQ(log_lines_naming(run, line), 1) << line;
+  const std::string status = run.frame()->GetMessageBar()->GetPaneText(1);
+  EXPECT_NE(status.find(line), std::string::npos) << "the status bar says: " << status;
 }
 
 void apply_library_material(Run& run, const std::string& entry) {

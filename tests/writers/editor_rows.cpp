@@ -19,6 +19,7 @@
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/world/world.h"
 #include "platform/process/process.h"
 #include "platform/tests/testvideo.h"
@@ -47,6 +48,23 @@ void run_program(Run& run, const std::string& name, const std::vector<std::strin
   EXPECT_TRUE(r.exited) << name;
   EXPECT_NE(r.exit_code, 0) << name << " says it succeeded";
   run.told_stderr += err;
+}
+
+// 指定图象编辑软件: a program added (/usr/bin/gimp), then 确定. Whether the
+// dialog closed (the list was written).
+bool save_editor_list(Run& run) {
+  CDlgAssignImgEditor dlg(run.frame());
+  auto* add = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_3323"));  // 增加
+  auto* ok = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_1"));    // 确 定
+  if (!add || !ok) {
+    ADD_FAILURE() << "no 增加 or 确 定";
+    return false;
+  }
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({"/usr/bin/gimp"});
+  add->click();
+  ok->click();
+  return dlg.result() == QDialog::Accepted;
 }
 
 constexpr int kVideoFrames = 6;
@@ -105,19 +123,44 @@ std::vector<Row> editor_rows() {
       run.open_editor();
       return run.install() / "SysDataE";
     };
-    r.act = [](Run& run) {
-      CDlgAssignImgEditor dlg(run.frame());
-      auto* add = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_3323"));  // 增加
-      auto* ok = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_1"));  // 确 定
-      ASSERT_TRUE(add && ok);
-      lftest::FileDialogScript dialogs;
-      dialogs.accept({"/usr/bin/gimp"});
-      add->click();
-      ok->click();
-      EXPECT_NE(dlg.result(), QDialog::Accepted) << "the dialog stays for another try";
-    };
+    r.act = [](Run& run) { EXPECT_FALSE(save_editor_list(run)) << "the dialog stays for another try"; };
     r.told = {"{folder}/preset.ini", "图象编辑器列表未保存", "{why}"};
     rows.push_back(r);
+
+    // An installation its user cannot write keeps preset.ini in the user's
+    // data folder, copied there on first use: while that folder has no
+    // room (or is read-only), each 确定 tries the copy again and names the
+    // data folder's file and its reason, never the installation's. With
+    // room, the next 确定 writes the copy.
+    r.writer = "image editors list, read-only installation (指定图象编辑软件 > 确定, twice)";
+    r.prepare = read_only_installation;
+    // Copies with room for them are made whole: the check says so.
+    r.may_change = {"lumenfield/"};
+    r.act = [](Run& run) {
+      ASSERT_TRUE(run.open_editor());
+      for (int i = 0; i < 2; ++i) EXPECT_FALSE(save_editor_list(run)) << "the dialog stays for another try";
+    };
+    r.told = {"无法写入 {folder}/lumenfield/SysDataE/preset.ini , 图象编辑器列表未保存!\n{why}"};
+    r.check = [](Run& run) {
+      const std::string text = "无法写入 " + (run.folder / "lumenfield" / "SysDataE" / "preset.ini").string();
+      EXPECT_EQ(boxes_naming(run, text), 2) << ::testing::PrintToString(run.boxes->texts());
+      for (const std::string& box : run.boxes->texts())
+        EXPECT_EQ(box.find(run.install().string()), std::string::npos) << box;
+      copies_whole(run);
+    };
+    r.then = [](Run& run) {
+      EXPECT_TRUE(save_editor_list(run));
+      std::vector<std::string> stored;
+      LoadImgEditorList(stored);
+      EXPECT_EQ(stored, std::vector<std::string>{"/usr/bin/gimp"});
+      EXPECT_NE(lftest::TempDir::read(run.folder / "lumenfield" / "SysDataE" / "preset.ini").find("/usr/bin/gimp"),
+                std::string::npos);
+      EXPECT_EQ(reports(run), std::vector<std::string>{});
+    };
+    rows.push_back(r);
+    r.check = nullptr;
+    r.then = nullptr;
+    r.may_change = {};
 
     // Opening a scene puts it at the top of the recent list, which lives in
     // the user's settings (written there by an earlier open).
@@ -183,11 +226,15 @@ std::vector<Row> editor_rows() {
       open_scene(run, (run.dir().path() / "scenes" / "demo.lfd").string());
       apply_library_material(run, "Brick");
     };
-    r.told = {"Brick.material", "{folder}: {why}"};
+    r.told = {"Brick.material, 材质未应用:\n无法复制材质贴图到临时文件夹 {folder}: {why}"};
     // The editor's private folder in the temporary folder is its own.
     r.may_change = {"lumenfield-" + std::to_string(::geteuid()) + "/"};
     r.check = [](Run& run) {
       EXPECT_EQ(run.world()->model_scene.get_modify_flag() & 4, 0) << "a material was applied";
+      // The 信息栏 and the status bar say what failed: the file opened.
+      logged(run, (run.install() / "SysDataE" / "matlib" / "Brick.material").string() +
+                      ", 材质未应用: 无法复制材质贴图到临时文件夹 " + run.folder.string() + ": " + run.why);
+      EXPECT_EQ(log_lines_naming(run, "材质文件打开失败"), 0);
     };
     rows.push_back(r);
     r.check = nullptr;
