@@ -1,10 +1,11 @@
 // The editor's other writers and the helper programs it starts: the image
 // editors' list in preset.ini, the recent scenes in the user's settings, a
 // picture of the view (文件 > 导出图片), a material library entry's textures
-// copied into the temporary folder when it is applied, the editor's own
-// screenshot (--lf-screenshot), the video memory probe's gpuprobe.ini and
-// the scene type's registration (typebinder).
+// copied into the temporary folder when it is applied, the editor's and the
+// player's own screenshots (--lf-screenshot), the video memory probe's
+// gpuprobe.ini and the scene type's registration (typebinder).
 #include <QAbstractButton>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -47,6 +48,13 @@ void run_program(Run& run, const std::string& name, const std::vector<std::strin
   EXPECT_TRUE(r.exited) << name;
   EXPECT_NE(r.exit_code, 0) << name << " says it succeeded";
   run.told_stderr += err;
+}
+
+// A picture the user took earlier, where the next one goes.
+void old_picture(const fs::path& file) {
+  QImage img(32, 24, QImage::Format_RGB32);
+  img.fill(0xff336699u);
+  ASSERT_TRUE(img.save(QString::fromStdString(file.string()), "PNG"));
 }
 
 }  // namespace
@@ -176,6 +184,40 @@ std::vector<Row> editor_rows() {
     };
     r.told = {"{folder}/shot.png", "{why}"};
     rows.push_back(r);
+
+    // LFD-Player started from a command line to take its picture once its
+    // window is drawn, where an older picture of the user's is; once there
+    // is room again the new one takes its place.
+    r.writer = "LFD-Player --lf-screenshot";
+    r.prepare = [](Run& run) {
+      const fs::path folder = run.dir().path() / "shots";
+      fs::create_directories(folder);
+      old_picture(folder / "shot.png");
+      return folder;
+    };
+    r.act = [](Run& run) {
+      setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+      const fs::path shot = run.folder / "shot.png";
+      run_program(run, "LFD-Player.exe",
+                  {(Run::build_install() / "demo.lfd").string(), "--lf-screenshot=" + shot.string()});
+    };
+    r.told = {"{folder}/shot.png", "{why}"};
+    r.then = [](Run& run) {
+      const fs::path shot = run.folder / "shot.png";
+      const std::vector<std::string> args = {(Run::build_install() / "demo.lfd").string(),
+                                             "--lf-screenshot=" + shot.string()};
+      const auto r = platform::process::run((Run::build_install() / "LFD-Player.exe").string(), args, 120000);
+      EXPECT_TRUE(r.exited);
+      EXPECT_EQ(r.exit_code, 0);
+      const QImage img(QString::fromStdString(shot.string()));
+      EXPECT_FALSE(img.isNull());
+      EXPECT_NE(img.size(), QSize(32, 24)) << "the old picture is still there";
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(run.folder)) names.push_back(e.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"shot.png"}) << "nothing but the picture";
+    };
+    rows.push_back(r);
+    r.then = nullptr;
 
     // GpuProbe, started by the editor after its first frame: the video
     // memory size into gpuprobe.ini of the user's settings folder.
