@@ -3,8 +3,9 @@
 // picture of the view (文件 > 导出图片), a material library entry's textures
 // copied into the temporary folder when it is applied, the start-up
 // window's test file in the temporary folder, the editor's and the player's
-// own screenshots (--lf-screenshot), the video memory probe's gpuprobe.ini
-// and the scene type's registration (typebinder).
+// own screenshots (--lf-screenshot), the video memory probe's gpuprobe.ini,
+// the scene type's registration (typebinder) and a video's pictures
+// (导出AVI序列帧).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "editor/panels/image/dlgassignimgeditor.h"
-#include "editor/panels/material/matlibpanel.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/dialogs/mainsetup.h"
@@ -29,8 +29,8 @@
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/startupwnd.h"
-#include "outside/lfui/imagelist.h"
 #include "platform/process/process.h"
+#include "platform/tests/testvideo.h"
 #include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
@@ -106,6 +106,47 @@ void old_picture(const fs::path& file) {
   QImage img(32, 24, QImage::Format_RGB32);
   img.fill(0xff336699u);
   ASSERT_TRUE(img.save(QString::fromStdString(file.string()), "PNG"));
+}
+
+constexpr int kVideoFrames = 6;
+
+// 导出AVI序列帧 on a video of six frames, into the row's folder "pictures/".
+Row video_pictures_row(Disk disk, std::uintmax_t room) {
+  Row r;
+  r.writer = room ? "video pictures (导出AVI序列帧) with room for the first pictures"
+                  : "video pictures (导出AVI序列帧)";
+  r.disk = disk;
+  r.room = room;
+  r.prepare = [](Run& run) {
+    run.open_editor();
+    const fs::path video = run.dir().path() / "videos" / "clip.avi";
+    fs::create_directories(video.parent_path());
+    EXPECT_EQ(testvideo::write(video, testvideo::Kind::MjpegAvi, kVideoFrames, 64, 48), "");
+    const fs::path folder = run.dir().path() / "pictures";
+    fs::create_directories(folder);
+    return folder;
+  };
+  r.act = [](Run& run) {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(run.dir().path() / "videos" / "clip.avi").string()});
+    dialogs.accept({run.folder.string()});
+    ASSERT_TRUE(run.frame()->OnCommand(32960));
+  };
+  // The first picture that could not be written, and why.
+  r.told = {room ? "{folder}/clip_000" : "{folder}/clip_0000.jpg", "{why}"};
+  r.then = [](Run& run) {
+    // With room, every picture is there (asked about none: none was left).
+    for (int i = 0; i < kVideoFrames; ++i)
+      ASSERT_FALSE(fs::exists(run.folder / ("clip_000" + std::to_string(i) + ".jpg"))) << i;
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(run.dir().path() / "videos" / "clip.avi").string()});
+    dialogs.accept({run.folder.string()});
+    ASSERT_TRUE(run.frame()->OnCommand(32960));
+    EXPECT_TRUE(run.boxes->texts().empty()) << ::testing::PrintToString(run.boxes->texts());
+    for (int i = 0; i < kVideoFrames; ++i)
+      EXPECT_TRUE(fs::is_regular_file(run.folder / ("clip_000" + std::to_string(i) + ".jpg"))) << i;
+  };
+  return r;
 }
 
 }  // namespace
@@ -199,15 +240,7 @@ std::vector<Row> editor_rows() {
     r.act = [](Run& run) {
       ASSERT_TRUE(run.open_editor());
       open_scene(run, (run.dir().path() / "scenes" / "demo.lfd").string());
-      ASSERT_TRUE(run.frame()->OnCommand(32893));  // 选择 > 所有可见对象
-      ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
-      ASSERT_NE(g_matlib_panel, nullptr);
-      g_matlib_panel->ShowTab(0);
-      CImageListCtrl* list = g_matlib_panel->GetSysList();
-      const int item = list->find_from_filename((run.install() / "SysDataE" / "matlib" / "Brick.jpg").string());
-      ASSERT_GE(item, 0);
-      list->select_item(item, 0);
-      g_matlib_panel->findChild<QAbstractButton*>("ctl_1")->click();
+      apply_library_material(run, "Brick");
     };
     r.told = {"Brick.material", "{folder}: {why}"};
     // The editor's private folder in the temporary folder is its own.
@@ -368,7 +401,13 @@ std::vector<Row> editor_rows() {
     };
     rows.push_back(r);
     r.check = nullptr;
+
+    // 导出AVI序列帧: one picture per frame of a video into a folder.
+    rows.push_back(video_pictures_row(disk, 0));
   }
+  // Room for the first pictures only: those made go again, so that no
+  // part of the sequence is left as if it were the video's.
+  rows.push_back(video_pictures_row(Disk::full, 2 * 4096));
   return rows;
 }
 
