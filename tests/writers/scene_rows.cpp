@@ -228,7 +228,9 @@ std::vector<Row> scene_rows() {
         scene_as_before(run);
         const std::vector<std::string> said = run.boxes->texts();
         EXPECT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
-        if (!said.empty()) EXPECT_EQ(said[0].rfind("备份过程中发生错误!\n", 0), 0u) << said[0];
+        if (!said.empty()) {
+          EXPECT_EQ(said[0].rfind("备份过程中发生错误!\n", 0), 0u) << said[0];
+        }
         bool named = false;
         for (const CLogItem* item : run.world()->core->log->get_logs()) {
           const std::string& line = item->get_text();
