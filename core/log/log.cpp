@@ -1,5 +1,7 @@
 #include "core/log/log.h"
 
+#include <algorithm>
+
 const char* CLogItem::get_level_name(log_level level) {
   switch (static_cast<int>(level)) {
     case log_info: return "信息";
@@ -42,6 +44,7 @@ int CBaseLog::add_log(log_level level, const char* msg, const char* text, const 
   if (msg) item->text += msg;
   if (text) item->text += text;
   if (data) item->text += data;
+  if (m_names) item->text = m_names->apply(std::move(item->text));
   if (m_ui_enabled) ui_on_log_new(item);
   return item->id;
 }
@@ -84,4 +87,33 @@ void CLogTab::end(const char*, const char*) {
   if (m_ended) return;
   m_ended = 1;
   if (--m_log->m_tab_depth < 0) m_log->m_tab_depth = 0;
+}
+
+CLogNames::CLogNames(CBaseLog* log) : m_log(log) {
+  if (!m_log) return;
+  m_outer = m_log->m_names;
+  m_log->m_names = this;
+}
+
+CLogNames::~CLogNames() {
+  if (m_log && m_log->m_names == this) m_log->m_names = m_outer;
+}
+
+void CLogNames::name(const std::string& from, const std::string& to) {
+  if (from.empty() || from == to) return;
+  for (auto& [f, t] : m_names)
+    if (f == from) {
+      t = to;
+      return;
+    }
+  m_names.emplace_back(from, to);
+  std::stable_sort(m_names.begin(), m_names.end(),
+                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+std::string CLogNames::apply(std::string text) const {
+  for (const auto& [from, to] : m_names)
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  return m_outer ? m_outer->apply(std::move(text)) : text;
 }

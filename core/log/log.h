@@ -6,6 +6,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Bit values, so that a display can filter with a mask.
@@ -29,6 +30,8 @@ struct CLogItem {
   // "信息", "警告", "错误"; "" for any other value.
   static const char* get_level_name(log_level level);
 };
+
+class CLogNames;
 
 class CBaseLog {
  public:
@@ -76,12 +79,14 @@ class CBaseLog {
 
  private:
   friend class CLogTab;
+  friend class CLogNames;
 
   std::vector<CLogItem> m_items;
   std::list<CLogItem*> m_logs;
   int m_next_id = 0;
   int m_tab_depth = 0;
   int m_ui_enabled = 1;
+  CLogNames* m_names = nullptr;
 };
 
 // A section of the log for the lifetime of a scope: logs its name at level 1,
@@ -110,4 +115,31 @@ class CLogTab {
   int m_ended = 0;
   std::string m_name;
   CBaseLog* m_log = nullptr;
+};
+
+// For the lifetime of a scope, the lines logged on a log name files as the
+// user knows them: a writer that works under a temporary or private name
+// gives each such name the name the user knows (its file, or the folder the
+// user knows it by), and every line logged meanwhile, by the writer or by
+// the layers below it, reads that name instead, in the log and in the
+// status area alike. Scopes nest: an inner one's names are put in first.
+class CLogNames {
+ public:
+  // A null log does nothing (apply still gives the names).
+  explicit CLogNames(CBaseLog* log);
+  ~CLogNames();
+  CLogNames(const CLogNames&) = delete;
+  CLogNames& operator=(const CLogNames&) = delete;
+
+  // From now on `from` reads `to`. Longer names are put in first, so a
+  // full path goes before its file name; naming `from` again replaces its
+  // name.
+  void name(const std::string& from, const std::string& to);
+  // The text with the names of this scope and of those around it put in.
+  std::string apply(std::string text) const;
+
+ private:
+  CBaseLog* m_log;
+  CLogNames* m_outer = nullptr;
+  std::vector<std::pair<std::string, std::string>> m_names;
 };

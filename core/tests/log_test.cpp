@@ -186,6 +186,49 @@ TEST(BaseLog, ClearAllKeepsCountingAndStartsTheRingAgain) {
   EXPECT_EQ(log.events[log.events.size() - 2].id, 300);
 }
 
+// A writer's temporary names read as the user's names in every line logged
+// while it works, in the entry and in what the display is told; an inner
+// writer's names go first, and once a scope ends its names do not apply.
+TEST(LogNames, LinesLoggedMeanwhileNameTheFilesAsTheUserKnowsThem) {
+  RecordingLog log;
+  {
+    CLogNames outer(&log);
+    outer.name("b-temp-7.lfd", "b.lfd");
+    outer.name("/s/b-temp-7.lfd", "/s/b.lfd");
+    // A full path goes before the file name it ends with, whichever was named first.
+    outer.name("/p/~w/", "/tmp/");
+    log.add_log(log_error, "Can't wirte to file: ", "/s/b-temp-7.lfd", " (b-temp-7.lfd: disk full) b-temp-7.lfd");
+    {
+      CLogTab section(&log, "save");
+      CLogNames inner(&log);
+      inner.name("/p/~w/x.tpk", "the preview file");
+      log.add_log(log_error, "/p/~w/x.tpk, /p/~w/y");
+    }
+    // Naming a name again gives it the new name.
+    outer.name("b-temp-7.lfd", "c.lfd");
+    log.add_log(log_info, "b-temp-7.lfd /p/~w/x.tpk");
+  }
+  log.add_log(log_info, "b-temp-7.lfd");
+  // A scope without a log names nothing in any log.
+  CLogNames none(nullptr);
+  none.name("b-temp-7.lfd", "x");
+  EXPECT_EQ(none.apply("b-temp-7.lfd"), "x");
+  log.add_log(log_info, "b-temp-7.lfd");
+
+  std::vector<std::string> told, kept;
+  for (const Event& e : log.events)
+    if (e.kind == "new") told.push_back(e.text);
+  for (const CLogItem* item : log.get_logs()) kept.push_back(item->text);
+  const std::vector<std::string> expected = {"Can't wirte to file: /s/b.lfd (b.lfd: disk full) b.lfd",
+                                             "save",
+                                             "    the preview file, /tmp/y",
+                                             "c.lfd /tmp/x.tpk",
+                                             "b-temp-7.lfd",
+                                             "b-temp-7.lfd"};
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(kept, expected);
+}
+
 TEST(LogTab, NestedSectionsIndentByFourBlanks) {
   RecordingLog log;
   {

@@ -1,5 +1,8 @@
 #include "outside/lf3d/runcfg.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -99,7 +102,8 @@ int CStartupInfo::load_from_node(CPakNode* node, const CTexPathInfo* where) {
   return 1;
 }
 
-int CStartupInfo::save_startup_info_to_tpk_file(CBaseLog* log, const std::string& path, int) const {
+int CStartupInfo::save_startup_info_to_tpk_file(CBaseLog* log, const std::string& path, int, int* error) const {
+  if (error) *error = 0;
   std::vector<unsigned char> picture_bytes;
   if (!picture.empty()) {
     std::ifstream in(picture, std::ios::binary);
@@ -107,6 +111,7 @@ int CStartupInfo::save_startup_info_to_tpk_file(CBaseLog* log, const std::string
   }
   CPakFile pak;
   if (!pak.create(path)) {
+    if (error) *error = pak.get_write_error() ? pak.get_write_error() : EIO;
     if (log) log->add_log(log_error, "Can not create file: ", path.c_str());
     return 0;
   }
@@ -115,6 +120,9 @@ int CStartupInfo::save_startup_info_to_tpk_file(CBaseLog* log, const std::string
     pak.get_root()->create_buf_node("picture_data", picture_bytes.data(), static_cast<int>(picture_bytes.size()),
                                     BUF_RAW);
   if (!pak.close_file()) {
+    if (error) *error = pak.get_write_error() ? pak.get_write_error() : EIO;
+    // What part of it was written is of no use to anyone.
+    ::unlink(path.c_str());
     if (log) log->add_log(log_error, "Write file failed: ", path.c_str());
     return 0;
   }

@@ -47,9 +47,11 @@ class CStartupInfo {
   static std::string get_def_hw_info_text();
 
   // A tpk file holding the information (node "startup_info") and, when the
-  // picture exists, its bytes ("picture_data"); 1 on success, the reason
-  // logged at level 4 otherwise. The flag is not used.
-  int save_startup_info_to_tpk_file(CBaseLog* log, const std::string& path, int flag) const;
+  // picture exists, its bytes ("picture_data"); 1 on success. Otherwise the
+  // failure is logged at level 4, nothing written is left at path, and
+  // `error` (when given) gets the system's reason (an errno). The flag is
+  // not used.
+  int save_startup_info_to_tpk_file(CBaseLog* log, const std::string& path, int flag, int* error = nullptr) const;
   // Reads such a file; picture_data (when given) gets the picture's bytes
   // ("" when the file carries none).
   int load_startup_info_from_tpk_file(CBaseLog* log, const std::string& path, std::string* picture_data = nullptr);

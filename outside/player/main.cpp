@@ -13,10 +13,12 @@
 // build). The view shows the scene as a viewer sees it: textured, under its
 // sky, inside its interface page, without the editor's aids. The options
 // are the editor's: write a picture of the window once it is drawn (with
-// every texture built) and end (0), or end as soon as it is drawn; under
-// either the start-up window is not shown, and a message that would wait
-// for an answer goes to stderr and ends the player with 1.
+// every texture built) and end (0; 2 when it cannot be written, said on
+// stderr), or end as soon as it is drawn; under either the start-up window
+// is not shown, and a message that would wait for an answer goes to stderr
+// and ends the player with 1.
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
@@ -44,6 +46,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/sanitizer_options.h"
 #include "platform/gfx/types.h"
+#include "platform/imageio/imageio.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -94,19 +97,37 @@ void when_drawn(CRenderWindow* view, CBaseWorld* world, std::function<void(bool)
 // The window shows nothing but the view, so its picture is the frame the
 // view drew last, read back from the device. Grabbing it from the screen
 // instead races the display server, which may not have shown the frame yet.
+// The picture is written beside the file and renamed over it when whole, so
+// a picture that is there stays as it was when the new one cannot be
+// written; why not is said on the standard error (the run was started from
+// a command line).
 bool save_frame(CVport* vp, const std::string& path) {
   gfx::Device* dev = vp->get_dev();
   const gfx::Viewport& r = vp->get_rect();
   std::vector<std::uint32_t> px;
-  if (!dev || r.width == 0 || r.height == 0 ||
-      dev->read_back_buffer(gfx::Rect{long(r.x), long(r.y), long(r.x + r.width), long(r.y + r.height)}, px) != gfx::OK)
-    return false;
-  QImage img(int(r.width), int(r.height), QImage::Format_ARGB32);
-  for (int y = 0; y < img.height(); ++y)
-    std::memcpy(img.scanLine(y), px.data() + std::size_t(y) * r.width, r.width * sizeof(std::uint32_t));
-  const int scale = vp->get_aa_scale() < 1 ? 1 : vp->get_aa_scale();
-  if (scale > 1) img = img.scaled(img.width() / scale, img.height() / scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  return img.save(QString::fromStdString(path), "PNG");
+  std::string why = "the window could not be read back";
+  bool ok = dev && r.width != 0 && r.height != 0 &&
+            dev->read_back_buffer(gfx::Rect{long(r.x), long(r.y), long(r.x + r.width), long(r.y + r.height)}, px) ==
+                gfx::OK;
+  if (ok) {
+    QImage img(int(r.width), int(r.height), QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+      std::memcpy(img.scanLine(y), px.data() + std::size_t(y) * r.width, r.width * sizeof(std::uint32_t));
+    const int scale = vp->get_aa_scale() < 1 ? 1 : vp->get_aa_scale();
+    if (scale > 1)
+      img = img.scaled(img.width() / scale, img.height() / scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ok = buffer.open(QIODevice::WriteOnly) && img.save(&buffer, "PNG");
+    if (!ok) why = "the picture could not be made";
+    ok = ok &&
+         platform::imageio::write_file_replacing(path, png.constData(), static_cast<std::size_t>(png.size()), &why);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "LFD-Player: screenshot not written: %s: %s\n", path.c_str(), why.c_str());
+    std::fflush(stderr);
+  }
+  return ok;
 }
 
 // The player's keys, as its start-up text tells a viewer: Esc closes the

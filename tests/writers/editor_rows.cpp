@@ -1,13 +1,18 @@
 // The editor's other writers and the helper programs it starts: the image
 // editors' list in preset.ini, the recent scenes in the user's settings, a
 // picture of the view (文件 > 导出图片), a material library entry's textures
-// copied into the temporary folder when it is applied, the editor's own
-// screenshot (--lf-screenshot), the video memory probe's gpuprobe.ini, the
-// scene type's registration (typebinder) and a video's pictures
+// copied into the temporary folder when it is applied, the start-up
+// window's test file in the temporary folder, the editor's and the player's
+// own screenshots (--lf-screenshot), the video memory probe's gpuprobe.ini,
+// the scene type's registration (typebinder) and a video's pictures
 // (导出AVI序列帧).
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -16,13 +21,18 @@
 #include <vector>
 
 #include "editor/panels/image/dlgassignimgeditor.h"
+#include "editor/shell/bars/tabpages.h"
 #include "editor/shell/dialogs/exportimg.h"
+#include "editor/shell/dialogs/mainsetup.h"
+#include "editor/shell/dialogs/startuppage.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/world/world.h"
+#include "outside/lf3d/startupwnd.h"
 #include "platform/process/process.h"
 #include "platform/tests/testvideo.h"
+#include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
 
@@ -65,6 +75,55 @@ bool save_editor_list(Run& run) {
   add->click();
   ok->click();
   return dlg.result() == QDialog::Accepted;
+}
+
+// 运行 > 项目设置 (F4), its 启动窗口 page: 显示启动窗口 ticked, then 测 试;
+// the start-up window, when it shows, is closed as soon as it does; then
+// 取 消. Whether the window showed.
+bool test_startup_window(Run& run) {
+  bool shown = false;
+  lftest::when_modal<CDlgMainSetup>([&shown](CDlgMainSetup* dlg) {
+    auto* tabs = dlg->findChild<CMyTabCtrl*>(QStringLiteral("ctl_1190"));
+    CDlgEditStartup* page = dlg->GetStartupPage();
+    auto* show = page->findChild<QCheckBox*>(QStringLiteral("ctl_3625"));    // 显示启动窗口
+    auto* test = page->findChild<QAbstractButton*>(QStringLiteral("ctl_3436"));  // 测 试
+    auto* cancel = dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_2"));    // 取 消
+    EXPECT_TRUE(tabs && show && test && cancel);
+    if (tabs && show && test) {
+      tabs->ShowPage(PAGE_EDIT_STARTUP);
+      if (!show->isChecked()) show->click();
+      // The window is modal: the button returns once it is closed, or at
+      // once when it does not show.
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&shown]() {
+        auto* window = qobject_cast<CDlgStartup*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible()) return;
+        shown = true;
+        window->reject();
+      });
+      closer.start(10);
+      test->click();
+    }
+    if (cancel) cancel->click();
+  });
+  EXPECT_TRUE(run.frame()->OnCommand(32851));  // 运行 > 项目设置
+  return shown;
+}
+
+// Every file below the folder named like the start-up window's test file.
+std::vector<std::string> test_files_below(const fs::path& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() == "temp_startup.tpk") found.push_back(it->path().string());
+  return found;
+}
+
+// A picture the user took earlier, where the next one goes.
+void old_picture(const fs::path& file) {
+  QImage img(32, 24, QImage::Format_RGB32);
+  img.fill(0xff336699u);
+  ASSERT_TRUE(img.save(QString::fromStdString(file.string()), "PNG"));
 }
 
 constexpr int kVideoFrames = 6;
@@ -256,6 +315,102 @@ std::vector<Row> editor_rows() {
     };
     r.told = {"{folder}/shot.png", "{why}"};
     rows.push_back(r);
+
+    // LFD-Player started from a command line to take its picture once its
+    // window is drawn, where an older picture of the user's is; once there
+    // is room again the new one takes its place.
+    r.writer = "LFD-Player --lf-screenshot";
+    r.prepare = [](Run& run) {
+      const fs::path folder = run.dir().path() / "shots";
+      fs::create_directories(folder);
+      old_picture(folder / "shot.png");
+      return folder;
+    };
+    r.act = [](Run& run) {
+      setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+      const fs::path shot = run.folder / "shot.png";
+      run_program(run, "LFD-Player.exe",
+                  {(Run::build_install() / "demo.lfd").string(), "--lf-screenshot=" + shot.string()});
+    };
+    r.told = {"{folder}/shot.png", "{why}"};
+    r.then = [](Run& run) {
+      const fs::path shot = run.folder / "shot.png";
+      const std::vector<std::string> args = {(Run::build_install() / "demo.lfd").string(),
+                                             "--lf-screenshot=" + shot.string()};
+      const auto r = platform::process::run((Run::build_install() / "LFD-Player.exe").string(), args, 120000);
+      EXPECT_TRUE(r.exited);
+      EXPECT_EQ(r.exit_code, 0);
+      const QImage img(QString::fromStdString(shot.string()));
+      EXPECT_FALSE(img.isNull());
+      EXPECT_NE(img.size(), QSize(32, 24)) << "the old picture is still there";
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(run.folder)) names.push_back(e.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"shot.png"}) << "nothing but the picture";
+    };
+    rows.push_back(r);
+    r.then = nullptr;
+
+    // 运行 > 项目设置 > 启动窗口 > 测 试 writes the window's information
+    // into the editor's own folder in the temporary folder ($TMPDIR) and
+    // shows it; the file goes with the window. A test that worked earlier
+    // left the editor's folder there; then the temporary folder filled or
+    // became read-only.
+    const std::string test_told =
+        "无法保存配置信息!\n启动窗口测试用的临时文件夹 {folder} 已满或无法写入 ({why})。";
+    auto one_box = [](Run& run) {
+      EXPECT_EQ(run.boxes->count(), 1u) << ::testing::PrintToString(run.boxes->texts());
+    };
+    auto test_works_again = [](Run& run) {
+      EXPECT_TRUE(test_startup_window(run)) << ::testing::PrintToString(run.boxes->texts());
+      EXPECT_EQ(test_files_below(run.dir().path()), std::vector<std::string>{});
+    };
+    r.writer = "start-up window test (运行 > 项目设置 > 启动窗口 > 测 试)";
+    r.prepare = [](Run& run) {
+      if (!run.open_editor()) return fs::path();
+      EXPECT_TRUE(test_startup_window(run)) << ::testing::PrintToString(run.boxes->texts());
+      EXPECT_EQ(test_files_below(run.dir().path()), std::vector<std::string>{}) << "left after the window closed";
+      return run.dir().tmp();
+    };
+    r.act = [](Run& run) { EXPECT_FALSE(test_startup_window(run)); };
+    r.told = {test_told};
+    r.check = one_box;
+    r.then = test_works_again;
+    rows.push_back(r);
+
+    // The editor started on the full or read-only temporary folder, from
+    // the folder of the user's scene (its current folder): where the editor
+    // can make no folder of its own, nothing is written anywhere, the
+    // current folder least of all.
+    r.writer = "start-up window test, the editor started from the scene's folder on that temporary folder";
+    r.prepare = [](Run& run) {
+      demo_scene(run);
+      run.install();
+      return run.dir().tmp();
+    };
+    r.act = [](Run& run) {
+      const fs::path scenes = run.dir().path() / "scenes";
+      struct InFolder {
+        fs::path old = fs::current_path();
+        explicit InFolder(const fs::path& to) { fs::current_path(to); }
+        ~InFolder() { fs::current_path(old); }
+      } in_scenes(scenes);
+      ASSERT_TRUE(run.open_editor());
+      open_scene(run, (scenes / "demo.lfd").string());
+      EXPECT_FALSE(test_startup_window(run));
+    };
+    r.told = {test_told};
+    // The editor's folder in the temporary folder is its own (a full disk
+    // still takes a folder); no test file may be in it.
+    r.may_change = {"lumenfield-" + std::to_string(::geteuid()) + "/"};
+    r.check = [one_box](Run& run) {
+      one_box(run);
+      EXPECT_EQ(test_files_below(run.dir().path()), std::vector<std::string>{});
+    };
+    r.then = test_works_again;
+    rows.push_back(r);
+    r.check = nullptr;
+    r.then = nullptr;
+    r.may_change = {};
 
     // GpuProbe, started by the editor after its first frame: the video
     // memory size into gpuprobe.ini of the user's settings folder.

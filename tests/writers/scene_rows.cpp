@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "core/log/log.h"
 #include "editor/panels/model/brower.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/bars/funcstrip.h"
@@ -13,11 +14,13 @@
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/frame/statusbar.h"
 #include "editor/shell/tests/saveasanswer.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfui/buttonst.h"
 #include "platform/ui/ui.h"
+#include "render/core/core.h"
 #include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
@@ -217,7 +220,28 @@ std::vector<Row> scene_rows() {
         dialogs.accept({(run.folder / "copy.lfd").string()});
         EXPECT_TRUE(run.frame()->OnCommand(selected ? ID_EXPORT_SELECTED : ID_FILE_BACKUP));
       };
-      r.told = {"{folder}/copy.lfd", "{why}", "备份过程中发生错误!"};
+      r.told = {"{folder}/copy.lfd", "{why}"};
+      // One box says it all, the backup's failure first; the info bar and
+      // the status bar name the copy as the box does, never a file of the
+      // save's own.
+      r.check = [](Run& run) {
+        scene_as_before(run);
+        const std::vector<std::string> said = run.boxes->texts();
+        EXPECT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+        if (!said.empty()) {
+          EXPECT_EQ(said[0].rfind("备份过程中发生错误!\n", 0), 0u) << said[0];
+        }
+        bool named = false;
+        for (const CLogItem* item : run.world()->core->log->get_logs()) {
+          const std::string& line = item->get_text();
+          EXPECT_EQ(line.find("-temp-"), std::string::npos) << line;
+          named = named || (line.find("copy.lfd") != std::string::npos && line.find(run.why) != std::string::npos);
+        }
+        EXPECT_TRUE(named) << "the log does not say which file failed and why";
+        const std::string status = run.frame()->GetMessageBar()->GetPaneText(1);
+        EXPECT_NE(status.find("copy.lfd"), std::string::npos) << status;
+        EXPECT_EQ(status.find("-temp-"), std::string::npos) << status;
+      };
       rows.push_back(r);
     }
   }

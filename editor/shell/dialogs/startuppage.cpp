@@ -10,11 +10,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
 #include "core/file/filter_man.h"
 #include "core/filedlg/filedlg.h"
+#include "core/log/log.h"
 #include "editor/shell/app/app.h"
+#include "editor/shell/filecmd/heldboxes.h"
 #include "outside/lf3d/world.h"
+#include "platform/folders/folders.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -146,9 +154,43 @@ void CDlgEditStartup::OnTemplate(int hardware) {
   Refresh();
 }
 
-std::string CDlgEditStartup::GetTestFile() { return appinfo::get_lfd_temp_path() + "temp_startup.tpk"; }
+std::string CDlgEditStartup::GetTestFile() {
+  const std::string folder = appinfo::get_lfd_temp_path();
+  return folder.empty() ? std::string() : folder + "temp_startup.tpk";
+}
+
+bool CDlgEditStartup::WriteTestFile(const std::string& file) {
+  CBaseLog* log = m_world && m_world->core ? m_world->core->log : nullptr;
+  // The file lies in the editor's own folder inside the temporary folder:
+  // the user knows the temporary folder, and the test by its button.
+  const std::string temp = platform::folders::without_slash(platform::folders::temp_folder());
+  const std::string where = "启动窗口测试用的临时文件夹 " + temp;
+  CLogNames names(log);
+  int err = 0;
+  bool written = false;
+  if (!file.empty()) {
+    names.name(file, where);
+    // The pak file's own report of the file it could not write is this one's.
+    HeldBoxes held(log);
+    written = m_info.save_startup_info_to_tpk_file(log, file, 0, &err) != 0;
+    held.release();
+    if (written) held.show_held();
+  }
+  if (written) return true;
+  // Where the working folder could not be made, a file there is missing its
+  // folder: the system's reason is found by trying the folder it lies in.
+  std::string why = err && err != ENOENT ? filefun::error_text(err) : std::string();
+  if (why.empty())
+    why = platform::folders::write_failure_reason(file.empty() ? temp : filefun::get_file_path(file), 4096);
+  if (why.empty()) why = filefun::error_text(err ? err : EIO);
+  const std::string text = "无法保存配置信息!\n" + where + " 已满或无法写入 (" + why + ")。";
+  if (log) log->add_log(log_error, text.c_str());
+  platform::ui::message_box(text, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
+  return false;
+}
 
 void CDlgEditStartup::OnTest() {
+  const std::string file = GetTestFile();
   {
     platform::ui::WaitCursor wait;
     if (!m_info.show) {
@@ -158,19 +200,17 @@ void CDlgEditStartup::OnTest() {
     }
     if (m_world && m_world->get_world_state() != WS_UI_EDIT && m_world->get_world_state() != WS_RUN)
       m_info.info_list = m_world->get_startup_list();
-    CBaseLog* log = m_world && m_world->core ? m_world->core->log : nullptr;
-    if (!m_info.save_startup_info_to_tpk_file(log, GetTestFile(), 0)) {
-      platform::ui::message_box("无法保存配置信息!", {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
-      return;
-    }
+    if (!WriteTestFile(file)) return;
   }
   // The window has no parent: a window owned by the minimised frame would be
   // minimised with it.
   QWidget* main = AfxGetApp() ? AfxGetApp()->GetMainWnd() : nullptr;
   const Qt::WindowStates before = main ? main->windowState() : Qt::WindowNoState;
   if (main) main->setWindowState((before & ~Qt::WindowActive) | Qt::WindowMinimized);
-  if (m_world) m_world->api_show_about(GetTestFile(), 1, nullptr);
+  if (m_world) m_world->api_show_about(file, 1, nullptr);
   if (main) main->setWindowState(before & ~Qt::WindowMinimized);
+  // The file serves this one showing of the window.
+  ::unlink(file.c_str());
 }
 
 int CDlgEditStartup::on_parent_ok() {

@@ -32,11 +32,14 @@ class CDlgEditStartup : public CChildDlg {
   void OnTemplate(int hardware);
   // "测 试": the copy is written to "temp_startup.tpk" in the editor's
   // temporary folder and shown as the player shows it, the main window
-  // minimised meanwhile.
+  // minimised meanwhile; the file goes once the window is closed. A file
+  // that cannot be written is told in one box, with the temporary folder as
+  // the user knows it and the system's reason, and leaves nothing behind;
+  // without a working folder of the editor's nothing is written anywhere.
   void OnTest();
 
   const CStartupInfo& GetInfo() const { return m_info; }
-  // The file the test writes.
+  // The file the test writes; "" when the editor has no working folder.
   static std::string GetTestFile();
 
  protected:
@@ -44,6 +47,9 @@ class CDlgEditStartup : public CChildDlg {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // Writes the copy to the test's file; false after telling the user why not.
+  bool WriteTestFile(const std::string& file);
+
   CStartupInfo m_info;
   QCheckBox* m_show = nullptr;
   QLineEdit* m_title = nullptr;

@@ -179,11 +179,8 @@ int CFileCommands::SaveCopy(int selected_only) {
   opt.selected_only = selected_only ? 1 : 0;
   // Textures the copy cannot leave where they are go along, switched on or not.
   opt.keep_from = VolatileTextureFolders();
-  const int ok = SafeSaveProject(path, &opt);
-  if (!ok)
-    platform::ui::message_box("备份过程中发生错误!", kCaption, platform::ui::Buttons::Ok, platform::ui::Icon::Error,
-                              main_window());
-  return ok;
+  // One box: the backup's failure, then which file failed and why.
+  return ::SafeSaveProject(w, path, &opt, main_window(), {}, nullptr, "备份过程中发生错误!");
 }
 
 int CFileCommands::OnImportObjects() {

@@ -77,7 +77,8 @@ class CFileCommands {
   int SafeSaveProject(const std::string& target, CSaveOpt* opt);
   // Backup (0) or export of the selected objects (1) into a file chosen by
   // the user: a copy, the open scene keeps its name, its unsaved state and
-  // the recent list. 1 written.
+  // the recent list. 1 written. A failure is one box: "备份过程中发生错误!"
+  // followed by the safe save's lines (the file chosen and the reason).
   int SaveCopy(int selected_only);
   // Imports the chosen scene files, in the order the dialog gives them, then
   // refreshes once. The number of files imported.

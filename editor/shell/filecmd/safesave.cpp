@@ -290,33 +290,24 @@ int remove_stale_saves(const std::string& folder, const std::string& stem, const
   return removed;
 }
 
-// The log lines of one save and the message box of a failure. The log keeps
-// the files as the save made them, temporary names included. The box is for
-// the user: it names the scene as the user knows it (the name saved to, or
-// what the caller calls the scene) and every file of the save by the name it
-// is written for, never by a temporary one: first the world's own report of
-// why it could not write the scene, then the save's failure lines.
+// The log lines of one save and the message box of a failure. Both name
+// the scene as the user knows it (the name saved to, or what the caller
+// calls the scene) and every file of the save by the name it is written for,
+// never by a temporary one; so do the lines that the world and the layers
+// below it log while the save runs. The box says first the world's own
+// report of why it could not write the scene, then the save's failure lines.
 class Report {
  public:
-  Report(CBaseWorld* world, const std::string& asked, std::string shown, QWidget* parent)
+  Report(CBaseWorld* world, const std::string& asked, std::string shown, QWidget* parent, std::string heading)
       : m_log(world && world->core ? world->core->log : nullptr),
+        m_names(m_log),
         m_name(filefun::get_pure_filename(asked, 1)),
         m_shown(shown.empty() ? asked : std::move(shown)),
-        m_parent(parent) {}
+        m_parent(parent),
+        m_heading(std::move(heading)) {}
 
-  // In the box, `from` (a temporary name of this save) reads `to`. Longer
-  // names are replaced first, so a full path goes before its file name.
-  void box_name(const std::string& from, const std::string& to) {
-    if (from.empty() || from == to) return;
-    for (auto& [f, t] : m_box_names)
-      if (f == from) {
-        t = to;
-        return;
-      }
-    m_box_names.emplace_back(from, to);
-    std::stable_sort(m_box_names.begin(), m_box_names.end(),
-                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-  }
+  // In the log and in the box, `from` (a temporary name of this save) reads `to`.
+  void name_as(const std::string& from, const std::string& to) { m_names.name(from, to); }
 
   void line(log_level level, const char* msg, const std::string& detail) {
     if (m_log) m_log->add_log(level, msg, m_name.c_str(), detail.empty() ? nullptr : detail.c_str());
@@ -352,7 +343,8 @@ class Report {
   // Shows the box of a failed save. Returns 0.
   int show() {
     if (m_before_box) m_before_box();
-    std::string text = m_world_reason;
+    std::string text = m_heading;
+    if (!m_world_reason.empty()) text += (text.empty() ? "" : "\n") + m_world_reason;
     for (const std::string& s : m_box) {
       if (!text.empty()) text += '\n';
       text += s;
@@ -367,19 +359,15 @@ class Report {
  private:
   int newest_id() const { return m_log && !m_log->get_logs().empty() ? m_log->get_logs().back()->get_id() : -1; }
 
-  std::string for_box(std::string text) const {
-    for (const auto& [from, to] : m_box_names)
-      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-  }
+  std::string for_box(std::string text) const { return m_names.apply(std::move(text)); }
 
   CBaseLog* m_log;
+  CLogNames m_names;
   std::string m_name;   // the scene's file name, in the log
   std::string m_shown;  // the scene as the user knows it, in the box
   QWidget* m_parent;
+  std::string m_heading;  // the caller's words the box begins with
   int m_world_mark = -1;
-  std::vector<std::pair<std::string, std::string>> m_box_names;
   std::string m_world_reason;
   std::vector<std::string> m_box;
   std::function<void()> m_before_box;
@@ -418,7 +406,7 @@ std::string SceneTextureFolder(const std::string& path) {
 }
 
 int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* opt, QWidget* parent,
-                    const std::string& scene_name, int* error) {
+                    const std::string& scene_name, int* error, const std::string& heading) {
   // The system's reason of a failure, handed out however the save ends.
   struct ErrorOut {
     int* out;
@@ -428,7 +416,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
     }
   } failure{error};
   const std::string asked = filefun::normalize_path(target_in);
-  Report report(world, asked, scene_name, parent);
+  Report report(world, asked, scene_name, parent, heading);
   if (!world) return 0;
   if (filefun::get_pure_filename(asked, 1).empty()) return report.fail("Save Failed! ", reason(asked, EINVAL));
   // A scene reached through a symbolic link is saved into the file the link
@@ -508,10 +496,11 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
       break;
     }
   }
-  // The box names the files of this save by the names they are written for.
-  report.box_name(tmp[kScene], report.shown());
+  // The log and the box name the files of this save by the names they are
+  // written for.
+  report.name_as(tmp[kScene], report.shown());
   for (int p = 0; p < kParts; ++p)
-    report.box_name(filefun::get_pure_filename(tmp[p], 1), filefun::get_pure_filename(dst[p], 1));
+    report.name_as(filefun::get_pure_filename(tmp[p], 1), filefun::get_pure_filename(dst[p], 1));
   if (!reserved) {
     failure.value = reserve_err;
     return report.fail("Save Failed! Err = Temp File Err. ", because(tmp[kScene], reserve_err));

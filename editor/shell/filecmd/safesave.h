@@ -73,17 +73,20 @@ std::string SceneTextureFolder(const std::string& path);
 // symbolic link or is the world's own scene file. The outcome goes to the
 // world's log: "Save OK, " and the file name at level 1, or "Save Failed! "
 // (the rename and flush failures with their own marks) with the file name
-// and the reason at level 4. A failure also shows a message box owned by
-// parent: the world's reason, then the save's failure lines, naming the
-// scene as scene_name (by default target as given) and the save's files by
-// the names they are written for, never by their temporary names; the
-// reasons are the system's. Before that box shows, the files the failed
-// save made (its temporary files and what it put into the texture folder,
-// opt's placer) are gone and nothing holds them open, so a disk the save
-// filled has its room back while the user reads the box. What the layers
+// and the reason at level 4. A failure also shows one message box owned by
+// parent: `heading` when given (the caller's words for what failed), the
+// world's reason, then the save's failure lines, naming the scene as
+// scene_name (by default target as given) and the save's files by the names
+// they are written for, never by their temporary names; the reasons are the
+// system's. The lines logged while the save runs, the world's and those of
+// the layers below it included, name the files as the box does. Before that
+// box shows, the files the failed save made (its temporary files and what it
+// put into the texture folder, opt's placer) are gone and nothing holds them
+// open, so a disk the save filled has its room back while the user reads the
+// box. What the layers
 // below the world would report in boxes of their own while it writes is
 // logged instead, and shown after a save that succeeds. With `error`
 // given, a failure leaves there the system's reason for it (errno; 0 when it
 // was none of the system's), so a caller can tell a full or read-only disk.
 int SafeSaveProject(CBaseWorld* world, const std::string& target, CSaveOpt* opt, QWidget* parent = nullptr,
-                    const std::string& scene_name = {}, int* error = nullptr);
+                    const std::string& scene_name = {}, int* error = nullptr, const std::string& heading = {});

@@ -428,18 +428,16 @@ TEST_F(FileCmdTest, ExportWithNothingSelectedWritesNothing) {
   EXPECT_TRUE(world.saves.empty());
 }
 
-TEST_F(FileCmdTest, FailedBackupSaysSoAfterTheSaveFailure) {
+TEST_F(FileCmdTest, FailedBackupSaysSoWithTheFileAndTheReasonInOneBox) {
   open_changed_scene();
   set_safe_save_fault_hook([](SafeSaveStep s, const std::string&) { return s == SafeSaveStep::replace_scene ? EIO : 0; });
   lftest::FileDialogScript dialogs;
   dialogs.accept({(folder / "backup.lfd").string()});
   lftest::MessageBoxRecorder boxes;
   EXPECT_EQ(cmds.SaveCopy(0), 0);
-  const auto texts = boxes.texts();
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], "Save Failed! Err = Rename Err. " + (folder / "backup.lfd").string() +
-                          " (backup.lfd: Input/output error)");
-  EXPECT_EQ(texts[1], "备份过程中发生错误!");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"备份过程中发生错误!\nSave Failed! Err = Rename Err. " +
+                                                    (folder / "backup.lfd").string() +
+                                                    " (backup.lfd: Input/output error)"});
   EXPECT_FALSE(fs::exists(folder / "backup.lfd"));
 }
 

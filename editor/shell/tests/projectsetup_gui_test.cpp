@@ -260,21 +260,28 @@ TEST_F(ProjectSetupTest, TestButtonNeedsTheShowFlagThenShowsTheWindowFromItsFile
   ctl<QLineEdit>(page, 3448)->setText("欢迎光临");
   std::string shown_title;
   int listed = 0;
+  // While the window shows, the file it was read from holds the page's copy.
+  const std::string file = CDlgEditStartup::GetTestFile();
+  ASSERT_FALSE(file.empty());
+  bool file_held_it = false;
   on_modal<CDlgStartup>([&](CDlgStartup* s) {
     shown_title = s->windowTitle().toStdString();
     EXPECT_EQ(s->parentWidget(), nullptr);
     listed = s->findChild<QWidget*>("startup_list") != nullptr;
+    CPakFile pak;
+    if (pak.open(file, 1)) {
+      CPakNode* node = pak.get_root()->find("startup_info");
+      file_held_it = node && node->is_type("LF_TYPE", "LfStartupInfo");
+    }
     s->reject();
   });
   test->click();
   EXPECT_EQ(shown_title, "欢迎光临");
   EXPECT_EQ(listed, 1);
-
-  CPakFile pak;
-  ASSERT_TRUE(pak.open(CDlgEditStartup::GetTestFile(), 1));
-  CPakNode* node = pak.get_root()->find("startup_info");
-  ASSERT_NE(node, nullptr);
-  EXPECT_TRUE(node->is_type("LF_TYPE", "LfStartupInfo"));
+  EXPECT_TRUE(file_held_it) << file;
+  // The file served the one showing and is gone with the window.
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(fs::is_directory(fs::path(file).parent_path()));
   // The page's copy took the scene's list part; the world's is unchanged.
   EXPECT_FALSE(page->GetInfo().info_list.empty());
   EXPECT_TRUE(w.get_startup_info().info_list.empty());

@@ -208,7 +208,8 @@ class SafeSaveFaultTest : public SafeSaveTest, public ::testing::WithParamInterf
 
   // Runs the failing save and checks what the user is told: the scene and
   // the file by their own names and the system's reason in the box, never
-  // a temporary name; the failure's line with the scene's name in the log.
+  // a temporary name; the failure's line with the scene's name in the log,
+  // which names no temporary file either.
   void failing_save(RecordingWorld& w, const Fault& f) {
     lftest::MessageBoxRecorder boxes;
     EXPECT_EQ(SafeSaveProject(&w, target, nullptr), 0);
@@ -216,8 +217,10 @@ class SafeSaveFaultTest : public SafeSaveTest, public ::testing::WithParamInterf
     EXPECT_EQ(boxes.texts()[0], f.mark + target + " (" + f.file + ": Input/output error)");
     EXPECT_EQ(boxes.boxes()[0].icon, platform::ui::Icon::Error);
     bool logged = false;
-    for (const CLogItem* item : w.core->log->get_logs())
+    for (const CLogItem* item : w.core->log->get_logs()) {
       logged = logged || (item->get_level() == log_error && item->get_text().rfind(f.mark + std::string("b.lfd"), 0) == 0);
+      EXPECT_EQ(item->get_text().find("-temp-"), std::string::npos) << item->get_text();
+    }
     EXPECT_TRUE(logged);
   }
 };
@@ -292,6 +295,11 @@ TEST_F(SafeSaveTest, AWorldThatFailsHalfWayLeavesTheOldSceneAndSaysWhy) {
   // The world's reason, then the failure of the save, both naming the scene
   // saved to rather than the temporary file the world wrote.
   EXPECT_EQ(boxes.texts()[0], "场景文件保存失败: " + target + ", 磁盘已满!\nSave Failed! " + target);
+  // The log says it so as well.
+  std::vector<std::string> log;
+  for (const CLogItem* item : w.core->log->get_logs()) log.push_back(item->get_text());
+  EXPECT_NE(std::find(log.begin(), log.end(), "场景文件保存失败: " + target + ", 磁盘已满!"), log.end())
+      << ::testing::PrintToString(log);
 }
 
 TEST_F(SafeSaveTest, AWorldThatLeavesOutASideFileFails) {

@@ -525,7 +525,8 @@ TEST_F(SaveTexTest, AFailedSaveNamesTheSceneThePictureAndTheSystemsReason) {
         }
         dialogs.accept({scene.string()});
         result = frame->SaveCopy(c.how == Command::backup ? 0 : 1);
-        expected.push_back("备份过程中发生错误!");
+        // One box: the backup's words first.
+        expected[0] = "备份过程中发生错误!\n" + expected[0];
         break;
     }
     EXPECT_EQ(result, 0);
@@ -535,18 +536,20 @@ TEST_F(SaveTexTest, AFailedSaveNamesTheSceneThePictureAndTheSystemsReason) {
       EXPECT_EQ(text.find(platform::folders::private_work_folder()), std::string::npos) << text;
     }
     // The log keeps source and destination of the failed copy apart, and
-    // the pak file's own report on the scene it could not write.
+    // the pak file's own report on the scene it could not write, naming the
+    // scene as the box does: no line names a temporary file.
     std::vector<std::string> log;
     const auto& items = world->core->log->get_logs();
     for (auto it = std::next(items.begin(), static_cast<std::ptrdiff_t>(logged_before)); it != items.end(); ++it)
       log.push_back((*it)->get_text());
     const std::string expected_line =
         c.disk == Disk::full_for_scene
-            ? "Can't wirte to file: " + (folder / "s3-temp-").string()
+            ? "Can't wirte to file: " + scene.string()
             : "复制文件失败: " + tex(m)->get_tex_filename() + " -> " + (folder / "s3_textures").string() + "/: " + reason;
     EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                             [&](const std::string& l) { return l.rfind(expected_line, 0) == 0; }))
-        << expected_line;
+        << expected_line << "\n" << ::testing::PrintToString(log);
+    for (const std::string& line : log) EXPECT_EQ(line.find("-temp-"), std::string::npos) << line;
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l == "Save Failed! s3.lfd"; }));
   }
 }

@@ -144,6 +144,19 @@ TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
   }
 }
 
+// A picture into a folder that is not there: nothing is made, and the file
+// and the system's reason are said on stderr.
+TEST_F(PlayerTest, APictureThatCannotBeWrittenIsSaidWithItsFileAndReason) {
+  const std::string shot = (dir.path() / "gone" / "shot.png").string();
+  std::string err;
+  const auto r = run_catching_stderr(player_, {scene_, "--lf-screenshot=" + shot}, dir.path() / "err.txt", err);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(err.find(shot + ": "), std::string::npos) << err;
+  EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir.path() / "gone"));
+}
+
 // One colour, as a picture file.
 std::string write_plain(const fs::path& file, QRgb colour) {
   QImage img(16, 16, QImage::Format_RGB32);
