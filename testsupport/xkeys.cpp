@@ -196,4 +196,21 @@ unsigned long shown_window(const std::string& title) {
   return 0;
 }
 
+long window_pid(unsigned long window) {
+  Display* d = x_display();
+  if (!d || !window) return 0;
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, Window(window), pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success)
+    return 0;
+  // Format 32 comes as longs, whatever their size.
+  const long pid = data && type == XA_CARDINAL && format == 32 && count == 1 ? *reinterpret_cast<long*>(data) : 0;
+  if (data) XFree(data);
+  return pid;
+}
+
 }  // namespace lftest

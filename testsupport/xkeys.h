@@ -73,4 +73,9 @@ bool wait_for_server_size(QWidget* w);
 // program's dialog a test looks at); 0 while there is none.
 unsigned long shown_window(const std::string& title);
 
+// The process that shows the window, as its program tells the desktop
+// (the tools that end a program by its window go by it); 0 when it does
+// not say.
+long window_pid(unsigned long window);
+
 }  // namespace lftest
