@@ -319,6 +319,9 @@ int run_player(const std::string& root, const std::vector<std::string>& extra) {
 // Under the leak checker (sanitizer builds): the toolkit's D-Bus integration
 // keeps small allocations for the life of the process; they are not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig\n"; }
+// Nor is the checker's count of what it left out any of the user's concern:
+// it would stand on the stderr the user reads, after the program's line.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
   catch_ending_signals();
