@@ -97,14 +97,14 @@ void apply_library_material(Run& run, const std::string& entry) {
 
 namespace {
 
-std::vector<Row> all_rows() {
-  std::vector<Row> rows;
-  for (auto group : {scene_rows, firstuse_rows, editor_rows, library_rows, build_rows, installer_rows}) {
-    std::vector<Row> more = group();
-    rows.insert(rows.end(), more.begin(), more.end());
-  }
-  return rows;
-}
+// The rows by group: each group runs as a test of its own, so that groups
+// run side by side and one slow group does not hold up the others.
+struct Group {
+  const char* name;
+  std::vector<Row> (*rows)();
+};
+const Group kGroups[] = {{"Scene", scene_rows},     {"FirstUse", firstuse_rows}, {"Editor", editor_rows},
+                         {"Library", library_rows}, {"Build", build_rows},       {"Installer", installer_rows}};
 
 std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& keys) {
   for (const auto& [key, value] : keys)
@@ -209,12 +209,16 @@ const char* disk_name(Disk d) { return d == Disk::read_only ? "read-only folder"
 // working folders.
 const char* const kPrivateNames[] = {"-temp-", "~save-", "~mtl-", "~pak", "~pmetdfl", ".~lf", ".lfsave-", ".lfprobe-"};
 
-TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
+class Writers : public ::testing::TestWithParam<Group> {};
+
+TEST_P(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
   owndisk::ThreadMounts mounts;
   // Without a mount namespace there is neither a full disk of the test's
   // own nor a folder the superuser cannot write.
   if (!mounts.ok()) GTEST_SKIP() << "no mount namespace for the test thread";
-  for (const Row& row : all_rows()) {
+  const std::vector<Row> rows = GetParam().rows();
+  ASSERT_FALSE(rows.empty());
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.writer + ", " + disk_name(row.disk));
     RowRun run(mounts);
     run.disk = row.disk;
@@ -304,6 +308,9 @@ TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
     run.close_editor();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Writers, ::testing::ValuesIn(kGroups),
+                         [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace writers

@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <initializer_list>
 #include <vector>
@@ -194,6 +195,57 @@ unsigned long shown_window(const std::string& title) {
       return w;
   }
   return 0;
+}
+
+std::string clipboard_text() {
+  Display* qt = x_display();
+  Display* d = XOpenDisplay(qt ? XDisplayString(qt) : nullptr);
+  if (!d) return {};
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom property = XInternAtom(d, "LFTEST_CLIPBOARD", False);
+  std::string text;
+  if (XGetSelectionOwner(d, clipboard) != None) {
+    XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
+    XEvent e;
+    const bool answered = wait_until([&]() {
+      if (XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) return true;
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      ::poll(&p, 1, 10);
+      return false;
+    });
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (answered && e.xselection.property != None &&
+        XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && type == utf8 && format == 8)
+      text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+  }
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return text;
+}
+
+long window_pid(unsigned long window) {
+  Display* d = x_display();
+  if (!d || !window) return 0;
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, Window(window), pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success)
+    return 0;
+  // Format 32 comes as longs, whatever their size.
+  const long pid = data && type == XA_CARDINAL && format == 32 && count == 1 ? *reinterpret_cast<long*>(data) : 0;
+  if (data) XFree(data);
+  return pid;
 }
 
 }  // namespace lftest

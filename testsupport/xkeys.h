@@ -73,4 +73,18 @@ bool wait_for_server_size(QWidget* w);
 // program's dialog a test looks at); 0 while there is none.
 unsigned long shown_window(const std::string& title);
 
+// The text another program holds on the X clipboard, as a program the
+// user pastes into gets it; "" when nobody holds any (or the holder gave
+// no answer within the usual state wait). Asked on a connection of its own
+// for the clipboard as it is now: the toolkit asks with the last server
+// time this process heard of, and a holder that took the clipboard after
+// that (a copy key pressed since) rightly refuses so old a request. Texts
+// too long for one transfer are not read.
+std::string clipboard_text();
+
+// The process that shows the window, as its program tells the desktop
+// (the tools that end a program by its window go by it); 0 when it does
+// not say.
+long window_pid(unsigned long window);
+
 }  // namespace lftest

@@ -14,8 +14,12 @@
 //      started the program from the desktop sees no stderr: when a display
 //      is there the same text also shows in a message box;
 //   4. otherwise runs BIN/LFD-Player.exe with <top>/DATA/demo.lfd and its own
-//      arguments in BIN/, passes SIGINT and SIGTERM on to it, waits, removes
-//      the folder (never following links) and ends with the player's code.
+//      arguments in BIN/, passes SIGINT, SIGTERM and SIGHUP on to it, waits,
+//      removes the folder (never following links) and ends with the player's
+//      code.
+// Until the player runs, those signals end the program as usual (Ctrl+C,
+// `timeout`, the session's end), also while its box waits for the user:
+// what it unpacked is removed first, then the signal ends it.
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -38,6 +42,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <xcb/xcb.h>
 
@@ -45,15 +50,56 @@
 
 namespace {
 
+// The signals that ask a program to end: Ctrl+C in its terminal, `kill` and
+// `timeout`, the end of the session.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 volatile pid_t g_child = 0;
 volatile std::sig_atomic_t g_pending_signal = 0;
+// The handler writes a byte here, which wakes the box's event loop.
+int g_wake[2] = {-1, -1};
 
-void forward_signal(int sig) {
-  if (g_child > 0)
-    kill(g_child, sig);
-  else
-    g_pending_signal = sig;
+// Passes the signal on to the running player; before it runs, notes it for
+// the program's own end and wakes the box. Only async-signal-safe calls.
+void on_ending_signal(int sig) {
+  const pid_t child = g_child;
+  if (child > 0) {
+    kill(child, sig);
+    return;
+  }
+  const int saved = errno;
+  g_pending_signal = sig;
+  const char byte = static_cast<char>(sig);
+  if (g_wake[1] >= 0 && write(g_wake[1], &byte, 1) < 0) {
+    // Full: a byte is there already, the box wakes anyway.
+  }
+  errno = saved;
 }
+
+void catch_ending_signals() {
+  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_ending_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kEndingSignals) sigaddset(&sa.sa_mask, sig);
+  for (int sig : kEndingSignals) sigaction(sig, &sa, nullptr);
+}
+
+// Ends the program by the signal, as if it had never been caught (the shell
+// and `timeout` see the signal). Whatever was unpacked is gone by now.
+[[noreturn]] void end_by_signal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+// The extraction stopped because a signal asked the program to end.
+struct Stopped {};
 
 struct Refused {
   std::string why;
@@ -89,7 +135,8 @@ bool display_reachable() {
 void tell(const std::string& text, const char* argv0) {
   std::fprintf(stderr, "lfsfx: %s\n", text.c_str());
   std::fflush(stderr);
-  if (!display_reachable()) return;
+  // Asked to end: no box waits for anyone.
+  if (g_pending_signal || !display_reachable()) return;
   std::string name = argv0 && *argv0 ? argv0 : "lfsfx";
   if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
   int argc = 1;
@@ -105,6 +152,12 @@ void tell(const std::string& text, const char* argv0) {
   const QString copied = QString::fromStdString(text);
   QObject::connect(new QShortcut(QKeySequence::Copy, &box), &QShortcut::activated, &box,
                    [copied]() { QGuiApplication::clipboard()->setText(copied); });
+  // A signal that asks the program to end closes the box: nothing has been
+  // started that it could be meant for.
+  if (g_wake[0] >= 0) {
+    auto* wake = new QSocketNotifier(g_wake[0], QSocketNotifier::Read, &box);
+    QObject::connect(wake, &QSocketNotifier::activated, &box, [&box]() { box.done(QMessageBox::Ok); });
+  }
   // The box takes the keyboard also where no window manager gives it.
   QTimer::singleShot(0, &box, [&box]() {
     box.raise();
@@ -189,6 +242,7 @@ std::string extract(const std::string& self, const std::string& folder) {
     if (r != ARCHIVE_OK) refuse(std::string("a damaged archive: ") + archive_error_string(in));
     const char* raw = archive_entry_pathname(e);
     const std::string name = raw ? raw : "";
+    if (g_pending_signal) throw Stopped{};
     const std::vector<std::string> parts = split_name(name);
     if (archive_entry_hardlink(e) || archive_entry_symlink(e)) refuse("a link: " + name);
     const mode_t type = archive_entry_filetype(e);
@@ -211,6 +265,7 @@ std::string extract(const std::string& self, const std::string& folder) {
         const int d = archive_read_data_block(in, &block, &size, &offset);
         if (d == ARCHIVE_EOF) break;
         if (d != ARCHIVE_OK) refuse(name + ": " + archive_error_string(in));
+        if (g_pending_signal) throw Stopped{};
         if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) refuse_written(out, name);
       }
     }
@@ -240,8 +295,7 @@ int run_player(const std::string& root, const std::vector<std::string>& extra) {
     return 1;
   }
   if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    for (int sig : kEndingSignals) signal(sig, SIG_DFL);
     if (chdir(bin.c_str()) == 0) execv(player.c_str(), argv.data());
     _exit(127);
   }
@@ -265,14 +319,12 @@ int run_player(const std::string& root, const std::vector<std::string>& extra) {
 // Under the leak checker (sanitizer builds): the toolkit's D-Bus integration
 // keeps small allocations for the life of the process; they are not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig\n"; }
+// Nor is the checker's count of what it left out any of the user's concern:
+// it would stand on the stderr the user reads, after the program's line.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = forward_signal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  catch_ending_signals();
   umask(022);
 
   const char* tmpdir = std::getenv("TMPDIR");
@@ -284,6 +336,7 @@ int main(int argc, char** argv) {
   templ.insert(templ.end(), pattern, pattern + sizeof pattern);
   if (!mkdtemp(templ.data())) {
     tell(temp_folder_text(errno), argv[0]);
+    if (g_pending_signal) end_by_signal(g_pending_signal);
     return 1;
   }
   const std::string folder = templ.data();
@@ -296,12 +349,15 @@ int main(int argc, char** argv) {
     // The folder goes before the user is told: a full disk has its room back.
     remove_tree(folder);
     tell(r.write_error ? temp_folder_text(r.write_error) : "程序无法运行 (archive refused: " + r.why + ")", argv[0]);
+    if (g_pending_signal) end_by_signal(g_pending_signal);
     return 1;
+  } catch (const Stopped&) {
+    // Asked to end while unpacking: what is there goes below.
   }
   step_out();
   if (g_pending_signal) {
     remove_tree(folder);
-    return 128 + g_pending_signal;
+    end_by_signal(g_pending_signal);
   }
   const int code = run_player(folder + "/" + top, std::vector<std::string>(argv + 1, argv + argc));
   remove_tree(folder);

@@ -218,7 +218,7 @@ Started start_at_desktop(Run& run, const std::string& program, const std::vector
         lftest::HeldKey ctrl(XK_Control_L);
         lftest::HeldKey c(XK_c);
       }
-      s.box = QGuiApplication::clipboard()->text().toStdString();
+      s.box = lftest::clipboard_text();
       return !s.box.empty();
     }, 30000);
   }

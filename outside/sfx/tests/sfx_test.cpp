@@ -5,11 +5,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/file/filefun.h"
@@ -112,6 +115,48 @@ TEST_F(SfxTest, SoundArchiveRunsThePlayerInItsFolderAndCleansUp) {
   const std::string unpacked = marker.substr(0, marker.find("/hall/BIN\n"));
   EXPECT_EQ(marker, unpacked + "/hall/BIN\n755\n644\n700\n" + unpacked + "/hall/DATA/demo.lfd\n--lf-first-frame\ntwo words\n");
   EXPECT_TRUE(fs::is_empty(temp_));
+}
+
+// While the player runs, a signal that asks the program to end is the
+// player's: the stub passes it on, waits for the player's end and ends with
+// its code, the folder removed.
+TEST_F(SfxTest, ASignalWhileThePlayerRunsIsPassedOnToIt) {
+  // The player notes the signal it got and ends with 3; its first line says
+  // it runs (its parent, the stub, in a file put in place whole).
+  const fs::path ready = dir.path() / "ready";
+  const std::string player =
+      "#!/bin/sh\n"
+      "sleep 1000 & child=$!\n"
+      "for s in INT TERM HUP; do trap \"kill $child; echo $s > '" + marker_.string() + "'; exit 3\" $s; done\n"
+      "echo $PPID > '" + ready.string() + ".part' && mv '" + ready.string() + ".part' '" + ready.string() + "'\n"
+      "wait $child\n";
+  const std::string archive = make_zip({{"hall/BIN/LFD-Player.exe", AE_IFREG, 0755, player},
+                                        {"hall/DATA/demo.lfd", AE_IFREG, 0644, "scene"}},
+                                       LF_PAK_PASSWORD);
+  const fs::path exe = dir.write("hall.exe", stub_ + archive);
+  fs::permissions(exe, fs::perms(0755));
+  const std::pair<int, const char*> signals[] = {{SIGINT, "INT"}, {SIGTERM, "TERM"}, {SIGHUP, "HUP"}};
+  for (const auto& [sig, name] : signals) {
+    SCOPED_TRACE(name);
+    fs::remove(marker_);
+    fs::remove(ready);
+    platform::process::Result r;
+    std::thread t([&]() { r = platform::process::run(exe.string(), {}, 60000); });
+    const bool running = lftest::wait_until([&]() { return fs::exists(ready); }, 60000);
+    EXPECT_TRUE(running) << "the player never ran";
+    const long stub = running ? std::atol(lftest::TempDir::read(ready).c_str()) : 0;
+    EXPECT_GT(stub, 0);
+    // To the stub alone, as `kill` and `timeout` send it.
+    if (stub > 0) ::kill(static_cast<pid_t>(stub), sig);
+    t.join();
+    // Whatever of the run is left (a player the stub left behind) goes.
+    if (stub > 0) ::kill(-static_cast<pid_t>(stub), SIGKILL);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(lftest::TempDir::read(marker_), std::string(name) + "\n");
+    EXPECT_TRUE(fs::is_empty(temp_));
+  }
 }
 
 TEST_F(SfxTest, RefusesUnsafeOrForeignArchivesWhole) {
