@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "core/appinfo/appinfo.h"
+#include "editor/panels/image/dlgassignimgeditor.h"
 #include "editor/panels/image/imgviewer.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/commands/runcmds.h"
@@ -27,6 +30,7 @@
 #include "editor/shell/dialogs/startuppage.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/tests/materialpage.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
@@ -92,17 +96,19 @@ TEST_F(FileDialogsTest, OpenDialogsListThePicturesTheyAskForAndTheChosenOneIsUse
                                           "sky.tga",  "metal.dds", "water.atx", "older"};
   // Each dialog goes to a folder of its own: it starts where the one before
   // was left, and the folder it starts in is read before a test can watch.
+  const fs::path textures = user_folder("textures"), intro = user_folder("intro");
   const struct {
     const char* where;
-    const char* folder;
+    fs::path folder;
     std::function<void()> reach;  // opens the dialog; returns once it is closed
     std::vector<std::string> types;
+    const char* shown;  // the type chosen at start
     std::set<std::string> listed;
     std::set<std::string> listed_in_demo;  // every picture of the demo; empty: not looked at
     const char* pick;
     std::function<void(const std::string& path)> check;
   } cases[] = {
-      {"材质 › 第一层贴图 › 选择 › 从Windows文件管理器...", "textures",
+      {"材质 › 第一层贴图 › 选择 › 从Windows文件管理器...", textures,
        [] {
          ASSERT_TRUE(studiotest::click_model_in_list("房子"));
          QWidget* page = studiotest::open_material_page("第一层贴图");
@@ -113,6 +119,7 @@ TEST_F(FileDialogsTest, OpenDialogsListThePicturesTheyAskForAndTheChosenOneIsUse
          QTest::mouseClick(button, Qt::LeftButton);
        },
        {"Images (*.bmp *.jpg *.tga *.dds *.png *.atx)", "All Files (*)"},
+       "Images (*.bmp *.jpg *.tga *.dds *.png *.atx)",
        pictures,
        lftest::TempDir::names_in(demo_textures),
        "PIC.JPG",
@@ -126,7 +133,7 @@ TEST_F(FileDialogsTest, OpenDialogsListThePicturesTheyAskForAndTheChosenOneIsUse
          EXPECT_NE(mtl->get_tex_from_index(WTM_DIFFUSE)->get_tex_file(), nullptr) << "the picture was not read";
          EXPECT_EQ(g_world->is_project_need_save(), 1);
        }},
-      {"运行 › 项目设置 › 启动窗口 › 介绍图片 选择...", "intro",
+      {"运行 › 项目设置 › 启动窗口 › 介绍图片 选择...", intro,
        [] {
          lftest::when_modal<CDlgMainSetup>([](CDlgMainSetup* d) {
            QTabBar* tabs = d->GetTab()->GetTabBar();
@@ -137,6 +144,7 @@ TEST_F(FileDialogsTest, OpenDialogsListThePicturesTheyAskForAndTheChosenOneIsUse
          run_menu_command(ID_PROJECT_SETUP);
        },
        {"Jpg, Bmp (*.jpg *.bmp)"},
+       "Jpg, Bmp (*.jpg *.bmp)",
        {"wall.jpg", "PIC.JPG", "brick.bmp", "older"},
        {},
        "brick.bmp",
@@ -144,13 +152,15 @@ TEST_F(FileDialogsTest, OpenDialogsListThePicturesTheyAskForAndTheChosenOneIsUse
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    const fs::path pics = user_folder(c.folder);
+    const fs::path& pics = c.folder;
     bool shown = false;
     std::vector<std::string> types;
+    std::string type_shown;
     std::set<std::string> listed, listed_in_demo;
     lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) {
       shown = true;
       types = lftest::file_types_offered(dlg);
+      type_shown = lftest::file_type_shown(dlg);
       if (!c.listed_in_demo.empty() && lftest::go_to_folder(dlg, demo_textures))
         listed_in_demo = lftest::names_listed(dlg);
       if (!lftest::go_to_folder(dlg, pics)) return dlg->reject();
@@ -161,10 +171,56 @@ TEST_F(FileDialogsTest, OpenDialogsListThePicturesTheyAskForAndTheChosenOneIsUse
     c.reach();
     ASSERT_TRUE(shown);
     EXPECT_EQ(types, c.types);
+    EXPECT_EQ(type_shown, c.shown);
     EXPECT_EQ(listed, c.listed);
     EXPECT_EQ(listed_in_demo, c.listed_in_demo);
     c.check((pics / c.pick).string());
   }
+}
+
+// 材质 › 第一层贴图 › 编辑图片 › 设置... › 增加: programs here have no ".exe", so the
+// dialog starts with every file listed, those without a dot too.
+TEST_F(FileDialogsTest, TheImageEditorDialogStartsWithEveryFileListed) {
+  // The list goes into the installation's settings: a copy of them here.
+  const fs::path inst = dir.path() / "inst";
+  dir.write("inst/SysDataE/preset.ini", lftest::TempDir::read(appinfo::get_preset_ini()));
+  struct InstallPath {
+    std::string old;
+    explicit InstallPath(const std::string& p) : old(appinfo::set_install_path(p)) {}
+    ~InstallPath() { appinfo::set_install_path(old); }
+  } install(inst.string());
+  const fs::path programs = user_folder("programs");
+  dir.write("programs/paint", "#!/bin/sh\n");
+  fs::permissions(programs / "paint", fs::perms(0755));
+
+  ASSERT_TRUE(studiotest::click_model_in_list("房子"));
+  QWidget* page = studiotest::open_material_page("第一层贴图");
+  ASSERT_NE(page, nullptr);
+  std::string type_shown;
+  std::set<std::string> listed;
+  std::vector<std::string> in_list;
+  lftest::when_popup_choose({QStringLiteral("编辑图片"), QStringLiteral("设置...")});
+  lftest::when_modal<CDlgAssignImgEditor>([&](CDlgAssignImgEditor* d) {
+    lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) {
+      type_shown = lftest::file_type_shown(dlg);
+      if (!lftest::go_to_folder(dlg, programs)) return dlg->reject();
+      listed = lftest::names_listed(dlg);
+      if (!lftest::click_names(dlg, {"paint"})) return dlg->reject();
+      lftest::press_accept(dlg);
+    });
+    QTest::mouseClick(d->findChild<QAbstractButton*>("ctl_3323"), Qt::LeftButton);
+    auto* list = d->findChild<QListWidget*>("ctl_1046");
+    for (int i = 0; list && i < list->count(); ++i) in_list.push_back(list->item(i)->text().toStdString());
+    QTest::mouseClick(d->findChild<QAbstractButton*>("ctl_1"), Qt::LeftButton);
+  });
+  QTest::mouseClick(page->findChild<CButtonST*>("ctl_1017"), Qt::LeftButton);
+  EXPECT_EQ(type_shown, "All Files (*)");
+  EXPECT_EQ(listed, lftest::TempDir::names_in(programs));
+  const std::string paint = (programs / "paint").string();
+  EXPECT_EQ(in_list, std::vector<std::string>{paint});
+  std::vector<std::string> editors;
+  LoadImgEditorList(editors);
+  EXPECT_EQ(editors, std::vector<std::string>{paint});
 }
 
 // 文件 › 导入物体... lists the scenes of a folder, whatever the case of their
