@@ -111,8 +111,8 @@ int make_folders(const std::string& folder, std::vector<std::string>& made) {
 }
 
 // Copies the installation's `source` to `bare` in the data home, whole or
-// not at all. "" on success, else the system's reason.
-std::string seed(const std::string& source, const std::string& bare) {
+// not at all. 0 on success, else the system's reason (an errno).
+int seed(const std::string& source, const std::string& bare) {
   const std::string parent = bare.substr(0, bare.find_last_of('/') + 1);
   std::vector<std::string> made;
   int err = make_folders(parent, made);
@@ -128,58 +128,126 @@ std::string seed(const std::string& source, const std::string& bare) {
   std::error_code ec;
   if (!err && !filefun::copy_tree_as_new(source, bare, stage_name(parent, bare.substr(parent.size())), ec)) {
     // Another editor made it meanwhile: that copy is as good.
-    if (ec == std::errc::file_exists) return {};
-    err = ec.value();
+    if (ec == std::errc::file_exists) return 0;
+    err = ec.value() ? ec.value() : EIO;
   }
-  if (!err) return {};
+  if (!err) return 0;
   // The folders made for the copy go with it (each only while empty).
   for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
-  return filefun::error_text(err);
+  return err;
 }
 
-// The writable copy of a file or folder of the installation (relative path
-// `rel`, a folder ending in '/'). Outside the installation it is copied
-// from the installation's own when it does not exist yet, whole or not at
-// all; symbolic links are copied as links, never followed. A copy that
-// cannot be made is reported to the hook, and the installation's own is
-// given instead (read-only, but whole); the next call tries again.
-std::string writable(const std::string& rel) {
-  const std::string install = appinfo::get_install_path();
-  const std::string root = appinfo::get_writable_data_path();
-  if (root == install) return install + rel;
-  const std::string target = root + rel;
-  std::string bare = target;
-  if (!bare.empty() && bare.back() == '/') bare.pop_back();
-  std::string source = install + rel;
-  if (!source.empty() && source.back() == '/') source.pop_back();
-  std::string why;
-  {
-    std::lock_guard<std::mutex> lock(g_seed_mutex);
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(bare, ec))) return target;
-    if (!fs::exists(fs::symlink_status(source, ec))) {
-      // Nothing to copy: the writer makes it, in its folder.
-      std::vector<std::string> made;
-      make_folders(bare.substr(0, bare.find_last_of('/') + 1), made);
-      return target;
-    }
-    why = seed(source, bare);
-    if (why.empty()) return target;
+// The parts of an installation that the editor writes, relative to it (a
+// folder ends with '/'); everything else of it is only read.
+const char* const kWritableParts[] = {"SysDataE/preset.ini", "SysDataE/matlib/", "SysDataE/skybox/",
+                                      "SysDataE/uidesign/",  "SysDataE/sun/",    "Userdata/"};
+
+std::string bare_of(std::string p) {
+  while (!p.empty() && p.back() == '/') p.pop_back();
+  return p;
+}
+
+// The writable part that `path` names or lies in, below `base` (the
+// installation or the data home): the part, and what follows its name
+// without a '/' in `path` ("", or "/" and more). false when it lies in none.
+bool part_of(const std::string& path, const std::string& base, std::string& part, std::string& rest) {
+  if (path.compare(0, base.size(), base) != 0) return false;
+  const std::string inside = path.substr(base.size());
+  for (const char* p : kWritableParts) {
+    const std::string bare = bare_of(p);
+    const bool folder = bare.size() != std::char_traits<char>::length(p);
+    if (inside.compare(0, bare.size(), bare) != 0) continue;
+    if (inside.size() > bare.size() && !(folder && inside[bare.size()] == '/')) continue;
+    part = p;
+    rest = inside.substr(bare.size());
+    return true;
   }
+  return false;
+}
+
+// The data home's copy of the installation's part `rel` (a file, or a folder
+// ending in '/'), made when it does not exist yet, whole or not at all;
+// symbolic links are copied as links, never followed. `bare` receives the
+// copy's place without a trailing '/'. 0 when the copy is there now (or the
+// installation has none: its writer makes it, in its folder), else the
+// system's reason. What processes that have ended left half-made beside it
+// is removed, also when the copy is already there.
+int ensure_copy(const std::string& install, const std::string& root, const std::string& rel, std::string& bare) {
+  bare = bare_of(root + rel);
+  const std::string source = bare_of(install + rel);
+  const std::string parent = bare.substr(0, bare.find_last_of('/') + 1);
+  std::lock_guard<std::mutex> lock(g_seed_mutex);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(bare, ec))) {
+    remove_abandoned_stages(parent);
+    return 0;
+  }
+  if (!fs::exists(fs::symlink_status(source, ec))) {
+    // Nothing to copy: the writer makes it, in its folder.
+    std::vector<std::string> made;
+    make_folders(parent, made);
+    return 0;
+  }
+  return seed(source, bare);
+}
+
+// Tells the hook (or the standard error) of a copy that could not be made.
+void report_copy_failure(const std::string& bare, int err) {
   appinfo::copy_failure_hook hook;
   {
     std::lock_guard<std::mutex> lock(g_seed_mutex);
     hook = g_copy_failure_hook;
   }
+  const std::string why = filefun::error_text(err);
   if (hook)
     hook(bare, why);
   else
     std::fprintf(stderr, "lfcore: %s: %s\n", bare.c_str(), why.c_str());
-  return install + rel;
+}
+
+// The place of `path` while the installation is only read: in the data
+// home when `path` lies in a writable part (its copy made when missing;
+// `err` the failure, `copy` the copy's place, `installed` the same place in
+// the installation), else `path` itself.
+std::string place_in_data_home(const std::string& path, std::string& copy, int& err, std::string* installed) {
+  err = 0;
+  const std::string install = appinfo::get_install_path();
+  const std::string root = appinfo::get_writable_data_path();
+  const std::string p = filefun::normalize_path(path);
+  std::string part, rest;
+  if (root == install || (!part_of(p, install, part, rest) && !part_of(p, root, part, rest))) return p;
+  err = ensure_copy(install, root, part, copy);
+  if (installed) *installed = bare_of(install + part) + rest;
+  return bare_of(root + part) + rest;
+}
+
+// The writable copy of a file or folder of the installation (relative path
+// `rel`, a folder ending in '/'). Outside the installation it is copied
+// from the installation's own when it does not exist yet. A copy that
+// cannot be made is reported to the hook, and the installation's own is
+// given instead (read-only, but whole); the next call tries again.
+std::string writable(const std::string& rel) {
+  return appinfo::get_place_to_read(appinfo::get_install_path() + rel);
 }
 
 }  // namespace
+
+appinfo::WritePlace appinfo::get_place_to_write(const std::string& path) {
+  WritePlace w;
+  w.place = place_in_data_home(path, w.copy, w.err, nullptr);
+  if (!w.err) w.copy.clear();
+  return w;
+}
+
+std::string appinfo::get_place_to_read(const std::string& path) {
+  std::string copy, installed;
+  int err = 0;
+  const std::string place = place_in_data_home(path, copy, err, &installed);
+  if (!err) return place;
+  report_copy_failure(copy, err);
+  return installed;
+}
 
 appinfo::copy_failure_hook appinfo::set_copy_failure_hook(copy_failure_hook hook) {
   std::lock_guard<std::mutex> lock(g_seed_mutex);
@@ -225,7 +293,18 @@ std::string appinfo::get_user_data_path() {
 }
 
 std::string appinfo::get_user_matlib_path(std::string* why) {
-  const std::string p = writable("Userdata/") + "matlib/";
+  std::string p;
+  if (why) {
+    // A writer's: never the installation's own, which is only read.
+    const WritePlace w = get_place_to_write(get_install_path() + "Userdata/matlib/");
+    if (w.err) {
+      *why = w.copy + ": " + filefun::error_text(w.err);
+      return {};
+    }
+    p = w.place;
+  } else {
+    p = writable("Userdata/") + "matlib/";
+  }
   if (filefun::ensure_path(p)) return p;
   if (why) {
     // Made once more for the system's reason, which the folder helpers keep to themselves.

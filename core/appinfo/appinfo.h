@@ -24,7 +24,8 @@ class appinfo {
   // each writable file or folder below is copied there from the installation
   // on first use, whole or not at all, and the installation's copies are
   // only read. While a copy cannot be made, its getter gives the
-  // installation's own (see set_copy_failure_hook).
+  // installation's own (see set_copy_failure_hook); a writer asks
+  // get_place_to_write instead.
   static std::string get_writable_data_path();
 
   // Who hears of a copy into the user's data folder that could not be made:
@@ -35,6 +36,28 @@ class appinfo {
   // goes to the standard error. Returns the previous hook.
   using copy_failure_hook = std::function<void(const std::string& target, const std::string& why)>;
   static copy_failure_hook set_copy_failure_hook(copy_failure_hook hook);
+
+  // Where a writer changes a file or folder of the installation's writable
+  // part (one a getter below gave, or one inside it, named below the
+  // installation or below the user's data folder). While the installation
+  // is only read, that place is in the user's data folder, and the
+  // first-use copy holding it is made first when it is missing: each call
+  // tries again. The installation's own is never a writer's: when the copy
+  // cannot be made, `err` holds the system's reason and `copy` the copy's
+  // place (without a trailing '/'), and nothing is to be written; `place`
+  // then only names what the writer could not write. Any other path is its
+  // own place. A failure here is the writer's to tell: the hook hears
+  // nothing of it.
+  struct WritePlace {
+    std::string place;  // ends with '/' when the path did
+    std::string copy;
+    int err = 0;
+  };
+  static WritePlace get_place_to_write(const std::string& path);
+  // The same place for a reader: the copy's when it is there or can be made
+  // now; else the installation's own, the failure reported as the getters
+  // report theirs.
+  static std::string get_place_to_read(const std::string& path);
 
   static std::string get_edit_time_path();         // "SysDataE/"
   static std::string get_preset_ini();             // "SysDataE/preset.ini" (a file; writable)
@@ -49,8 +72,11 @@ class appinfo {
   // "Userdata/" (writable), created when missing; "" when it can be neither
   // found nor made.
   static std::string get_user_data_path();
-  // get_user_data_path() + "matlib/", created when missing; "" on failure,
-  // with `why` (when given) set to the folder and the system's reason.
+  // get_user_data_path() + "matlib/", created when missing; "" on failure.
+  // With `why` a writer asks: the place is never the installation's own
+  // (get_place_to_write), and a failure sets `why` to the folder that could
+  // not be made (the user data folder's copy, or the library folder) and
+  // the system's reason.
   static std::string get_user_matlib_path(std::string* why = nullptr);
   // The sweeper program of the installation.
   static std::string get_sweeper_program();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -174,6 +175,17 @@ TEST_F(AppInfo, ACopyIsMadeWholeOrNotAtAllAndTriedAgainAtTheNextUse) {
       EXPECT_EQ(lftest::TempDir::tree(data), (std::map<std::string, std::string>{})) << "nothing half-made";
       EXPECT_EQ(appinfo::get_edit_time_skybox_path(), s(inst) + "/SysDataE/skybox/");
       EXPECT_EQ(failures.said.size(), 2u) << "each use tries again";
+      // A writer tries again too, and is told the copy's place and the
+      // reason, never given the installation's own; telling is its own.
+      const int err = full ? ENOSPC : EROFS;
+      for (const std::string& asked : {s(inst) + "/SysDataE/skybox/a.skybox", copy + "/a.skybox"}) {
+        const appinfo::WritePlace w = appinfo::get_place_to_write(asked);
+        EXPECT_EQ(w.place, copy + "/a.skybox") << asked;
+        EXPECT_EQ(w.copy, copy) << asked;
+        EXPECT_EQ(w.err, err) << asked;
+      }
+      EXPECT_EQ(failures.said.size(), 2u) << "a writer's failure went to the hook";
+      EXPECT_EQ(lftest::TempDir::tree(data), (std::map<std::string, std::string>{})) << "nothing half-made";
     }
     // Room again, with what the failed tries left.
     if (full) {
@@ -182,6 +194,11 @@ TEST_F(AppInfo, ACopyIsMadeWholeOrNotAtAllAndTriedAgainAtTheNextUse) {
       ASSERT_TRUE(owndisk::unmount(data));
     }
     CopyFailures failures;
+    // The writer's try makes the copy now, and writes into it.
+    const appinfo::WritePlace w = appinfo::get_place_to_write(s(inst) + "/SysDataE/skybox/");
+    EXPECT_EQ(w.place, copy + "/");
+    EXPECT_EQ(w.err, 0);
+    EXPECT_EQ(w.copy, "");
     EXPECT_EQ(appinfo::get_edit_time_skybox_path(), copy + "/");
     EXPECT_EQ(lftest::TempDir::tree(copy), lftest::TempDir::tree(inst / "SysDataE" / "skybox"));
     EXPECT_TRUE(fs::is_symlink(fs::path(copy) / "same.skybox")) << "links are copied as links";
@@ -196,9 +213,62 @@ TEST_F(AppInfo, ACopyIsMadeWholeOrNotAtAllAndTriedAgainAtTheNextUse) {
   fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
 }
 
+// Only the writable parts of a read-only installation move to the data home
+// for a writer, named below either folder; a writable installation, and
+// anything else, is written where it is.
+TEST_F(AppInfo, AWriterWritesTheWritablePartsInTheDataHome) {
+  const fs::path inst = dir.path() / "inst";
+  dir.write("inst/SysDataE/preset.ini", "[img_editors]\r\n");
+  dir.write("inst/SysDataE/skybox/a.skybox", "a");
+  dir.write("inst/SysDataE/models/cube.lfd", "cube");
+  dir.write("inst/Userdata/matlib/m.material", "m");
+  InstallAt at(s(inst));
+  const std::string i = s(inst) + "/";
+  const std::string d = s(dir.path() / "data" / "lumenfield") + "/";
+  struct Case {
+    std::string asked, read_only;  // the place given while the installation is only read
+  };
+  const Case cases[] = {
+      {i + "SysDataE/preset.ini", d + "SysDataE/preset.ini"},
+      {i + "SysDataE/skybox/", d + "SysDataE/skybox/"},
+      {i + "SysDataE/skybox", d + "SysDataE/skybox"},
+      {i + "SysDataE/skybox/a_textures/bk.png", d + "SysDataE/skybox/a_textures/bk.png"},
+      {d + "SysDataE/skybox/b.skybox", d + "SysDataE/skybox/b.skybox"},
+      {i + "Userdata/matlib/", d + "Userdata/matlib/"},
+      {i + "SysDataE/uidesign/", d + "SysDataE/uidesign/"},  // none installed: its writer makes it
+      {i + "SysDataE/skyboxes/x", i + "SysDataE/skyboxes/x"},
+      {i + "SysDataE/preset.ini.bak", i + "SysDataE/preset.ini.bak"},
+      {i + "SysDataE/models/cube.lfd", i + "SysDataE/models/cube.lfd"},
+      {s(dir.path() / "elsewhere" / "x.skybox"), s(dir.path() / "elsewhere" / "x.skybox")},
+  };
+  CopyFailures failures;
+  for (const Case& c : cases) {
+    const appinfo::WritePlace w = appinfo::get_place_to_write(c.asked);
+    EXPECT_EQ(w.place, c.asked) << "a writable installation is written where it is";
+    EXPECT_EQ(w.err, 0);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));
+  fs::permissions(inst, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  for (const Case& c : cases) {
+    const appinfo::WritePlace w = appinfo::get_place_to_write(c.asked);
+    EXPECT_EQ(w.place, c.read_only) << c.asked;
+    EXPECT_EQ(w.err, 0) << c.asked;
+    EXPECT_EQ(appinfo::get_place_to_read(c.asked), c.read_only) << c.asked;
+  }
+  EXPECT_EQ(dir.read(d + "SysDataE/preset.ini"), "[img_editors]\r\n");
+  EXPECT_EQ(dir.read(d + "SysDataE/skybox/a.skybox"), "a");
+  EXPECT_EQ(dir.read(d + "Userdata/matlib/m.material"), "m");
+  EXPECT_FALSE(fs::exists(d + "SysDataE/models")) << "what is only read is not copied";
+  EXPECT_FALSE(fs::exists(d + "SysDataE/uidesign")) << "nothing to copy";
+  EXPECT_TRUE(failures.said.empty());
+  fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
+}
+
 // A copy cut short by an editor that was ended while copying is never taken
-// for the copy: the next use removes it and copies again; the copy another
-// running editor is making is left alone.
+// for the copy: the next use removes it and copies again (or, the copy
+// being there, only removes it); the copy another running editor is making
+// is left alone.
 TEST_F(AppInfo, ACopyLeftHalfMadeByAnEndedEditorIsRemovedAtTheNextUse) {
   const fs::path inst = dir.path() / "inst";
   dir.write("inst/SysDataE/sun/s.sun", "sun");
@@ -213,15 +283,19 @@ TEST_F(AppInfo, ACopyLeftHalfMadeByAnEndedEditorIsRemovedAtTheNextUse) {
   const fs::path sysdata = dir.path() / "data" / "lumenfield" / "SysDataE";
   const std::string dead = ".~lf-seed-" + std::to_string(gone) + "-sun";
   const std::string alive = ".~lf-seed-" + std::to_string(getppid()) + "-sun";
-  dir.write("data/lumenfield/SysDataE/" + dead + "/s.sun", "s");
-  dir.write("data/lumenfield/SysDataE/" + alive + "/s.sun", "s");
+  for (const bool copied : {false, true}) {
+    SCOPED_TRACE(copied ? "the copy is there" : "no copy yet");
+    if (copied) dir.write("data/lumenfield/SysDataE/sun/s.sun", "mine");
+    dir.write("data/lumenfield/SysDataE/" + dead + "/s.sun", "s");
+    dir.write("data/lumenfield/SysDataE/" + alive + "/s.sun", "s");
 
-  CopyFailures failures;
-  EXPECT_EQ(appinfo::get_edit_time_sun_path(), s(sysdata / "sun") + "/");
-  EXPECT_EQ(dir.read(sysdata / "sun" / "s.sun"), "sun");
-  EXPECT_FALSE(fs::exists(sysdata / dead));
-  EXPECT_TRUE(fs::exists(sysdata / alive));
-  EXPECT_TRUE(failures.said.empty());
+    CopyFailures failures;
+    EXPECT_EQ(appinfo::get_edit_time_sun_path(), s(sysdata / "sun") + "/");
+    EXPECT_EQ(dir.read(sysdata / "sun" / "s.sun"), copied ? "mine" : "sun");
+    EXPECT_FALSE(fs::exists(sysdata / dead));
+    EXPECT_TRUE(fs::exists(sysdata / alive));
+    EXPECT_TRUE(failures.said.empty());
+  }
   fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
 }
 

@@ -918,28 +918,35 @@ std::string matlib::applied_textures_root() { return applied_copies_root(kApplie
 void matlib::remove_applied_copies() { remove_applied_copies(kAppliedMaterials); }
 void matlib::remove_abandoned_applied_copies() { remove_abandoned_applied_copies(kAppliedMaterials, "entry-"); }
 
+std::string matlib::applied_copy_or_say(const std::string& kind, const std::string& prefix, const std::string& from,
+                                        const std::string& entry, const std::string& what, CBaseLog* log,
+                                        QWidget* owner) {
+  int err = 0;
+  const std::string copy = make_applied_copy(kind, prefix, from, &err);
+  if (!copy.empty()) return copy;
+  // The copy goes into the editor's own folder in the temporary folder:
+  // the user knows the temporary folder. Where the working folder itself
+  // could not be had, the system's reason is found by trying the
+  // textures' size there.
+  const std::string temp = platform::folders::without_slash(platform::folders::temp_folder());
+  std::string why =
+      err ? filefun::error_text(err) : platform::folders::write_failure_reason(temp, filefun::tree_bytes(from));
+  if (why.empty()) why = std::strerror(EIO);
+  const std::string head = entry + ", " + what + "未应用:";
+  const std::string reason = "无法复制" + what + "贴图到临时文件夹 " + temp + ": " + why;
+  if (log) log->add_log(log_error, head.c_str(), " ", reason.c_str());
+  platform::ui::message_box(head + "\n" + reason, {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, owner);
+  return {};
+}
+
 CMyComPtr<IMaterial> matlib::load_mtl_for_apply(gCore* core, const std::string& file) {
   const EntryParts parts = find_entry_parts(file);
   const std::string material = parts.material.empty() ? file : parts.material;
   // Without a texture folder the entry names no texture of its own.
   if (parts.textures.empty()) return load_mtl_from_mtl_file(core, material);
-  int err = 0;
-  const std::string copy = make_applied_copy(kAppliedMaterials, "entry-", parts.textures, &err);
-  if (copy.empty()) {
-    // The copy goes into the editor's own folder in the temporary folder:
-    // the user knows the temporary folder. Where the working folder itself
-    // could not be had, the system's reason is found by trying the
-    // textures' size there.
-    const std::string temp = platform::folders::without_slash(platform::folders::temp_folder());
-    std::string why = err ? filefun::error_text(err)
-                          : platform::folders::write_failure_reason(temp, filefun::tree_bytes(parts.textures));
-    if (why.empty()) why = std::strerror(EIO);
-    const std::string reason = "无法复制材质贴图到临时文件夹 " + temp + ": " + why;
-    log_refusal(core, material, reason);
-    platform::ui::message_box(material + ", 材质未应用:\n" + reason, {}, platform::ui::Buttons::Ok,
-                              platform::ui::Icon::Error);
-    return nullptr;
-  }
+  const std::string copy =
+      applied_copy_or_say(kAppliedMaterials, "entry-", parts.textures, material, "材质", core ? core->log : nullptr);
+  if (copy.empty()) return nullptr;
   CMyComPtr<IMaterial> mtl = load_mtl(core, material, CTexPathInfo(copy, 0));
   if (!mtl) drop_applied_copy(copy);
   return mtl;

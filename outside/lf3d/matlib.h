@@ -10,8 +10,10 @@
 #include "render/items/mycom.h"
 #include "render/texture/texplace.h"
 
+class CBaseLog;
 class gCore;
 class IMaterial;
+class QWidget;
 
 namespace matlib {
 
@@ -84,7 +86,7 @@ void set_store_fault_hook(StoreFaultHook hook);
 // overwrite, delete) reaches the scene. A save brings such textures beside
 // the scene. Null as load_mtl_from_mtl_file, or when the copy cannot be
 // made (then a box names the entry, the temporary folder and the system's
-// reason).
+// reason: applied_copy_or_say).
 CMyComPtr<IMaterial> load_mtl_for_apply(gCore* core, const std::string& file);
 // The folder holding the copies made by load_mtl_for_apply in every process
 // ("" when no private working folder can be made). Ends with '/'. Each
@@ -117,6 +119,16 @@ void remove_abandoned_applied_copies(const std::string& kind, const std::string&
 // (0 when the editor's working folder itself could not be had).
 std::string make_applied_copy(const std::string& kind, const std::string& prefix, const std::string& from,
                               int* err = nullptr);
+// make_applied_copy for applying the library entry `entry` (its file as the
+// user knows it) of textures in `from`. "" when the copy cannot be made:
+// nothing of the entry is to be applied then, and one box (owned by `owner`)
+// and one log line (in `log`) say what was not applied, where and why:
+//   "<entry>, <what>未应用:"
+//   "无法复制<what>贴图到临时文件夹 <the temporary folder>: <the system's reason>"
+// `what` is what the user calls the entry ("材质", "天空盒").
+std::string applied_copy_or_say(const std::string& kind, const std::string& prefix, const std::string& from,
+                                const std::string& entry, const std::string& what, CBaseLog* log,
+                                QWidget* owner = nullptr);
 // Forgets and removes a working copy made by make_applied_copy.
 void drop_applied_copy(const std::string& copy);
 // The name the user knows a texture file by, for messages: a file in one of

@@ -2,8 +2,9 @@
 // editors' list in preset.ini, the recent scenes in the user's settings, a
 // picture of the view (文件 > 导出图片), a material library entry's textures
 // copied into the temporary folder when it is applied, the editor's own
-// screenshot (--lf-screenshot), the video memory probe's gpuprobe.ini and
-// the scene type's registration (typebinder).
+// screenshot (--lf-screenshot), the video memory probe's gpuprobe.ini, the
+// scene type's registration (typebinder) and a video's pictures
+// (导出AVI序列帧).
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
@@ -15,13 +16,13 @@
 #include <vector>
 
 #include "editor/panels/image/dlgassignimgeditor.h"
-#include "editor/panels/material/matlibpanel.h"
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/world/world.h"
-#include "outside/lfui/imagelist.h"
 #include "platform/process/process.h"
+#include "platform/tests/testvideo.h"
 #include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
 
@@ -49,6 +50,64 @@ void run_program(Run& run, const std::string& name, const std::vector<std::strin
   run.told_stderr += err;
 }
 
+// 指定图象编辑软件: a program added (/usr/bin/gimp), then 确定. Whether the
+// dialog closed (the list was written).
+bool save_editor_list(Run& run) {
+  CDlgAssignImgEditor dlg(run.frame());
+  auto* add = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_3323"));  // 增加
+  auto* ok = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_1"));    // 确 定
+  if (!add || !ok) {
+    ADD_FAILURE() << "no 增加 or 确 定";
+    return false;
+  }
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({"/usr/bin/gimp"});
+  add->click();
+  ok->click();
+  return dlg.result() == QDialog::Accepted;
+}
+
+constexpr int kVideoFrames = 6;
+
+// 导出AVI序列帧 on a video of six frames, into the row's folder "pictures/".
+Row video_pictures_row(Disk disk, std::uintmax_t room) {
+  Row r;
+  r.writer = room ? "video pictures (导出AVI序列帧) with room for the first pictures"
+                  : "video pictures (导出AVI序列帧)";
+  r.disk = disk;
+  r.room = room;
+  r.prepare = [](Run& run) {
+    run.open_editor();
+    const fs::path video = run.dir().path() / "videos" / "clip.avi";
+    fs::create_directories(video.parent_path());
+    EXPECT_EQ(testvideo::write(video, testvideo::Kind::MjpegAvi, kVideoFrames, 64, 48), "");
+    const fs::path folder = run.dir().path() / "pictures";
+    fs::create_directories(folder);
+    return folder;
+  };
+  r.act = [](Run& run) {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(run.dir().path() / "videos" / "clip.avi").string()});
+    dialogs.accept({run.folder.string()});
+    ASSERT_TRUE(run.frame()->OnCommand(32960));
+  };
+  // The first picture that could not be written, and why.
+  r.told = {room ? "{folder}/clip_000" : "{folder}/clip_0000.jpg", "{why}"};
+  r.then = [](Run& run) {
+    // With room, every picture is there (asked about none: none was left).
+    for (int i = 0; i < kVideoFrames; ++i)
+      ASSERT_FALSE(fs::exists(run.folder / ("clip_000" + std::to_string(i) + ".jpg"))) << i;
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(run.dir().path() / "videos" / "clip.avi").string()});
+    dialogs.accept({run.folder.string()});
+    ASSERT_TRUE(run.frame()->OnCommand(32960));
+    EXPECT_TRUE(run.boxes->texts().empty()) << ::testing::PrintToString(run.boxes->texts());
+    for (int i = 0; i < kVideoFrames; ++i)
+      EXPECT_TRUE(fs::is_regular_file(run.folder / ("clip_000" + std::to_string(i) + ".jpg"))) << i;
+  };
+  return r;
+}
+
 }  // namespace
 
 std::vector<Row> editor_rows() {
@@ -64,19 +123,44 @@ std::vector<Row> editor_rows() {
       run.open_editor();
       return run.install() / "SysDataE";
     };
-    r.act = [](Run& run) {
-      CDlgAssignImgEditor dlg(run.frame());
-      auto* add = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_3323"));  // 增加
-      auto* ok = dlg.findChild<QAbstractButton*>(QStringLiteral("ctl_1"));  // 确 定
-      ASSERT_TRUE(add && ok);
-      lftest::FileDialogScript dialogs;
-      dialogs.accept({"/usr/bin/gimp"});
-      add->click();
-      ok->click();
-      EXPECT_NE(dlg.result(), QDialog::Accepted) << "the dialog stays for another try";
-    };
+    r.act = [](Run& run) { EXPECT_FALSE(save_editor_list(run)) << "the dialog stays for another try"; };
     r.told = {"{folder}/preset.ini", "图象编辑器列表未保存", "{why}"};
     rows.push_back(r);
+
+    // An installation its user cannot write keeps preset.ini in the user's
+    // data folder, copied there on first use: while that folder has no
+    // room (or is read-only), each 确定 tries the copy again and names the
+    // data folder's file and its reason, never the installation's. With
+    // room, the next 确定 writes the copy.
+    r.writer = "image editors list, read-only installation (指定图象编辑软件 > 确定, twice)";
+    r.prepare = read_only_installation;
+    // Copies with room for them are made whole: the check says so.
+    r.may_change = {"lumenfield/"};
+    r.act = [](Run& run) {
+      ASSERT_TRUE(run.open_editor());
+      for (int i = 0; i < 2; ++i) EXPECT_FALSE(save_editor_list(run)) << "the dialog stays for another try";
+    };
+    r.told = {"无法写入 {folder}/lumenfield/SysDataE/preset.ini , 图象编辑器列表未保存!\n{why}"};
+    r.check = [](Run& run) {
+      const std::string text = "无法写入 " + (run.folder / "lumenfield" / "SysDataE" / "preset.ini").string();
+      EXPECT_EQ(boxes_naming(run, text), 2) << ::testing::PrintToString(run.boxes->texts());
+      for (const std::string& box : run.boxes->texts())
+        EXPECT_EQ(box.find(run.install().string()), std::string::npos) << box;
+      copies_whole(run);
+    };
+    r.then = [](Run& run) {
+      EXPECT_TRUE(save_editor_list(run));
+      std::vector<std::string> stored;
+      LoadImgEditorList(stored);
+      EXPECT_EQ(stored, std::vector<std::string>{"/usr/bin/gimp"});
+      EXPECT_NE(lftest::TempDir::read(run.folder / "lumenfield" / "SysDataE" / "preset.ini").find("/usr/bin/gimp"),
+                std::string::npos);
+      EXPECT_EQ(reports(run), std::vector<std::string>{});
+    };
+    rows.push_back(r);
+    r.check = nullptr;
+    r.then = nullptr;
+    r.may_change = {};
 
     // Opening a scene puts it at the top of the recent list, which lives in
     // the user's settings (written there by an earlier open).
@@ -140,21 +224,17 @@ std::vector<Row> editor_rows() {
     r.act = [](Run& run) {
       ASSERT_TRUE(run.open_editor());
       open_scene(run, (run.dir().path() / "scenes" / "demo.lfd").string());
-      ASSERT_TRUE(run.frame()->OnCommand(32893));  // 选择 > 所有可见对象
-      ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
-      ASSERT_NE(g_matlib_panel, nullptr);
-      g_matlib_panel->ShowTab(0);
-      CImageListCtrl* list = g_matlib_panel->GetSysList();
-      const int item = list->find_from_filename((run.install() / "SysDataE" / "matlib" / "Brick.jpg").string());
-      ASSERT_GE(item, 0);
-      list->select_item(item, 0);
-      g_matlib_panel->findChild<QAbstractButton*>("ctl_1")->click();
+      apply_library_material(run, "Brick");
     };
-    r.told = {"Brick.material", "{folder}: {why}"};
+    r.told = {"Brick.material, 材质未应用:\n无法复制材质贴图到临时文件夹 {folder}: {why}"};
     // The editor's private folder in the temporary folder is its own.
     r.may_change = {"lumenfield-" + std::to_string(::geteuid()) + "/"};
     r.check = [](Run& run) {
       EXPECT_EQ(run.world()->model_scene.get_modify_flag() & 4, 0) << "a material was applied";
+      // The 信息栏 and the status bar say what failed: the file opened.
+      logged(run, (run.install() / "SysDataE" / "matlib" / "Brick.material").string() +
+                      ", 材质未应用: 无法复制材质贴图到临时文件夹 " + run.folder.string() + ": " + run.why);
+      EXPECT_EQ(log_lines_naming(run, "材质文件打开失败"), 0);
     };
     rows.push_back(r);
     r.check = nullptr;
@@ -213,7 +293,13 @@ std::vector<Row> editor_rows() {
     };
     rows.push_back(r);
     r.check = nullptr;
+
+    // 导出AVI序列帧: one picture per frame of a video into a folder.
+    rows.push_back(video_pictures_row(disk, 0));
   }
+  // Room for the first pictures only: those made go again, so that no
+  // part of the sequence is left as if it were the video's.
+  rows.push_back(video_pictures_row(Disk::full, 2 * 4096));
   return rows;
 }
 

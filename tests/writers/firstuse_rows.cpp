@@ -78,11 +78,7 @@ fs::path installed_read_only(Run& run, State& state) {
     }
   run.room = pages(bytes);
   EXPECT_GT(taken, run.room) << "the sky box library would fit";
-
-  EXPECT_TRUE(run.make_unwritable(install));
-  const fs::path data = run.dir().path() / "data";
-  fs::create_directories(data);
-  return data;
+  return read_only_installation(run);
 }
 
 // The user's ways to the copies: the start (the sky box and sun pages), the
@@ -128,51 +124,21 @@ void use_everything(Run& run, const State& state, const fs::path& library, bool 
   QCoreApplication::processEvents();
 }
 
-// The boxes and log lines that name the place.
-int boxes_naming(Run& run, const std::string& line) {
-  int n = 0;
-  for (const std::string& text : run.boxes->texts()) n += text.find(line) != std::string::npos;
-  return n;
-}
-int log_lines_naming(Run& run, const std::string& line) {
-  int n = 0;
-  for (const CLogItem* item : run.frame()->GetLogBar()->GetDlg()->GetLog().get_logs())
-    n += item->get_text().find(line) != std::string::npos;
-  return n;
-}
-
-// Every copy in the data folder is whole (the installation's, byte for
-// byte; the user material library's folder may be made in its copy); every
-// copy not there was said once, with the system's reason, and logged.
+// Every copy not in the data folder was said once, with the system's
+// reason, and logged; the copies there are whole (copies_whole).
 void whole_or_said(Run& run) {
-  const fs::path data = data_copy(run);
-  const fs::path install = run.install();
-  std::set<std::string> allowed = {"lumenfield", "lumenfield/SysDataE"};
+  copies_whole(run);
   for (const char* rel : kCopied) {
     SCOPED_TRACE(rel);
-    const fs::path copy = data / rel;
+    const fs::path copy = data_copy(run) / rel;
     const std::string line = copy.string() + ": " + run.why;
     if (fs::exists(fs::symlink_status(copy))) {
-      auto made = lftest::TempDir::tree(copy);
-      if (std::string(rel) == "Userdata" && made["matlib"] == "<dir>" && !fs::exists(install / rel / "matlib"))
-        made.erase("matlib");
-      if (fs::is_directory(copy))
-        EXPECT_EQ(made, lftest::TempDir::tree(install / rel)) << "a partial copy";
-      else
-        EXPECT_EQ(lftest::TempDir::read(copy), lftest::TempDir::read(install / rel)) << "a partial copy";
       EXPECT_EQ(boxes_naming(run, line), 0);
-      allowed.insert("lumenfield/" + std::string(rel));
     } else {
       EXPECT_EQ(boxes_naming(run, line), 1) << "not said once: " << line << "\n"
                                             << ::testing::PrintToString(run.boxes->texts());
       EXPECT_EQ(log_lines_naming(run, line), 1) << line;
     }
-  }
-  // Nothing else: no stage, no half-made folder.
-  for (const auto& [name, bytes] : lftest::TempDir::tree(run.folder)) {
-    bool inside = allowed.count(name) > 0;
-    for (const std::string& a : allowed) inside = inside || name.rfind(a + "/", 0) == 0;
-    EXPECT_TRUE(inside) << "left in the data folder: " << name;
   }
   for (const std::string& text : run.boxes->texts())
     EXPECT_EQ(text.find("不是一个有效的tpk格式文件"), std::string::npos) << text;
@@ -190,6 +156,31 @@ void sky_box_applied(Run& run) {
 }
 
 }  // namespace
+
+void copies_whole(Run& run) {
+  const fs::path data = data_copy(run);
+  const fs::path install = run.install();
+  std::set<std::string> allowed = {"lumenfield", "lumenfield/SysDataE"};
+  for (const char* rel : kCopied) {
+    SCOPED_TRACE(rel);
+    const fs::path copy = data / rel;
+    if (!fs::exists(fs::symlink_status(copy))) continue;
+    auto made = lftest::TempDir::tree(copy);
+    if (std::string(rel) == "Userdata" && made["matlib"] == "<dir>" && !fs::exists(install / rel / "matlib"))
+      made.erase("matlib");
+    if (fs::is_directory(copy))
+      EXPECT_EQ(made, lftest::TempDir::tree(install / rel)) << "a partial copy";
+    else
+      EXPECT_EQ(lftest::TempDir::read(copy), lftest::TempDir::read(install / rel)) << "a partial copy";
+    allowed.insert("lumenfield/" + std::string(rel));
+  }
+  // Nothing else: no stage, no half-made folder.
+  for (const auto& [name, bytes] : lftest::TempDir::tree(data.parent_path())) {
+    bool inside = allowed.count(name) > 0;
+    for (const std::string& a : allowed) inside = inside || name.rfind(a + "/", 0) == 0;
+    EXPECT_TRUE(inside) << "left in the data folder: " << name;
+  }
+}
 
 std::vector<Row> firstuse_rows() {
   std::vector<Row> rows;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <fnmatch.h>
+#include <unistd.h>
 
 #include "core/appinfo/appinfo.h"
 #include "editor/panels/environment/skyboxedit.h"
@@ -28,11 +29,13 @@
 #include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/presets/presetlib.h"
 #include "editor/panels/uidesign/uilib.h"
 #include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/popupmenus.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/skybox.h"
@@ -287,6 +290,78 @@ fs::path style_entry(Run& run) {
 
 const char* const kStoreFailed = ", 保存失败, 原有文件未改变。";
 
+// ---- presets applied ----
+
+// A preset of a library applied as the user applies it, and the pictures
+// the scene then reads.
+struct PresetApply {
+  const char* writer;
+  const char* what;  // what the user calls it: "天空盒"
+  std::function<fs::path(Run&)> entry;  // stores the entry, returns its file
+  std::function<void(Run&, const fs::path&)> apply;
+  std::function<void(Run&, const fs::path&)> remove;  // deletes it from the library
+  std::function<std::vector<std::string>(Run&)> pictures;  // none: nothing applied
+};
+
+std::vector<PresetApply> preset_applies() {
+  const auto answer_yes = [](Run& run) { run.boxes->answer(Answer::Yes); };
+  return {
+      {"sky box applied (thumbnail double click)", "天空盒",
+       [](Run& run) { return skybox_entry(run) / "SkyMid.skybox"; },
+       [](Run& run, const fs::path& entry) {
+         choose_mode(run, PAGE_SKYBOX);
+         CDlgSkybox* page = shown_page<CDlgSkybox>(run);
+         ASSERT_NE(page, nullptr);
+         click_item(page->list(), preview_of(entry));
+         QAbstractItemView* view = page->list()->current_view();
+         const QModelIndex index = view->model()->index(page->list()->find_from_filename(preview_of(entry)), 0);
+         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+       },
+       [answer_yes](Run& run, const fs::path& entry) {
+         choose_mode(run, PAGE_SKYBOX);
+         CDlgSkybox* page = shown_page<CDlgSkybox>(run);
+         ASSERT_NE(page, nullptr);
+         answer_yes(run);
+         menu_command(page->list(), preview_of(entry), ID_SKYBOX_DELETE);
+       },
+       [](Run& run) {
+         std::vector<std::string> files;
+         if (ISkybox* box = run.world()->skybox_scene.get_sky_box())
+           for (int f = 0; f < ISkybox::FACE_COUNT; ++f)
+             if (!box->get_tex(f)->get_tex_filename().empty()) files.push_back(box->get_tex(f)->get_tex_filename());
+         return files;
+       }},
+      {"sun applied (thumbnail menu, 应用到视图)", "太阳光晕",
+       [](Run& run) { return sun_entry(run) / "SunMid.sun"; },
+       [](Run& run, const fs::path& entry) {
+         choose_mode(run, PAGE_SUN);
+         ASSERT_NE(g_sun_panel, nullptr);
+         menu_command(g_sun_panel->list(), preview_of(entry), ID_SUN_APPLY);
+       },
+       [answer_yes](Run& run, const fs::path& entry) {
+         choose_mode(run, PAGE_SUN);
+         answer_yes(run);
+         menu_command(g_sun_panel->list(), preview_of(entry), ID_SUN_DELETE);
+       },
+       [](Run& run) {
+         std::vector<std::string> files;
+         if (ISunObj* sun = run.world()->env_scene.get_sun_obj())
+           for (const CFlare& flare : sun->get_flares())
+             if (flare.tex) files.push_back(flare.tex->get_tex_filename());
+         return files;
+       }},
+      {"UI style applied (页面模板管理器, 应用)", "界面风格",
+       [](Run& run) { return style_entry(run) / "StyleMid.ui"; },
+       [answer_yes](Run& run, const fs::path& entry) {
+         in_style_library(run, [&run, entry, answer_yes](CDlgUiLib* lib) {
+           answer_yes(run);  // 注意，这将清除你现有的界面设计！是否继续？
+           menu_command(lib->GetList(), preview_of(entry), CDlgUiLib::ID_APPLY);
+         });
+       },
+       nullptr, nullptr},
+  };
+}
+
 }  // namespace
 
 std::vector<Row> library_rows() {
@@ -479,6 +554,239 @@ std::vector<Row> library_rows() {
     };
     r.told = {"{folder}/StyleMid.ui, 删除失败, 原有文件未改变。\n无法删除 (StyleMid_textures/: {why})"};
     r.check = {};
+    rows.push_back(r);
+  }
+
+  // Applying a preset copies its pictures into the editor's own folder in
+  // the temporary folder ($TMPDIR) first, so that the scene never reads the
+  // library's files, which a delete takes away. Without that copy nothing
+  // is applied, and the user is told which preset, where and why.
+  for (Disk disk : {Disk::read_only, Disk::full})
+    for (const PresetApply& kind : preset_applies()) {
+      auto entry = std::make_shared<fs::path>();
+      Row r;
+      r.disk = disk;
+      r.writer = kind.writer;
+      r.prepare = [kind, entry](Run& run) {
+        *entry = kind.entry(run);
+        return run.dir().tmp();
+      };
+      r.act = [kind, entry](Run& run) { kind.apply(run, *entry); };
+      const std::string said = std::string(kind.what) + "未应用:";
+      const std::string reason = "无法复制" + std::string(kind.what) + "贴图到临时文件夹 {folder}: {why}";
+      r.told = {said + "\n" + reason};
+      // The editor's private folder in the temporary folder is its own.
+      r.may_change = {"lumenfield-" + std::to_string(::geteuid()) + "/"};
+      r.check = [kind, entry, said](Run& run) {
+        const std::string tmp = run.folder.string();
+        // The 信息栏 and the status bar say what failed, not that a file
+        // could not be opened.
+        logged(run, entry->string() + ", " + said + " 无法复制" + kind.what + "贴图到临时文件夹 " + tmp + ": " + run.why);
+        EXPECT_EQ(log_lines_naming(run, "打开失败"), 0);
+        if (kind.pictures) {
+          EXPECT_EQ(kind.pictures(run), std::vector<std::string>{}) << "applied all the same";
+        }
+      };
+      // With room, the preset applies from a copy of its own: deleting it
+      // from the library leaves the scene's pictures.
+      if (kind.pictures)
+        r.then = [kind, entry](Run& run) {
+          kind.apply(run, *entry);
+          const std::vector<std::string> pictures = kind.pictures(run);
+          ASSERT_FALSE(pictures.empty()) << "not applied";
+          kind.remove(run, *entry);
+          EXPECT_FALSE(fs::exists(*entry));
+          for (const std::string& picture : pictures) {
+            EXPECT_EQ(picture.rfind(CPresetLibrary::applied_textures_root(), 0), 0u) << picture;
+            EXPECT_TRUE(fs::exists(picture)) << picture;
+          }
+          EXPECT_EQ(reports(run), std::vector<std::string>{});
+        };
+      rows.push_back(r);
+    }
+
+  // An installation its user cannot write keeps its libraries in the user's
+  // data folder, copied there on first use; this one's libraries hold an
+  // entry each. While that folder has no room (or is read-only), each store
+  // tries the copy again and names the data folder and its reason, never
+  // the installation. Once there is room, the next use in the same editor
+  // makes the copy and writes into it.
+  for (Disk disk : {Disk::read_only, Disk::full}) {
+    Row r;
+    r.disk = disk;
+    // Copies with room for them are made whole: the check says so.
+    r.may_change = {"lumenfield/"};
+    const auto never_the_installation = [](Run& run) {
+      for (const std::string& text : run.boxes->texts())
+        EXPECT_EQ(text.find(run.install().string()), std::string::npos) << text;
+      copies_whole(run);
+    };
+
+    r.writer = "material library store, read-only installation (Add to MatLib, twice)";
+    r.prepare = [](Run& run) {
+      material_entry(run);
+      run.close_editor();
+      return read_only_installation(run);
+    };
+    r.act = [](Run& run) {
+      ASSERT_TRUE(material_page_ready(run));
+      ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));  // the library is open while the stores fail
+      store_material("t2");
+      store_material("t2");
+    };
+    r.told = {"无法创建用户材质库目录!\n{folder}/lumenfield/Userdata: {why}"};
+    r.check = [never_the_installation](Run& run) {
+      EXPECT_EQ(boxes_naming(run, "无法创建用户材质库目录!\n" + (run.folder / "lumenfield" / "Userdata").string() +
+                                      ": " + run.why),
+                2);
+      never_the_installation(run);
+    };
+    r.then = [](Run& run) {
+      // The library closed and opened again reads the copies.
+      ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
+      ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
+      ASSERT_TRUE(g_matlib_panel && g_matlib_panel->isVisible());
+      const fs::path data = run.folder / "lumenfield";
+      EXPECT_EQ(g_matlib_panel->GetSysList()->get_cur_path(), (data / "SysDataE" / "matlib").string() + "/");
+      EXPECT_EQ(g_matlib_panel->GetUserList()->get_cur_path(), (data / "Userdata" / "matlib").string() + "/");
+      EXPECT_EQ(lftest::TempDir::tree(data / "SysDataE" / "matlib"),
+                lftest::TempDir::tree(run.install() / "SysDataE" / "matlib"));
+      store_material("t2");
+      EXPECT_TRUE(fs::exists(data / "Userdata" / "matlib" / "t2.material"));
+      EXPECT_NE(g_matlib_panel->GetUserList()->find_from_filename((data / "Userdata" / "matlib" / "t2.jpg").string()),
+                -1);
+      EXPECT_EQ(reports(run), std::vector<std::string>{});
+    };
+    rows.push_back(r);
+
+    const auto twice = [](Run& run, const std::string& text) {
+      EXPECT_EQ(boxes_naming(run, text), 2) << text << "\n" << ::testing::PrintToString(run.boxes->texts());
+    };
+
+    // The user library's entry, listed from the installation while its
+    // copy cannot be made: 重命名 and 删除 as the user does them.
+    const std::string user_copy_failed = "\n无法从安装目录复制到用户数据目录 ({folder}/lumenfield/Userdata: {why})";
+    const auto shipped_entry = [](Run& run) { return (run.install() / "Userdata" / "matlib" / "t1.jpg").string(); };
+    const struct {
+      const char* writer;
+      const char* failed;
+      std::function<void(Run&, const std::string& image)> act;
+      std::function<void(const fs::path& copy)> done;  // in the user library's copy
+    } user_entry_writers[] = {
+        {"material library 重命名, read-only installation (twice)", "重命名失败",
+         [](Run&, const std::string& image) {
+           click_item(user_tab(), image);
+           type_name("t3");
+           click(button(g_matlib_panel, 1192));
+         },
+         [](const fs::path& copy) {
+           EXPECT_FALSE(fs::exists(copy / "t1.material"));
+           EXPECT_TRUE(fs::exists(copy / "t3.material"));
+           EXPECT_TRUE(fs::exists(copy / "t3.jpg"));
+         }},
+        {"material library 删除, read-only installation (twice)", "删除失败",
+         [](Run& run, const std::string& image) {
+           click_item(user_tab(), image);
+           run.boxes->answer(Answer::Yes);
+           click(button(g_matlib_panel, 1191));
+         },
+         [](const fs::path& copy) {
+           EXPECT_TRUE(fs::is_directory(copy));
+           EXPECT_FALSE(fs::exists(copy / "t1.material"));
+           EXPECT_FALSE(fs::exists(copy / "t1.jpg"));
+         }},
+    };
+    for (const auto& w : user_entry_writers) {
+      r.writer = w.writer;
+      r.prepare = [](Run& run) {
+        material_entry(run);
+        run.close_editor();
+        return read_only_installation(run);
+      };
+      r.act = [w, shipped_entry](Run& run) {
+        ASSERT_TRUE(run.open_editor());
+        ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
+        for (int i = 0; i < 2; ++i) w.act(run, shipped_entry(run));
+      };
+      r.told = {"{folder}/lumenfield/Userdata/matlib/t1.material, " + std::string(w.failed) + ", 原有文件未改变。" +
+                user_copy_failed};
+      r.check = [w, never_the_installation, twice](Run& run) {
+        twice(run, (run.folder / "lumenfield" / "Userdata" / "matlib" / "t1.material").string() + ", " + w.failed);
+        never_the_installation(run);
+      };
+      r.then = [w, shipped_entry](Run& run) {
+        w.act(run, shipped_entry(run));
+        const fs::path copy = run.folder / "lumenfield" / "Userdata" / "matlib";
+        w.done(copy);
+        EXPECT_TRUE(fs::exists(run.install() / "Userdata" / "matlib" / "t1.material")) << "the installation changed";
+        EXPECT_EQ(g_matlib_panel->GetUserList()->get_cur_path(), copy.string() + "/");
+        EXPECT_EQ(reports(run), std::vector<std::string>{});
+      };
+      rows.push_back(r);
+    }
+
+    const std::string copy_failed = "\n无法从安装目录复制到用户数据目录 ({folder}/lumenfield/SysDataE/skybox: {why})";
+    r.writer = "sky box store, read-only installation (sky box editor, 存入样式库, twice)";
+    r.prepare = [](Run& run) {
+      skybox_entry(run);
+      run.close_editor();
+      return read_only_installation(run);
+    };
+    r.act = [](Run& run) {
+      ASSERT_TRUE(run.open_editor());
+      store_skybox(run, "SkyNew", picture(run, "new.bmp", 0x00ff00));
+      store_skybox(run, "SkyNew", picture(run, "new.bmp", 0x00ff00));
+    };
+    r.told = {"{folder}/lumenfield/SysDataE/skybox/SkyNew.skybox" + std::string(kStoreFailed) + copy_failed};
+    r.check = [never_the_installation, twice](Run& run) {
+      twice(run, (run.folder / "lumenfield" / "SysDataE" / "skybox" / "SkyNew.skybox").string() + kStoreFailed);
+      never_the_installation(run);
+    };
+    r.then = [](Run& run) {
+      store_skybox(run, "SkyNew", picture(run, "new.bmp", 0x00ff00));
+      EXPECT_EQ(skybox_lib().string(), (run.folder / "lumenfield" / "SysDataE" / "skybox").string() + "/");
+      EXPECT_TRUE(fs::exists(skybox_lib() / "SkyNew.skybox"));
+      CDlgSkybox* page = shown_page<CDlgSkybox>(run);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(shown(page->list()), on_disk(skybox_lib(), "*.skybox", preview_of));
+      EXPECT_NE(page->list()->find_from_filename(preview_of(skybox_lib() / "SkyNew.skybox")), -1);
+      EXPECT_EQ(reports(run), std::vector<std::string>{});
+    };
+    rows.push_back(r);
+
+    // An entry the installation holds, listed from it while its copy cannot
+    // be made.
+    r.writer = "sky box delete, read-only installation (thumbnail menu, 删除, twice)";
+    r.act = [](Run& run) {
+      ASSERT_TRUE(run.open_editor());
+      choose_mode(run, PAGE_SKYBOX);
+      CDlgSkybox* page = shown_page<CDlgSkybox>(run);
+      ASSERT_NE(page, nullptr);
+      const std::string shipped = preview_of(run.install() / "SysDataE" / "skybox" / "SkyMid.skybox");
+      for (int i = 0; i < 2; ++i) {
+        run.boxes->answer(Answer::Yes);
+        menu_command(page->list(), shipped, ID_SKYBOX_DELETE);
+      }
+    };
+    r.told = {"{folder}/lumenfield/SysDataE/skybox/SkyMid.skybox, 删除失败, 原有文件未改变。" + copy_failed};
+    r.check = [never_the_installation, twice](Run& run) {
+      twice(run, (run.folder / "lumenfield" / "SysDataE" / "skybox" / "SkyMid.skybox").string() + ", 删除失败");
+      never_the_installation(run);
+    };
+    r.then = [](Run& run) {
+      CDlgSkybox* page = shown_page<CDlgSkybox>(run);
+      ASSERT_NE(page, nullptr);
+      run.boxes->answer(Answer::Yes);
+      menu_command(page->list(), preview_of(run.install() / "SysDataE" / "skybox" / "SkyMid.skybox"),
+                   ID_SKYBOX_DELETE);
+      const fs::path copy = run.folder / "lumenfield" / "SysDataE" / "skybox";
+      EXPECT_TRUE(fs::is_directory(copy));
+      EXPECT_FALSE(fs::exists(copy / "SkyMid.skybox"));
+      EXPECT_FALSE(fs::exists(copy / "SkyMid_textures"));
+      EXPECT_TRUE(fs::exists(run.install() / "SysDataE" / "skybox" / "SkyMid.skybox")) << "the installation changed";
+      EXPECT_EQ(shown(page->list()), on_disk(copy, "*.skybox", preview_of));
+      EXPECT_EQ(reports(run), std::vector<std::string>{});
+    };
     rows.push_back(r);
   }
   return rows;

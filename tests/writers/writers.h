@@ -112,6 +112,30 @@ struct Row {
 std::string demo_scene(Run& run, const std::string& name = "demo.lfd");
 // Opens the scene through File > Open in the row's editor, as the user does.
 void open_scene(Run& run, const std::string& scene);
+// 选择 > 所有可见对象, then the installation's material library entry `entry`
+// ("Brick") chosen in 材质库 and applied with 确定, as the user does.
+void apply_library_material(Run& run, const std::string& entry);
+
+// The installation made one its user cannot write (install(), made
+// unwritable): its editors keep their libraries and preset.ini in the
+// user's data folder, copied there on first use. Returns that folder
+// ($XDG_DATA_HOME, made and empty), for the row to make read-only or full.
+fs::path read_only_installation(Run& run);
+
+// What the data folder of read_only_installation holds: whole copies of
+// the installation's writable parts, nothing else.
+void copies_whole(Run& run);
+
+// The boxes of the row's run that report (an OK button only): questions
+// left out.
+std::vector<std::string> reports(Run& run);
+// The boxes of the row's run that hold `text`.
+int boxes_naming(Run& run, const std::string& text);
+// The lines of the row's editor's log (the 信息栏, echoed in the status bar)
+// that hold `text`.
+int log_lines_naming(Run& run, const std::string& text);
+// The row's editor told `line` in its log and its status bar.
+void logged(Run& run, const std::string& line);
 
 // The room `bytes` take on the rows' disks, whose files take whole pages
 // of 4 KiB.

@@ -13,6 +13,7 @@ PresetKind skybox_preset_kind() {
   k.only_loaded = 0;
   k.delete_question = "确定删除选中的天空盒及其相关资源吗?";
   k.missing_text = ", 该天空盒文件不存在!";
+  k.what = "天空盒";
   k.menu_id = IDR_POPUP_MENUS;
   k.menu_popup = POPUP_SKYBOX;
   k.cmd_apply = ID_SKYBOX_APPLY;
@@ -33,6 +34,7 @@ PresetKind sun_preset_kind() {
   k.only_loaded = 0;
   k.delete_question = "确定删除选中的太阳光晕样式及其相关资源吗?";
   k.missing_text = ", 该太阳文件不存在!";
+  k.what = "太阳光晕";
   k.menu_id = IDR_POPUP_MENUS;
   k.menu_popup = POPUP_SUN;
   k.cmd_apply = ID_SUN_APPLY;

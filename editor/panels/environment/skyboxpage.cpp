@@ -134,7 +134,7 @@ void CDlgSkybox::OnRotation(CSuperEdit* edit) {
 
 void CDlgSkybox::LoadSkyboxFile() {
   if (!m_world) return;
-  m_lib->apply_selected(*m_list);
+  m_lib->apply_selected(*m_list, m_world->core ? m_world->core->log : nullptr, this);
 }
 
 void CDlgSkybox::OnClearSkybox() {

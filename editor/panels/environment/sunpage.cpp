@@ -142,7 +142,7 @@ void CDlgSunObj::OnEdit(CSuperEdit* edit) {
 }
 
 void CDlgSunObj::LoadSunFile() {
-  if (m_world) m_lib->apply_selected(*m_list);
+  if (m_world) m_lib->apply_selected(*m_list, m_world->core ? m_world->core->log : nullptr, this);
 }
 
 void CDlgSunObj::DeleteSelected() {

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "editor/panels/image/imgeditors.h"
 #include "editor/shell/texture/imagefiles.h"
@@ -84,9 +83,10 @@ void CDlgAssignImgEditor::OnDelete() {
 
 void CDlgAssignImgEditor::accept() {
   int err = 0;
-  if (!SaveImgEditorList(m_list, &err)) {
+  std::string file;
+  if (!SaveImgEditorList(m_list, &err, &file)) {
     // The file keeps the list it had.
-    platform::ui::message_box("无法写入 " + appinfo::get_preset_ini() + " , 图象编辑器列表未保存!\n" +
+    platform::ui::message_box("无法写入 " + file + " , 图象编辑器列表未保存!\n" +
                                   filefun::error_text(err ? err : EIO),
                               {}, platform::ui::Buttons::Ok, platform::ui::Icon::Error, this);
     return;

@@ -28,8 +28,14 @@ std::vector<std::string> offered_editors(const std::vector<std::string>& editors
 }
 }  // namespace
 
-int SaveImgEditorList(const std::vector<std::string>& editors, int* err) {
-  return inifile::save_str_list_to_ini(appinfo::get_preset_ini(), kListName, editors, err);
+int SaveImgEditorList(const std::vector<std::string>& editors, int* err, std::string* file) {
+  const appinfo::WritePlace ini = appinfo::get_place_to_write(appinfo::get_edit_time_path() + "preset.ini");
+  if (file) *file = ini.place;
+  if (ini.err) {
+    if (err) *err = ini.err;
+    return 0;
+  }
+  return inifile::save_str_list_to_ini(ini.place, kListName, editors, err);
 }
 
 std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& editors) {

@@ -11,9 +11,12 @@
 class QWidget;
 
 // The list is read with LoadImgEditorList (editor/shell/texture/imagefiles.h).
-// Writes the whole list; 0 when it could not be written, with `err` (when
-// given) the system's errno.
-int SaveImgEditorList(const std::vector<std::string>& editors, int* err = nullptr);
+// Writes the whole list into the preset file where a writer finds it (while
+// the installation is only read, its copy in the user's data folder, made
+// first when it is missing: appinfo::get_place_to_write). 0 when it could
+// not be written, with `err` (when given) the system's errno and `file`
+// (when given) the preset file that could not be written.
+int SaveImgEditorList(const std::vector<std::string>& editors, int* err = nullptr, std::string* file = nullptr);
 // The entries of a menu of editors: the first kMaxImgEditors of the list
 // (the commands after them belong to other entries of the texture menu),
 // each path shown as it is.

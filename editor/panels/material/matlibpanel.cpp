@@ -148,6 +148,12 @@ void CDlgMatLib::RefillUserList() {
   m_user_list->init_with_path(folder, 1);
 }
 
+void CDlgMatLib::RefillSysList() {
+  const std::string sys = appinfo::get_edit_time_matlib_path();
+  if (!sys.empty()) matlib::recover_interrupted_stores(sys);
+  m_sys_list->init_with_path(sys, 0);
+}
+
 void CDlgMatLib::OnOK() {
   CMyWaitCursor wait;
   CWorld* world = g_world;
@@ -191,8 +197,7 @@ void CDlgMatLib::OnRename() {
   const int index = list->get_first_sel_index();
   if (index < 0 || list->get_cur_path().empty()) return;
   const std::string image = list->get_filename(index);
-  const std::string old = filefun::get_rename_ext_file(image, kMaterialExt);
-  const std::string folder = filefun::get_file_path(image);
+  const std::string listed = filefun::get_rename_ext_file(image, kMaterialExt);
   const std::string pure = filefun::get_pure_filename(image, 0);
   for (;;) {
     std::string answer;
@@ -203,6 +208,15 @@ void CDlgMatLib::OnRename() {
     if (!problem.empty()) {
       tell(this, problem);
       continue;
+    }
+    // The entry where a writer finds it: the list shows the installation's
+    // own while the library's copy in the user's data folder cannot be made.
+    const appinfo::WritePlace place = appinfo::get_place_to_write(listed);
+    const std::string& old = place.place;
+    const std::string folder = filefun::get_file_path(old);
+    if (place.err) {
+      CLibStoreReport(world_log(), this, old, "重命名失败").fail_copy(place);
+      return;
     }
     if (entry_taken(folder, answer)) {
       tell(this, "Such name already exist, please reinput!");
@@ -215,11 +229,14 @@ void CDlgMatLib::OnRename() {
     if (!matlib::rename_mtl_file(old, folder + answer + kMaterialExt, &reason)) {
       report.fail(reason);
       // The list shows the entries as the folder holds them.
-      list->init_with_path(list->get_cur_path(), 1);
+      RefillUserList();
       return;
     }
     report.succeeded();
-    list->change_item_file(index, folder + answer + kPreviewExt, 1);
+    if (folder == list->get_cur_path())
+      list->change_item_file(index, folder + answer + kPreviewExt, 1);
+    else
+      RefillUserList();  // the copy was made for the rename
     return;
   }
 }
@@ -232,15 +249,20 @@ void CDlgMatLib::OnDelete() {
   if (platform::ui::message_box("Are you sure to delete the selected material? ", {}, platform::ui::Buttons::YesNo,
                                 platform::ui::Icon::Question, this) != platform::ui::Answer::Yes)
     return;
-  const std::string file = filefun::get_rename_ext_file(list->get_filename(index), kMaterialExt);
+  // The entry where a writer finds it, as for a rename.
+  const appinfo::WritePlace place =
+      appinfo::get_place_to_write(filefun::get_rename_ext_file(list->get_filename(index), kMaterialExt));
+  const std::string& file = place.place;
   CLibStoreReport report(world_log(), this, entry_file(file), "删除失败");
   std::string reason;
-  if (matlib::remove_mtl_file(file, &reason))
+  if (place.err)
+    report.fail_copy(place);
+  else if (matlib::remove_mtl_file(file, &reason))
     report.succeeded();
   else
     report.fail(reason);
   // The list shows what the folder holds, the entry still there when it failed.
-  list->init_with_path(list->get_cur_path(), 1);
+  RefillUserList();
 }
 
 void CDlgMatLib::resizeEvent(QResizeEvent* e) {
@@ -257,10 +279,12 @@ void CreateMatLibPanel(int show) {
   if (!g_matlib_panel) {
     g_matlib_panel = new CDlgMatLib(g_mainframe);
     init_list(g_matlib_panel->GetSysList());
-    const std::string sys = appinfo::get_edit_time_matlib_path();
-    if (!sys.empty()) matlib::recover_interrupted_stores(sys);
-    g_matlib_panel->GetSysList()->init_with_path(sys, 0);
     init_list(g_matlib_panel->GetUserList());
+  }
+  // Each opening reads the folders as they are now (their copies in the
+  // user's data folder made, when they could not be before).
+  if (show && !g_matlib_panel->isVisible()) {
+    g_matlib_panel->RefillSysList();
     g_matlib_panel->RefillUserList();
   }
   g_matlib_panel->setVisible(show != 0);

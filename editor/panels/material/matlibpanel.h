@@ -2,7 +2,9 @@
 // system library (shipped with the editor) and the user library (where the
 // material panel stores materials) as two tabs of thumbnails. The chosen
 // entry is applied to the selected models; user entries can be renamed and
-// deleted. Made once on first use, then only shown and hidden.
+// deleted. Made once on first use, then shown and hidden; each time it is
+// shown its lists are filled again from their folders, so that a library
+// copy that the user's data folder had no room for is tried again.
 #pragma once
 
 #include <string>
@@ -25,6 +27,8 @@ class CDlgMatLib : public CChildDlg {
   int GetCurTab() const;
   // The user list again from the user library folder, keeping its selection.
   void RefillUserList();
+  // The system list again from the system library folder.
+  void RefillSysList();
   // The list of the current tab; null for none.
   CImageListCtrl* GetCurList() const;
   CImageListCtrl* GetSysList() const { return m_sys_list; }
@@ -59,8 +63,8 @@ class CDlgMatLib : public CChildDlg {
 // The one panel, null before its first use.
 extern CDlgMatLib* g_matlib_panel;
 
-// Makes the panel when there is none (filling both lists), then shows it
-// (show non-zero) or hides it.
+// Makes the panel when there is none, then shows it (show non-zero; a
+// panel that was hidden fills both lists again) or hides it.
 void CreateMatLibPanel(int show);
 // Hides the panel when it is shown, else makes and shows it; then the
 // editor-wide refresh.

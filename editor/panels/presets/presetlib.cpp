@@ -89,7 +89,13 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
     offer = name;
   }
 
-  // 2. An entry stored under the name in any letter case is the one replaced.
+  // 2. The library as a writer finds it: while the installation is only
+  // read, its copy in the user's data folder, made now when it is missing.
+  const appinfo::WritePlace lib = appinfo::get_place_to_write(m_kind.folder);
+  if (lib.err) return CLibStoreReport(log, owner, lib.place + name + m_kind.ext).fail_copy(lib);
+  m_kind.folder = lib.place;
+
+  // 3. An entry stored under the name in any letter case is the one replaced.
   std::string file = find_preset_file(name);
   if (!file.empty()) {
     if (platform::ui::message_box(file + "，该文件已经存在，是否覆盖?", {}, platform::ui::Buttons::YesNo,
@@ -116,14 +122,14 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
     return report.fail(reason);
   };
 
-  // 3. The library folder (a fresh installation may have none yet) and the
+  // 4. The library folder (a fresh installation may have none yet) and the
   // texture folder, before anything is written.
   if (!opt.placer.prepare_folder(m_kind.folder))
     return fail("无法创建目录" + filefun::failure_note(m_kind.folder, opt.placer.folder_error(m_kind.folder)));
   if (!opt.placer.prepare_folder(tex_folder))
     return fail("无法创建贴图目录" + filefun::failure_note(tex_shown, opt.placer.folder_error(tex_folder)));
 
-  // 4. The pak file under a temporary name; it replaces the entry only when complete.
+  // 5. The pak file under a temporary name; it replaces the entry only when complete.
   const std::string temp = temp_name(m_kind.folder);
   std::error_code ec;
   {
@@ -146,7 +152,7 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
     return fail(matlib::texture_failure_text(opt.placer.failures().front(), tex_shown));
   }
 
-  // 5. The preview, under a name of the store's own beside the entry's: it
+  // 6. The preview, under a name of the store's own beside the entry's: it
   // is part of the entry, which is stored with it or not at all.
   const std::string preview = preview_of(file);
   const std::string preview_shown = filefun::get_file_path(preview) == tex_folder
@@ -167,7 +173,7 @@ std::string CPresetLibrary::save_to_library(QWidget* owner, const std::string& d
     }
   }
 
-  // 6. Both take the entry's names: the preview first, the old one kept
+  // 7. Both take the entry's names: the preview first, the old one kept
   // until the pak file is in place, so that either both are new or both old.
   std::string old_preview;
   bool new_preview = false;
@@ -226,7 +232,9 @@ std::string CPresetLibrary::preview_of(const std::string& preset_file) const {
   return appinfo::get_lfd_texture_path(preset_file) + "preview.jpg";
 }
 
-void CPresetLibrary::fill_list(CImageListCtrl& list) const {
+void CPresetLibrary::fill_list(CImageListCtrl& list) {
+  // A copy that could not be made before may be there now.
+  m_kind.folder = platform::folders::with_slash(appinfo::get_place_to_read(m_kind.folder));
   std::vector<std::string> names;
   std::error_code ec;
   const std::string pattern = "*" + m_kind.ext;
@@ -266,22 +274,30 @@ std::string CPresetLibrary::file_of_item(const CImageListCtrl& list, int index) 
 }
 
 int CPresetLibrary::delete_selected(CImageListCtrl& list, QWidget* owner, CBaseLog* log) {
-  const std::string file = file_of_item(list, list.get_first_sel_index());
-  if (file.empty()) return 0;
+  const std::string listed = file_of_item(list, list.get_first_sel_index());
+  if (listed.empty()) return 0;
   if (platform::ui::message_box(m_kind.delete_question, {}, platform::ui::Buttons::YesNo,
                                 platform::ui::Icon::Information, owner) != platform::ui::Answer::Yes)
     return 0;
+  // The entry where a writer finds it (the list may show the installation's
+  // own while its copy in the user's data folder could not be made).
+  const appinfo::WritePlace place = appinfo::get_place_to_write(listed);
+  const std::string& file = place.place;
   CLibStoreReport report(log, owner, file, "删除失败");
   std::string reason;
   bool deleted = false;
-  {
-    CMyWaitCursor wait;
-    deleted = remove_entry(file, reason);
+  if (place.err) {
+    report.fail_copy(place);
+  } else {
+    {
+      CMyWaitCursor wait;
+      deleted = remove_entry(file, reason);
+    }
+    if (deleted)
+      report.succeeded();
+    else
+      report.fail(reason);
   }
-  if (deleted)
-    report.succeeded();
-  else
-    report.fail(reason);
   // The list shows what the folder holds, the entry still there when it failed.
   fill_list(list);
   return deleted ? 1 : 0;
@@ -320,15 +336,21 @@ void CPresetLibrary::remove_abandoned_applied_copies() {
   matlib::remove_abandoned_applied_copies(kAppliedPresets, "preset-");
 }
 
-CTexPathInfo CPresetLibrary::textures_for_apply(const std::string& preset_file) const {
+bool CPresetLibrary::textures_for_apply(const std::string& preset_file, CTexPathInfo& info, CBaseLog* log,
+                                        QWidget* owner) const {
   const std::string own = filefun::find_real_path(appinfo::get_lfd_texture_path(preset_file));
-  if (own.empty() || !filefun::path_exist(own)) return CTexPathInfo(preset_file, 1);
-  const std::string copy = matlib::make_applied_copy(kAppliedPresets, "preset-", own);
-  if (copy.empty()) return CTexPathInfo(preset_file, 1);
-  return CTexPathInfo(copy, 0);
+  if (own.empty() || !filefun::path_exist(own)) {
+    info = CTexPathInfo(preset_file, 1);
+    return true;
+  }
+  const std::string copy =
+      matlib::applied_copy_or_say(kAppliedPresets, "preset-", own, preset_file, m_kind.what, log, owner);
+  if (copy.empty()) return false;
+  info = CTexPathInfo(copy, 0);
+  return true;
 }
 
-int CPresetLibrary::apply_selected(const CImageListCtrl& list) {
+int CPresetLibrary::apply_selected(const CImageListCtrl& list, CBaseLog* log, QWidget* owner) {
   const std::string file = file_of_item(list, list.get_first_sel_index());
   if (file.empty()) return 0;
   if (!filefun::file_exist(file)) {
@@ -338,7 +360,9 @@ int CPresetLibrary::apply_selected(const CImageListCtrl& list) {
   }
   CPakFile pak;
   if (!pak.open(file, 0)) return 0;  // the pak file told the user
-  if (m_kind.load) m_kind.load(pak.get_root(), textures_for_apply(file), file);
+  CTexPathInfo info;
+  if (!textures_for_apply(file, info, log, owner)) return 0;
+  if (m_kind.load) m_kind.load(pak.get_root(), info, file);
   return 1;
 }
 
@@ -348,7 +372,7 @@ int CPresetLibrary::on_right_click(CImageListCtrl& list, QWidget* owner, CBaseLo
                                     list.current_view(), 0, std::vector<int>{}, std::vector<int>{});
   if (!cmd) return 0;
   if (cmd == m_kind.cmd_apply) {
-    apply_selected(list);
+    apply_selected(list, log, owner);
   } else if (cmd == m_kind.cmd_delete) {
     delete_selected(list, owner, log);
   } else if (cmd == m_kind.cmd_edit && m_kind.edit) {

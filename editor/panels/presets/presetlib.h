@@ -26,6 +26,7 @@ struct PresetKind {
   int thumb_size = 76;      // thumbnails are thumb_size x thumb_size
   std::string delete_question;  // "确定删除选中的天空盒及其相关资源吗?"
   std::string missing_text;     // after the file name: ", 该天空盒文件不存在!"
+  std::string what = "样式";    // what the user calls a preset of the kind: "天空盒"
   // The kind's right-click menu: menu resource, pop-up and commands (0: none).
   int menu_id = 0, menu_popup = 0, cmd_apply = 0, cmd_delete = 0, cmd_edit = 0;
 
@@ -51,6 +52,9 @@ struct PresetKind {
 
 class CPresetLibrary {
  public:
+  // The kind's folder is the place its getter gave; while the installation
+  // is only read, the library reads and writes its copy in the user's data
+  // folder as soon as that copy can be made (appinfo::get_place_to_write).
   explicit CPresetLibrary(PresetKind kind);
 
   const PresetKind& kind() const { return m_kind; }
@@ -71,14 +75,16 @@ class CPresetLibrary {
   // texture folder, none of them under the preview's name). A failure
   // leaves an old entry as it was, takes away what the store made (folders
   // included) and says in one box which preset failed and why
-  // (CLibStoreReport), logged in `log`. Returns the preset file written, ""
+  // (CLibStoreReport), logged in `log`; so does a library whose copy in the
+  // user's data folder cannot be made. Returns the preset file written, ""
   // when nothing was.
   std::string save_to_library(QWidget* owner, const std::string& default_name, CBaseLog* log = nullptr);
 
   // Thumbnail list set-up for the kind (once, before the first fill).
   void setup_list(CImageListCtrl& list) const;
-  // Rebuilds the list from the library folder, captions the preset names.
-  void fill_list(CImageListCtrl& list) const;
+  // Rebuilds the list from the library folder (the copy in the user's data
+  // folder once it can be made), captions the preset names.
+  void fill_list(CImageListCtrl& list);
   // The preset file of an item; "" for a bad index or an image that is not
   // the preview of an entry of this library.
   std::string file_of_item(const CImageListCtrl& list, int index) const;
@@ -90,17 +96,23 @@ class CPresetLibrary {
   // Asks the kind's question and deletes the selected entry with its texture
   // folder, then refills. All or nothing: when either cannot go, the entry
   // stays whole and one box names it and the system's reason (logged in
-  // `log`). 1 when the entry was deleted.
+  // `log`); so does a library whose copy in the user's data folder cannot be
+  // made. 1 when the entry was deleted.
   int delete_selected(CImageListCtrl& list, QWidget* owner, CBaseLog* log = nullptr);
   // Loads the selected entry through the kind's hook, its textures read
-  // from a working copy (textures_for_apply). 1 when it was loaded.
-  int apply_selected(const CImageListCtrl& list);
-  // Where a preset applied to the scene finds its textures: a fresh private
-  // copy of its texture folder under applied_textures_root(), so that
-  // nothing done to the entry afterwards (delete, save over it) reaches the
-  // scene, whose save then keeps the textures beside it. The entry's own
-  // texture folder when no copy can be made.
-  CTexPathInfo textures_for_apply(const std::string& preset_file) const;
+  // from a working copy (textures_for_apply; a failure there is said in a
+  // box owned by `owner` and logged in `log`). 1 when it was loaded.
+  int apply_selected(const CImageListCtrl& list, CBaseLog* log = nullptr, QWidget* owner = nullptr);
+  // Where a preset applied to the scene finds its textures (`info`): a fresh
+  // private copy of its texture folder under applied_textures_root(), so
+  // that nothing done to the entry afterwards (delete, save over it) reaches
+  // the scene, whose save then keeps the textures beside it; a preset
+  // without a texture folder looks in its own folder. false when the copy
+  // cannot be made: nothing of the preset is to be applied then, and one box
+  // names the preset, the temporary folder and the system's reason, logged
+  // in `log` (matlib::applied_copy_or_say).
+  bool textures_for_apply(const std::string& preset_file, CTexPathInfo& info, CBaseLog* log = nullptr,
+                          QWidget* owner = nullptr) const;
   // The folder holding those copies in every process ("" when no private
   // working folder can be made). Ends with '/'. Each process keeps its
   // copies in a folder of its own below it, marked as in use while the

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/file/filefun.h"
 #include "core/log/log.h"
 #include "platform/ui/ui.h"
 
@@ -15,6 +16,10 @@ std::string CLibStoreReport::fail(const std::string& reason) {
   platform::ui::message_box(reason.empty() ? head : head + "\n" + reason, {}, platform::ui::Buttons::Ok,
                             platform::ui::Icon::Error, m_owner);
   return {};
+}
+
+std::string CLibStoreReport::fail_copy(const appinfo::WritePlace& place) {
+  return fail("无法从安装目录复制到用户数据目录" + filefun::failure_note(place.copy, place.err));
 }
 
 void CLibStoreReport::succeeded() {

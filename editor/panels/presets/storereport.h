@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "core/appinfo/appinfo.h"
 #include "editor/shell/filecmd/heldboxes.h"
 
 class CBaseLog;
@@ -27,6 +28,10 @@ class CLibStoreReport {
   // The store failed for `reason`: the box and the log line. Returns "" for
   // the caller to hand on as "nothing stored".
   std::string fail(const std::string& reason);
+  // The store failed because the library's copy in the user's data folder
+  // could not be made (appinfo::get_place_to_write): the reason names that
+  // copy and the system's words.
+  std::string fail_copy(const appinfo::WritePlace& place);
   // The store succeeded: what was held back is shown now.
   void succeeded();
 

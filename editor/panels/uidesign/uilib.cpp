@@ -38,6 +38,7 @@ CDlgUiLib::CDlgUiLib(CBaseWorld* world, QWidget* parent) : QDialog(parent), m_wo
   kind.thumb_size = 128;
   kind.delete_question = "确定删除选中的界面风格吗?";
   kind.missing_text = ", 该ui文件不存在!";
+  kind.what = "界面风格";
   kind.menu_id = IDR_UI_DESIGN_MENU;
   kind.menu_popup = 0;
   kind.cmd_apply = ID_APPLY;
@@ -158,7 +159,8 @@ void CDlgUiLib::LoadStyle() {
   CPakNode* root = pak.get_root();
   CPakNode* node = root && !root->get_children().empty() ? *root->get_children().begin() : nullptr;
   CUiStage fresh(m_world);
-  const CTexPathInfo info = m_lib->textures_for_apply(file);
+  CTexPathInfo info;
+  if (!m_lib->textures_for_apply(file, info, m_world->core ? m_world->core->log : nullptr, this)) return;
   if (!node || !fresh.load_stage_from_node(node, &info, 0)) {
     platform::ui::message_box(file + ", ui文件有错误!", {}, platform::ui::Buttons::Ok, platform::ui::Icon::Warning,
                               this);

@@ -781,7 +781,10 @@ std::vector<AppliedKind> applied_kinds() {
          return names.offers.empty() ? std::string()
                                      : appinfo::get_edit_time_skybox_path() + names.offers.back() + ".skybox";
        },
-       [](const std::string& entry) { CPresetLibrary(skybox_preset_kind()).textures_for_apply(entry); },
+       [](const std::string& entry) {
+         CTexPathInfo info;
+         CPresetLibrary(skybox_preset_kind()).textures_for_apply(entry, info);
+       },
        [](const std::string& entry) {
          // The function strip's sky box button, then a double click on the
          // preset's thumbnail.
