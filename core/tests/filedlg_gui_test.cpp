@@ -5,10 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,28 +14,10 @@
 #include "core/filedlg/filedlg.h"
 #include "core/filedlg/overwrite_dlg.h"
 #include "platform/process/process.h"
+#include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 
 namespace {
-
-// Runs fn on the overwrite question once it is the modal window.
-void when_shown(std::function<void(CDlgFileOverwrite*)> fn) {
-  QTimer* timer = new QTimer;
-  auto started = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn, started] {
-    auto* dlg = qobject_cast<CDlgFileOverwrite*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      fn(dlg);
-    } else if (++*started > 1000) {  // about ten seconds: give up
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "the overwrite question did not show";
-    }
-  });
-  timer->start(10);
-}
 
 class OverwriteDialog : public lftest::TempEnvTest {};
 
@@ -46,7 +26,7 @@ TEST_F(OverwriteDialog, ShowsBothFilesAndAnswersNoToAll) {
   const std::string dst = dir.write("dst/pic.jpg", std::string(2500, 'd')).string();
   std::string headline, src_info, dst_info, title;
   bool default_is_yes = false;
-  when_shown([&](CDlgFileOverwrite* dlg) {
+  lftest::when_modal<CDlgFileOverwrite>([&](CDlgFileOverwrite* dlg) {
     title = dlg->windowTitle().toStdString();
     headline = dlg->findChild<QLabel*>("ctl_1003")->text().toStdString();
     src_info = dlg->findChild<QLabel*>("ctl_1004")->text().toStdString();
@@ -69,17 +49,17 @@ TEST_F(OverwriteDialog, EscapeAndTheOtherButtons) {
   const std::string src = dir.write("a.txt", "a").string();
   const std::string dst = dir.write("b.txt", "b").string();
   std::string title;
-  when_shown([&](CDlgFileOverwrite* dlg) {
+  lftest::when_modal<CDlgFileOverwrite>([&](CDlgFileOverwrite* dlg) {
     title = dlg->windowTitle().toStdString();
     QTest::keyClick(dlg, Qt::Key_Escape);
   });
   EXPECT_EQ(pop_file_overwrite_dlg(src.c_str(), dst.c_str(), nullptr), fo_btn_no);
   EXPECT_EQ(title, "确认文件替换") << "the dialog's own caption without a title";
 
-  when_shown([](CDlgFileOverwrite* dlg) { QTest::keyClick(dlg, Qt::Key_Return); });
+  lftest::when_modal<CDlgFileOverwrite>([](CDlgFileOverwrite* dlg) { QTest::keyClick(dlg, Qt::Key_Return); });
   EXPECT_EQ(pop_file_overwrite_dlg(src.c_str(), dst.c_str(), nullptr), fo_btn_yes) << "Enter is yes";
 
-  when_shown([](CDlgFileOverwrite* dlg) { dlg->findChild<QPushButton*>("ctl_2")->click(); });
+  lftest::when_modal<CDlgFileOverwrite>([](CDlgFileOverwrite* dlg) { dlg->findChild<QPushButton*>("ctl_2")->click(); });
   EXPECT_EQ(pop_file_overwrite_dlg(src.c_str(), dst.c_str(), nullptr), fo_btn_no);
 }
 
@@ -92,7 +72,7 @@ TEST_F(OverwriteDialog, ViewButtonsOpenTheFilesAndKeepTheQuestionOpen) {
     return true;
   });
   bool still_open = false;
-  when_shown([&](CDlgFileOverwrite* dlg) {
+  lftest::when_modal<CDlgFileOverwrite>([&](CDlgFileOverwrite* dlg) {
     QTest::mouseClick(dlg->findChild<QPushButton*>("ctl_1006"), Qt::LeftButton);
     QTest::mouseClick(dlg->findChild<QPushButton*>("ctl_1008"), Qt::LeftButton);
     still_open = dlg->isVisible();
@@ -110,7 +90,7 @@ TEST_F(OverwriteDialog, YesToAllDrivesTheRestOfTheBatch) {
   dir.write("dst/1.txt", "old1");
   dir.write("dst/2.txt", "old2");
   int shown = 0;
-  when_shown([&](CDlgFileOverwrite* dlg) {
+  lftest::when_modal<CDlgFileOverwrite>([&](CDlgFileOverwrite* dlg) {
     ++shown;
     QTest::mouseClick(dlg->findChild<QPushButton*>("ctl_3382"), Qt::LeftButton);
   });

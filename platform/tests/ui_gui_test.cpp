@@ -16,6 +16,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/ui/translation.h"
+#include "testsupport/filedialog.h"
 #include "testsupport/mnemonic.h"
 #include "testsupport/modal.h"
 #include "testsupport/selfrun.h"
@@ -140,6 +144,113 @@ TEST(FileDialog, ScriptAnswersAndRecordsRequests) {
   EXPECT_FALSE(file_dialog(r).accepted);
   ASSERT_EQ(script.requests().size(), 2u);
   EXPECT_EQ(script.requests()[0].title, "打开");
+}
+
+// What the toolkit's dialog lists under each file type, as the programs
+// write their filters: patterns joined the Windows way inside the
+// description, "*.*" for every file, a description without patterns, words
+// in brackets. Names match whatever their letter case; folders are always
+// listed so that the user can go into them.
+TEST(FileDialog, EachFileTypeListsTheFilesItNames) {
+  lftest::TempDir dir;
+  const std::filesystem::path files = dir.path() / "files";
+  for (const char* name : {"a.jpg", "PIC.JPG", "b.png", "c.Bmp", "d.tga", "e.dds", "f.atx", "notes.txt", "README",
+                           "scene.lfd", "3dsmax.exe"})
+    dir.write(std::string("files/") + name, "x");
+  std::filesystem::create_directories(files / "sub");
+  const std::set<std::string> everything = lftest::TempDir::names_in(files);
+  const struct {
+    FileDialogFilter filter;
+    const char* shown;
+    std::set<std::string> listed;
+  } cases[] = {
+      {{"Images (*.bmp;*.jpg;*.tga;*.dds;*.png;*.atx)", {"*.bmp", "*.jpg", "*.tga", "*.dds", "*.png", "*.atx"}},
+       "Images (*.bmp *.jpg *.tga *.dds *.png *.atx)",
+       {"a.jpg", "PIC.JPG", "b.png", "c.Bmp", "d.tga", "e.dds", "f.atx", "sub"}},
+      {{"Jpg, Bmp (*.jpg;*.bmp)", {"*.jpg", "*.bmp"}}, "Jpg, Bmp (*.jpg *.bmp)", {"a.jpg", "PIC.JPG", "c.Bmp", "sub"}},
+      {{"All Files (*.*)", {"*.*"}}, "All Files (*)", everything},
+      {{"所有文件(*.*)", {"*"}}, "所有文件 (*)", everything},
+      {{"lfd场景", {"*.lfd"}}, "lfd场景 (*.lfd)", {"scene.lfd", "sub"}},
+      {{"3dsmax.exe执行程序 ", {"3dsmax.exe"}}, "3dsmax.exe执行程序 (3dsmax.exe)", {"3dsmax.exe", "sub"}},
+      {{"Pictures (*.png; *.tga)", {}}, "Pictures (*.png *.tga)", {"b.png", "d.tga", "sub"}},
+      {{"Scenes (old)", {"*.lfd"}}, "Scenes (old) (*.lfd)", {"scene.lfd", "sub"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter.description);
+    std::string shown = "<no dialog>";
+    std::set<std::string> listed;
+    lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) {
+      shown = lftest::file_type_shown(dlg);
+      if (lftest::go_to_folder(dlg, files)) listed = lftest::names_listed(dlg);
+      dlg->reject();
+    });
+    FileDialogRequest r;
+    r.folder = dir.path().string();
+    r.filters = {c.filter, {"All Files (*.*)", {"*.*"}}};
+    EXPECT_FALSE(file_dialog(r).accepted);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
+// Each kind of dialog hands back what the user chose in it: one file, several,
+// a typed name with the file type chosen, a folder (where files are not
+// listed at all).
+TEST(FileDialog, EachKindGivesWhatTheUserChose) {
+  lftest::TempDir dir;
+  const std::filesystem::path files = dir.path() / "files";
+  for (const char* name : {"a.lfd", "B.LFD", "c.jpg"}) dir.write(std::string("files/") + name, "x");
+  for (const char* sub : {"one", "two"}) std::filesystem::create_directories(files / sub);
+  const std::string in = files.string() + "/";
+  const std::vector<FileDialogFilter> scenes = {{"lfd场景", {"*.lfd"}}, {"Jpeg", {"*.jpg"}}};
+  const struct {
+    const char* name;
+    FileDialogMode mode;
+    std::vector<FileDialogFilter> filters;
+    std::set<std::string> listed;
+    std::function<void(QFileDialog*)> choose;
+    std::vector<std::string> paths;
+    int filter_index;
+  } cases[] = {
+      {"open", FileDialogMode::Open, scenes, {"a.lfd", "B.LFD", "one", "two"},
+       [](QFileDialog* d) { lftest::click_names(d, {"B.LFD"}); }, {in + "B.LFD"}, 0},
+      {"open many", FileDialogMode::OpenMany, scenes, {"a.lfd", "B.LFD", "one", "two"},
+       [](QFileDialog* d) { lftest::click_names(d, {"a.lfd", "B.LFD"}); }, {in + "a.lfd", in + "B.LFD"}, 0},
+      {"save as the second type", FileDialogMode::Save, scenes, {"a.lfd", "B.LFD", "one", "two"},
+       [](QFileDialog* d) {
+         lftest::choose_file_type(d, 1);
+         EXPECT_EQ(lftest::file_type_shown(d), "Jpeg (*.jpg)");
+         // The list follows the new type once the dialog has sorted it anew.
+         const std::set<std::string> pictures = {"c.jpg", "one", "two"};
+         EXPECT_TRUE(lftest::wait_until([&] { return lftest::names_listed(d) == pictures; }))
+             << ::testing::PrintToString(lftest::names_listed(d));
+         lftest::type_file_name(d, "shot.jpg");
+       },
+       {in + "shot.jpg"}, 1},
+      {"folder", FileDialogMode::Folder, {}, {"one", "two"},
+       [](QFileDialog* d) { lftest::click_names(d, {"two"}); }, {in + "two"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::string> listed;
+    lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) {
+      if (!lftest::go_to_folder(dlg, files)) return dlg->reject();
+      listed = lftest::names_listed(dlg);
+      c.choose(dlg);
+      lftest::press_accept(dlg);
+    });
+    FileDialogRequest r;
+    r.mode = c.mode;
+    r.folder = dir.path().string();
+    r.filters = c.filters;
+    const FileDialogResult res = file_dialog(r);
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_TRUE(res.accepted);
+    EXPECT_EQ(std::set<std::string>(res.paths.begin(), res.paths.end()),
+              std::set<std::string>(c.paths.begin(), c.paths.end()));
+    EXPECT_EQ(res.paths.size(), c.paths.size());
+    EXPECT_EQ(res.filter_index, c.filter_index);
+  }
 }
 
 // A box with no title of its own carries the program's name; one with a

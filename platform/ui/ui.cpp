@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
@@ -11,10 +12,12 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSize>
 #include <QStyleOption>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -98,20 +101,58 @@ std::vector<std::string> to_strings(const QStringList& list) {
   return out;
 }
 
+// The pieces of a pattern list as callers write it: the Windows way, joined
+// by ';' ("*.bmp;*.jpg"), or by spaces.
+QStringList pattern_pieces(const QString& list) {
+  static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+  return list.split(separators, Qt::SkipEmptyParts);
+}
+
+// A filter as the toolkit reads it: "name (pattern pattern)". The toolkit
+// takes the patterns from the text in the last brackets and splits them at
+// spaces only, so a description that carries its own patterns the Windows
+// way ("Images (*.bmp;*.jpg)") would have it look for one file named
+// "*.bmp;*.jpg" and list nothing. The brackets are written anew from the
+// filter's patterns (those of the description when it has none). "*.*"
+// means every file there, also names without a dot, which the toolkit's
+// "*.*" leaves out: it becomes "*".
+QString toolkit_name_filter(const FileDialogFilter& f) {
+  QString name = QString::fromStdString(f.description).trimmed();
+  QStringList written;
+  const qsizetype open = name.lastIndexOf('(');
+  if (open >= 0 && name.endsWith(')')) {
+    const QStringList pieces = pattern_pieces(name.mid(open + 1, name.size() - open - 2));
+    const bool are_patterns =
+        !pieces.isEmpty() && std::all_of(pieces.begin(), pieces.end(), [](const QString& p) {
+          return p.contains('*') || p.contains('?');
+        });
+    // Brackets that hold words, not patterns, belong to the name.
+    if (are_patterns) {
+      written = pieces;
+      name = name.left(open).trimmed();
+    }
+  }
+  QStringList given;
+  for (const std::string& p : f.patterns) given << pattern_pieces(QString::fromStdString(p));
+  if (given.isEmpty()) given = written;
+  QStringList patterns;
+  for (QString p : given) {
+    if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    if (!patterns.contains(p)) patterns << p;
+  }
+  if (patterns.isEmpty()) return name;
+  return (name.isEmpty() ? QString() : name + ' ') + '(' + patterns.join(' ') + ')';
+}
+
 FileDialogResult default_file_dialog(const FileDialogRequest& r) {
   FileDialogResult result;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return result;
   QStringList filters;
-  for (const FileDialogFilter& f : r.filters) {
-    QString patterns;
-    for (const std::string& p : f.patterns) {
-      if (!patterns.isEmpty()) patterns += ' ';
-      patterns += QString::fromStdString(p);
-    }
-    QString desc = QString::fromStdString(f.description);
-    filters << (desc.contains('(') ? desc : desc + " (" + patterns + ")");
-  }
+  for (const FileDialogFilter& f : r.filters) filters << toolkit_name_filter(f);
   QFileDialog dlg(r.parent, QString::fromStdString(r.title), QString::fromStdString(r.folder));
+  // Names match whatever their letter case: a picture a camera or a Windows
+  // machine named "PIC.JPG" is a "*.jpg" too.
+  dlg.setFilter(dlg.filter() & ~QDir::CaseSensitive);
   if (!filters.isEmpty()) {
     dlg.setNameFilters(filters);
     if (r.filter_index >= 0 && r.filter_index < filters.size()) dlg.selectNameFilter(filters[r.filter_index]);

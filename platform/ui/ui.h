@@ -91,9 +91,14 @@ void set_up_program(const QString& name);
 // ---- file dialog seam ----
 enum class FileDialogMode { Open, OpenMany, Save, Folder };
 
+// A file type the dialog offers. The description may carry its patterns in
+// brackets, joined by ';' or spaces ("Images (*.bmp;*.jpg)"); the dialog
+// shows them from `patterns` in the toolkit's own form ("Images (*.bmp
+// *.jpg)"), with "*.*" as "*" (every file, also names without a dot).
+// Names match whatever their letter case.
 struct FileDialogFilter {
   std::string description;            // "Scene (*.lfd)"
-  std::vector<std::string> patterns;  // {"*.lfd"}
+  std::vector<std::string> patterns;  // {"*.lfd"}; none: those in the description
 };
 
 struct FileDialogRequest {

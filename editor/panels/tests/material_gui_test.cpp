@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <QImage>
 #include <QLabel>
@@ -69,6 +71,7 @@
 #include "render/tests/texsupport.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texture.h"
+#include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -429,6 +432,58 @@ TEST_F(MaterialPanelTest, SharedFileReachesTheAdjustmentDialogOnce) {
   EXPECT_EQ(opt.is_enable_color_adj(), 1);
   EXPECT_EQ(opt.get_color_adj().brightness.y, 200.0f);
   EXPECT_EQ(world->is_project_need_save(), 1);
+}
+
+// The adjustment dialog itself, used with the keyboard: the brightness of the
+// colour channels and the scale of the alpha channel each on their own;
+// 复位 then Cancel changes nothing; 复位 then OK brings the neutral values
+// back.
+TEST_F(MaterialPanelTest, TheAdjustmentDialogsControlsSetWhatOkApplies) {
+  give_texture(2, WTM_DIFFUSE, picture);
+  select({models[2].get()});
+  ctl<QCheckBox>(P_ADJ1, 3223)->click();
+  auto* adjust = ctl<CButtonST>(P_ADJ1, 3369);
+  ASSERT_TRUE(adjust->isEnabled());
+  const auto data = [&] { return tex(2, WTM_DIFFUSE)->get_tex_file()->get_create_opt().get_color_adj(); };
+  const float neutral = data().brightness.y;
+
+  lftest::when_modal<CDlgColorAdj>([](CDlgColorAdj* d) {
+    auto* brightness = d->findChild<QSlider*>(QStringLiteral("ctl_par_%1").arg(CDlgColorAdj::PAR_BRIGHTNESS));
+    brightness->setFocus();
+    QTest::keyClick(brightness, Qt::Key_PageUp);
+    auto* channel = d->findChild<QComboBox*>(QStringLiteral("ctl_channel"));
+    channel->setFocus();
+    QTest::keyClick(channel, Qt::Key_Down);  // Alpha
+    auto* scale = d->findChild<QSlider*>(QStringLiteral("ctl_par_%1").arg(CDlgColorAdj::PAR_SCALE));
+    scale->setFocus();
+    QTest::keyClick(scale, Qt::Key_PageDown);
+    QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  QTest::mouseClick(adjust, Qt::LeftButton);
+  const float step = 10.0f;  // a page of the sliders
+  EXPECT_EQ(data().brightness.y, neutral + step);
+  EXPECT_EQ(data().brightness.z, neutral + step);
+  EXPECT_EQ(data().brightness.w, neutral + step);
+  EXPECT_EQ(data().brightness.x, neutral) << "the alpha channel's brightness moved";
+  EXPECT_EQ(data().scale.x, neutral - step);
+  EXPECT_EQ(data().scale.y, neutral) << "the colour channels' scale moved";
+  EXPECT_EQ(world->is_project_need_save(), 1);
+
+  const struct {
+    QDialogButtonBox::StandardButton answer;
+    float brightness, scale;
+  } resets[] = {{QDialogButtonBox::Cancel, neutral + step, neutral - step}, {QDialogButtonBox::Ok, neutral, neutral}};
+  for (const auto& r : resets) {
+    lftest::when_modal<CDlgColorAdj>([&r](CDlgColorAdj* d) {
+      auto* buttons = d->findChild<QDialogButtonBox*>();
+      for (QAbstractButton* b : buttons->buttons())
+        if (buttons->buttonRole(b) == QDialogButtonBox::ResetRole) QTest::mouseClick(b, Qt::LeftButton);
+      QTest::mouseClick(buttons->button(r.answer), Qt::LeftButton);
+    });
+    QTest::mouseClick(adjust, Qt::LeftButton);
+    EXPECT_EQ(data().brightness.y, r.brightness) << "复位, then " << (r.answer == QDialogButtonBox::Ok ? "OK" : "Cancel");
+    EXPECT_EQ(data().scale.x, r.scale) << "复位, then " << (r.answer == QDialogButtonBox::Ok ? "OK" : "Cancel");
+  }
 }
 
 // ---------------------------------------------------------------- texture page

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QTest>
 
 #include "core/log/status.h"
@@ -28,6 +31,7 @@
 #include "outside/lfui/superedit.h"
 #include "render/camera/camera.h"
 #include "render/core/core.h"
+#include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -196,6 +200,68 @@ TEST_F(ModelPagesTest, EventsAndTriggerObjectsOfTheLastModel) {
   CDlgSelObjs::set_handler(old_sel);
   EXPECT_EQ(models[1]->trigger_objs, std::vector<CGuid>{models[2]->get_id()});
   EXPECT_EQ(ctl<CButtonST>(3611)->text().toStdString(), "box03");
+  EXPECT_EQ(ctl<CButtonST>(3611)->GetCheck(), 0);
+}
+
+// The trigger objects chosen in the real list of the world's objects: the
+// model's choice shows selected when the list opens again, Ctrl+click adds
+// one, OK keeps what is selected and Cancel changes nothing.
+TEST_F(ModelPagesTest, TriggerObjectsAreChosenInTheListOfObjects) {
+  select({models[1].get()});
+  click(ctl<QCheckBox>(3612));
+  ASSERT_EQ(models[1]->dist_trigger, 1);
+  struct Seen {
+    std::vector<std::string> listed, selected;
+  };
+  // Opens the list with the button, clicks the names (Ctrl held from the
+  // second on) and answers with the button of that role.
+  const auto choose = [&](std::vector<std::string> names, QDialogButtonBox::StandardButton answer) {
+    Seen seen;
+    lftest::when_modal<QDialog>([&seen, names, answer](QDialog* d) {
+      auto* list = d->findChild<QListWidget*>();
+      auto* buttons = d->findChild<QDialogButtonBox*>();
+      if (!list || !buttons) {
+        ADD_FAILURE() << "the list of objects lacks its list or its buttons";
+        return d->reject();
+      }
+      for (int row = 0; row < list->count(); ++row) {
+        seen.listed.push_back(list->item(row)->text().toStdString());
+        if (list->item(row)->isSelected()) seen.selected.push_back(seen.listed.back());
+      }
+      bool first = true;
+      for (const std::string& name : names) {
+        const auto found = list->findItems(QString::fromStdString(name), Qt::MatchExactly);
+        if (found.isEmpty()) {
+          ADD_FAILURE() << name << " is not listed";
+          continue;
+        }
+        const QRect at = list->visualItemRect(found.front());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
+                          at.center());
+        first = false;
+      }
+      QTest::mouseClick(buttons->button(answer), Qt::LeftButton);
+    });
+    click(ctl<CButtonST>(3611));
+    return seen;
+  };
+
+  const Seen first = choose({"box03"}, QDialogButtonBox::Ok);
+  EXPECT_EQ(first.listed, (std::vector<std::string>{"box01", "box02", "box03", "Camera01"}));
+  EXPECT_TRUE(first.selected.empty());
+  EXPECT_EQ(models[1]->trigger_objs, std::vector<CGuid>{models[2]->get_id()});
+  EXPECT_EQ(ctl<CButtonST>(3611)->text().toStdString(), "box03");
+  EXPECT_EQ(world->is_project_need_save(), 1);
+
+  // A click without Ctrl starts the choice anew; Ctrl adds.
+  const Seen second = choose({"box01", "Camera01"}, QDialogButtonBox::Ok);
+  EXPECT_EQ(second.selected, std::vector<std::string>{"box03"});
+  EXPECT_EQ(models[1]->trigger_objs, (std::vector<CGuid>{models[0]->get_id(), camera->get_id()}));
+  EXPECT_EQ(ctl<CButtonST>(3611)->text().toStdString(), "2 个物体");
+
+  const Seen cancelled = choose({"box02"}, QDialogButtonBox::Cancel);
+  EXPECT_EQ(cancelled.selected, (std::vector<std::string>{"box01", "Camera01"}));
+  EXPECT_EQ(models[1]->trigger_objs, (std::vector<CGuid>{models[0]->get_id(), camera->get_id()}));
   EXPECT_EQ(ctl<CButtonST>(3611)->GetCheck(), 0);
 }
 

@@ -58,6 +58,7 @@
 #include "editor/shell/logbar/logbar.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/splash/logo.h"
+#include "editor/shell/tests/materialpage.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/matlib.h"
@@ -680,15 +681,8 @@ TEST_F(StudioTest, TheDemoHousesTexturePagesShowTheirChannels) {
   // The combo of the texture page with that caption, the page opened as the
   // user opens it, by its caption.
   const auto channel_combo = [](const char* caption) -> QComboBox* {
-    CMtlRollup* rollup = g_material_panel ? g_material_panel->GetRollup() : nullptr;
-    if (!rollup) return nullptr;
-    for (int i = 0; i < rollup->get_pages_count(); ++i) {
-      const RollupPageInfo* info = rollup->get_page_info(i);
-      if (info->caption != caption) continue;
-      if (!info->expanded) QTest::mouseClick(info->button, Qt::LeftButton);
-      return info->page->findChild<QComboBox*>("ctl_3215");
-    }
-    return nullptr;
+    QWidget* page = studiotest::open_material_page(caption);
+    return page ? page->findChild<QComboBox*>("ctl_3215") : nullptr;
   };
   const struct {
     const char* page;
@@ -697,16 +691,7 @@ TEST_F(StudioTest, TheDemoHousesTexturePagesShowTheirChannels) {
   const auto check_house = [&](const char* when) {
     SCOPED_TRACE(when);
     hide_splash();
-    auto* models = g_mainframe->findChild<CModelReportList*>("ctl_3251");
-    ASSERT_NE(models, nullptr);
-    int row = -1;
-    for (int i = 0; i < models->get_item_count(); ++i)
-      if (models->get_binded_data(i)->captions.front() == "房子") row = i;
-    ASSERT_GE(row, 0) << "no 房子 in the model list";
-    click_row(models, row);
-    g_mainframe->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
-    ASSERT_NE(g_model_prop_page, nullptr);
-    g_model_prop_page->GetTabCtrl()->ShowPage(TAB_MODEL_MATERIAL);
+    ASSERT_TRUE(studiotest::click_model_in_list("房子")) << "no 房子 in the model list";
     for (const auto& p : pages) {
       QComboBox* combo = channel_combo(p.page);
       ASSERT_NE(combo, nullptr) << p.page;
