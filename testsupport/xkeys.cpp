@@ -106,6 +106,14 @@ bool resize_window(unsigned long window, int width, int height) {
   return true;
 }
 
+bool move_window(unsigned long window, int x, int y) {
+  Display* d = x_display();
+  if (!d || !window) return false;
+  XMoveWindow(d, Window(window), x, y);
+  XSync(d, False);
+  return true;
+}
+
 namespace {
 
 // The window's title as the toolkit sets it (UTF-8); false without one.

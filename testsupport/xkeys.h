@@ -49,6 +49,10 @@ bool release_pointer(unsigned button = 1);
 // when the user drags its border: the program learns of the new size from
 // the server, as it would then. False when it cannot be asked here.
 bool resize_window(unsigned long window, int width, int height);
+// Moves a top-level window through the X server so that its top left stands
+// at (x, y) of the screen, as a window manager does when the user drags it
+// by its title.
+bool move_window(unsigned long window, int x, int y);
 
 // The top-level window that has the X keyboard focus (the one typed keys go
 // to, of whichever program), with its title. Id 0 and no title while the

@@ -81,6 +81,12 @@ IPanel::IPanel(const IPanel& o)
 
 IPanel::~IPanel() = default;
 
+void IPanel::set_frt(const FRect& r) {
+  if (r == m_frt) return;
+  m_frt = r;
+  if (m_world) m_world->post_panel_places_changed();
+}
+
 void IPanel::set_tex(ITexture* t) { m_tex = t ? CMyComPtr<ITexture>(t) : lf3dtex::new_tex(m_world); }
 void IPanel::set_navi_tex(ITexture* t) { m_navi_tex = t ? CMyComPtr<ITexture>(t) : lf3dtex::new_tex(m_world); }
 

@@ -49,7 +49,9 @@ class IPanel : public IVisItem {
   IPanel(const IPanel& o);
 
   const FRect& get_frt() const { return m_frt; }
-  void set_frt(const FRect& r) { m_frt = r; }
+  // Every change of a panel's rectangle comes through here: the world's
+  // pages learn that the panel is drawn elsewhere.
+  void set_frt(const FRect& r);
   // The work area of the view in client pixels (the view's work area over
   // its anti-aliasing scale); panel rectangles are fractions of it. It can
   // be empty (an extreme ratio in a small view): then nothing converts.

@@ -92,6 +92,10 @@ CVport::~CVport() = default;
 
 CCamera& CVport::get_camera() { return m_cam_obj->cam; }
 
+void CVport::on_work_aera_moved() {
+  if (m_world) m_world->post_panel_places_changed();
+}
+
 CAeraCfg* CVport::get_aera_cfg() {
   if (m_world && (m_world->get_world_state() == WS_UI_EDIT || m_world->get_world_state() == WS_RUN)) {
     m_world->ui_aera_cfg.set_all_same(0);

@@ -68,6 +68,11 @@ class CVport : public CBaseVport {
   void set_editing_aids(int on) { m_editing_aids = on ? 1 : 0; }
   int shows_editing_aids() const { return m_editing_aids; }
 
+ protected:
+  // The interface's panels are drawn elsewhere in this view: the world tells
+  // its pages.
+  void on_work_aera_moved() override;
+
  private:
   // set_def_cam_position with the far plane reaching the box `reach` too.
   void place_own_cam(int position, const CBox& box, const CBox& reach);

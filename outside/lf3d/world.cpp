@@ -18,6 +18,7 @@
 #include "render/material/material.h"
 #include "outside/lf3d/runtime.h"
 #include "outside/lf3d/worldinfo.h"
+#include "outside/lf3d/worldnotices.h"
 #include "outside/lfmdl/meshgen.h"
 #include "render/rwnd/mousetool.h"
 
@@ -108,7 +109,7 @@ class CCloneCmd : public CCmd {
 
 }  // namespace
 
-CBaseWorld::CBaseWorld() : core(new gCore()), m_mailbox(new QObject()) {
+CBaseWorld::CBaseWorld() : m_mailbox(new CWorldNotices()), core(new gCore()) {
   // Scenes may hold animated textures: the texture layer learns to read
   // ".atx" files before the first scene loads.
   install_atx_animation();
@@ -203,6 +204,15 @@ void CBaseWorld::post_ui_refresh(int flags) {
     const int f = m_posted_flags;
     m_posted_flags = 0;
     if (f) update_ui(f);
+  });
+}
+
+void CBaseWorld::post_panel_places_changed() {
+  if (m_places_notice_posted || !m_mailbox) return;
+  m_places_notice_posted = true;
+  platform::ui::post(m_mailbox.get(), [this]() {
+    m_places_notice_posted = false;
+    emit m_mailbox->panel_places_changed();
   });
 }
 

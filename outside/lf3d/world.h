@@ -43,7 +43,7 @@ class CDevice;
 class CMouseTool;
 class CRunTime;
 class CSaveOpt;
-class QObject;
+class CWorldNotices;
 class QWidget;
 
 // Fill modes of api_set_fillmode.
@@ -53,6 +53,12 @@ enum LF_FILL_MODE : int { LF_FILL_POINT = 0, LF_FILL_WIRE = 1, LF_FILL_SOLID_WIR
 enum LF_WORLD_STATE : int { WS_SCENE_EDIT = 1, WS_UI_EDIT = 2, WS_RUN = 5 };
 
 class CBaseWorld {
+ private:
+  // Made before the members below, which post to it while they are made.
+  std::unique_ptr<CWorldNotices> m_mailbox;  // posted refreshes die with the world
+  int m_posted_flags = 0;
+  bool m_places_notice_posted = false;
+
  public:
   using vis_list = std::vector<IVisItem*>;
 
@@ -298,6 +304,11 @@ class CBaseWorld {
   // Queues update_ui with the flags on the user-interface thread, never
   // from inside the caller; the flags of a burst gather into one call.
   void post_ui_refresh(int flags);
+  // Called wherever the place a panel is drawn at is set (its rectangle,
+  // a view's work area): queues one panel_places_changed() of notices()
+  // for the whole burst.
+  void post_panel_places_changed();
+  CWorldNotices* notices() const { return m_mailbox.get(); }
 
   // ---- members read and written directly ----
   gCore* core = nullptr;  // created and owned by the world
@@ -423,8 +434,6 @@ class CBaseWorld {
   bool m_pending_valid = false;
   int m_save_error = 0;
   CStartupInfo m_startup;
-  std::unique_ptr<QObject> m_mailbox;  // posted refreshes die with the world
-  int m_posted_flags = 0;
 };
 
 // Helpers shared with the editor.

@@ -63,8 +63,12 @@ void CBaseVport::update_aera_for_client_size(int cx, int cy) {
   const int scale = m_aa_scale < 1 ? 1 : m_aa_scale;
   const int w = cx > 0 ? cx * scale : 0, h = cy > 0 ? cy * scale : 0;
   m_vport = gfx::Viewport{0, 0, std::uint32_t(w), std::uint32_t(h), 0.0f, 1.0f};
+  const IRect work = m_work;
   get_aera_cfg()->recal_aera(IRect(0, 0, w, h), m_work, m_outside, m_3d, m_border);
+  if (m_work != work) on_work_aera_moved();
 }
+
+void CBaseVport::on_work_aera_moved() {}
 
 // ------------------------------------------------------------ the frame
 bool CBaseVport::begin_render() {

@@ -119,6 +119,9 @@ class CBaseVport {
   void restore_vport(const gfx::Viewport* vp);
 
  protected:
+  // Called after the work area was computed anew at another place or size
+  // (what is drawn in it moved); the base does nothing.
+  virtual void on_work_aera_moved();
   // Clears each rectangle that has an area (in block mode mapped into the
   // current block first) with the view's clear flags.
   void clear_rects(const IRect* rects, int count, std::uint32_t color);

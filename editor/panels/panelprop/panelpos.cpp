@@ -11,6 +11,7 @@
 #include "editor/panels/panelprop/panelpick.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/world.h"
+#include "outside/lf3d/worldnotices.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/wraplayout.h"
@@ -62,6 +63,14 @@ CDlgPanelProp1::CDlgPanelProp1(QWidget* parent) : CChildDlg(parent) {
 }
 
 CDlgPanelProp1::~CDlgPanelProp1() = default;
+
+void CDlgPanelProp1::init_3d_envment_once(CBaseWorld* world) {
+  CChildDlg::init_3d_envment_once(world);
+  // The figures are pixels of the view: they change whenever the panel or
+  // the view's work area does, whoever changed it.
+  disconnect(m_places);
+  if (world) m_places = connect(world->notices(), &CWorldNotices::panel_places_changed, this, [this] { update_ui(1); });
+}
 
 void CDlgPanelProp1::update_ui(int) {
   IPanel* panel = panelprop::the_panel(m_world);

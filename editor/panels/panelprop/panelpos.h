@@ -16,6 +16,8 @@ class CDlgPanelProp1 : public CChildDlg {
   explicit CDlgPanelProp1(QWidget* parent = nullptr);
   ~CDlgPanelProp1() override;
 
+  // Keeps the world and follows the places where its panels are drawn.
+  void init_3d_envment_once(CBaseWorld* world) override;
   void update_ui(int flags) override;
 
   // A side typed or dragged in an edit moves that side of the last selected
@@ -32,4 +34,5 @@ class CDlgPanelProp1 : public CChildDlg {
   CSuperEdit* m_bottom = nullptr;  // 1178
   QLabel* m_size = nullptr;        // 1038
   QCheckBox* m_visible = nullptr;  // 3530
+  QMetaObject::Connection m_places;  // to the world's notice of moved panels
 };

@@ -1,7 +1,8 @@
 // The interface designer page in the editor: entering and leaving world
 // state 2 with the remembered layout, the panel list, the drawing order and
 // its guards, the creation button, a panel drawn with the mouse landing
-// where it was drawn, work-area edits marking the scene, the
+// where it was drawn, the position figures following wherever a panel is
+// drawn, work-area edits marking the scene, the
 // posted selection refresh, and the style library (previews, loading a
 // style twice, a damaged style).
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -235,11 +237,14 @@ TEST_F(UiPageTest, APanelDrawnWithTheMouseLandsWhereItWasDrawn) {
   }
 }
 
-// The position page shows the panel's rectangle in pixels of the view; when
-// the user makes the main window smaller, the view shrinks, the panel with
-// it, and the page's figures follow without the panel being chosen again.
-// The panel itself (what a save writes) stays as it was.
-TEST_F(UiPageTest, PositionFiguresFollowTheViewWhenTheWindowIsResized) {
+// The position page shows the panel's rectangle in pixels of the view.
+// Whatever moves the place where the panel is drawn (the work area's ratio
+// settings, the window made smaller, the panel dragged), the page's figures
+// follow without the panel being chosen again, for a drawn panel and for
+// the page's 3D area alike. A step of a figure then starts from what is
+// drawn. Changes of the view alone leave the panel (what a save writes) as
+// it was.
+TEST_F(UiPageTest, PositionFiguresFollowWhereThePanelIsDrawn) {
   CChildView* view = nullptr;
   CVport* vp = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenDesigner(view, vp));
@@ -248,7 +253,8 @@ TEST_F(UiPageTest, PositionFiguresFollowTheViewWhenTheWindowIsResized) {
   // A panel drawn with the mouse from one corner to the other.
   ASSERT_NO_FATAL_FAILURE(DrawPanel(view->mapTo(frame, QPoint(300, 200)), view->mapTo(frame, QPoint(460, 330))));
   ASSERT_TRUE(lftest::wait_until([&] { return active()->panels.size() == 1; }));
-  IPanel* panel = active()->panels.back();
+  IPanel* drawn = active()->panels.back();
+  IPanel* area3d = active()->get_3d_aera_panel();
   frame->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
 
   std::vector<CSuperEdit*> edits;
@@ -258,6 +264,11 @@ TEST_F(UiPageTest, PositionFiguresFollowTheViewWhenTheWindowIsResized) {
   }
   auto* size = frame->findChild<QLabel*>("ctl_1038");
   ASSERT_NE(size, nullptr);
+  auto* fixed = page->findChild<QWidget*>("ctl_3292");
+  auto* stretch = page->findChild<QWidget*>("ctl_3293");
+  auto* ratio_w = page->findChild<CSuperEdit*>("ctl_3285");
+  ASSERT_TRUE(fixed && stretch && ratio_w);
+  IPanel* panel = drawn;
   const auto shown = [&] {
     std::vector<int> v;
     for (CSuperEdit* e : edits) v.push_back(static_cast<int>(e->get_pos()));
@@ -271,22 +282,81 @@ TEST_F(UiPageTest, PositionFiguresFollowTheViewWhenTheWindowIsResized) {
     const std::vector<int> r = on_screen();
     return "Width=" + std::to_string(r[2] - r[0]) + ", Height=" + std::to_string(r[3] - r[1]);
   };
-  ASSERT_TRUE(lftest::wait_until([&] { return shown() == on_screen(); })) << "the page never showed the panel";
-  const std::vector<int> before = shown();
-  const FRect frt = panel->get_frt();
+  // The panel's row in the panel list clicked, as the user chooses it.
+  const auto choose = [&](IPanel* p) {
+    const int row = panels->find_index_from_ptr_binded(p, 1);
+    ASSERT_GE(row, 0);
+    const QModelIndex index = panels->model()->index(row, 0);
+    panels->scrollTo(index);
+    QTest::mouseClick(panels->viewport(), Qt::LeftButton, Qt::NoModifier, panels->visualRect(index).center());
+    ASSERT_EQ(world->selection.get_last(LF_CLASS_PANEL), p);
+  };
+  // The panel's left edge taken a quarter down its height (away from its
+  // corners and the edge's middle: a move) and dragged by (dx, dy); the
+  // pointer comes there first, as the tool finds what to drag on hovering.
+  const auto drag_by = [&](int dx, int dy) {
+    const IRect r = panel->get_screen_rect(vp);
+    const QPoint from = view->mapTo(frame, QPoint(r.left + 1, r.top + (r.bottom - r.top) / 4));
+    ASSERT_NO_FATAL_FAILURE(DrawPanel(from, from + QPoint(dx, dy)));
+  };
+  const auto window_smaller = [&] {
+    const QSize smaller = frame->size() - QSize(260, 180);
+    ASSERT_TRUE(lftest::resize_window(frame->winId(), smaller.width(), smaller.height()));
+    ASSERT_TRUE(lftest::wait_until([&] { return frame->size() == smaller; }));
+  };
+  const auto type_ratio_width = [&](const char* text) {
+    ratio_w->setFocus();
+    ratio_w->selectAll();
+    QTest::keyClicks(ratio_w, text);
+    QTest::keyClick(ratio_w, Qt::Key_Return);
+  };
 
-  // The window dragged smaller, as the window system resizes it.
-  const QSize smaller = frame->size() - QSize(260, 180);
-  ASSERT_TRUE(lftest::resize_window(frame->winId(), smaller.width(), smaller.height()));
-  ASSERT_TRUE(lftest::wait_until([&] { return frame->size() == smaller; }));
-  ASSERT_NE(on_screen(), before) << "the panel did not move with the view";
-  EXPECT_TRUE(lftest::wait_until([&] { return shown() == on_screen(); }))
-      << "shown " << ::testing::PrintToString(shown()) << ", on the screen " << ::testing::PrintToString(on_screen());
-  EXPECT_EQ(size->text().toStdString(), size_text());
-  EXPECT_EQ(panel->get_frt().left, frt.left);
-  EXPECT_EQ(panel->get_frt().top, frt.top);
-  EXPECT_EQ(panel->get_frt().right, frt.right);
-  EXPECT_EQ(panel->get_frt().bottom, frt.bottom);
+  const struct {
+    const char* name;
+    IPanel* panel;
+    bool moves_panel;  // the panel's own rectangle changes
+    std::function<void()> act;
+  } cases[] = {
+      {"panel dragged", drawn, true, [&] { drag_by(30, 20); }},
+      {"固定", drawn, false, [&] { QTest::mouseClick(fixed, Qt::LeftButton); }},
+      {"ratio width typed", drawn, false, [&] { type_ratio_width("16"); }},
+      {"自动与窗口一致", drawn, false, [&] { QTest::mouseClick(stretch, Qt::LeftButton); }},
+      {"window made smaller", drawn, false, window_smaller},
+      {"固定, the 3D area", area3d, false, [&] { QTest::mouseClick(fixed, Qt::LeftButton); }},
+      {"自动与窗口一致, the 3D area", area3d, false, [&] { QTest::mouseClick(stretch, Qt::LeftButton); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel = c.panel;
+    if (world->selection.get_last(LF_CLASS_PANEL) != panel) {
+      ASSERT_NO_FATAL_FAILURE(choose(panel));
+    }
+    ASSERT_TRUE(lftest::wait_until([&] { return shown() == on_screen(); })) << "the page never showed the panel";
+    const std::vector<int> before = shown();
+    const FRect frt = panel->get_frt();
+    ASSERT_NO_FATAL_FAILURE(c.act());
+    ASSERT_TRUE(lftest::wait_until([&] { return on_screen() != before; })) << "the panel is drawn where it was";
+    EXPECT_TRUE(lftest::wait_until([&] { return shown() == on_screen(); }))
+        << "shown " << ::testing::PrintToString(shown()) << ", on the screen " << ::testing::PrintToString(on_screen());
+    EXPECT_EQ(size->text().toStdString(), size_text());
+    if (c.moves_panel) continue;
+    EXPECT_EQ(panel->get_frt().left, frt.left);
+    EXPECT_EQ(panel->get_frt().top, frt.top);
+    EXPECT_EQ(panel->get_frt().right, frt.right);
+    EXPECT_EQ(panel->get_frt().bottom, frt.bottom);
+  }
+
+  // After 固定 the user steps the left figure up: the panel's left side
+  // moves one pixel from where it is drawn, the others stay.
+  panel = drawn;
+  ASSERT_NO_FATAL_FAILURE(choose(drawn));
+  QTest::mouseClick(fixed, Qt::LeftButton);
+  ASSERT_TRUE(lftest::wait_until([&] { return shown() == on_screen(); }));
+  std::vector<int> want = on_screen();
+  ++want[0];
+  QTest::keyClick(edits[0], Qt::Key_Up);
+  EXPECT_EQ(on_screen(), want);
+  EXPECT_EQ(shown(), want);
 }
 
 TEST_F(UiPageTest, AWorkAeraEditMakesClosingAskToSave) {

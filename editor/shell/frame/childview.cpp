@@ -28,17 +28,6 @@ void CChildView::paintEvent(QPaintEvent* e) {
   if (m_split && g_mainframe && g_mainframe->GetSplitWnd()) g_mainframe->GetSplitWnd()->RedrawSplitBars();
 }
 
-void CChildView::resizeEvent(QResizeEvent* e) {
-  CRenderWindow::resizeEvent(e);
-  // Minimised, the view keeps its areas (see the base): nothing to follow.
-  if (!m_world || window()->isMinimized() || !get_view() ||
-      get_view() != static_cast<CBaseVport*>(m_world->get_active_view()))
-    return;
-  // Posted: a resize comes in bursts (a window dragged larger), and the
-  // pages are refreshed once for the last size.
-  m_world->post_ui_refresh(1);
-}
-
 void CChildView::mousePressEvent(QMouseEvent* e) {
   const int activated = ActivateViewOnClick(this);
   // A right or middle click on an inactive pane only activates it; the left

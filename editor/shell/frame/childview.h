@@ -23,9 +23,6 @@ class CChildView : public CRenderWindow {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
-  // The active view's pixels changed: pages that show pixels of it (a
-  // panel's rectangle on the screen) follow.
-  void resizeEvent(QResizeEvent* e) override;
 };
 
 // The view takes the focus; a split pane that is not the active view

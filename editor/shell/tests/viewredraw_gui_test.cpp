@@ -1,13 +1,16 @@
 // Every way of moving a view's camera (or of changing what the views show)
 // from the tool-button bar, the keys and the panels draws the views it
 // changed at once: the picture on the screen changes with no further input.
+// Behind a modal dialog the views go on drawing the whole scene.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/saveas.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/splitwnd.h"
@@ -28,8 +32,21 @@
 #include "outside/lfui/buttonst.h"
 #include "platform/ui/ui.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
+
+#include <X11/keysym.h>
 
 namespace {
+
+// Drawn: more than one colour, and not the black of a window never drawn.
+bool drawn(const QImage& img) {
+  if (img.isNull()) return false;
+  const QRgb first = img.pixel(0, 0);
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2)
+      if (img.pixel(x, y) != first) return true;
+  return false;
+}
 
 class ViewRedraw : public studiotest::EditorTest {
  protected:
@@ -117,15 +134,6 @@ class ViewRedraw : public studiotest::EditorTest {
     for (int y = 0; y < a.height(); ++y)
       for (int x = 0; x < a.width(); ++x) n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
     return static_cast<double>(n) / (static_cast<double>(a.width()) * a.height());
-  }
-  // Drawn: more than one colour, and not the black of a window never drawn.
-  static bool drawn(const QImage& img) {
-    if (img.isNull()) return false;
-    const QRgb first = img.pixel(0, 0);
-    for (int y = 0; y < img.height(); y += 2)
-      for (int x = 0; x < img.width(); x += 2)
-        if (img.pixel(x, y) != first) return true;
-    return false;
   }
   // The pictures of the views once the world's state shows in them: each
   // view drawn, and nothing left to draw them again (the same pictures in
@@ -217,6 +225,115 @@ TEST_F(ViewRedraw, ACameraMoveOrAnUndoShowsInTheViewsAtOnce) {
       EXPECT_GT(changed(before[i], grab(shown[i])), 0.02) << "view " << i << " still shows its old picture";
     }
   }
+}
+
+// What the screen shows where the view's window stands: the view and
+// whatever window lies over it.
+QImage screen_at(CChildView* v) {
+  QWindow* w = v->get_present_window();
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  QScreen* s = w->screen();
+  return s ? s->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage() : QImage();
+}
+
+// The pixels of the pictures that differ outside `skip`.
+long differing_outside(const QImage& a, const QImage& b, const QRect& skip) {
+  if (a.isNull() || a.size() != b.size()) return -1;
+  long n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (!skip.contains(x, y)) n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+  return n;
+}
+
+class ModalRedraw : public studiotest::EditorTest {
+ protected:
+  // Where each model's middle shows in the view.
+  static std::vector<QPoint> model_points(CVport* vp) {
+    std::vector<QPoint> out;
+    for (const auto& m : g_world->model_scene.models) {
+      VEC at;
+      if (vp->proj_3dpos_to_screen(m->get_box().center(), at, m->get_wts()))
+        out.emplace_back(static_cast<int>(at.x), static_cast<int>(at.y));
+    }
+    return out;
+  }
+  // The main window at that size, as the window system makes it.
+  static void resize_frame(const QSize& size) {
+    ASSERT_TRUE(lftest::resize_window(g_mainframe->winId(), size.width(), size.height()));
+    ASSERT_TRUE(lftest::wait_until([&] { return g_mainframe->size() == size; }));
+  }
+  // The view's picture on the screen once nothing is left to draw: the
+  // same in several turns of the event loop in a row.
+  static QImage settled(CChildView* view) {
+    g_world->update_all_views();
+    QImage last;
+    int same = 0;
+    EXPECT_TRUE(lftest::wait_until([&] {
+      QImage now = screen_at(view);
+      same = drawn(now) && now == last ? same + 1 : 0;
+      last = std::move(now);
+      return same >= 5;
+    }));
+    return last;
+  }
+};
+
+// The demo open, the user asks for File > Save As with the keyboard. The
+// dialog stands over the middle of the view, where the models are; the user
+// drags it aside, and the main window is made smaller while the dialog is
+// open (as a window manager or a change of the screen does): the view draws
+// itself again at once, and shows the whole scene, models and all, as it
+// does at that size without the dialog.
+TEST_F(ModalRedraw, TheViewBehindAModalDialogKeepsDrawingTheScene) {
+  ASSERT_TRUE(start({studiotest::copy_of_demo(dir.path() / "demo")}));
+  hide_splash();
+  CChildView* view = g_mainframe->GetSingleView();
+  ASSERT_NE(view, nullptr);
+  CVport* vp = g_world->get_active_view();
+  ASSERT_EQ(static_cast<CBaseVport*>(vp), view->get_view());
+
+  // The scene at the smaller size, drawn with no dialog open.
+  const QSize full = g_mainframe->size(), smaller = full - QSize(200, 150);
+  ASSERT_NO_FATAL_FAILURE(resize_frame(smaller));
+  const QImage want = settled(view);
+  const std::vector<QPoint> models_small = model_points(vp);
+  ASSERT_NO_FATAL_FAILURE(resize_frame(full));
+  settled(view);
+  const std::vector<QPoint> models = model_points(vp);
+  ASSERT_GE(models.size(), 3u);
+
+  bool looked = false;
+  lftest::when_modal<CDlgSaveAs>([&](CDlgSaveAs* dlg) {
+    looked = true;
+    const auto in_view = [&](const QRect& global) {
+      return QRect(view->get_present_window()->mapFromGlobal(global.topLeft()), global.size());
+    };
+    ASSERT_TRUE(lftest::wait_for_server_size(dlg));
+    const QRect over = in_view(dlg->frameGeometry());
+    ASSERT_TRUE(std::any_of(models.begin(), models.end(), [&](const QPoint& p) { return over.contains(p); }))
+        << "the dialog hides no model";
+    // Dragged to the screen's bottom right corner.
+    const QRect screen = dlg->screen()->geometry();
+    const QPoint corner = screen.bottomRight() - QPoint(dlg->frameGeometry().width(), dlg->frameGeometry().height());
+    ASSERT_TRUE(lftest::move_window(dlg->winId(), corner.x(), corner.y()));
+    ASSERT_TRUE(lftest::wait_until([&] { return dlg->frameGeometry().topLeft() == corner; }));
+    ASSERT_NO_FATAL_FAILURE(resize_frame(smaller));
+    const QRect aside = in_view(dlg->frameGeometry());
+    for (const QPoint& p : models_small) ASSERT_FALSE(aside.contains(p)) << "the dialog still hides a model";
+    long differing = -1;
+    EXPECT_TRUE(lftest::wait_until([&] { return (differing = differing_outside(screen_at(view), want, aside)) == 0; }))
+        << differing << " pixels of the view differ from the scene drawn without the dialog";
+    dlg->findChild<QAbstractButton*>("ctl_2")->click();
+  });
+  ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
+  {
+    lftest::HeldKey alt(XK_Alt_L);
+    lftest::HeldKey f(XK_f);
+  }
+  ASSERT_TRUE(lftest::wait_until([] { return QApplication::activePopupWidget() != nullptr; }));
+  { lftest::HeldKey a(XK_a); }
+  EXPECT_TRUE(lftest::wait_until([&] { return looked && !QApplication::activeModalWidget(); }));
 }
 
 }  // namespace
