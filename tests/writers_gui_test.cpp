@@ -3,6 +3,8 @@
 // left as it was. The rows are in writers/; this runs them.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -13,10 +15,13 @@
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "editor/panels/material/matlibpanel.h"
 #include "editor/panels/tests/frametest.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
+#include "outside/lfui/imagelist.h"
 #include "platform/folders/folders.h"
 #include "platform/gfx/device.h"
 #include "testsupport/owndisk.h"
@@ -39,6 +44,20 @@ void open_scene(Run& run, const std::string& scene) {
   dialogs.accept({scene});
   run.frame()->OnFileOpen();
   EXPECT_EQ(run.world()->get_project_filename(), scene);
+}
+
+void apply_library_material(Run& run, const std::string& entry) {
+  ASSERT_TRUE(run.frame()->OnCommand(32893));  // 选择 > 所有可见对象
+  ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
+  ASSERT_NE(g_matlib_panel, nullptr);
+  g_matlib_panel->ShowTab(0);
+  CImageListCtrl* list = g_matlib_panel->GetSysList();
+  const int item = list->find_from_filename((run.install() / "SysDataE" / "matlib" / (entry + ".jpg")).string());
+  ASSERT_GE(item, 0) << entry;
+  list->select_item(item, 0);
+  auto* ok = g_matlib_panel->findChild<QAbstractButton*>("ctl_1");
+  ASSERT_NE(ok, nullptr);
+  ok->click();
 }
 
 namespace {
@@ -150,9 +169,10 @@ class RowRun : public Run {
 
 const char* disk_name(Disk d) { return d == Disk::read_only ? "read-only folder" : "full disk"; }
 
-// Texts that name a file the user never made: the writers' staging names and
-// the private working folders.
-const char* const kPrivateNames[] = {"-temp-", "~save-", "~mtl-", "~pak", "~pmetdfl", ".~lfinst", ".~lf-"};
+// Texts that name a file the user never made: the writers' staging names
+// (".~lfcopy-", ".~lfmake-", ".~lfinst-", ".lfsave-"...) and the private
+// working folders.
+const char* const kPrivateNames[] = {"-temp-", "~save-", "~mtl-", "~pak", "~pmetdfl", ".~lf", ".lfsave-", ".lfprobe-"};
 
 TEST(Writers, EveryWriterSaysWhatWhereAndWhyAndLeavesItsFolderAsItWas) {
   owndisk::ThreadMounts mounts;

@@ -107,6 +107,9 @@ int CCommonWorld::api_exp_avi_frames(QWidget* parent) {
   file_overwrite_flag overwrite = fo_ask;
   int written = 0;
   std::string failed;
+  // The pictures this export adds to the folder: when it fails they go again,
+  // so that no part of the sequence is left looking like the whole video.
+  std::vector<std::string> made;
   std::vector<std::uint8_t> rgb, jpeg;
   const std::string read_error = player.read_all_frames([&](const platform::media::Frame& f) {
     if (!failed.empty()) return;
@@ -114,7 +117,9 @@ int CCommonWorld::api_exp_avi_frames(QWidget* parent) {
     std::snprintf(number, sizeof number, "_%04lld", static_cast<long long>(f.number));
     const std::string target = out_dir + stem + number + ".jpg";
     progress.set_pos(static_cast<int>(std::min<std::int64_t>(f.number + 1, expected)));
-    if (std::filesystem::exists(target)) {
+    std::error_code ec;
+    const bool fresh = !std::filesystem::exists(std::filesystem::symlink_status(target, ec));
+    if (!fresh) {
       if (overwrite == fo_skip_all) return;
       if (overwrite == fo_ask) {
         const fo_dlg_btn answer = pop_file_overwrite_dlg(video.paths[0].c_str(), target.c_str(), nullptr);
@@ -142,10 +147,15 @@ int CCommonWorld::api_exp_avi_frames(QWidget* parent) {
       failed = "无法写入文件 " + target + ":\n" + why;
       return;
     }
+    if (fresh) made.push_back(target);
     ++written;
   });
   progress.end();
   if (!failed.empty()) {
+    for (const std::string& file : made) {
+      std::error_code ec;
+      if (std::filesystem::remove(file, ec)) --written;
+    }
     message_box(failed, "LFD-Studio", Buttons::Ok, Icon::Warning, parent);
   } else if (!read_error.empty() && core && core->log) {
     core->log->add_log(log_warning, "视频读取中断: ", read_error.c_str());

@@ -33,8 +33,11 @@ class CCommonWorld : public CBaseWorld {
   // all files) into a folder the user chooses, in order, as
   // "<video name>_0000.jpg" upward, with progress on the core's status
   // sink. Existing files go through the overwrite question; a file the
-  // player refuses is explained in a box and nothing is written. The
-  // number of pictures written.
+  // player refuses is explained in a box and nothing is written. A picture
+  // that cannot be written stops the export with a box naming it and the
+  // system's reason; the pictures it had added to the folder go again (those
+  // it replaced with the user's leave are whole new ones). The number of
+  // pictures written and kept.
   int api_exp_avi_frames(QWidget* parent = nullptr);
   // A pick tool (named `name`, "MtPick" by default): each click hands the
   // picked object (or null) to the callback, whose nonzero answer ends the

@@ -2,8 +2,9 @@
 // editors' list in preset.ini, the recent scenes in the user's settings, a
 // picture of the view (文件 > 导出图片), a material library entry's textures
 // copied into the temporary folder when it is applied, the editor's own
-// screenshot (--lf-screenshot), the video memory probe's gpuprobe.ini and
-// the scene type's registration (typebinder).
+// screenshot (--lf-screenshot), the video memory probe's gpuprobe.ini, the
+// scene type's registration (typebinder) and a video's pictures
+// (导出AVI序列帧).
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
@@ -15,13 +16,12 @@
 #include <vector>
 
 #include "editor/panels/image/dlgassignimgeditor.h"
-#include "editor/panels/material/matlibpanel.h"
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/world/world.h"
-#include "outside/lfui/imagelist.h"
 #include "platform/process/process.h"
+#include "platform/tests/testvideo.h"
 #include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
 
@@ -47,6 +47,47 @@ void run_program(Run& run, const std::string& name, const std::vector<std::strin
   EXPECT_TRUE(r.exited) << name;
   EXPECT_NE(r.exit_code, 0) << name << " says it succeeded";
   run.told_stderr += err;
+}
+
+constexpr int kVideoFrames = 6;
+
+// 导出AVI序列帧 on a video of six frames, into the row's folder "pictures/".
+Row video_pictures_row(Disk disk, std::uintmax_t room) {
+  Row r;
+  r.writer = room ? "video pictures (导出AVI序列帧) with room for the first pictures"
+                  : "video pictures (导出AVI序列帧)";
+  r.disk = disk;
+  r.room = room;
+  r.prepare = [](Run& run) {
+    run.open_editor();
+    const fs::path video = run.dir().path() / "videos" / "clip.avi";
+    fs::create_directories(video.parent_path());
+    EXPECT_EQ(testvideo::write(video, testvideo::Kind::MjpegAvi, kVideoFrames, 64, 48), "");
+    const fs::path folder = run.dir().path() / "pictures";
+    fs::create_directories(folder);
+    return folder;
+  };
+  r.act = [](Run& run) {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(run.dir().path() / "videos" / "clip.avi").string()});
+    dialogs.accept({run.folder.string()});
+    ASSERT_TRUE(run.frame()->OnCommand(32960));
+  };
+  // The first picture that could not be written, and why.
+  r.told = {room ? "{folder}/clip_000" : "{folder}/clip_0000.jpg", "{why}"};
+  r.then = [](Run& run) {
+    // With room, every picture is there (asked about none: none was left).
+    for (int i = 0; i < kVideoFrames; ++i)
+      ASSERT_FALSE(fs::exists(run.folder / ("clip_000" + std::to_string(i) + ".jpg"))) << i;
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(run.dir().path() / "videos" / "clip.avi").string()});
+    dialogs.accept({run.folder.string()});
+    ASSERT_TRUE(run.frame()->OnCommand(32960));
+    EXPECT_TRUE(run.boxes->texts().empty()) << ::testing::PrintToString(run.boxes->texts());
+    for (int i = 0; i < kVideoFrames; ++i)
+      EXPECT_TRUE(fs::is_regular_file(run.folder / ("clip_000" + std::to_string(i) + ".jpg"))) << i;
+  };
+  return r;
 }
 
 }  // namespace
@@ -140,15 +181,7 @@ std::vector<Row> editor_rows() {
     r.act = [](Run& run) {
       ASSERT_TRUE(run.open_editor());
       open_scene(run, (run.dir().path() / "scenes" / "demo.lfd").string());
-      ASSERT_TRUE(run.frame()->OnCommand(32893));  // 选择 > 所有可见对象
-      ASSERT_TRUE(run.frame()->OnCommand(ID_MATLIB));
-      ASSERT_NE(g_matlib_panel, nullptr);
-      g_matlib_panel->ShowTab(0);
-      CImageListCtrl* list = g_matlib_panel->GetSysList();
-      const int item = list->find_from_filename((run.install() / "SysDataE" / "matlib" / "Brick.jpg").string());
-      ASSERT_GE(item, 0);
-      list->select_item(item, 0);
-      g_matlib_panel->findChild<QAbstractButton*>("ctl_1")->click();
+      apply_library_material(run, "Brick");
     };
     r.told = {"Brick.material", "{folder}: {why}"};
     // The editor's private folder in the temporary folder is its own.
@@ -213,7 +246,13 @@ std::vector<Row> editor_rows() {
     };
     rows.push_back(r);
     r.check = nullptr;
+
+    // 导出AVI序列帧: one picture per frame of a video into a folder.
+    rows.push_back(video_pictures_row(disk, 0));
   }
+  // Room for the first pictures only: those made go again, so that no
+  // part of the sequence is left as if it were the video's.
+  rows.push_back(video_pictures_row(Disk::full, 2 * 4096));
   return rows;
 }
 

@@ -1,6 +1,8 @@
-// The scene's own writers: File > Save, Save As (copying the textures, also
-// into a texture folder that cannot take them), Backup and Export selected
-// of an opened scene.
+// The scene's own writers: File > Save (also with the textures of an
+// applied material library entry kept beside the scene, and when leaving
+// the scene answers 是 to saving it), Save As (copying the textures, also
+// into a texture folder that cannot take them, and converting them to DDS
+// files), Backup and Export selected of an opened scene.
 #include <QLineEdit>
 #include <QTest>
 
@@ -15,7 +17,9 @@
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfui/buttonst.h"
+#include "platform/ui/ui.h"
 #include "testsupport/modal.h"
+#include "testsupport/testsupport.h"
 #include "tests/writers/writers.h"
 
 namespace writers {
@@ -63,11 +67,12 @@ fs::path opened_demo_with_textures(Run& run) {
   return opened_demo(run);
 }
 
-// File > Save As to `target`, browsed to, with the textures copied.
-void save_as_copying_textures(Run& run, const fs::path& target) {
+// File > Save As to `target`, browsed to, with the textures copied (as the
+// files they were loaded from, or in the format they are loaded in).
+void save_as_copying_textures(Run& run, const fs::path& target, bool as_loaded = false) {
   lftest::FileDialogScript dialogs;
   dialogs.accept({target.string()});
-  studiotest::answer_save_as(true);
+  studiotest::answer_save_as(true, as_loaded);
   EXPECT_TRUE(run.frame()->OnCommand(ID_FILE_SAVE_AS));
 }
 
@@ -122,6 +127,84 @@ std::vector<Row> scene_rows() {
     r.check = scene_as_before;
     r.prepare = opened_demo;
 
+    // Save As converting the textures into DDS files of the new scene's
+    // texture folder, which cannot take them.
+    r.writer = "scene File > Save As: the textures converted to DDS beside the new scene";
+    r.prepare = [](Run& run) {
+      const fs::path scenes = opened_demo_with_textures(run);
+      if (scenes.empty()) return fs::path();
+      fs::create_directories(scenes / "other_textures");
+      return scenes / "other_textures";
+    };
+    r.act = [](Run& run) { save_as_copying_textures(run, run.folder.parent_path() / "other.lfd", true); };
+    r.told = {"other_textures/: {why}"};
+    r.check = [](Run& run) {
+      const fs::path scenes = run.folder.parent_path();
+      EXPECT_EQ(run.world()->get_project_filename(), (scenes / "demo.lfd").string());
+      EXPECT_TRUE(run.world()->is_project_need_save());
+      EXPECT_FALSE(fs::exists(scenes / "other.lfd")) << "a scene without its textures";
+    };
+    r.then = [](Run& run) {
+      save_as_copying_textures(run, run.folder.parent_path() / "other.lfd", true);
+      EXPECT_EQ(run.world()->get_project_filename(), (run.folder.parent_path() / "other.lfd").string());
+      EXPECT_FALSE(lftest::TempDir::names_in(run.folder).empty()) << "no texture was kept";
+      // The small disk has no room for the converted pictures: the save
+      // keeps the files they came from instead.
+      if (run.disk == Disk::read_only) {
+        for (const std::string& name : lftest::TempDir::names_in(run.folder))
+          EXPECT_EQ(fs::path(name).extension(), ".dds") << name;
+      }
+    };
+    rows.push_back(r);
+    r.then = nullptr;
+
+    // File > Save of a scene that wears a material library entry: the
+    // entry's textures (in the editor's working copy) go into the scene's
+    // texture folder, which cannot take them; the scene's folder can.
+    r.writer = "scene File > Save: an applied library material's textures kept beside the scene";
+    r.prepare = [](Run& run) {
+      const fs::path scenes = opened_demo(run);
+      if (scenes.empty()) return fs::path();
+      apply_library_material(run, "Brick");
+      fs::create_directories(scenes / "demo_textures");
+      return scenes / "demo_textures";
+    };
+    r.act = [](Run& run) { run.frame()->OnCommand(ID_FILE_SAVE); };
+    r.told = {"brick.png -> demo_textures/: {why}"};
+    r.check = [](Run& run) {
+      EXPECT_EQ(run.world()->get_project_filename(), (run.folder.parent_path() / "demo.lfd").string());
+      EXPECT_TRUE(run.world()->is_project_need_save()) << "the failed save counts as not saved";
+    };
+    r.then = [](Run& run) {
+      run.frame()->OnCommand(ID_FILE_SAVE);
+      EXPECT_FALSE(run.world()->is_project_need_save()) << ::testing::PrintToString(run.boxes->texts());
+      EXPECT_TRUE(fs::is_regular_file(run.folder / "brick.png")) << "the texture was not kept";
+    };
+    rows.push_back(r);
+    r.then = nullptr;
+    r.check = scene_as_before;
+    r.prepare = opened_demo;
+
+    // Leaving a changed scene asks 是否保存当前工程?; 是 saves it, and a save
+    // that fails leaves the scene open as it was. File > New on the
+    // read-only folder, 退出 on the full disk.
+    {
+      const int command = disk == Disk::read_only ? ID_FILE_NEW : ID_APP_EXIT;
+      r.writer = command == ID_FILE_NEW ? "scene saved on leaving it (File > New, 是否保存当前工程? 是)"
+                                        : "scene saved on leaving it (退出, 是否保存当前工程? 是)";
+      r.act = [command](Run& run) {
+        run.boxes->answer(platform::ui::Answer::Yes);
+        EXPECT_TRUE(run.frame()->OnCommand(command));
+      };
+      r.told = {"是否保存当前工程?", "{folder}/demo.lfd", "{why}"};
+      r.check = [](Run& run) {
+        scene_as_before(run);
+        EXPECT_TRUE(run.frame()->isVisible()) << "the editor went without its scene";
+      };
+      rows.push_back(r);
+    }
+    r.check = scene_as_before;
+
     // File > 备份 and 导出选中: a copy of the scene (of its selection) with
     // its textures, the scene itself untouched.
     for (const bool selected : {false, true}) {
@@ -137,6 +220,25 @@ std::vector<Row> scene_rows() {
       r.told = {"{folder}/copy.lfd", "{why}", "备份过程中发生错误!"};
       rows.push_back(r);
     }
+  }
+  {
+    // Room for the scene file but not for its side files (".ini" beside
+    // it): the scene is not saved either, and the box names the side file
+    // as the scene's, never by its temporary name.
+    Row r;
+    r.writer = "scene File > Save with room for the scene file but not its side files";
+    r.disk = Disk::full;
+    r.room = pages(fs::file_size(Run::build_install() / "demo.lfd"));
+    r.prepare = opened_demo;
+    r.act = [](Run& run) { run.frame()->OnCommand(ID_FILE_SAVE); };
+    r.told = {"{folder}/demo.lfd", "demo.ini: {why}"};
+    r.check = scene_as_before;
+    r.then = [](Run& run) {
+      run.frame()->OnCommand(ID_FILE_SAVE);
+      EXPECT_FALSE(run.world()->is_project_need_save()) << ::testing::PrintToString(run.boxes->texts());
+      EXPECT_TRUE(fs::is_regular_file(run.folder / "demo.ini"));
+    };
+    rows.push_back(r);
   }
   return rows;
 }

@@ -112,6 +112,9 @@ struct Row {
 std::string demo_scene(Run& run, const std::string& name = "demo.lfd");
 // Opens the scene through File > Open in the row's editor, as the user does.
 void open_scene(Run& run, const std::string& scene);
+// 选择 > 所有可见对象, then the installation's material library entry `entry`
+// ("Brick") chosen in 材质库 and applied with 确定, as the user does.
+void apply_library_material(Run& run, const std::string& entry);
 
 // The room `bytes` take on the rows' disks, whose files take whole pages
 // of 4 KiB.
