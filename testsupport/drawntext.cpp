@@ -1,10 +1,13 @@
 #include "testsupport/drawntext.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextItem>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace lftest {
 
@@ -40,6 +43,14 @@ class RunRecorder : public QPaintEngine {
     DrawnRun run;
     run.text = item.text();
     run.box = t.mapRect(QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+    run.ink = run.box;
+    if (!run.text.isEmpty()) {
+      const QRectF glyphs = QFontMetricsF(item.font()).boundingRect(run.text);
+      const QRectF across = t.mapRect(QRectF(at.x() + glyphs.left(), at.y() - item.ascent(), glyphs.width(),
+                                             item.ascent() + item.descent()));
+      run.ink.setLeft(std::max(run.box.left(), across.left()));
+      run.ink.setRight(std::min(run.box.right(), across.right()));
+    }
     if (p->hasClipping()) run.clip = t.mapRect(p->clipBoundingRect());
     runs_->push_back(run);
   }

@@ -15,12 +15,15 @@ class QWidget;
 namespace lftest {
 
 // A run of text as the widget painted it: the characters (empty for a run
-// handed over as glyphs only), the box its advance and its line take, and
-// the clip it was drawn under (null when none), in the widget's own
-// coordinates.
+// handed over as glyphs only), the box its advance and its line take, the
+// part of that box its glyphs' ink takes across (all of it for a run of
+// glyphs only; a glyph reaching past the advance is the font's, as every
+// control sizes its texts by their advance) and the clip it was drawn
+// under (null when none), in the widget's own coordinates.
 struct DrawnRun {
   QString text;
   QRectF box;
+  QRectF ink;
   QRectF clip;
 };
 

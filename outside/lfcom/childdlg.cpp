@@ -1,7 +1,23 @@
 #include "outside/lfcom/childdlg.h"
 
 #include <QKeyEvent>
+#include <QLayout>
+#include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+// A page's body: as low as its layout allows at the width it is given, so
+// its frame scrolls only where the page is lower than that.
+class PageBody : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int heightForWidth(int width) const override {
+    return layout() ? layout()->totalMinimumHeightForWidth(width) : QWidget::heightForWidth(width);
+  }
+};
+
+}  // namespace
 
 CProcDialog::CProcDialog(QWidget* parent) : QDialog(parent) {
   if (parent) setWindowFlags(Qt::Widget);
@@ -46,6 +62,17 @@ void CChildDlg::on_set_active(int) {}
 void CChildDlg::init_3d_envment_once(CBaseWorld* world) { m_world = world; }
 void CChildDlg::update_ui(int) {}
 void CChildDlg::enable_controls(int enable) { enable_all_controls(this, enable); }
+
+QWidget* CChildDlg::scrolling_body() {
+  if (m_scroll) return m_scroll->widget();
+  m_scroll = new CScrollWnd(this);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->set_page(new PageBody);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_scroll);
+  return m_scroll->widget();
+}
 
 void CChildDlg::set_window_active(int active) {
   setVisible(active != 0);

@@ -59,6 +59,15 @@ class CChildDlg : public CProcDialog {
   CScrollWnd* get_scroll_wnd() const { return m_scroll; }
 
  protected:
+  // The widget a page laid out by a layout puts its controls and its
+  // layout on (made at the first call; later ones give the same). It fills
+  // the page in a scrolling frame that scrolls up and down only where the
+  // host gives the page less height than the layout's least (a larger
+  // desktop font, a short screen), so the controls keep their heights
+  // instead of being pressed flat over each other; it takes the page's
+  // width.
+  QWidget* scrolling_body();
+
   CBaseWorld* m_world = nullptr;
   CScrollWnd* m_scroll = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "outside/lfui/sizingbar.h"
 
+#include <QHBoxLayout>
 #include <QMainWindow>
 
 CSizingControlBar::CSizingControlBar(QWidget* parent) : QDockWidget(parent) {
@@ -31,7 +32,13 @@ void CSizingControlBar::set_gripper(bool gripper) {
     setTitleBarWidget(nullptr);
     delete old;
   } else if (!titleBarWidget()) {
-    setTitleBarWidget(new QWidget(this));  // an empty title: no strip
+    // An empty title: no strip. Its empty layout makes it ask for no
+    // height (a widget without one asks for -1, which the bar would take
+    // off its content's least height).
+    auto* title = new QWidget(this);
+    new QHBoxLayout(title);
+    title->layout()->setContentsMargins(0, 0, 0, 0);
+    setTitleBarWidget(title);
   }
 }
 

@@ -220,3 +220,57 @@ TEST(FitTextsIn, ADropListGrowsToShowEachChoiceWhole) {
     EXPECT_EQ(after->x(), combo->geometry().right() + 1 + 10);  // the gap it had
   }
 }
+
+namespace {
+
+// True when the control draws its text and every line of it stands inside
+// the control and the room it was drawn in, down and up (a line reaching a
+// pixel past loses nothing of its glyphs).
+bool line_whole(QWidget* w) {
+  const std::vector<lftest::DrawnRun> runs = lftest::drawn_runs(w);
+  if (runs.empty()) return false;
+  for (const lftest::DrawnRun& r : runs) {
+    QRectF room(w->rect());
+    if (!r.clip.isNull()) room &= r.clip;
+    if (r.box.top() < room.top() - 1.0 || r.box.bottom() > room.bottom() + 1.0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The height the font's line needs: a control placed at it shows its text
+// whole, at the usual font and at a large one; at half of it the text is
+// cut through.
+TEST(FitTextsIn, AControlAsHighAsItsLineNeedsShowsItWhole) {
+  for (int pixels : {0, 28}) {
+    SCOPED_TRACE(pixels);
+    QDialog dlg;
+    dlg.setFixedSize(300, 300);
+    if (pixels) {
+      QFont f = dlg.font();
+      f.setPixelSize(pixels);
+      dlg.setFont(f);
+    }
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::blue);
+    auto* combo = new QComboBox(&dlg);
+    combo->setIconSize(QSize(16, 16));
+    combo->addItem(QIcon(swatch), QStringLiteral("Normal"));
+    auto* field = new QLineEdit(QStringLiteral("100.00 (cm)"), &dlg);
+    auto* label = new QLabel(QStringLiteral("相机类型:"), &dlg);
+    const std::vector<QWidget*> controls{combo, new QPushButton(QStringLiteral("确 定"), &dlg), field, label};
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    for (QWidget* w : controls) {
+      SCOPED_TRACE(w->metaObject()->className());
+      w->resize(200, 20);
+      const int need = platform::ui::height_for_text(w);
+      EXPECT_GE(need, QFontMetrics(w->font()).height());
+      w->resize(200, need);
+      EXPECT_TRUE(line_whole(w));
+      w->resize(200, need / 2);
+      EXPECT_FALSE(line_whole(w));
+    }
+  }
+}

@@ -260,6 +260,40 @@ int combo_width_for(const QComboBox* combo) {
   return combo->width() - field.width() + need + 2;
 }
 
+int height_for_text(const QWidget* control) {
+  const QFontMetrics fm(control->font());
+  const QStyle* s = control->style();
+  if (const auto* c = qobject_cast<const QComboBox*>(control)) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    opt.frame = c->hasFrame();
+    opt.iconSize = c->iconSize();
+    const QRect field = s->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    return c->height() - field.height() + std::max(fm.height(), c->iconSize().height());
+  }
+  if (const auto* b = qobject_cast<const QPushButton*>(control)) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    if (b->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+    if (b->isFlat()) opt.features |= QStyleOptionButton::Flat;
+    const QRect content = s->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    const int icon = b->icon().isNull() ? 0 : b->iconSize().height();
+    return b->height() - content.height() + std::max(fm.height(), icon);
+  }
+  if (const auto* e = qobject_cast<const QLineEdit*>(control)) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? s->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect content = s->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    const QMargins m = e->textMargins();
+    return e->height() - content.height() + m.top() + m.bottom() + fm.height();
+  }
+  if (const auto* l = qobject_cast<const QLabel*>(control))
+    return l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+  return control->height();
+}
+
 void fit_texts(QWidget* dialog) {
   if (!dialog) return;
   Fitter(dialog, true).fit();

@@ -33,4 +33,11 @@ int field_width_for(const QLineEdit* field, const QString& text);
 // free on either side of them, and the frame and the arrow around them.
 int combo_width_for(const QComboBox* combo);
 
+// The least height at which the control shows its line of text whole: the
+// font's line (or the icon beside it, if taller) and what the style draws
+// above and below it (a button's frame, a drop list's field and frame, a
+// field's frame); a label needs its lines. A control placed in pixels for
+// the usual font is given at least this where the font is larger.
+int height_for_text(const QWidget* control);
+
 }  // namespace platform::ui

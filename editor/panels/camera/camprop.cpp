@@ -17,6 +17,7 @@
 #include "editor/shell/bars/rolluppages.h"
 #include "outside/lfcom/cursorman.h"
 #include "outside/lfui/iconcombo.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
@@ -50,24 +51,28 @@ CMtlRollup* make_rollup(QWidget* host, int type) {
 CDlgCamProp::CDlgCamProp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
   // The caption, the combo and the text take more than their places'
-  // widths where their texts need it.
+  // widths where their texts need it, and the row more than its 22 pixels
+  // where the font is taller; the rollups start below it.
   m_combo_label = platform::ui::plain_label(QStringLiteral("相机类型:"), this);
-  m_combo_label->setGeometry(4, 6, std::max(60, m_combo_label->sizeHint().width()), 18);
   m_combo = new CIconComboBox(this);
   m_combo->setObjectName(QStringLiteral("ctl_3301"));
   m_combo->set_icon_size(16, 16);
   for (int t = CAM_WALK; t <= CAM_ORBIT; ++t)
     m_combo->add_item(ICamObj::get_cam_type_name(t), t, t == CAM_WALK ? 237 : (t == CAM_HEIGHT ? 238 : 379));
-  m_combo->setGeometry(m_combo_label->geometry().right() + 3, 4, std::max(120, m_combo->sizeHint().width()), 22);
+  m_combo->resize(std::max(120, m_combo->sizeHint().width()), 22);
+  const int row_h = std::max(22, platform::ui::height_for_text(m_combo));
+  const int label_h = std::max(18, platform::ui::height_for_text(m_combo_label));
+  m_combo_label->setGeometry(4, 4 + (row_h - label_h) / 2, std::max(60, m_combo_label->sizeHint().width()), label_h);
+  m_combo->setGeometry(m_combo_label->geometry().right() + 3, 4, m_combo->width(), row_h);
   m_combo->hide();
   m_default_text = platform::ui::plain_label(QStringLiteral("默认相机（绕选择物旋转）"), this);
   m_default_text->setObjectName(QStringLiteral("ctl_3336"));
-  m_default_text->setGeometry(4, 6, std::max(200, m_default_text->sizeHint().width()), 18);
+  m_default_text->setGeometry(4, m_combo_label->y(), std::max(200, m_default_text->sizeHint().width()), label_h);
   m_default_text->hide();
   m_marker = new QFrame(this);
   m_marker->setObjectName(QStringLiteral("ctl_1193"));
   m_marker->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  m_marker->setGeometry(0, 32, 200, 200);
+  m_marker->setGeometry(0, 4 + row_h + 6, 200, 200);
   for (int t = CAM_DEFAULT; t <= CAM_ORBIT; ++t) m_switcher.AddPage(t, make_rollup(this, t));
   connect(m_combo, &CIconComboBox::sel_changed, this, [this](CIconComboBox*, int index) { type_chosen(index); });
   PlaceRollups();

@@ -116,6 +116,9 @@ CDlgMaterial::CDlgMaterial(QWidget* parent) : CChildDlg(parent) {
   QRect combo = du(69, 48, 67, 12);
   combo.moveTop(std::max(combo.top(), place.bottom() + 2));
   m_category->setGeometry(combo);
+  // Taller where the font's line needs it; what stands below moves down.
+  combo.setHeight(std::max(combo.height(), platform::ui::height_for_text(m_category)));
+  m_category->setGeometry(combo);
   m_placeholder = platform::ui::plain_label(this);
   m_placeholder->setObjectName(QStringLiteral("ctl_1229"));
   m_placeholder->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -71,7 +71,9 @@ QString ctl(int id) { return QStringLiteral("ctl_%1").arg(id); }
 
 CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("panel_page_370"));
-  auto* layout = new QVBoxLayout(this);
+  // Its rows scroll where the panel is lower than they are.
+  QWidget* body = scrolling_body();
+  auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(4, 4, 4, 4);
 
   auto check = [this](int id, const char* text, QWidget* owner) {
@@ -88,7 +90,7 @@ CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
     return b;
   };
 
-  auto* type_box = new QGroupBox(QStringLiteral("类型"), this);
+  auto* type_box = new QGroupBox(QStringLiteral("类型"), body);
   auto* type_layout = new QVBoxLayout(type_box);
   const std::pair<int, const char*> flags[] = {
       {3342, "Billboard 物体"}, {3343, "Show Normals"}, {3344, "是天空球(太阳光晕可穿过)"}, {3345, "捕捉时排除此物体"}};
@@ -131,15 +133,15 @@ CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
     }
   };
 
-  auto* mouse_box = new QGroupBox(QStringLiteral("鼠标触发"), this);
+  auto* mouse_box = new QGroupBox(QStringLiteral("鼠标触发"), body);
   auto* mouse_grid = new QGridLayout(mouse_box);
   add_event_rows(mouse_grid, 0, kMouseRows, std::size(kMouseRows));
   layout->addWidget(mouse_box);
 
-  QCheckBox* trigger = check(3612, "距离触发", this);
+  QCheckBox* trigger = check(3612, "距离触发", body);
   connect(trigger, &QAbstractButton::clicked, this, [this]() { OnDistTrigger(); });
   layout->addWidget(trigger);
-  auto* trigger_box = new QGroupBox(this);
+  auto* trigger_box = new QGroupBox(body);
   auto* trigger_rows = new QVBoxLayout(trigger_box);
   // The radius field and the trigger objects' button go below their
   // captions where the page is too narrow for both in one line.

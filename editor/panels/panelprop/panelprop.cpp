@@ -19,6 +19,7 @@
 #include "outside/lf3d/uiscene.h"
 #include "outside/lfcom/cursorman.h"
 #include "outside/lfui/iconcombo.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 
 namespace {
@@ -35,17 +36,21 @@ void add_page(CMtlRollup* rollup, CChildDlg* page, const char* caption) {
 CDlgPanelProp::CDlgPanelProp(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_%1").arg(kTemplate));
   // The caption and the combo take more than their places' widths where
-  // their texts need it.
+  // their texts need it, and the row more than its 22 pixels where the
+  // font is taller; the rollup starts below it.
   auto* label = platform::ui::plain_label(QStringLiteral("类型："), this);
-  label->setGeometry(4, 6, std::max(40, label->sizeHint().width()), 18);
   m_type = new CIconComboBox(this);
   m_type->setObjectName(QStringLiteral("ctl_3526"));
   m_type->set_icon_size(16, 16);
-  m_type->setGeometry(label->geometry().right() + 3, 4, 140, 22);
+  m_type->resize(140, 22);
+  const int row_h = std::max(22, platform::ui::height_for_text(m_type));
+  const int label_h = std::max(18, platform::ui::height_for_text(label));
+  label->setGeometry(4, 4 + (row_h - label_h) / 2, std::max(40, label->sizeHint().width()), label_h);
+  m_type->setGeometry(label->geometry().right() + 3, 4, 140, row_h);
   m_frame = new QFrame(this);
   m_frame->setObjectName(QStringLiteral("ctl_1193"));
   m_frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  m_frame->setGeometry(0, 32, 200, 200);
+  m_frame->setGeometry(0, 4 + row_h + 6, 200, 200);
 
   m_rollup = new CMtlRollup(this);
   m_rollup->setObjectName(QStringLiteral("panel_rollup"));

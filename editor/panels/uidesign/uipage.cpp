@@ -37,9 +37,11 @@ QString ctl(int id) { return QStringLiteral("ctl_%1").arg(id); }
 CDlgUi::CDlgUi(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("panel_page_%1").arg(IDD));
   setWindowTitle(QStringLiteral("界面编辑器"));
-  auto* layout = new QVBoxLayout(this);
+  // Its boxes scroll where the panel is lower than they are.
+  QWidget* body = scrolling_body();
+  auto* layout = new QVBoxLayout(body);
 
-  auto* work = new QGroupBox(QStringLiteral("工作区"), this);
+  auto* work = new QGroupBox(QStringLiteral("工作区"), body);
   // Rows wrap where the page is too narrow for their texts and fields.
   auto* wg = new QVBoxLayout(work);
   wg->addWidget(platform::ui::plain_label(QStringLiteral("长宽比:"), work));
@@ -69,7 +71,7 @@ CDlgUi::CDlgUi(QWidget* parent) : CChildDlg(parent) {
   wg->addWidget(m_auto);
   layout->addWidget(work);
 
-  auto* pages = new QGroupBox(QStringLiteral("页面列表"), this);
+  auto* pages = new QGroupBox(QStringLiteral("页面列表"), body);
   auto* pg = new QVBoxLayout(pages);
   m_create_page = new CButtonST(pages);
   m_create_page->setObjectName(ctl(1129));
@@ -86,7 +88,7 @@ CDlgUi::CDlgUi(QWidget* parent) : CChildDlg(parent) {
   pg->addWidget(m_templates);
   layout->addWidget(pages);
 
-  auto* panels = new QGroupBox(QStringLiteral("面板列表"), this);
+  auto* panels = new QGroupBox(QStringLiteral("面板列表"), body);
   auto* ng = new QVBoxLayout(panels);
   m_create_panel = new CButtonST(panels);
   m_create_panel->setObjectName(ctl(1128));

@@ -29,6 +29,7 @@ const StripButton kStrip[] = {
 CDlgToolbarFunc::CDlgToolbarFunc(QWidget* parent) : CChildDlg(parent) {
   setObjectName(QStringLiteral("dlg_394"));
   const QSize button = platform::ui::dlu(14, 14);
+  m_button_width = button.width();
   auto* inner = new QWidget;
   inner->setMinimumSize(button.width(), platform::ui::dlu_y(195));
   for (const StripButton& s : kStrip) {

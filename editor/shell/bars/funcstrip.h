@@ -21,6 +21,8 @@ class CDlgToolbarFunc : public CChildDlg {
   bool OnCommand(int control_id);
   // The button of a page key; null when none.
   CButtonST* GetButton(int key) const;
+  // How wide the buttons are (14 dialog units): the strip's least width.
+  int GetButtonWidth() const { return m_button_width; }
 
  private:
   struct Entry {
@@ -29,4 +31,5 @@ class CDlgToolbarFunc : public CChildDlg {
   };
   std::map<int, Entry> m_buttons;  // by page key
   CScrollWnd* m_scroll = nullptr;
+  int m_button_width = 0;
 };

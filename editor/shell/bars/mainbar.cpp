@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QMainWindow>
 
+#include <algorithm>
+
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/creator.h"
 #include "editor/shell/bars/funcstrip.h"
@@ -65,9 +67,12 @@ void CMainBar::CreateFuncStrip() {
 void CMainBar::layout_client() {
   if (!m_client) return;
   const int w = m_client->width(), h = m_client->height();
-  // The function strip takes the 28 pixels at the left.
-  if (m_func) m_func->setGeometry(3, 3, 24, std::max(0, h - 6));
-  if (m_tab) m_tab->setGeometry(28, 3, std::max(0, w - 28 - 3), std::max(0, h - 6));
+  // The function strip takes the 28 pixels at the left, more where the
+  // font makes its buttons wider: the tabs start right of them.
+  const int strip = m_func ? std::max(24, m_func->GetButtonWidth()) : 24;
+  const int left = std::max(28, 3 + strip);
+  if (m_func) m_func->setGeometry(3, 3, strip, std::max(0, h - 6));
+  if (m_tab) m_tab->setGeometry(left, 3, std::max(0, w - left - 3), std::max(0, h - 6));
 }
 
 bool CMainBar::eventFilter(QObject* obj, QEvent* e) {

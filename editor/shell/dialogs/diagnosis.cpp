@@ -4,11 +4,14 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
 
 CDlgSuggest::CDlgSuggest(CBaseWorld* world, QWidget* parent) : QDialog(parent) {
@@ -45,7 +48,9 @@ void CDlgSuggest::resizeEvent(QResizeEvent* e) {
 
 void CDlgSuggest::Layout() {
   const int w = width(), h = height();
-  const QRect text(6, 6, w - 12, h - 6 - 32);
+  // The button's row is 20 pixels high, more where the font needs it.
+  const int button_h = std::max(20, platform::ui::height_for_text(m_ok));
+  const QRect text(6, 6, w - 12, h - 6 - 6 - button_h - 6);
   m_edit->setGeometry(text);
   const int top = text.bottom() + 1 + 6;
   m_ok->setGeometry(text.right() + 1 - 80, top, 80, h - 6 - top);

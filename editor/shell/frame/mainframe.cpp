@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 
 #include "core/appinfo/appinfo.h"
 #include "editor/panels/object/objprop.h"
@@ -148,10 +149,13 @@ bool CMainFrame::OnCreate() {
   if (!m_mt_bar->Create(this, 371, 0, ID_MT_BAR)) return false;
 
   m_main_bar = new CMainBar(this);
-  if (!m_main_bar->Create("MainBar", this, QSize(262, 600), ID_MAIN_BAR)) return false;
+  // 262 pixels wide at the usual font; a larger desktop font widens the
+  // panel with its texts (149 dialog units are those 262 pixels there).
+  const int bar_width = std::max(262, platform::ui::dlu_x(149));
+  if (!m_main_bar->Create("MainBar", this, QSize(bar_width, 600), ID_MAIN_BAR)) return false;
   m_main_bar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   addDockWidget(Qt::RightDockWidgetArea, m_main_bar);
-  resizeDocks({m_main_bar}, {262}, Qt::Horizontal);
+  resizeDocks({m_main_bar}, {bar_width}, Qt::Horizontal);
 
   CreatePanelPages(this);
   m_main_bar->GetCreator()->FillModes();

@@ -191,6 +191,9 @@ CDlgLog::CDlgLog(QWidget* parent) : CProcDialog(parent) {
   const int ys[] = {0, 11, 22, 35, 46};
   CButtonST* buttons[] = {m_info, m_warning, m_error, m_clear, m_save};
   for (int i = 0; i < 5; ++i) buttons[i]->setGeometry(platform::ui::dlu_rect(1, ys[i], 12, 11));
+  // The log is never lower than its column of buttons (taller with a
+  // larger font), so the bar docked under the views shows all of them.
+  setMinimumHeight(buttons[4]->geometry().bottom() + 1);
   m_report = new CLogReport(this);
   m_report->move(platform::ui::dlu_x(16), 0);
   // Binding the list before the sinks are installed: no item can arrive

@@ -1,7 +1,9 @@
 // Every dialog and page the editor shows, at the desktop's font: no label,
 // button, check box, radio button, field, combo box, group title, column
-// header or list cell shows its text cut. Each entry is opened as the user
-// opens it and measured twice over:
+// header or list cell shows its text cut, no control is lower than its
+// text's line, stands partly outside the room its window gives it or
+// covers a neighbour. Each entry is opened as the user opens it and its
+// texts are measured twice over:
 // - what each control draws: it paints on a device that keeps its runs of
 //   text, and a run shortened with "..." or reaching out of its clip or of
 //   the part of the control on the screen is a cut. Buttons are drawn in
@@ -11,13 +13,16 @@
 //   against the room the control has on the screen (its own rectangle, as
 //   far as the windows around it leave it visible), and a number field
 //   with every value of its range.
-// The table also runs on a screen of 120 DPI (a second entry of ctest) and
-// on a desktop whose font alone is larger, frames and sizes in pixels not
-// (a third).
+// The table also runs on a screen of 120 DPI (a second entry of ctest), on
+// a desktop whose font alone is larger, frames and sizes in pixels not (a
+// third), and on a shorter screen with a font half as large again (a
+// fourth), where the command panel's pages have less height than they
+// need.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QEnterEvent>
 #include <QApplication>
@@ -25,13 +30,17 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -114,6 +123,7 @@
 #include "outside/lfui/reportlist.h"
 #include "outside/lfui/rollup.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 
@@ -166,6 +176,75 @@ QRect visible_part(const QWidget* w) {
   return r;
 }
 
+// The text a control shows, to name it by.
+QString control_text(const QWidget* w) {
+  if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  if (const auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+  if (const auto* e = qobject_cast<const QLineEdit*>(w)) return e->displayText();
+  if (const auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  return QString();
+}
+
+// What the user reads or works: every control but the containers and
+// decorations that hold or frame them, and the scroll bars of areas (a
+// part of what scrolls).
+bool is_control(const QWidget* w) {
+  if (w->objectName().startsWith(QLatin1String("qt_"))) return false;
+  if (qobject_cast<const QScrollBar*>(w) || qobject_cast<const QHeaderView*>(w)) return false;
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w) ||
+         qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QProgressBar*>(w);
+}
+
+// A control whose children are parts of it, placed by it (a combo box's
+// field, a list's header, a tab bar's scroll buttons).
+bool owns_its_children(const QWidget* w) {
+  return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w) ||
+         qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w);
+}
+
+// A frame that dialogs draw around the controls beside it: a group box, a
+// plain frame (a line too), a plain widget holding no controls of its own
+// (a drawn decoration).
+bool is_frame_behind(const QWidget* w) {
+  const QMetaObject* m = w->metaObject();
+  if (qobject_cast<const QGroupBox*>(w) || m == &QFrame::staticMetaObject) return true;
+  return m == &QWidget::staticMetaObject && w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+// What of the control must stay uncovered, in its parent: the text of a
+// label, all of any other control.
+QRect content_of(QWidget* w) {
+  auto* l = qobject_cast<QLabel*>(w);
+  if (!l || l->text().isEmpty() || !l->pixmap().isNull()) return w->geometry();
+  QRectF text;
+  for (const lftest::DrawnRun& r : lftest::drawn_runs(l)) text |= r.box;
+  return text.toAlignedRect().translated(l->pos());
+}
+
+// The title of a group box (and its check box), in the box's parent; none
+// for other frames.
+QRect title_of(const QWidget* frame) {
+  const auto* g = qobject_cast<const QGroupBox*>(frame);
+  if (!g || (g->title().isEmpty() && !g->isCheckable())) return QRect();
+  QStyleOptionGroupBox opt;
+  opt.initFrom(g);
+  opt.text = g->title();
+  opt.lineWidth = 1;
+  opt.midLineWidth = 0;
+  opt.textAlignment = g->alignment();
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+  if (g->isFlat()) opt.features |= QStyleOptionFrame::Flat;
+  QRect title = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+  if (g->isCheckable())
+    title |= g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, g);
+  return title.translated(g->pos());
+}
+
 std::string describe(const QWidget* w, const QString& text) {
   QString name = w->objectName().isEmpty() ? QString() : QStringLiteral(" ") + w->objectName();
   return std::string(w->metaObject()->className()) + name.toStdString() + " \"" + text.toStdString() + "\"";
@@ -182,8 +261,15 @@ class Checker {
     ++measured;
     const QRect seen = content & visible_part(w);
     const int room = seen.isEmpty() ? 0 : seen.width();
-    const int room_h = seen.isEmpty() ? 0 : seen.height();
-    if (need_h <= 0) need_h = std::min(content.height(), QFontMetrics(w->font()).height());
+    int room_h = seen.isEmpty() ? 0 : seen.height();
+    // A control lower on the screen than its text's line cuts its text
+    // through (how its style draws it within is judged from its drawing);
+    // a line a pixel lower than the font's loses nothing of its glyphs.
+    if (need_h <= 0) {
+      need_h = QFontMetrics(w->font()).height();
+      const QRect whole = visible_part(w);
+      room_h = whole.isEmpty() || seen.isEmpty() ? 0 : whole.height() + 1;
+    }
     if (need > room || need_h > room_h)
       cuts.push_back(describe(w, text) + " needs " + std::to_string(need) + "x" + std::to_string(need_h) +
                      ", has " + std::to_string(room) + "x" + std::to_string(room_h));
@@ -199,9 +285,9 @@ class Checker {
     const int room = seen.isEmpty() ? 0 : seen.width();
     const int room_h = seen.isEmpty() ? 0 : seen.height();
     const QFontMetrics fm(w->font());
-    const int need_h = std::min(content.height(), fm.height());
+    const int need_h = fm.height();
     const bool shortened = room - other <= 0 || fm.elidedText(text, Qt::ElideRight, room - other) != text;
-    if (shortened || need_h > room_h) {
+    if (shortened || need_h > (room_h == 0 ? 0 : visible_part(w).height() + 1)) {
       const int need = other + static_cast<int>(std::ceil(QFontMetricsF(w->font()).horizontalAdvance(text)));
       cuts.push_back(describe(w, text) + " needs " + std::to_string(need) + "x" + std::to_string(need_h) +
                      ", has " + std::to_string(room) + "x" + std::to_string(room_h));
@@ -239,10 +325,14 @@ class Checker {
     const QString text = shown_caption(b->text());
     const QFontMetrics fm(b->font());
     QStyle* s = b->style();
-    // The family's button lays out its own content: what it draws is
-    // measured from its drawing (check_drawn).
-    if (qobject_cast<CButtonST*>(b)) return;
     if (text.isEmpty()) return;
+    // The family's button lays out its own content: what it draws is
+    // measured from its drawing (check_drawn); here only that it is as
+    // tall as its text.
+    if (qobject_cast<CButtonST*>(b)) {
+      fits(b, text, b->rect(), 0);
+      return;
+    }
     QStyleOptionButton opt;
     opt.initFrom(b);
     opt.text = b->text();
@@ -385,6 +475,79 @@ class Checker {
     }
   }
 
+  // ------------------------------------------------ where controls stand
+
+  // A control stands wholly in the room its parents leave it on the
+  // screen: one reaching past a parent's edge is partly hidden (an icon
+  // button half under the tabs beside it, a field cut off at the side).
+  // Content may reach past the edges of what scrolls it, that way. A
+  // label is judged by its text, above.
+  void check_whole(QWidget* w) {
+    if (!is_control(w) || qobject_cast<QLabel*>(w)) return;
+    constexpr int kFar = 1 << 20;
+    QRect r = w->rect();
+    QPoint offset(0, 0);
+    bool across = false, down = false;
+    const QWidget* child = w;
+    for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+      offset += child->pos();
+      QRect room = p->rect().translated(-offset);
+      if (p->inherits("CRollupCtrl")) down = true;
+      const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+      if (area && area->viewport() == p) {
+        across = across || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        down = down || area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+      }
+      if (across) room.setLeft(-kFar), room.setRight(kFar);
+      if (down) room.setTop(-kFar), room.setBottom(kFar);
+      r &= room;
+    }
+    if (r == w->rect()) return;
+    auto rect_text = [](const QRect& g) {
+      return std::to_string(g.left()) + ".." + std::to_string(g.right()) + " x " + std::to_string(g.top()) + ".." +
+             std::to_string(g.bottom());
+    };
+    cuts.push_back(describe(w, control_text(w)) + " stands at " + rect_text(w->rect()) + ", shown " +
+                   (r.isEmpty() ? std::string("nothing") : rect_text(r)));
+  }
+
+  // Controls side by side under one parent do not cover each other (a
+  // list running under the buttons below it, a row of buttons pressed
+  // into the captions above it); of a label, what counts is its text. A
+  // frame drawn around its neighbours (a group box, a plain frame, a
+  // decoration of no controls of its own) lies behind them, its title
+  // left free. Neighbours placed in dialog units may share an edge of a
+  // unit (and a pixel the rounding adds); the grip in a window's corner
+  // stands over what is there.
+  void check_overlaps(QWidget* parent) {
+    if (owns_its_children(parent)) return;
+    std::vector<QWidget*> kids;  // from the lowest to the topmost
+    for (QObject* o : parent->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w && w->isVisible() && !w->isWindow() && !w->objectName().startsWith(QLatin1String("qt_")) &&
+          !qobject_cast<QSizeGrip*>(w) && !w->geometry().isEmpty())
+        kids.push_back(w);
+    }
+    const QFont& font = parent->font();
+    const int shared_x = platform::ui::dlu_x(1, &font) + 1, shared_y = platform::ui::dlu_y(1, &font) + 1;
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      for (std::size_t j = i + 1; j < kids.size(); ++j) {
+        QWidget* lower = kids[i];
+        QWidget* upper = kids[j];
+        if (!lower->geometry().intersects(upper->geometry())) continue;
+        const QRect covered = (is_frame_behind(lower) ? title_of(lower) : content_of(lower)) & content_of(upper);
+        if (covered.width() <= shared_x || covered.height() <= shared_y) continue;
+        auto place = [](const QWidget* w) {
+          const QRect g = w->geometry();
+          return " at " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) +
+                 "x" + std::to_string(g.height());
+        };
+        cuts.push_back(describe(upper, control_text(upper)) + place(upper) + " covers " +
+                       describe(lower, control_text(lower)) + place(lower));
+      }
+    }
+  }
+
   // ------------------------------------------------ what is drawn
 
   // Every text the window holds: a run drawn with "..." that is part of
@@ -437,14 +600,15 @@ class Checker {
       ++measured;
       QRectF room = scrolled_rows ? QRectF(-1e6, -1e6, 2e6, 2e6) : seen;
       if (!r.clip.isNull()) room &= r.clip;
-      // Half a pixel is anti-aliasing's; a text's line reaching a pixel
-      // past its room loses nothing of its glyphs.
-      const bool cut_across = r.box.left() < room.left() - 0.5 || r.box.right() > room.right() + 0.5;
+      // Across, what shows is the glyphs' ink (the last glyph's advance
+      // may reach past it); half a pixel is anti-aliasing's. A text's line
+      // reaching a pixel past its room loses nothing of its glyphs.
+      const bool cut_across = r.ink.left() < room.left() - 0.5 || r.ink.right() > room.right() + 0.5;
       const bool cut_down = r.box.top() < room.top() - 1.0 || r.box.bottom() > room.bottom() + 1.0;
       if (!shortened(r.text) && !cut_across && !cut_down) continue;
       auto num = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
       cuts.push_back(describe(w, r.text) + (*state ? std::string(" ") + state : std::string()) + " drawn at " +
-                     num(r.box.left()) + ".." + num(r.box.right()) + " x " + num(r.box.top()) + ".." +
+                     num(r.ink.left()) + ".." + num(r.ink.right()) + " x " + num(r.box.top()) + ".." +
                      num(r.box.bottom()) + ", room " + num(room.left()) + ".." + num(room.right()) + " x " +
                      num(room.top()) + ".." + num(room.bottom()) + (shortened(r.text) ? ", shortened" : ""));
     }
@@ -518,6 +682,8 @@ class Checker {
     collect_texts(root);
     for (QWidget* w : all) {
       if (!w->isVisible() || w->isWindow() != (w == root)) continue;
+      check_overlaps(w);
+      if (w != root) check_whole(w);
       if (!w->inherits("QOpenGLWidget")) check_drawn(w);
       if (auto* l = qobject_cast<QLabel*>(w))
         check_label(l);
@@ -708,6 +874,13 @@ TEST_F(TextFitTest, EveryDialogAndPageShowsItsTextsWhole) {
   };
 
   const std::vector<Entry> table = {
+      // The log bar, left open: the command panel and its pages are
+      // measured at the height it leaves them, as a user who keeps it
+      // open has them.
+      {"log bar", page([this]() {
+         frame->OnCommand(ID_VIEW_LOGBAR);
+         return frame->GetLogBar();
+       })},
       // The command panel, its mode pages and the property pages.
       {"command panel", page([this]() { return bar; })},
       {"model page", page([this]() { return show_mode(PAGE_MODEL); })},
@@ -772,10 +945,6 @@ TEST_F(TextFitTest, EveryDialogAndPageShowsItsTextsWhole) {
          show_mode(PAGE_MODEL);
          return measure(frame->GetToolbarHost(), false);
        }},
-      {"log bar", page([this]() {
-         frame->OnCommand(ID_VIEW_LOGBAR);
-         return frame->GetLogBar();
-       })},
       // The shell's dialogs.
       {"save as", dialog([this]() { return new CDlgSaveAs("", frame); })},
       {"scene diagnosis", dialog([this, world]() { return new CDlgSuggest(world, frame); })},

@@ -2,10 +2,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +267,77 @@ TEST(ChildDlg, EnterAndEscDoNotCloseAPage) {
   EXPECT_FALSE(ok->isEnabled());
   page->enable_controls(1);
   EXPECT_TRUE(ok->isEnabled());
+}
+
+
+// A page of rows laid out on its scrolling body, as the command panel's
+// pages are: a caption that wraps (its height follows the width), buttons
+// and a list that takes what they leave.
+struct RowsPage : CChildDlg {
+  std::vector<QPushButton*> rows;
+  QListWidget* list = nullptr;
+  RowsPage() {
+    QWidget* body = scrolling_body();
+    EXPECT_EQ(scrolling_body(), body);
+    auto* layout = new QVBoxLayout(body);
+    auto* caption = new QLabel(QStringLiteral("A caption long enough to wrap over two lines or more"), body);
+    caption->setWordWrap(true);
+    layout->addWidget(caption);
+    for (int i = 0; i < 6; ++i) {
+      rows.push_back(new QPushButton(QStringLiteral("Row %1").arg(i), body));
+      layout->addWidget(rows.back());
+    }
+    list = new QListWidget(body);
+    list->setMinimumHeight(100);
+    layout->addWidget(list, 1);
+  }
+  QScrollBar* bar() const { return get_scroll_wnd()->verticalScrollBar(); }
+  // The rows and the list stand one below the other, each as high as it
+  // asks for at least.
+  bool apart() const {
+    std::vector<QWidget*> all(rows.begin(), rows.end());
+    all.push_back(list);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i]->height() < all[i]->minimumSizeHint().height()) return false;
+      if (i > 0 && all[i]->y() <= all[i - 1]->geometry().bottom()) return false;
+    }
+    return true;
+  }
+};
+
+// Given the height its rows need, a page shows them all with no scroll bar,
+// its list taking the rest, however little; lower, it scrolls them rather
+// than pressing them over each other, and its last row is reached by
+// scrolling.
+TEST(ChildDlg, APageLowerThanItsRowsScrollsThem) {
+  QWidget host;
+  host.resize(240, 900);
+  auto* page = new RowsPage();
+  page->setParent(&host);
+  page->setWindowFlags(Qt::Widget);
+  page->setGeometry(0, 0, 240, 900);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(lftest::wait_until([&] { return page->list->height() > 300; }));
+  EXPECT_FALSE(page->bar()->isVisible());
+  EXPECT_TRUE(page->apart());
+
+  // 20 pixels more than the rows and the least list need.
+  const int least = page->height() - (page->list->height() - page->list->minimumHeight());
+  page->resize(240, least + 20);
+  ASSERT_TRUE(lftest::wait_until([&] { return page->list->height() == page->list->minimumHeight() + 20; }));
+  EXPECT_FALSE(page->bar()->isVisible());
+  EXPECT_TRUE(page->apart());
+
+  page->resize(240, 150);
+  ASSERT_TRUE(lftest::wait_until([&] { return page->bar()->isVisible(); }));
+  EXPECT_TRUE(page->apart());
+  EXPECT_EQ(page->list->height(), page->list->minimumHeight());
+  QPushButton* last = page->rows.back();
+  page->get_scroll_wnd()->ensureWidgetVisible(page->list);
+  ASSERT_TRUE(lftest::wait_until([&] { return page->bar()->value() == page->bar()->maximum(); }));
+  const QRect shown = page->get_scroll_wnd()->viewport()->rect();
+  EXPECT_TRUE(shown.contains(QRect(last->mapTo(page->get_scroll_wnd()->viewport(), QPoint(0, 0)), last->size())));
 }
 
 }  // namespace
