@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include <algorithm>
+#include <iterator>
+
 #include "editor/shell/app/app.h"
 #include "editor/shell/commands/runcmds.h"
 #include "editor/shell/dialogs/diagnosis.h"
@@ -26,6 +29,11 @@ namespace {
 
 // Height of a dialog bar of template 371 / 182: 20 dialog units.
 int bar_height() { return platform::ui::dlu_y(20); }
+
+// The mouse-tool bar's template width (dialog units) and where a tool's
+// option panel stands in it (pixels), right of the icon.
+constexpr int kMtTemplateWidth = 497;
+constexpr int kPanelX = 40;
 
 }  // namespace
 
@@ -115,6 +123,19 @@ constexpr ButtonDef kButtons[] = {
 };
 
 constexpr int kEtchedLines[] = {43, 79, 132, 184, 296, 363, 415, 467};
+constexpr int kGroupCount = static_cast<int>(std::size(kEtchedLines)) + 1;
+// The template's size in dialog units.
+constexpr int kTemplateWidth = 488;
+constexpr int kRowHeight = 20;
+
+// The group a button at x (dialog units) belongs to: the etched lines
+// left of it.
+int group_at(int x) {
+  int group = 0;
+  for (int line : kEtchedLines)
+    if (line < x) ++group;
+  return group;
+}
 
 // Camera buttons with the camera-control mode they stand for; the orbit
 // and walk buttons also by whether the tool walks.
@@ -149,12 +170,13 @@ void OnSoftAntiAlias() {
 CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
   using platform::ui::dlu_rect;
   setObjectName(QStringLiteral("dlg_toolbar"));
-  setFixedSize(platform::ui::dlu(488, 20));
-  for (int x : kEtchedLines) {
+  setFixedSize(platform::ui::dlu(kTemplateWidth, kRowHeight));
+  for (int i = 0; i < static_cast<int>(std::size(kEtchedLines)); ++i) {
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(dlu_rect(x, 3, 1, 14));
+    line->setGeometry(dlu_rect(kEtchedLines[i], 3, 1, 14));
+    m_placed.push_back({line, line->geometry(), i + 1, true});
   }
   for (const ButtonDef& d : kButtons) {
     auto* b = new CButtonST(QString::fromUtf8(d.caption), this);
@@ -163,6 +185,7 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
     b->setFlat(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(dlu_rect(d.x, d.y, d.narrow ? 9 : 15, 14));
+    m_placed.push_back({b, b->geometry(), group_at(d.x), false});
     b->init_with_icon(d.icon, 1);
     if (d.narrow) b->narrow = 1;
     if (d.hidden) b->hide();
@@ -255,6 +278,52 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
 CButtonST* CDlgToolbar::GetButton(int id) const {
   auto it = m_buttons.find(id);
   return it == m_buttons.end() ? nullptr : it->second;
+}
+
+int CDlgToolbar::OneRowWidth() const { return platform::ui::dlu_x(kTemplateWidth); }
+
+int CDlgToolbar::GroupEnd(int group) const {
+  return group == kGroupCount - 1 ? OneRowWidth() : platform::ui::dlu_x(kEtchedLines[group]);
+}
+
+int CDlgToolbar::GroupShift(int group) const {
+  if (group == 0) return 0;
+  // Its first button comes to stand where the open button stands.
+  int first = kTemplateWidth;
+  for (const ButtonDef& d : kButtons)
+    if (!d.hidden && group_at(d.x) == group) first = std::min(first, d.x);
+  return platform::ui::dlu_x(first) - platform::ui::dlu_x(kButtons[0].x);
+}
+
+int CDlgToolbar::NarrowestWidth() const {
+  int widest = 0;
+  for (int g = 0; g < kGroupCount; ++g) widest = std::max(widest, GroupEnd(g) - GroupShift(g));
+  return widest;
+}
+
+void CDlgToolbar::ArrangeRows(int width) {
+  int row_of[kGroupCount] = {};
+  int shift_of[kGroupCount] = {};
+  int row = 0, shift = 0, widest = 0;
+  for (int g = 1; g < kGroupCount; ++g) {
+    if (GroupEnd(g) - shift > width) {
+      widest = std::max(widest, GroupEnd(g - 1) - shift);
+      ++row;
+      shift = GroupShift(g);
+    }
+    row_of[g] = row;
+    shift_of[g] = shift;
+  }
+  widest = std::max(widest, GroupEnd(kGroupCount - 1) - shift);
+  const int row_height = platform::ui::dlu_y(kRowHeight);
+  for (const Placed& p : m_placed) {
+    p.widget->setGeometry(p.rect.translated(-shift_of[p.group], row_of[p.group] * row_height));
+    // A row starts without the line that parts its first group from the
+    // group before it.
+    if (p.line) p.widget->setVisible(row_of[p.group] == row_of[p.group - 1]);
+  }
+  m_rows = row + 1;
+  setFixedSize(widest, m_rows * row_height);
 }
 
 void CDlgToolbar::SetCommand(int id, std::function<void()> action) {
@@ -359,6 +428,26 @@ void CDlgToolbar::UpdateButtons(int) {
   enable(IDC_REDO, !ui_editing && w->undo_man.can_redo());
 }
 
+// ---------------------------------------------------------------- CBarClient
+
+CBarClient::CBarClient(QWidget* parent) : QWidget(parent) {}
+
+void CBarClient::SetWidths(int wanted, int least) {
+  if (wanted == m_wanted && least == m_least) return;
+  m_wanted = wanted;
+  m_least = least;
+  updateGeometry();
+}
+
+QSize CBarClient::sizeHint() const { return QSize(std::max(m_wanted, m_least), minimumHeight()); }
+
+QSize CBarClient::minimumSizeHint() const { return QSize(m_least, minimumHeight()); }
+
+void CBarClient::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (on_resize) on_resize();
+}
+
 // ---------------------------------------------------------------- CDialogBarExt
 
 CDialogBarExt::CDialogBarExt(QWidget* parent) : QToolBar(parent) {}
@@ -370,12 +459,19 @@ bool CDialogBarExt::Create(QMainWindow* frame, int id) {
   setWindowTitle(QStringLiteral("工具栏"));
   setAllowedAreas(Qt::TopToolBarArea);
   setMovable(true);
-  m_client = new QWidget(this);
+  m_client = new CBarClient(this);
   m_client->setFixedHeight(bar_height());
   m_toolbar = new CDlgToolbar(m_client);
   // The tool-button bar sits 8 pixels in from the left, 4 from the right.
+  constexpr int kMargins = 12;
   m_toolbar->move(8, 0);
-  m_client->setMinimumWidth(m_toolbar->width() + 12);
+  m_client->SetWidths(m_toolbar->OneRowWidth() + kMargins, m_toolbar->NarrowestWidth() + kMargins);
+  // The rows the width leaves the buttons make the bar's height; the frame
+  // lays itself out again when it changes.
+  m_client->on_resize = [this]() {
+    m_toolbar->ArrangeRows(m_client->width() - kMargins);
+    m_client->setFixedHeight(m_toolbar->GetRowCount() * bar_height());
+  };
   m_toolbar->show();
   addWidget(m_client);
   frame->addToolBar(Qt::TopToolBarArea, this);
@@ -394,8 +490,9 @@ int CMtBar::Create(QMainWindow* frame, int, int visible, int id) {
   setObjectName(QStringLiteral("mt_bar"));
   setWindowTitle(QStringLiteral("鼠标工具"));
   setAllowedAreas(Qt::TopToolBarArea);
-  m_client = new QWidget(this);
-  m_client->setMinimumSize(platform::ui::dlu(497, 20));
+  m_client = new CBarClient(this);
+  m_client->setMinimumHeight(platform::ui::dlu_y(20));
+  m_client->SetWidths(platform::ui::dlu_x(kMtTemplateWidth), kPanelX);
   m_icon_wnd = platform::ui::plain_label(m_client);
   m_icon_wnd->setObjectName(QStringLiteral("mt_icon"));
   m_icon_wnd->setFixedSize(32, 32);
@@ -424,4 +521,13 @@ void CMtBar::RecalcLayout() {
   const int h = m_client->height();
   m_icon_wnd->setGeometry(8, (h - 32) / 2, 32, 32);
   m_icon_wnd->update();
+  // As far as the panel's controls reach, those it shows only in some
+  // states too; the bar keeps its own margin beyond them.
+  int reach = kPanelX;
+  for (QWidget* panel : m_client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (panel == m_icon_wnd || panel->isHidden()) continue;
+    for (QWidget* c : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      reach = std::max(reach, panel->x() + c->geometry().right() + 1);
+  }
+  m_client->SetWidths(platform::ui::dlu_x(kMtTemplateWidth), reach);
 }

@@ -13,11 +13,14 @@
 //   against the room the control has on the screen (its own rectangle, as
 //   far as the windows around it leave it visible), and a number field
 //   with every value of its range.
+// The parts of the main window stand within the screen too, and the main
+// window itself, frame and all, within the part of the screen a window may
+// use.
 // The table also runs on a screen of 120 DPI (a second entry of ctest), on
 // a desktop whose font alone is larger, frames and sizes in pixels not (a
-// third), and on a shorter screen with a font half as large again (a
+// third), and on a smaller screen with a font half as large again (a
 // fourth), where the command panel's pages have less height than they
-// need.
+// need and the main window's bars less width than they ask for.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -38,6 +41,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizeGrip>
@@ -153,26 +157,38 @@ bool scrolls_its_content(const QWidget* w) {
   return area && area->viewport() == w;
 }
 
+// The part of the screen a window may use (`screen`, without the panels of
+// the desktop), in the coordinates of a widget in that window; without a
+// screen to judge by, no edge.
+QRect screen_room(const QWidget* w, const QRect& screen) {
+  constexpr int kFar = 1 << 20;
+  if (screen.isNull()) return QRect(-kFar, -kFar, 2 * kFar, 2 * kFar);
+  return screen.translated(-w->mapToGlobal(QPoint(0, 0)));
+}
+
 // The part of the widget's rectangle (in its own coordinates) that the
-// widgets around it leave on the screen. Content that scrolls up and down
-// is cut only at the sides: what lies below the fold is reached by
-// scrolling.
-QRect visible_part(const QWidget* w) {
+// widgets around it leave on the screen, and the screen's edges where it
+// is given. Content that scrolls up and down is cut only at the sides:
+// what lies below the fold is reached by scrolling.
+QRect visible_part(const QWidget* w, const QRect& screen) {
   QRect r = w->rect();
   QPoint offset(0, 0);
   bool scrolled = false;
+  auto clip = [&](const QRect& room) {
+    if (scrolled) {
+      r.setLeft(std::max(r.left(), room.left()));
+      r.setRight(std::min(r.right(), room.right()));
+    } else {
+      r &= room;
+    }
+  };
   const QWidget* child = w;
   for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
     offset += child->pos();
-    const QRect pr = p->rect().translated(-offset);
     scrolled = scrolled || scrolls_its_content(p);
-    if (scrolled) {
-      r.setLeft(std::max(r.left(), pr.left()));
-      r.setRight(std::min(r.right(), pr.right()));
-    } else {
-      r &= pr;
-    }
+    clip(p->rect().translated(-offset));
   }
+  clip(screen_room(w, screen));
   return r;
 }
 
@@ -254,12 +270,15 @@ class Checker {
  public:
   std::vector<std::string> cuts;
   int measured = 0;  // texts looked at
+  // The part of the screen the window may use, where what stands past its
+  // edges counts as cut; null: only the window's own edges count.
+  QRect screen;
 
   // The text needs `need` pixels across and `need_h` down, inside the
   // control's content rectangle `content`.
   void fits(const QWidget* w, const QString& text, QRect content, int need, int need_h = 0) {
     ++measured;
-    const QRect seen = content & visible_part(w);
+    const QRect seen = content & visible_part(w, screen);
     const int room = seen.isEmpty() ? 0 : seen.width();
     int room_h = seen.isEmpty() ? 0 : seen.height();
     // A control lower on the screen than its text's line cuts its text
@@ -267,7 +286,7 @@ class Checker {
     // a line a pixel lower than the font's loses nothing of its glyphs.
     if (need_h <= 0) {
       need_h = QFontMetrics(w->font()).height();
-      const QRect whole = visible_part(w);
+      const QRect whole = visible_part(w, screen);
       room_h = whole.isEmpty() || seen.isEmpty() ? 0 : whole.height() + 1;
     }
     if (need > room || need_h > room_h)
@@ -281,13 +300,13 @@ class Checker {
   // draws beside the text in the same room (an icon, margins).
   void fits_elided(const QWidget* w, const QString& text, QRect content, int other) {
     ++measured;
-    const QRect seen = content & visible_part(w);
+    const QRect seen = content & visible_part(w, screen);
     const int room = seen.isEmpty() ? 0 : seen.width();
     const int room_h = seen.isEmpty() ? 0 : seen.height();
     const QFontMetrics fm(w->font());
     const int need_h = fm.height();
     const bool shortened = room - other <= 0 || fm.elidedText(text, Qt::ElideRight, room - other) != text;
-    if (shortened || need_h > (room_h == 0 ? 0 : visible_part(w).height() + 1)) {
+    if (shortened || need_h > (room_h == 0 ? 0 : visible_part(w, screen).height() + 1)) {
       const int need = other + static_cast<int>(std::ceil(QFontMetricsF(w->font()).horizontalAdvance(text)));
       cuts.push_back(describe(w, text) + " needs " + std::to_string(need) + "x" + std::to_string(need_h) +
                      ", has " + std::to_string(room) + "x" + std::to_string(room_h));
@@ -479,7 +498,8 @@ class Checker {
 
   // A control stands wholly in the room its parents leave it on the
   // screen: one reaching past a parent's edge is partly hidden (an icon
-  // button half under the tabs beside it, a field cut off at the side).
+  // button half under the tabs beside it, a field cut off at the side), as
+  // is one past the edge of the screen (a window larger than the screen).
   // Content may reach past the edges of what scrolls it, that way. A
   // label is judged by its text, above.
   void check_whole(QWidget* w) {
@@ -488,20 +508,23 @@ class Checker {
     QRect r = w->rect();
     QPoint offset(0, 0);
     bool across = false, down = false;
+    auto clip = [&](QRect room) {
+      if (across) room.setLeft(-kFar), room.setRight(kFar);
+      if (down) room.setTop(-kFar), room.setBottom(kFar);
+      r &= room;
+    };
     const QWidget* child = w;
     for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
       offset += child->pos();
-      QRect room = p->rect().translated(-offset);
       if (p->inherits("CRollupCtrl")) down = true;
       const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
       if (area && area->viewport() == p) {
         across = across || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
         down = down || area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
       }
-      if (across) room.setLeft(-kFar), room.setRight(kFar);
-      if (down) room.setTop(-kFar), room.setBottom(kFar);
-      r &= room;
+      clip(p->rect().translated(-offset));
     }
+    clip(screen_room(w, screen));
     if (r == w->rect()) return;
     auto rect_text = [](const QRect& g) {
       return std::to_string(g.left()) + ".." + std::to_string(g.right()) + " x " + std::to_string(g.top()) + ".." +
@@ -595,7 +618,7 @@ class Checker {
   void judge_runs(QWidget* w, const char* state) {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
     const bool scrolled_rows = area && area->viewport() == w;
-    const QRectF seen(visible_part(w));
+    const QRectF seen(visible_part(w, screen));
     for (const lftest::DrawnRun& r : lftest::drawn_runs(w)) {
       ++measured;
       QRectF room = scrolled_rows ? QRectF(-1e6, -1e6, 2e6, 2e6) : seen;
@@ -803,6 +826,9 @@ class TextFitTest : public studiotest::EditorTest {
     auto take = [&]() {
       if (!lftest::wait_for_server_size(w)) cuts.insert("its window never stood at its size");
       Checker c;
+      // The main window is maximised onto the screen: its bars and panels
+      // stand within the screen's edges as well as within its own.
+      if (w->window() == g_mainframe) c.screen = w->screen()->availableGeometry();
       c.check(w);
       cuts.insert(c.cuts.begin(), c.cuts.end());
       measured += c.measured;
@@ -820,6 +846,22 @@ class TextFitTest : public studiotest::EditorTest {
     }
     if (has_texts && measured == 0) cuts.insert("shows no text");
     return {cuts.begin(), cuts.end()};
+  }
+
+  // The main window, frame and all, within the part of the screen a window
+  // may use: a window manager cannot make a window smaller than the least
+  // size its bars ask for, and what stands past the screen's edge is out of
+  // the user's reach.
+  std::vector<std::string> frame_on_screen() const {
+    if (!lftest::wait_for_server_size(frame)) return {"the main window never stood at its size"};
+    const QRect room = frame->screen()->availableGeometry();
+    const QRect outer = frame->frameGeometry();
+    if (room.contains(outer)) return {};
+    auto rect_text = [](const QRect& g) {
+      return std::to_string(g.width()) + "x" + std::to_string(g.height()) + " at " + std::to_string(g.x()) + "," +
+             std::to_string(g.y());
+    };
+    return {"the main window stands at " + rect_text(outer) + ", beyond the screen's " + rect_text(room)};
   }
 
   // Runs open, which shows a modal dialog and waits for it; measures the
@@ -863,6 +905,15 @@ TEST_F(TextFitTest, EveryDialogAndPageShowsItsTextsWhole) {
     };
   };
   auto page = [](std::function<QWidget*()> open) { return [open]() { return measure(open()); }; };
+  // A part of the main window: measured, and the window with it (a bar
+  // shown may ask the window for more room than the screen has).
+  auto frame_part = [this](std::function<QWidget*()> open, bool has_texts = true) {
+    return [this, open, has_texts]() {
+      std::vector<std::string> cuts = measure(open(), has_texts);
+      for (std::string& cut : frame_on_screen()) cuts.push_back(std::move(cut));
+      return cuts;
+    };
+  };
   auto command = [this](int id) { return [this, id]() { frame->OnCommand(id); }; };
   auto camera_props = [this, page](const char* name) {
     return page([this, name]() {
@@ -882,7 +933,7 @@ TEST_F(TextFitTest, EveryDialogAndPageShowsItsTextsWhole) {
          return frame->GetLogBar();
        })},
       // The command panel, its mode pages and the property pages.
-      {"command panel", page([this]() { return bar; })},
+      {"command panel", frame_part([this]() { return bar; })},
       {"model page", page([this]() { return show_mode(PAGE_MODEL); })},
       {"camera page", page([this]() { return show_mode(PAGE_CAMERA); })},
       {"sky box page", page([this]() { return show_mode(PAGE_SKYBOX); })},
@@ -919,32 +970,32 @@ TEST_F(TextFitTest, EveryDialogAndPageShowsItsTextsWhole) {
          return prop;
        })},
       // Bars of the main frame.
-      {"tool option bar: select", page([this]() { return frame->GetMtBar(); })},
-      {"tool option bar: move", page([this]() {
+      {"tool option bar: select", frame_part([this]() { return frame->GetMtBar(); })},
+      {"tool option bar: move", frame_part([this]() {
          frame->OnCommand(ID_TRANSFORM_MOVE);
          return frame->GetMtBar();
        })},
-      {"tool option bar: rotate", page([this]() {
+      {"tool option bar: rotate", frame_part([this]() {
          frame->OnCommand(ID_TRANSFORM_ROTATE);
          return frame->GetMtBar();
        })},
-      {"tool option bar: scale", page([this]() {
+      {"tool option bar: scale", frame_part([this]() {
          frame->OnCommand(ID_TRANSFORM_SCALE);
          return frame->GetMtBar();
        })},
-      {"tool option bar: mirror", page([this]() {
+      {"tool option bar: mirror", frame_part([this]() {
          frame->OnCommand(ID_TRANSFORM_MIRROR);
          return frame->GetMtBar();
        })},
-      {"tool option bar: panel alignment", page([this]() {
+      {"tool option bar: panel alignment", frame_part([this]() {
          show_mode(PAGE_UI_DESIGNER);
          return frame->GetMtBar();
        })},
       // Buttons of icons only.
-      {"tool bar", [this]() {
+      {"tool bar", frame_part([this]() {
          show_mode(PAGE_MODEL);
-         return measure(frame->GetToolbarHost(), false);
-       }},
+         return frame->GetToolbarHost();
+       }, false)},
       // The shell's dialogs.
       {"save as", dialog([this]() { return new CDlgSaveAs("", frame); })},
       {"scene diagnosis", dialog([this, world]() { return new CDlgSuggest(world, frame); })},

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "editor/panels/group/groupeditor.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/toolbars.h"
+#include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/recent/mrulist.h"
@@ -30,7 +32,9 @@
 #include "outside/lfui/superedit.h"
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
+#include "testsupport/modal.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -275,6 +279,62 @@ TEST_F(ToolBar, MeasureAndRegionButtonsStartTheirToolAndASecondClickEndsIt) {
     w->update_ui(1);
     EXPECT_FALSE(checked(c.id)) << c.id;
   }
+}
+
+// The user makes the main window as narrow as it goes: the groups of the
+// tool-button bar that no longer fit in its row go on to rows below, the
+// bar grows by them, and every button stands whole inside it, covering no
+// other; a click on a button that went down runs its command. Wide again,
+// the bar is one row with every button where it stood.
+TEST_F(ToolBar, ANarrowWindowPutsTheGroupsThatDoNotFitOnRowsBelow) {
+  CDialogBarExt* host = frame->GetToolbarHost();
+  ASSERT_TRUE(lftest::wait_for_server_size(frame));
+  const QSize full = frame->size();
+  const int one_row = host->height();
+  std::map<QString, QRect> one_row_places;
+  for (CButtonST* b : bar->findChildren<CButtonST*>())
+    if (b->isVisible()) one_row_places[b->objectName()] = b->geometry();
+  ASSERT_FALSE(one_row_places.empty());
+
+  auto resize_frame = [&](const QSize& size) {
+    return lftest::resize_window(frame->winId(), size.width(), size.height()) &&
+           lftest::wait_until([&]() { return frame->size() == size; }) && lftest::wait_for_server_size(frame);
+  };
+  const QSize narrow(frame->minimumSizeHint().width(), full.height());
+  ASSERT_LT(narrow.width(), full.width());
+  ASSERT_TRUE(resize_frame(narrow));
+  ASSERT_TRUE(lftest::wait_until([&]() { return host->height() > one_row; }));
+
+  const QRect bar_room = QRect(host->mapTo(frame, QPoint(0, 0)), host->size()) & frame->rect();
+  auto on_frame = [&](QWidget* b) { return QRect(b->mapTo(frame, QPoint(0, 0)), b->size()); };
+  for (const auto& [name, was] : one_row_places) {
+    auto* b = bar->findChild<CButtonST*>(name);
+    EXPECT_TRUE(b->isVisible()) << name.toStdString();
+    EXPECT_TRUE(bar_room.contains(on_frame(b))) << name.toStdString();
+    for (const auto& [other_name, other_was] : one_row_places) {
+      if (other_name == name || was.intersects(other_was)) continue;
+      EXPECT_FALSE(b->geometry().intersects(bar->findChild<CButtonST*>(other_name)->geometry()))
+          << name.toStdString() << " covers " << other_name.toStdString();
+    }
+  }
+
+  // The scene diagnosis, in the group before the last.
+  CButtonST* diagnosis = button(1111);
+  ASSERT_GT(diagnosis->y(), one_row_places[diagnosis->objectName()].y());
+  bool diagnosed = false;
+  lftest::when_modal<CDlgSuggest>([&](CDlgSuggest* d) {
+    diagnosed = true;
+    d->reject();
+  });
+  const QPoint middle = on_frame(diagnosis).center();
+  ASSERT_TRUE(lftest::move_pointer(frame->winId(), middle.x(), middle.y()));
+  ASSERT_TRUE(lftest::click_pointer());
+  EXPECT_TRUE(lftest::wait_until([&]() { return diagnosed; }));
+
+  ASSERT_TRUE(resize_frame(full));
+  ASSERT_TRUE(lftest::wait_until([&]() { return host->height() == one_row; }));
+  for (const auto& [name, was] : one_row_places)
+    EXPECT_EQ(bar->findChild<CButtonST*>(name)->geometry(), was) << name.toStdString();
 }
 
 TEST_F(ToolBar, CopyButtonWithNothingSelectedSaysSo) {
