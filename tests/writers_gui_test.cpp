@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "core/appinfo/appinfo.h"
@@ -103,6 +104,8 @@ struct Group {
   const char* name;
   std::vector<Row> (*rows)();
 };
+// Shown by its name where a test names its parameter.
+void PrintTo(const Group& g, std::ostream* os) { *os << g.name; }
 const Group kGroups[] = {{"Scene", scene_rows},     {"FirstUse", firstuse_rows}, {"Editor", editor_rows},
                          {"Library", library_rows}, {"Build", build_rows},       {"Installer", installer_rows}};
 

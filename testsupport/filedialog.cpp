@@ -146,4 +146,12 @@ void press_accept(QFileDialog* dlg) {
   QTest::mouseClick(accept, Qt::LeftButton);
 }
 
+void choose_in(QFileDialog* dlg, const std::filesystem::path& folder, const std::vector<std::string>& names,
+               std::set<std::string>* listed) {
+  if (!go_to_folder(dlg, folder)) return dlg->reject();
+  if (listed) *listed = names_listed(dlg);
+  if (!click_names(dlg, names)) return dlg->reject();
+  press_accept(dlg);
+}
+
 }  // namespace lftest

@@ -40,4 +40,10 @@ void type_file_name(QFileDialog* dlg, const std::string& name);
 // Clicks the dialog's accept button (Open, Save, Choose).
 void press_accept(QFileDialog* dlg);
 
+// The whole choice: goes into `folder`, puts what the dialog lists there in
+// `listed`, clicks `names` and accepts. When one step fails (with a
+// failure), the dialog is cancelled instead.
+void choose_in(QFileDialog* dlg, const std::filesystem::path& folder, const std::vector<std::string>& names,
+               std::set<std::string>* listed);
+
 }  // namespace lftest

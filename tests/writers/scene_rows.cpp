@@ -85,6 +85,24 @@ void scene_as_before(Run& run) {
   EXPECT_TRUE(run.world()->is_project_need_save()) << "the failed save counts as not saved";
 }
 
+// The demo opened with its textures, and the texture folder of a scene
+// "other.lfd" beside it: where a Save As under that name puts them.
+fs::path other_textures_of_opened_demo(Run& run) {
+  const fs::path scenes = opened_demo_with_textures(run);
+  if (scenes.empty()) return fs::path();
+  fs::create_directories(scenes / "other_textures");
+  return scenes / "other_textures";
+}
+
+// A Save As to "other.lfd" that could not keep the textures: the scene
+// keeps its name and its changes, and no scene without its textures is made.
+void scene_kept_its_name_and_no_other_made(Run& run) {
+  const fs::path scenes = run.folder.parent_path();
+  EXPECT_EQ(run.world()->get_project_filename(), (scenes / "demo.lfd").string());
+  EXPECT_TRUE(run.world()->is_project_need_save());
+  EXPECT_FALSE(fs::exists(scenes / "other.lfd")) << "a scene without its textures";
+}
+
 }  // namespace
 
 std::vector<Row> scene_rows() {
@@ -110,22 +128,12 @@ std::vector<Row> scene_rows() {
     // Save As copying the textures into the new scene's texture folder,
     // which cannot take them (the scene's own folder can).
     r.writer = "scene File > Save As: the textures copied beside the new scene";
-    r.prepare = [](Run& run) {
-      const fs::path scenes = opened_demo_with_textures(run);
-      if (scenes.empty()) return fs::path();
-      fs::create_directories(scenes / "other_textures");
-      return scenes / "other_textures";
-    };
+    r.prepare = other_textures_of_opened_demo;
     r.act = [](Run& run) {
       save_as_copying_textures(run, run.folder.parent_path() / "other.lfd");
     };
     r.told = {"other_textures/: {why}"};
-    r.check = [](Run& run) {
-      const fs::path scenes = run.folder.parent_path();
-      EXPECT_EQ(run.world()->get_project_filename(), (scenes / "demo.lfd").string());
-      EXPECT_TRUE(run.world()->is_project_need_save());
-      EXPECT_FALSE(fs::exists(scenes / "other.lfd")) << "a scene without its textures";
-    };
+    r.check = scene_kept_its_name_and_no_other_made;
     rows.push_back(r);
     r.check = scene_as_before;
     r.prepare = opened_demo;
@@ -133,20 +141,10 @@ std::vector<Row> scene_rows() {
     // Save As converting the textures into DDS files of the new scene's
     // texture folder, which cannot take them.
     r.writer = "scene File > Save As: the textures converted to DDS beside the new scene";
-    r.prepare = [](Run& run) {
-      const fs::path scenes = opened_demo_with_textures(run);
-      if (scenes.empty()) return fs::path();
-      fs::create_directories(scenes / "other_textures");
-      return scenes / "other_textures";
-    };
+    r.prepare = other_textures_of_opened_demo;
     r.act = [](Run& run) { save_as_copying_textures(run, run.folder.parent_path() / "other.lfd", true); };
     r.told = {"other_textures/: {why}"};
-    r.check = [](Run& run) {
-      const fs::path scenes = run.folder.parent_path();
-      EXPECT_EQ(run.world()->get_project_filename(), (scenes / "demo.lfd").string());
-      EXPECT_TRUE(run.world()->is_project_need_save());
-      EXPECT_FALSE(fs::exists(scenes / "other.lfd")) << "a scene without its textures";
-    };
+    r.check = scene_kept_its_name_and_no_other_made;
     r.then = [](Run& run) {
       save_as_copying_textures(run, run.folder.parent_path() / "other.lfd", true);
       EXPECT_EQ(run.world()->get_project_filename(), (run.folder.parent_path() / "other.lfd").string());

@@ -163,10 +163,7 @@ TEST_F(FileDialogsTest, OpenDialogsListThePicturesTheyAskForAndTheChosenOneIsUse
       type_shown = lftest::file_type_shown(dlg);
       if (!c.listed_in_demo.empty() && lftest::go_to_folder(dlg, demo_textures))
         listed_in_demo = lftest::names_listed(dlg);
-      if (!lftest::go_to_folder(dlg, pics)) return dlg->reject();
-      listed = lftest::names_listed(dlg);
-      if (!lftest::click_names(dlg, {c.pick})) return dlg->reject();
-      lftest::press_accept(dlg);
+      lftest::choose_in(dlg, pics, {c.pick}, &listed);
     });
     c.reach();
     ASSERT_TRUE(shown);
@@ -203,10 +200,7 @@ TEST_F(FileDialogsTest, TheImageEditorDialogStartsWithEveryFileListed) {
   lftest::when_modal<CDlgAssignImgEditor>([&](CDlgAssignImgEditor* d) {
     lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) {
       type_shown = lftest::file_type_shown(dlg);
-      if (!lftest::go_to_folder(dlg, programs)) return dlg->reject();
-      listed = lftest::names_listed(dlg);
-      if (!lftest::click_names(dlg, {"paint"})) return dlg->reject();
-      lftest::press_accept(dlg);
+      lftest::choose_in(dlg, programs, {"paint"}, &listed);
     });
     QTest::mouseClick(d->findChild<QAbstractButton*>("ctl_3323"), Qt::LeftButton);
     auto* list = d->findChild<QListWidget*>("ctl_1046");
@@ -232,10 +226,7 @@ TEST_F(FileDialogsTest, ImportListsTheScenesAndImportsEveryOneChosen) {
   std::set<std::string> listed;
   lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) {
     types = lftest::file_types_offered(dlg);
-    if (!lftest::go_to_folder(dlg, folder)) return dlg->reject();
-    listed = lftest::names_listed(dlg);
-    if (!lftest::click_names(dlg, {"hall.lfd", "YARD.LFD"})) return dlg->reject();
-    lftest::press_accept(dlg);
+    lftest::choose_in(dlg, folder, {"hall.lfd", "YARD.LFD"}, &listed);
   });
   run_menu_command(ID_IMPORT_OBJECTS);
   EXPECT_EQ(types, (std::vector<std::string>{"lfd文件 (*.lfd)", "All Files (*)"}));
@@ -297,16 +288,10 @@ TEST_F(FileDialogsTest, TheVideosPicturesGoToTheFolderChosenAmongFolders) {
   std::set<std::string> videos_listed, folders_listed;
   lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) {
     video_types = lftest::file_types_offered(dlg);
-    if (!lftest::go_to_folder(dlg, videos)) return dlg->reject();
-    videos_listed = lftest::names_listed(dlg);
-    if (!lftest::click_names(dlg, {"clip.avi"})) return dlg->reject();
-    lftest::press_accept(dlg);
+    lftest::choose_in(dlg, videos, {"clip.avi"}, &videos_listed);
     // The folder picker comes next (this dialog is put away by now).
     lftest::when_modal<QFileDialog>([&](QFileDialog* folder_dlg) {
-      if (!lftest::go_to_folder(folder_dlg, out)) return folder_dlg->reject();
-      folders_listed = lftest::names_listed(folder_dlg);
-      if (!lftest::click_names(folder_dlg, {"frames"})) return folder_dlg->reject();
-      lftest::press_accept(folder_dlg);
+      lftest::choose_in(folder_dlg, out, {"frames"}, &folders_listed);
     });
   });
   lftest::MessageBoxRecorder boxes;
