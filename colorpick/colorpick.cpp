@@ -15,6 +15,7 @@
 #include "colorpick/adddlg.h"
 #include "colorpick/choosedlg.h"
 #include "colorpick/setupdlg.h"
+#include "platform/ui/fittexts.h"
 
 c_colorpick gColorPicker;
 
@@ -321,10 +322,6 @@ int c_colorpick::proc3(QWidget* dlg, int msg, const cp_msgdata& d) {
   auto* box = qobject_cast<QDialog*>(dlg);
   switch (msg) {
     case CPM_INITDIALOG: {
-      if (QWidget* parent = dlg->parentWidget()) {
-        const QRect pr = parent->frameGeometry();
-        dlg->move(pr.left() + pr.width(), pr.top());
-      }
       c_radiobtn::check(dlg, paletteset == 1 ? IDC_SETUP_SET1 : IDC_SETUP_SET0);
       c_radiobtn::check(dlg, colorspace == 1 ? IDC_SETUP_HLS : IDC_SETUP_HSV);
       buttons().setup[0] = c_button();
@@ -333,6 +330,9 @@ int c_colorpick::proc3(QWidget* dlg, int msg, const cp_msgdata& d) {
       buttons().setup[1] = c_button();
       buttons().setup[1].attach(dlg, 2);
       buttons().setup[1].settext("Cancel");
+      // Placed at the size it shows at: its texts fitted first.
+      platform::ui::fit_texts(dlg);
+      if (QWidget* parent = dlg->parentWidget()) c_screen::place_beside(dlg, parent);
       return 1;
     }
     case CPM_COMMAND:

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 
+#include <algorithm>
+
 #include "platform/ui/ui.h"
 
 QColor to_qcolor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -233,6 +235,22 @@ int screen_size(bool width) {
 
 int c_screen::get_width() { return screen_size(true); }
 int c_screen::get_height() { return screen_size(false); }
+
+void c_screen::place_beside(QWidget* dlg, const QWidget* owner) {
+  const QRect pr = owner->frameGeometry();
+  // The dialog's frame is not made before it shows: it takes the owner's.
+  const QSize margins(pr.width() - owner->width(), pr.height() - owner->height());
+  const QSize outer = dlg->size() + margins;
+  QPoint at(pr.right() + 1, pr.top());
+  if (const QScreen* s = owner->screen()) {
+    const QRect room = s->availableGeometry();
+    if (at.x() + outer.width() - 1 > room.right() && pr.left() - outer.width() >= room.left())
+      at.setX(pr.left() - outer.width());
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
+  }
+  dlg->move(at);
+}
 
 // ---------------------------------------------------------------- c_windraw
 

@@ -157,6 +157,11 @@ class c_screen {
   // EnumDisplaySettings()") when there is no screen.
   static int get_width();
   static int get_height();
+  // Moves the window, not yet shown, beside its owner's frame: to its right
+  // where the screen has room, else to its left, and kept whole within the
+  // part of the screen a window may use; its top at the owner's top where
+  // it can be.
+  static void place_beside(QWidget* dlg, const QWidget* owner);
 };
 
 class c_windraw {

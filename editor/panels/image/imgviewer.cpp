@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QWheelEvent>
 
@@ -79,17 +80,19 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   m_color = new CColorBtn(this);
   m_color->setObjectName(QStringLiteral("ctl_3191"));
 
-  // A row of controls above the picture; LayoutControls moves it with the
-  // tab. Each control is as wide as its text needs (the scale field as its
-  // widest read-out), and the viewer is never narrower than the row.
-  int x = 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{m_one_to_one, m_fit, m_scale, m_rgb, m_alpha, m_blend, bg_label,
-                                                    m_color, m_edit, m_edit_atx}) {
-    const int w_px = w == m_scale ? ScaleFieldWidth() : (w == m_color ? 28 : w->sizeHint().width());
-    w->setGeometry(x, 0, w_px, kButtonH);
-    x += w_px + 4;
+  // A row of controls above the picture; LayoutControls places it beside
+  // the tab, wrapping it into more lines where the dialog is narrower than
+  // the row. Each control is as wide as its text needs (the scale field as
+  // its widest read-out).
+  m_row = {{m_one_to_one}, {m_fit}, {m_scale}, {m_rgb}, {m_alpha}, {m_blend}, {bg_label, m_color}, {m_edit},
+           {m_edit_atx}};
+  int row_width = -4, widest = 0;
+  for (const auto& item : m_row) {
+    for (QWidget* w : item)
+      w->resize(w == m_scale ? ScaleFieldWidth() : (w == m_color ? 28 : w->sizeHint().width()), kButtonH);
+    row_width += ItemWidth(item) + 4;
+    widest = std::max(widest, ItemWidth(item));
   }
-  m_row_width = x - 4;
   m_tab = new QTabWidget(this);
   m_tab->setObjectName(QStringLiteral("ctl_1190"));
   m_tab->setGeometry(4, 4, 220, 400);
@@ -110,13 +113,23 @@ CDlgImgViewer::CDlgImgViewer(const std::string& file, QWidget* parent) : QDialog
   // The pages' texts and fields need what they need at the desktop's font:
   // the tab is as wide as its widest page's least width.
   m_tab->resize(std::max(m_tab->width(), m_tab->minimumSizeHint().width()), m_tab->height());
-  // The tab, the gap, the row and the margins; the tab as tall as its
-  // tallest page's least height.
-  const QSize least(std::max(300, 4 + m_tab->width() + 8 + m_row_width + 4),
-                    std::max(200, 4 + m_tab->minimumSizeHint().height() + 4));
+  // The tab, the gap, the row's widest item and the margins; the tab as
+  // tall as its tallest page's least height.
+  const int beside_tab = 4 + m_tab->width() + 8;
+  const QSize least(std::max(300, beside_tab + widest + 4), std::max(200, 4 + m_tab->minimumSizeHint().height() + 4));
   m_resize.SetMinimumTrackingSize(least);
   g_viewer_pos.on_init_dlg(this);
-  resize(size().expandedTo(least));
+  // At first wide enough for the row in one line, as far as the screen
+  // has room for the dialog and its frame (taken from the owner's).
+  QSize first = size().expandedTo(least).expandedTo(QSize(beside_tab + row_width + 4, 0));
+  if (const QScreen* s = (parent ? parent : this)->screen()) {
+    const QWidget* owner = parent ? parent->window() : nullptr;
+    const int frame_w = owner ? owner->frameGeometry().width() - owner->width() : 0;
+    const int frame_h = owner ? owner->frameGeometry().height() - owner->height() : 0;
+    const QSize room = s->availableGeometry().size() - QSize(frame_w, frame_h);
+    first = first.boundedTo(room).expandedTo(least);
+  }
+  resize(first);
   if (g_world && g_world->get_core() && g_world->get_core()->tex_man)
     m_tex_file = g_world->get_core()->tex_man->find_tex_file_from_absolute_filename(
         filefun::convert_to_long_file_name(m_file));
@@ -273,17 +286,29 @@ void CDlgImgViewer::LayoutControls() {
   tab.setBottom(bottom - 1);
   m_tab->setGeometry(tab);
   const int img_left = tab.left() + tab.width() + 8;
-  m_img->setGeometry(img_left, r.top() + 34, r.left() + r.width() - img_left, bottom - (r.top() + 34));
-  // The control row above the picture.
-  const QPoint shift = QPoint(img_left, r.top()) - m_one_to_one->pos();
-  for (QObject* o : children()) {
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w || w == m_tab || w == m_img || w->isWindow()) continue;
-    if (w->objectName().startsWith(QStringLiteral("qt_"))) continue;  // the size grip
-    if (w->inherits("QSizeGrip")) continue;
-    w->move(w->pos() + shift);
+  // The control row above the picture, in lines as wide as the room beside
+  // the tab.
+  const int right = r.left() + r.width();
+  int x = img_left, y = r.top();
+  for (const auto& item : m_row) {
+    if (x > img_left && x + ItemWidth(item) > right) {
+      x = img_left;
+      y += kButtonH + 6;
+    }
+    for (QWidget* w : item) {
+      w->move(x, y);
+      x += w->width() + 4;
+    }
   }
+  const int img_top = y + kButtonH + 6;
+  m_img->setGeometry(img_left, img_top, right - img_left, std::max(0, bottom - img_top));
   m_img->update();
+}
+
+int CDlgImgViewer::ItemWidth(const std::vector<QWidget*>& item) {
+  int w = -4;
+  for (const QWidget* c : item) w += c->width() + 4;
+  return w;
 }
 
 void PopImageViewer(const std::string& file, int start_tab) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "outside/lfui/resizectrl.h"
 
@@ -60,6 +61,8 @@ class CDlgImgViewer : public QDialog {
 
  private:
   void LayoutControls();
+  // The width of the row's items with their gaps between them.
+  static int ItemWidth(const std::vector<QWidget*>& item);
   // The scale field's width: its widest read-out whole.
   int ScaleFieldWidth() const;
   void OnEditImage();
@@ -83,7 +86,9 @@ class CDlgImgViewer : public QDialog {
   QTabWidget* m_tab = nullptr;        // 1190
   CImgStatic* m_img = nullptr;        // 3174
   QLineEdit* m_scale = nullptr;       // 1037
-  int m_row_width = 0;                // the controls above the picture
+  // The controls above the picture, in their order, a label with what it
+  // names; LayoutControls lays them in as many lines as the width needs.
+  std::vector<std::vector<QWidget*>> m_row;
 };
 
 // The viewer while PopImageViewer runs it, else null.

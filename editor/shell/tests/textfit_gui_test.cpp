@@ -14,8 +14,8 @@
 //   far as the windows around it leave it visible), and a number field
 //   with every value of its range.
 // The parts of the main window stand within the screen too, and the main
-// window itself, frame and all, within the part of the screen a window may
-// use.
+// window and every dialog, frame and all, within the part of the screen a
+// window may use.
 // The table also runs on a screen of 120 DPI (a second entry of ctest), on
 // a desktop whose font alone is larger, frames and sizes in pixels not (a
 // third), and on a smaller screen with a font half as large again (a
@@ -845,6 +845,10 @@ class TextFitTest : public studiotest::EditorTest {
       click_tab(tabs, was);
     }
     if (has_texts && measured == 0) cuts.insert("shows no text");
+    // A dialog the user cannot see whole cannot be used whole: it stands
+    // within the screen wherever it is placed (beside its owner, over it).
+    if (w->isWindow() && w != g_mainframe)
+      for (std::string& cut : on_screen(w, "the window")) cuts.insert(std::move(cut));
     return {cuts.begin(), cuts.end()};
   }
 
@@ -852,16 +856,19 @@ class TextFitTest : public studiotest::EditorTest {
   // may use: a window manager cannot make a window smaller than the least
   // size its bars ask for, and what stands past the screen's edge is out of
   // the user's reach.
-  std::vector<std::string> frame_on_screen() const {
-    if (!lftest::wait_for_server_size(frame)) return {"the main window never stood at its size"};
-    const QRect room = frame->screen()->availableGeometry();
-    const QRect outer = frame->frameGeometry();
+  std::vector<std::string> frame_on_screen() const { return on_screen(frame, "the main window"); }
+  // The window, frame and all, within the part of the screen a window may
+  // use, as it stands once the X server has placed it.
+  static std::vector<std::string> on_screen(QWidget* window, const std::string& what) {
+    if (!lftest::wait_for_server_size(window)) return {what + " never stood at its size"};
+    const QRect room = window->screen()->availableGeometry();
+    const QRect outer = window->frameGeometry();
     if (room.contains(outer)) return {};
     auto rect_text = [](const QRect& g) {
       return std::to_string(g.width()) + "x" + std::to_string(g.height()) + " at " + std::to_string(g.x()) + "," +
              std::to_string(g.y());
     };
-    return {"the main window stands at " + rect_text(outer) + ", beyond the screen's " + rect_text(room)};
+    return {what + " stands at " + rect_text(outer) + ", beyond the screen's " + rect_text(room)};
   }
 
   // Runs open, which shows a modal dialog and waits for it; measures the
