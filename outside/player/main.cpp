@@ -18,7 +18,6 @@
 // is not shown, and a message that would wait for an answer goes to stderr
 // and ends the player with 1.
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
@@ -46,7 +45,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/sanitizer_options.h"
 #include "platform/gfx/types.h"
-#include "platform/imageio/imageio.h"
+#include "platform/ui/picturefile.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -116,12 +115,7 @@ bool save_frame(CVport* vp, const std::string& path) {
     const int scale = vp->get_aa_scale() < 1 ? 1 : vp->get_aa_scale();
     if (scale > 1)
       img = img.scaled(img.width() / scale, img.height() / scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QByteArray png;
-    QBuffer buffer(&png);
-    ok = buffer.open(QIODevice::WriteOnly) && img.save(&buffer, "PNG");
-    if (!ok) why = "the picture could not be made";
-    ok = ok &&
-         platform::imageio::write_file_replacing(path, png.constData(), static_cast<std::size_t>(png.size()), &why);
+    ok = platform::ui::write_png_replacing(img, path, &why);
   }
   if (!ok) {
     std::fprintf(stderr, "LFD-Player: screenshot not written: %s: %s\n", path.c_str(), why.c_str());

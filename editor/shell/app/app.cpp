@@ -1,8 +1,6 @@
 #include "editor/shell/app/app.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QByteArray>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -29,8 +27,8 @@
 #include "outside/lfcom/cursorman.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/types.h"
-#include "platform/imageio/imageio.h"
 #include "platform/process/process.h"
+#include "platform/ui/picturefile.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -417,12 +415,8 @@ void CLFApp::TakeScreenshot() {
       // Written beside the file and renamed over it when whole; a picture
       // that cannot be written is said on the standard error, with the
       // system's reason (the run was started from a command line).
-      QByteArray png;
-      QBuffer buffer(&png);
-      ok = !shot.isNull() && buffer.open(QIODevice::WriteOnly) && shot.save(&buffer, "PNG");
-      std::string why = ok ? std::string() : "the window could not be taken";
-      ok = ok && platform::imageio::write_file_replacing(m_options.screenshot, png.constData(),
-                                                         static_cast<std::size_t>(png.size()), &why);
+      std::string why = "the window could not be taken";
+      ok = !shot.isNull() && platform::ui::write_png_replacing(shot.toImage(), m_options.screenshot, &why);
       if (!ok) std::fprintf(stderr, "LFD-Studio: screenshot not written: %s: %s\n", m_options.screenshot.c_str(),
                             why.c_str());
     }
