@@ -135,6 +135,82 @@ struct Player::Impl {
   }
 };
 
+namespace {
+
+// How far a file got towards being played.
+enum class Opened { Ok, NotSound, Damaged, NoCodecs };
+
+// Opens the file's sound with its decoder and sample converter, as a player
+// needs them; no device. `why` gets the reason when it is not Ok.
+Opened open_sound(Player::Impl& d, const std::string& path, std::string& why) {
+  if (!codeclibs::available()) {
+    why = "the codec libraries cannot be loaded";
+    return Opened::NoCodecs;
+  }
+  // The libraries chat about every recoverable flaw of a file on stderr;
+  // only real errors are worth showing, unless someone asked for more.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] {
+    if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
+  });
+  // Only local files: a name is never taken as a URL.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int r = avformat_open_input(&d.fmt, ("file:" + path).c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (r < 0) {
+    why = "cannot open the sound file: " + av_error_text(r);
+    return Opened::NotSound;
+  }
+  r = avformat_find_stream_info(d.fmt, nullptr);
+  if (r < 0) {
+    why = "cannot read the sound file: " + av_error_text(r);
+    return Opened::Damaged;
+  }
+  d.stream = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (d.stream < 0) {
+    why = "the file holds no sound";
+    return Opened::NotSound;
+  }
+  const AVCodecParameters* par = d.fmt->streams[d.stream]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (!codec) {
+    why = std::string("no decoder for sound format ") + avcodec_get_name(par->codec_id);
+    return Opened::NotSound;
+  }
+  d.codec = avcodec_alloc_context3(codec);
+  if (!d.codec || avcodec_parameters_to_context(d.codec, par) < 0 || avcodec_open2(d.codec, codec, nullptr) < 0) {
+    why = "cannot decode the sound file";
+    return Opened::Damaged;
+  }
+  d.rate = d.codec->sample_rate;
+  d.channels = d.codec->ch_layout.nb_channels;
+  if (d.rate <= 0 || d.rate > 384000 || d.channels <= 0 || d.channels > 8) {
+    why = "the sound file's format is not usable";
+    return Opened::Damaged;
+  }
+  // Two channels at most for the device: more are mixed down.
+  AVChannelLayout out_layout;
+  av_channel_layout_default(&out_layout, d.channels > 2 ? 2 : d.channels);
+  d.channels = out_layout.nb_channels;
+  r = swr_alloc_set_opts2(&d.swr, &out_layout, AV_SAMPLE_FMT_S16, d.rate, &d.codec->ch_layout, d.codec->sample_fmt,
+                          d.rate, 0, nullptr);
+  av_channel_layout_uninit(&out_layout);
+  if (r < 0 || swr_init(d.swr) < 0) {
+    why = "cannot convert the sound file's samples";
+    return Opened::Damaged;
+  }
+  d.packet = av_packet_alloc();
+  d.frame = av_frame_alloc();
+  if (!d.packet || !d.frame) {
+    why = "out of memory";
+    return Opened::Damaged;
+  }
+  return Opened::Ok;
+}
+
+}  // namespace
+
 std::unique_ptr<Player> Player::start(const std::string& path, bool loop, std::string& error) {
   error.clear();
   auto d = std::make_unique<Impl>();
@@ -143,49 +219,18 @@ std::unique_ptr<Player> Player::start(const std::string& path, bool loop, std::s
     error = "no sound file given";
     return nullptr;
   }
-  auto fail = [&](const std::string& why) -> std::unique_ptr<Player> {
+  std::string why;
+  if (open_sound(*d, path, why) != Opened::Ok) {
     error = path + ": " + why;
     return nullptr;
-  };
-  if (!codeclibs::available()) return fail("the codec libraries cannot be loaded");
-  // Only local files: a name is never taken as a URL.
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  int r = avformat_open_input(&d->fmt, ("file:" + path).c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (r < 0) return fail("cannot open the sound file: " + av_error_text(r));
-  r = avformat_find_stream_info(d->fmt, nullptr);
-  if (r < 0) return fail("cannot read the sound file: " + av_error_text(r));
-  d->stream = av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (d->stream < 0) return fail("the file holds no sound");
-  const AVCodecParameters* par = d->fmt->streams[d->stream]->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-  if (!codec) return fail(std::string("no decoder for sound format ") + avcodec_get_name(par->codec_id));
-  d->codec = avcodec_alloc_context3(codec);
-  if (!d->codec || avcodec_parameters_to_context(d->codec, par) < 0 || avcodec_open2(d->codec, codec, nullptr) < 0)
-    return fail("cannot decode the sound file");
-  d->rate = d->codec->sample_rate;
-  d->channels = d->codec->ch_layout.nb_channels;
-  if (d->rate <= 0 || d->rate > 384000 || d->channels <= 0 || d->channels > 8)
-    return fail("the sound file's format is not usable");
-  // Two channels at most for the device: more are mixed down.
-  AVChannelLayout out_layout;
-  av_channel_layout_default(&out_layout, d->channels > 2 ? 2 : d->channels);
-  d->channels = out_layout.nb_channels;
-  r = swr_alloc_set_opts2(&d->swr, &out_layout, AV_SAMPLE_FMT_S16, d->rate, &d->codec->ch_layout,
-                          d->codec->sample_fmt, d->rate, 0, nullptr);
-  av_channel_layout_uninit(&out_layout);
-  if (r < 0 || swr_init(d->swr) < 0) return fail("cannot convert the sound file's samples");
-  d->packet = av_packet_alloc();
-  d->frame = av_frame_alloc();
-  if (!d->packet || !d->frame) return fail("out of memory");
+  }
 
   d->out = make_output();
   if (!d->out) {
     error = "no sound device";
     return nullptr;
   }
-  const std::string why = d->out->open(d->rate, d->channels);
+  why = d->out->open(d->rate, d->channels);
   if (!why.empty()) {
     error = why;
     return nullptr;
@@ -193,6 +238,53 @@ std::unique_ptr<Player> Player::start(const std::string& path, bool loop, std::s
   std::unique_ptr<Player> p(new Player(std::move(d)));
   p->m_thread = std::thread([raw = p.get()] { raw->run(); });
   return p;
+}
+
+SoundFile check_sound_file(const std::string& path, std::string* detail) {
+  std::string why;
+  auto answer = [&](SoundFile kind) {
+    if (detail) *detail = why;
+    return kind;
+  };
+  if (path.empty()) {
+    why = "no sound file given";
+    return answer(SoundFile::NotSound);
+  }
+  Player::Impl d;
+  switch (open_sound(d, path, why)) {
+    case Opened::Ok: break;
+    case Opened::NotSound: return answer(SoundFile::NotSound);
+    case Opened::Damaged: return answer(SoundFile::Damaged);
+    case Opened::NoCodecs: return answer(SoundFile::NoCodecs);
+  }
+  // The first samples decoded as a player decodes them: a file whose
+  // headers read well but whose sound does not is refused here, not found
+  // silent when it should play.
+  for (;;) {
+    const int r = av_read_frame(d.fmt, d.packet);
+    if (r < 0) {
+      avcodec_send_packet(d.codec, nullptr);
+      if (avcodec_receive_frame(d.codec, d.frame) == 0 && d.frame->nb_samples > 0) return answer(SoundFile::Playable);
+      why = r == AVERROR_EOF ? std::string("the file holds no samples") : "cannot read the sound file: " + av_error_text(r);
+      return answer(SoundFile::Damaged);
+    }
+    if (d.packet->stream_index == d.stream) {
+      const int sent = avcodec_send_packet(d.codec, d.packet);
+      av_packet_unref(d.packet);
+      if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        why = "cannot decode the sound file: " + av_error_text(sent);
+        return answer(SoundFile::Damaged);
+      }
+      const int got = avcodec_receive_frame(d.codec, d.frame);
+      if (got == 0 && d.frame->nb_samples > 0) return answer(SoundFile::Playable);
+      if (got < 0 && got != AVERROR(EAGAIN)) {
+        why = "cannot decode the sound file: " + av_error_text(got);
+        return answer(SoundFile::Damaged);
+      }
+    } else {
+      av_packet_unref(d.packet);
+    }
+  }
 }
 
 Player::Player(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

@@ -38,6 +38,17 @@ using OutputFactory = std::function<std::unique_ptr<Output>()>;
 OutputFactory set_output_factory(OutputFactory factory);
 std::unique_ptr<Output> make_output();
 
+// What a sound file is to a player, found without the sound device.
+enum class SoundFile {
+  Playable,  // opens and its first samples decode
+  NotSound,  // no sound a player plays: not a sound file, or one of a kind without a decoder
+  Damaged,   // a sound file whose headers or samples cannot be read
+  NoCodecs,  // the codec libraries cannot be loaded: nothing can be told
+};
+// Opens the file as a player does and decodes its first samples; `detail`
+// (when given) gets the decoder's words for anything but Playable.
+SoundFile check_sound_file(const std::string& path, std::string* detail = nullptr);
+
 class Player {
  public:
   // Opens the file and the output and starts playing; null with the reason
