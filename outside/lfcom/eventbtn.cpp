@@ -17,6 +17,7 @@
 #include "outside/lf3d/world.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
+#include "render/filecheck/chosenfile.h"
 
 namespace {
 
@@ -126,7 +127,10 @@ int choose_event(CBaseWorld* world, QWidget* owner, IBaseEvent* current, CMyComP
     ask.parent = &dlg;
     const platform::ui::FileDialogResult got = platform::ui::file_dialog(ask);
     CGuid chosen;
-    if (got.accepted && !got.paths.empty() && world) {
+    // A file that is no sound the players play is refused: the list keeps
+    // the sound it showed before.
+    if (got.accepted && !got.paths.empty() && world &&
+        accept_chosen_file(got.paths[0], ChosenUse::Sound, &dlg)) {
       const std::string& file = got.paths[0];
       auto known = std::find_if(targets.begin(), targets.end(), [&](const Target& t) {
         const IMusic* m = t.new_music ? t.new_music.get() : world->music_man.find_music_from_id(t.id);

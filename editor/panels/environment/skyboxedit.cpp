@@ -20,6 +20,7 @@
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
+#include "render/filecheck/chosenfile.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
@@ -103,7 +104,8 @@ void CDlgEditSkybox::OnInitDialog() {
 
 void CDlgEditSkybox::OnPickFace(int face) {
   const std::string file = PopImageBrowser(1, nullptr);
-  if (file.empty()) return;
+  // A file that cannot become a texture leaves the face as it was.
+  if (file.empty() || !accept_chosen_file(file, ChosenUse::Texture, this)) return;
   SetFaceFile(face, file);
 }
 

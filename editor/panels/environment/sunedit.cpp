@@ -27,6 +27,7 @@
 #include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
+#include "render/filecheck/chosenfile.h"
 #include "render/saveopt/saveopt.h"
 #include "render/surface/surfacefun.h"
 #include "render/texture/texopt.h"
@@ -270,7 +271,14 @@ void CDlgSunEdit::AddFlareFile(const std::string& file) {
   changed();
 }
 
-void CDlgSunEdit::OnSunTexture() { SetSunTextureFile(filedlg::pop_open_dlg_img(this, 1)); }
+// A picture that cannot become a texture is refused and goes like a cancelled
+// choice: the sun and its flares stay as they were.
+std::string CDlgSunEdit::PickTextureFile() {
+  const std::string file = filedlg::pop_open_dlg_img(this, 1);
+  return file.empty() || accept_chosen_file(file, ChosenUse::Texture, this) ? file : std::string();
+}
+
+void CDlgSunEdit::OnSunTexture() { SetSunTextureFile(PickTextureFile()); }
 
 void CDlgSunEdit::OnClearSunTexture() {
   if (m_sun) m_sun->get_bg_sun().tex = ITexture::create_empty(m_world ? m_world->core : nullptr, 1);
@@ -289,7 +297,7 @@ void CDlgSunEdit::OnFlicker() {
   changed();
 }
 
-void CDlgSunEdit::OnAddFlare() { AddFlareFile(filedlg::pop_open_dlg_img(this, 1)); }
+void CDlgSunEdit::OnAddFlare() { AddFlareFile(PickTextureFile()); }
 
 void CDlgSunEdit::OnDelFlare() {
   CFlare* flare = GetSelFlare();

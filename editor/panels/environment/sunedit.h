@@ -68,6 +68,8 @@ class CDlgSunEdit : public QDialog {
   int write_preview(const std::string& file);
 
  private:
+  // The image open dialog's choice; "" when cancelled or refused.
+  std::string PickTextureFile();
   void move_selected(int step);
   // The scene's sun shows the change in every view.
   void changed();

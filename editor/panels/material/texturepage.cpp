@@ -28,6 +28,7 @@
 #include "platform/ui/plaintext.h"
 #include "platform/ui/wraplayout.h"
 #include "render/atx/atxpars.h"
+#include "render/filecheck/chosenfile.h"
 #include "render/material/material.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texture.h"
@@ -191,8 +192,10 @@ void CDlgMatCommonTex::RunTextureCommand(int command, const std::string& file) {
       return;
     case ID_IMG_PICK_BROWSER:
     case ID_IMG_PICK_FILE: {
+      // A file that cannot become a texture is refused before any selected
+      // model's layer lets its picture go.
       const std::string chosen = PickImageFile(command, file);
-      if (!chosen.empty()) LoadImage(chosen);
+      if (!chosen.empty() && accept_chosen_file(chosen, ChosenUse::Texture, this)) LoadImage(chosen);
       return;
     }
     case ID_IMG_DELETE:

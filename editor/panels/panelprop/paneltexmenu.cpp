@@ -19,6 +19,7 @@
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/buttonst.h"
 #include "platform/ui/ui.h"
+#include "render/filecheck/chosenfile.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
 
@@ -96,8 +97,11 @@ void PopPanelTextureMenu(CChildDlg* page, CBaseWorld* world, CButtonST* button, 
       return;
     case ID_IMG_PICK_BROWSER:
     case ID_IMG_PICK_FILE: {
+      // A file that cannot become a texture is refused before any selected
+      // panel is touched, in the words of a picture that did not load.
       const std::string chosen = PickImageFile(command, file);
-      if (!chosen.empty()) load_picture(page, world, slot, chosen);
+      if (!chosen.empty() && accept_chosen_file(chosen, ChosenUse::Texture, button, "贴图加载失败!"))
+        load_picture(page, world, slot, chosen);
       return;
     }
     case ID_IMG_DELETE:

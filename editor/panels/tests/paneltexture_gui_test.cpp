@@ -194,7 +194,10 @@ TEST_F(PanelPagesTest, PictureThatCannotBeDrawnLeavesEveryPanelAndSaysSoOnce) {
   files.accept({broken});
   choose(ID_IMG_PICK_FILE, picture_button());
   click(picture_button());
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"贴图加载失败!"});
+  // Once, naming the file and why.
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"贴图加载失败!\n无法使用图片 " + broken +
+                                                    ":\n不是本程序能读取的图片 (能读取的是 BMP, JPEG, PNG, TGA, DDS "
+                                                    "图片和 ATX 动画贴图)"});
   for (std::size_t i = 0; i < panels.size(); ++i) {
     EXPECT_EQ(panels[i]->get_tex(), before[i]);
     EXPECT_EQ(panels[i]->get_tex()->get_tex_filename(), arrow);

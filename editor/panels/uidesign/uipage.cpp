@@ -25,6 +25,7 @@
 #include "platform/ui/wraplayout.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
+#include "render/filecheck/chosenfile.h"
 #include "render/rwnd/mousetool.h"
 #include "render/texture/texopt.h"
 
@@ -328,7 +329,7 @@ void CDlgUi::StartCreation(int cmd) {
     }
     case ID_PANEL_PICTURE: {
       const std::string file = PopImageBrowser(1, nullptr);
-      if (file.empty()) return;
+      if (file.empty() || !accept_chosen_file(file, ChosenUse::Texture, this, "贴图载入失败！")) return;
       CMyComPtr<ITexture> tex = ITexture::create_empty(m_world->get_core(), 1);
       CTexFileCreateOpt opt;
       opt.set_desired_tex_type(TEX_TYPE_COLOR);

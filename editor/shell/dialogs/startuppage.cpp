@@ -26,6 +26,7 @@
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
+#include "render/filecheck/chosenfile.h"
 
 namespace {
 
@@ -138,7 +139,9 @@ void CDlgEditStartup::OnPickPicture() {
   filter_man filters;
   filters.add_filter("Jpg, Bmp", "*.jpg;*.bmp");
   const std::string chosen = filedlg::pop_file_dlg(1, filters, this, nullptr);
-  if (chosen.empty()) return;
+  // A picture the start-up window cannot show leaves the page's picture as
+  // it was.
+  if (chosen.empty() || !accept_chosen_file(chosen, ChosenUse::Picture, this)) return;
   m_info.picture = chosen;
   Refresh();
 }

@@ -175,6 +175,33 @@ TEST_F(FileDialogsTest, OpenDialogsListThePicturesTheyAskForAndTheChosenOneIsUse
   }
 }
 
+// A text named like a picture, chosen in the dialog as the user chooses a
+// picture for 材质 › 第一层贴图, is refused with one box naming it, and the
+// layer keeps its picture: the scene is not changed.
+TEST_F(FileDialogsTest, ATextChosenAsAPictureIsRefusedAndTheLayerKeepsItsPicture) {
+  const fs::path pics = user_folder("refused");
+  dir.write("refused/bad.jpg", "a shopping list, not a picture\n");
+  ASSERT_TRUE(studiotest::click_model_in_list("房子"));
+  QWidget* page = studiotest::open_material_page("第一层贴图");
+  ASSERT_NE(page, nullptr);
+  IMaterial* mtl = g_material_panel->GetCurMtl();
+  ASSERT_NE(mtl, nullptr);
+  const std::string before = mtl->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename();
+  ASSERT_FALSE(before.empty());
+  lftest::MessageBoxRecorder boxes;
+  std::set<std::string> listed;
+  lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) { lftest::choose_in(dlg, pics, {"bad.jpg"}, &listed); });
+  lftest::when_popup_choose({QStringLiteral("选择"), QStringLiteral("从Windows文件管理器...")});
+  QTest::mouseClick(page->findChild<CButtonST*>("ctl_1017"), Qt::LeftButton);
+  EXPECT_TRUE(listed.count("bad.jpg"));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"无法使用图片 " + (pics / "bad.jpg").string() +
+                                                    ":\n不是本程序能读取的图片 (能读取的是 BMP, JPEG, PNG, TGA, DDS 图片和 ATX 动画贴图)"});
+  EXPECT_EQ(mtl->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename(), before);
+  EXPECT_NE(mtl->get_tex_from_index(WTM_DIFFUSE)->get_tex_file(), nullptr);
+  EXPECT_EQ(page->findChild<CButtonST*>("ctl_1017")->text().toStdString(), fs::path(before).filename().string());
+  EXPECT_EQ(g_world->is_project_need_save(), 0);
+}
+
 // 材质 › 第一层贴图 › 编辑图片 › 设置... › 增加: programs here have no ".exe", so the
 // dialog starts with every file listed, those without a dot too.
 TEST_F(FileDialogsTest, TheImageEditorDialogStartsWithEveryFileListed) {

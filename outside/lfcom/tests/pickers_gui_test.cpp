@@ -26,6 +26,7 @@
 #include "outside/lfcom/eventbtn.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfcom/selobjs.h"
+#include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -263,7 +264,7 @@ class EventChoice : public lftest::TempEnvTest {
     world.ui_scene.get_active_stage()->panels.push_back(p);
     panel = p;
     for (const char* name : {"Camera1", "Camera2"}) world.cam_scene.cams.push_back(ICamObj::create_simple(&world, name, CCamera()));
-    world.music_man.add_music(IMusic::create_music((dir.path() / "snd" / "song.wav").string()));
+    world.music_man.add_music(IMusic::create_music(lftest::write_wav(dir.path() / "snd" / "song.wav", 800)));
   }
   // Runs the event chooser (its own dialog) with fn on the dialog; the answer.
   int choose(IBaseEvent* current, CMyComPtr<IBaseEvent>& out, std::function<void(EventDialog&, QDialog*)> fn) {
@@ -344,7 +345,7 @@ TEST_F(EventChoice, AKindWithNothingToActOnCannotBeChosen) {
 
 TEST_F(EventChoice, ASoundFileChosenInTheDialogBecomesASoundOfTheScene) {
   lftest::FileDialogScript files;
-  const std::string chosen = (dir.path() / "new.ogg").string();
+  const std::string chosen = lftest::write_wav(dir.path() / "new.wav", 800);
   struct Case {
     const char* name;
     bool accept;
@@ -361,13 +362,13 @@ TEST_F(EventChoice, ASoundFileChosenInTheDialogBecomesASoundOfTheScene) {
       QTest::keyClick(d.target, Qt::Key_End);  // "选择声音文件...": cancelled
       EXPECT_EQ(d.target->currentText().toStdString(), "song.wav");
       QTest::keyClick(d.target, Qt::Key_End);
-      EXPECT_EQ(d.targets(), (std::vector<std::string>{"song.wav", "new.ogg", "选择声音文件..."}));
-      EXPECT_EQ(d.target->currentText().toStdString(), "new.ogg");
+      EXPECT_EQ(d.targets(), (std::vector<std::string>{"song.wav", "new.wav", "选择声音文件..."}));
+      EXPECT_EQ(d.target->currentText().toStdString(), "new.wav");
       QTest::keyClick(d.target, Qt::Key_End);  // a file already listed is not listed twice
       EXPECT_EQ(d.targets().size(), 3u);
       EXPECT_EQ(d.target->currentText().toStdString(), "song.wav");
       QTest::keyClick(d.target, Qt::Key_Down);
-      EXPECT_EQ(d.target->currentText().toStdString(), "new.ogg");
+      EXPECT_EQ(d.target->currentText().toStdString(), "new.wav");
       if (c.accept)
         dlg->accept();
       else
