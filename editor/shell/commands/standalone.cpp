@@ -26,6 +26,7 @@
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
+#include "render/filecheck/chosenfile.h"
 #include "render/saveopt/saveopt.h"
 
 namespace {
@@ -120,6 +121,26 @@ std::vector<std::string> libraries_to_pack(const std::string& folder) {
     if (!skip) out.push_back(it->path().string());
   }
   return out;
+}
+
+// The start-up window's picture goes into the program as it is: one the
+// window cannot show refuses the build (with its box and a log line), rather
+// than a program whose start-up window shows an empty box in its place. A
+// picture that is not there at all is built without and named with the
+// success, as every file the save does not find; a window the program does
+// not show needs no picture.
+bool startup_picture_usable(CBaseWorld* world, QWidget* parent) {
+  const CStartupInfo info = world->get_startup_info();
+  if (!info.show || info.picture.empty()) return true;
+  struct stat st {};
+  if (::stat(info.picture.c_str(), &st) != 0 && errno == ENOENT) return true;
+  const std::string why = chosen_file_problem(info.picture, ChosenUse::Picture);
+  if (why.empty()) return true;
+  add_log(world, log_error, "介绍图片无法使用: ", info.picture + " (" + why + ")");
+  show(chosen_file_refusal(info.picture, ChosenUse::Picture, why) +
+           "\n\n这是启动窗口的介绍图片 (运行 › 项目设置 › 启动窗口), 请另选一张图片。编译Exe文件失败!",
+       parent);
+  return false;
 }
 
 }  // namespace
@@ -315,7 +336,7 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
   // The build's failure boxes wait until the pack folder is gone: on a full
   // disk its room is given back before the user reads why.
   std::optional<HeldBoxes> held;
-  if (RunMakePakDialog(output_path, parent)) {
+  if (RunMakePakDialog(output_path, parent) && startup_picture_usable(world, parent)) {
     held.emplace(world->core ? world->core->log : nullptr);
     // The archiver runs in the pack folder: a relative output would land in
     // it and be deleted with it.

@@ -20,6 +20,7 @@
 #include <archive_entry.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -346,12 +347,14 @@ TEST_F(StandaloneFake, StagesTheFolderAndHandsTheArchiverExactlyItsArguments) {
 // texture folder, wherever they were on the building machine.
 TEST_F(StandaloneFake, ThePictureAndTheSoundsGoWithTheScene) {
   write_archiver("printf built > \"$4\"; exit 0");
-  const std::string picture = dir.write("pics/intro.bmp", "picture bytes").string();
+  std::vector<std::uint32_t> px(8 * 8, 0xFF336699u);
+  const auto bmp = platform::imageio::encode_bmp24(px.data(), 8, 8, 8, true);
+  const std::string picture = dir.write("pics/intro.bmp", std::string(bmp.begin(), bmp.end())).string();
   const std::string sound = dir.write("sounds/bird.wav", "sound bytes").string();
   ASSERT_NO_FATAL_FAILURE(open_scene_naming(picture, sound));
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::No);
-  ASSERT_EQ(build(), 1);
+  ASSERT_EQ(build(), 1) << ::testing::PrintToString(boxes.texts());
   const auto rec = lines_of(lftest::TempDir::read(record_));
   const std::set<std::string> files(rec.begin() + std::min<std::size_t>(rec.size(), 6), rec.end());
   EXPECT_TRUE(files.count("./hall/DATA/demo_textures/intro.bmp")) << ::testing::PrintToString(files);
@@ -765,6 +768,75 @@ TEST_F(StandaloneMenu, TheStartupPictureGoesWithTheSavedSceneAndTheBuild) {
       << "the player on the scene saved with its files";
   EXPECT_TRUE(shows_startup_picture((dir.path() / "elsewhere" / "hall.exe").string(), {}, temp.string()))
       << "the built program";
+}
+
+// A start-up picture that can no longer be read when the program is built
+// (overwritten by a text, cut short, or made unreadable since it was
+// chosen) refuses the build: one box names it and why, the log says the
+// build failed, nothing is staged or packed and no program is made, where
+// before the build said it succeeded and the program's start-up window
+// showed an empty box.
+TEST_F(StandaloneMenu, AStartupPictureThatCannotBeReadRefusesTheBuild) {
+  const fs::path picture = dir.write("pics/intro.bmp", startup_picture_bytes());
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({picture.string()});
+    studiotest::when_modal<CDlgMainSetup>([](CDlgMainSetup* d) {
+      QTabBar* tabs = d->GetTab()->GetTabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+      CDlgEditStartup* page = d->GetStartupPage();
+      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3439"))->click();  // 选择...
+      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3625"))->click();  // 显示启动窗口
+      d->findChild<QAbstractButton*>(QStringLiteral("ctl_1"))->click();
+    });
+    ASSERT_TRUE(frame->OnCommand(ID_PROJECT_SETUP));
+  }
+  ASSERT_EQ(world->get_startup_info().picture, picture.string());
+  const std::string good = lftest::TempDir::read(picture);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool locked;
+    const char* why;
+  } cases[] = {
+      {"a text in its place", "a shopping list, not a picture\n", false,
+       "不是启动窗口能显示的图片 (能显示的是 JPEG, BMP 和 PNG 图片)"},
+      {"cut short", good.substr(0, good.size() / 2), false, "图片已损坏, 无法读取 (truncated BMP pixel data)"},
+      {"nobody may read it", good, true, "文件无法读取 (Permission denied)"},
+  };
+  const std::string out = (dir.path() / "out" / "hall.exe").string();
+  fs::create_directories(dir.path() / "out");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("pics/intro.bmp", c.bytes);
+    if (c.locked) {
+      ::chmod(picture.c_str(), 0);
+      if (::access(picture.c_str(), R_OK) == 0) {
+        std::printf("[ NOTE ] a file of mode 000 is readable here (run as root): its row is left out\n");
+        ::chmod(picture.c_str(), 0644);
+        continue;
+      }
+    }
+    world->core->log->clear_all();
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::No);  // to a test run, were one offered
+    build_from_menu(out);
+    ::chmod(picture.c_str(), 0644);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"无法使用图片 " + picture.string() + ":\n" + c.why +
+                                                      "\n\n这是启动窗口的介绍图片 (运行 › 项目设置 › 启动窗口), "
+                                                      "请另选一张图片。编译Exe文件失败!"});
+    EXPECT_TRUE(logged(log_error, "介绍图片无法使用: " + picture.string() + " (" + c.why + ")"));
+    EXPECT_TRUE(logged(log_error, "Failed to build EXE! " + out));
+    EXPECT_FALSE(fs::exists(out));
+    for (const auto& e : fs::directory_iterator(appinfo::get_lfd_temp_path()))
+      EXPECT_NE(e.path().filename().string().rfind("~pak", 0), 0u) << e.path();
+  }
+  // The picture whole again: the build goes as before.
+  dir.write("pics/intro.bmp", good);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  build_from_menu(out);
+  EXPECT_TRUE(logged(log_info, "Build EXE Ok! " + out)) << ::testing::PrintToString(boxes.texts());
 }
 
 // ---------------------------------------------------------------- the real programs
