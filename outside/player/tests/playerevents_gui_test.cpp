@@ -174,6 +174,7 @@ TEST_F(PlayerEvents, ADistanceTriggerTheWalkingCameraComesNear) {
   s.ball->modify_flags(MODEL_CAM_TRIGGERS, 1);
   s.ball->set_rtriger_enter_event(event(EVT_HIDE_OBJ, s.ball->get_id(), ""));
   s.first->speed = 300.0f;
+  s.first->auto_speed = 0;
   ASSERT_TRUE(save(s));
   ASSERT_TRUE(start());
   EXPECT_GT(how_much(red), 0);
