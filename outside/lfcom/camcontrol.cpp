@@ -83,15 +83,32 @@ void CCamControl::orbit(CCamera& cam, float dx, float dy) {
   // the pole.
   VEC right = u.cross(t - e);
   if (right.lensq() > 1e-12f && dy != 0.0f) {
-    const MAT pitch = MAT::get_rotation_matrix(get_rotate_center(), right, dy * kRadPerPixel);
-    const VEC e2 = e.get_vertex_transf(pitch), t2 = t.get_vertex_transf(pitch);
-    const VEC f2 = (t2 - e2).get_normalize();
     // Nor below an orbiting camera's minimum height.
     const ICamObj* obj = view_cam_obj();
-    if (std::fabs(f2.y) < 0.999f && (!obj || &obj->cam != &cam || obj->allows_eye_at(e2))) {
+    auto allowed = [&](float angle, VEC& e2, VEC& t2) {
+      const MAT pitch = MAT::get_rotation_matrix(get_rotate_center(), right, angle);
+      e2 = e.get_vertex_transf(pitch);
+      t2 = t.get_vertex_transf(pitch);
+      const VEC f2 = (t2 - e2).get_normalize();
+      return std::fabs(f2.y) < 0.999f && (!obj || &obj->cam != &cam || obj->allows_eye_at(e2));
+    };
+    // A move too far (a fast drag comes as one long step) turns as far as
+    // it may.
+    const float angle = dy * kRadPerPixel;
+    float share = 1.0f;
+    VEC e2, t2;
+    if (!allowed(angle, e2, t2)) {
+      float lo = 0.0f, hi = 1.0f;
+      for (int i = 0; i < 16; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (allowed(angle * mid, e2, t2) ? lo : hi) = mid;
+      }
+      share = lo;
+    }
+    if (share > 0.0f && allowed(angle * share, e2, t2)) {
       e = e2;
       t = t2;
-      u = u.get_normal_transf(pitch);
+      u = u.get_normal_transf(MAT::get_rotation_matrix(get_rotate_center(), right, angle * share));
     }
   }
   cam.set_view_params(e, t, u);
