@@ -34,6 +34,8 @@
 #include "editor/panels/camera/camprop.h"
 #include "editor/panels/combos/valuecombos.h"
 #include "editor/panels/environment/sunedit.h"
+#include "editor/panels/environment/fog.h"
+#include "editor/panels/environment/skyboxpage.h"
 #include "editor/panels/environment/sunpage.h"
 #include "editor/panels/model/modelmisc.h"
 #include "editor/panels/model/modelprop.h"
@@ -85,6 +87,9 @@ long count(const Pixels& px, bool (*is)(std::uint32_t)) {
 bool red_part(std::uint32_t p) { return red_of(p) > 200 && green_of(p) < 60 && blue_of(p) < 60; }
 bool green_part(std::uint32_t p) { return green_of(p) > 200 && red_of(p) < 60 && blue_of(p) < 60; }
 bool sun_over_blue(std::uint32_t p) { return red_of(p) >= 250 && green_of(p) < 60 && blue_of(p) > 200; }
+bool sun_over_grey(std::uint32_t p) {
+  return red_of(p) >= 250 && green_of(p) > 90 && green_of(p) < 170 && blue_of(p) > 90 && blue_of(p) < 170;
+}
 // The picture (200, 100, 50) as a texture that keeps its colour: a format
 // of a few bits a channel (R3G3B2 gives (182, 109, 85)) does not.
 bool textured_part(std::uint32_t p) {
@@ -246,6 +251,14 @@ class SceneSettings : public studiotest::EditorTest {
     QWidget* shown = host ? host->GetSwitcher().CurrentWindow() : nullptr;
     return shown ? shown->findChild<T*>(QStringLiteral("ctl_%1").arg(id)) : nullptr;
   }
+  // A control of a command-panel page, the page shown by its mode button.
+  template <class Page, class T>
+  T* page_control(int page_key, int id) {
+    frame->GetMainBar()->GetFuncStrip()->GetButton(page_key)->click();
+    auto* page = frame->findChild<Page*>();
+    EXPECT_TRUE(page && page->isVisible());
+    return page ? page->template findChild<T*>(QStringLiteral("ctl_%1").arg(id)) : nullptr;
+  }
   static void type(CSuperEdit* edit, const char* text) {
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
@@ -366,6 +379,51 @@ const std::vector<Row>& SettingsTable::rows() {
          EXPECT_EQ(g_world->is_project_need_save(), 1);
        },
        textured_part, [](long before, long after) { return before > 1000 && after == 0; }},
+      // The pages whose settings were drawn before: the same check.
+      {"水平视角",
+       [](CBaseWorld& w, const SceneSettings&) {
+         add_look(w, 1.0f, 5000.0f);
+         add_box(w, "box", VEC(20, 20, 20), MAT::get_pan_matrix(0, kEyeY, 0), 1, 0, 0);
+       },
+       [](SceneSettings& t) { type(t.camera_control<CSuperEdit>("look", 3242), "20"); },
+       red_part, [](long before, long after) { return before > 100 && after > 4 * before; }},
+      {"天空盒 旋转角度",
+       [](CBaseWorld& w, const SceneSettings& t) {
+         add_look(w, 1.0f, 5000.0f);
+         auto sky = ISkybox::create_empty(&w);
+         const std::string blue = write_plain(fs::path(t.scene).parent_path() / "blue.png", qRgb(0, 0, 255));
+         const std::string green = write_plain(fs::path(t.scene).parent_path() / "green.png", qRgb(0, 255, 0));
+         for (int f = 0; f < ISkybox::FACE_COUNT; ++f)
+           sky->get_tex(f)->create_tex_file((f == ISkybox::FACE_FR ? green : blue).c_str(), nullptr,
+                                            CTexFileCreateOpt(), 0);
+         w.skybox_scene.set_sky_box(sky);
+       },
+       [](SceneSettings& t) { type(t.page_control<CDlgSkybox, CSuperEdit>(PAGE_SKYBOX, 3246), "90"); },
+       green_part, [](long before, long after) { return before > 3000 && after == 0; }},
+      {"太阳 高度(度)",
+       [](CBaseWorld& w, const SceneSettings& t) {
+         add_look(w, 1.0f, 5000.0f);
+         add_sun(w, static_cast<const SettingsTable&>(t).white_picture(), 0xFFFF0000u);
+       },
+       [](SceneSettings& t) { type(t.page_control<CDlgSunObj, CSuperEdit>(PAGE_SUN, 3428), "70"); },
+       sun_over_grey, [](long before, long after) { return before > 200 && after == 0; }},
+      {"太阳 方向(度)",
+       [](CBaseWorld& w, const SceneSettings& t) {
+         add_look(w, 1.0f, 5000.0f);
+         add_sun(w, static_cast<const SettingsTable&>(t).white_picture(), 0xFFFF0000u);
+       },
+       [](SceneSettings& t) { type(t.page_control<CDlgSunObj, CSuperEdit>(PAGE_SUN, 3429), "90"); },
+       sun_over_grey, [](long before, long after) { return before > 200 && after == 0; }},
+      {"雾效 开启",
+       [](CBaseWorld& w, const SceneSettings&) {
+         add_look(w, 1.0f, 5000.0f);
+         add_box(w, "box", VEC(40, 40, 40), MAT::get_pan_matrix(0, kEyeY, 0), 1, 0, 0);
+         w.env_scene.fog_color = 0xFF0000FFu;
+         w.env_scene.fog_start = 10.0f;
+         w.env_scene.fog_end = 100.0f;
+       },
+       [](SceneSettings& t) { t.page_control<CDlgFog, QCheckBox>(PAGE_FOG, 3413)->click(); },
+       red_part, [](long before, long after) { return before > 300 && after == 0; }},
   };
   return all;
 }
@@ -376,6 +434,7 @@ TEST_P(SettingsTable, ChangesTheViewAndThePlayersPicture) {
   ASSERT_NO_FATAL_FAILURE(open([&](CBaseWorld& w) { row.build(w, *this); }));
   const long before = count(picture(), row.kind);
   ASSERT_NO_FATAL_FAILURE(row.change(*this));
+  EXPECT_EQ(g_world->is_project_need_save(), 1) << "the edit did not mark the scene changed";
   const long after = count(picture(), row.kind);
   EXPECT_TRUE(row.as_it_should(before, after)) << "in the view: " << before << " before, " << after << " after";
   ASSERT_NO_FATAL_FAILURE(save());
@@ -428,6 +487,7 @@ TEST_F(SceneSettings, TheSunsFlickerShimmersInTheViewAndThePlayer) {
   g_sun_panel->findChild<CButtonST*>(QStringLiteral("ctl_3226"))->click();
   ASSERT_TRUE(seen);
   EXPECT_EQ(g_world->env_scene.get_sun_obj()->get_flicker(), 1);
+  EXPECT_EQ(g_world->is_project_need_save(), 1);
   const std::vector<int> shimmer = at_moments();
   int low = 255, high = 0;
   for (int v : shimmer) {
@@ -514,6 +574,7 @@ TEST_F(SceneSettings, TheAutomaticSpeedIsTheWalksInThePreview) {
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(box->isChecked());
   box->click();
+  EXPECT_EQ(g_world->is_project_need_save(), 1);
   type(camera_control<CSuperEdit>("look", 3245), "40");
   EXPECT_NEAR(walked_speed(), 40.0f, 0.4f);
 }
