@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "outside/lf3d/runtime.h"
 #include "outside/lf3d/world.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
@@ -166,6 +167,12 @@ void CBaseWorld::draw_panel(gfx::Device* dev, IPanel* p, const IRect& work) {
   if (type == 1) {
     const std::uint32_t opacity = static_cast<std::uint32_t>(std::min(std::max(p->transp_alpha, 0), 255));
     c = (c & 0x00FFFFFFu) | ((((c >> 24) * opacity + 127) / 255) << 24);
+  }
+  // A button held down, a switch that is on: a quarter darker.
+  if (run_time && run_time->looks_pressed(p)) {
+    std::uint32_t dark = c & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) dark |= ((((c >> shift) & 0xFFu) * 3 / 4) << shift);
+    c = dark;
   }
   const int o = p->get_uv_transf();
   const float tu = p->tile_u, tv = p->tile_v;
