@@ -1,6 +1,7 @@
 #include "outside/lf3d/camobj.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/pak/pakfile.h"
 #include "core/pakscan/pakscan.h"
@@ -95,7 +96,7 @@ void ICamObj::adjust_camobj_to_prop_position() {
   const VEC eye = cam.get_eye_pos();
   float t = 0.0f;
   const CRay down(eye + VEC(0.0f, 1.0e6f, 0.0f), VEC(0.0f, -1.0f, 0.0f));
-  if (!m_world->ray_hit_models(down, t, nullptr)) return;
+  if (!m_world->ray_hit_ground(down, t)) return;
   const float ground = eye.y + 1.0e6f - t;
   const float h = m_type == CAM_WALK ? body_height : height_param;
   cam.shift_to_position(VEC(eye.x, ground + h, eye.z));
@@ -131,6 +132,12 @@ void ICamObj::on_driven_data_changed() {
   if (!(speed > 0.0f)) speed = 1.0f;
   if (!(body_height > 0.0f)) body_height = 1.0f;
   if (!(height_param > 0.0f)) height_param = 1.0f;
+}
+
+void ICamObj::keep_min_height() {
+  if (m_type != CAM_ORBIT || !std::isfinite(min_height)) return;
+  const VEC eye = cam.get_eye_pos();
+  if (eye.y < min_height) cam.shift_to_position(VEC(eye.x, min_height, eye.z));
 }
 
 CPakNode* ICamObj::save_camobj_to_node(CPakNode* parent, const char* name) {

@@ -56,7 +56,8 @@ class ICamObj : public IVisItem {
   int ray_int(CBaseVport* vport, const CRay& ray, float& dist, void* detail) override;
   // Walking and height cameras stand on what lies below them: the eye is
   // put body height (type 1) or height parameter (type 2) above the first
-  // visible model under it. Nothing for other types or with nothing below.
+  // visible model under it that is not left out when snapping
+  // (MODEL_NO_SNAP). Nothing for other types or with nothing below.
   void adjust_camobj_to_prop_position();
 
   CBaseWorld* get_world() const { return m_world; }
@@ -81,6 +82,15 @@ class ICamObj : public IVisItem {
   void copy_cam_settings_from(const ICamObj& o);
   // Called after a page changed a field: keeps the values in range.
   virtual void on_driven_data_changed();
+  // An orbiting camera (type 3) never goes below its minimum height: an eye
+  // lower than min_height rises to it, looking the same way. Other types
+  // have no minimum.
+  void keep_min_height();
+  // Whether the eye may go to `eye`: not below the minimum height of an
+  // orbiting camera (going up is always allowed).
+  bool allows_eye_at(const VEC& eye) const {
+    return m_type != CAM_ORBIT || eye.y >= min_height || eye.y >= cam.get_eye_pos().y;
+  }
 
   // An item node "ICamObj" with the camera and the settings.
   CPakNode* save_camobj_to_node(CPakNode* parent, const char* name);
@@ -100,7 +110,7 @@ class ICamObj : public IVisItem {
   CGuid ref_obj;                // type 3: the object orbited
   int auto_center = 1;
   int lock = 0;
-  float min_height = 0.0f;
+  float min_height = 0.0f;      // type 3: the lowest the eye goes
 
   CCamera cam;  // the camera itself
 

@@ -1,10 +1,15 @@
 #include "outside/lf3d/model.h"
 
+#include <cmath>
+
 #include "core/pak/pakfile.h"
 #include "core/pakscan/pakscan.h"
 #include "render/mesh/xmeshfun.h"
 #include "outside/lf3d/nodeio.h"
+#include "outside/lf3d/world.h"
 #include "outside/lfmdl/pickmath.h"
+#include "render/boxdraw/boxdraw.h"
+#include "render/vport/vport.h"
 
 using namespace lf3dio;
 
@@ -72,13 +77,46 @@ int IModel::set_billboard(CDevice*, int on, std::string& err) {
   return 1;
 }
 
-int IModel::ray_int(CBaseVport*, const CRay& ray, float& dist, void*) {
+MAT IModel::get_wts_in_view(CBaseVport* vp) const {
+  const MAT own = get_wts();
+  if (!have_flag(MODEL_BILLBOARD)) return own;
+  if (!vp && m_world) vp = m_world->get_active_view();
+  if (!vp) return own;
+  // The front as the model stands, level.
+  const VEC front = VEC(0.0f, 0.0f, -1.0f).get_normal_transf(own);
+  const float front_len = std::sqrt(front.x * front.x + front.z * front.z);
+  if (!(front_len > 1e-6f * front.len())) return own;
+  const CBox box = get_box();
+  const VEC pivot = box.is_valid() ? box.center().get_vertex_transf(own) : VEC(own._41, own._42, own._43);
+  // Where the front is to point, level: at the eye, or against the view's
+  // direction where the eye gives no direction (an orthographic view, an
+  // eye right above the model).
+  const CCamera& cam = vp->get_camera();
+  VEC to = cam.get_eye_pos() - pivot;
+  if (cam.is_ortho_project() || to.x * to.x + to.z * to.z < 1e-8f * to.lensq() || !is_finite(to))
+    to = -cam.get_forward_dir(true);
+  if (!(to.x * to.x + to.z * to.z > 1e-12f)) return own;
+  const float turn = std::atan2(to.x, to.z) - std::atan2(front.x, front.z);
+  return own * MAT::get_rotation_matrix(pivot, VEC(0.0f, 1.0f, 0.0f), turn);
+}
+
+void IModel::draw_selection_box(gCore* core, CBaseVport* vport, int last_sel) {
+  const CBox box = get_box();
+  if (!box.is_valid()) return;
+  const std::uint32_t colour = last_sel ? BBOXCOLOR_LAST_SEL : BBOXCOLOR_OTHER_SEL;
+  const MAT wts = get_wts_in_view(vport);
+  // Faintly where other geometry hides it, then fully where it is in front.
+  boxdraw::render(box, core, 1, &wts, colour & 0x20FFFFFFu, true, false, gfx::CMP_GREATEREQUAL);
+  boxdraw::render(box, core, 1, &wts, colour, true, true, gfx::CMP_LESSEQUAL);
+}
+
+int IModel::ray_int(CBaseVport* vport, const CRay& ray, float& dist, void*) {
   if (m_mesh) {
-    MAT inv = m_mesh->get_wts() * get_wts();
+    MAT inv = m_mesh->get_wts() * get_wts_in_view(vport);
     if (!inv.inverse_self()) return 0;
     return m_mesh->ray_int_local(ray.get_transf(inv), dist);
   }
-  MAT inv = get_wts();
+  MAT inv = get_wts_in_view(vport);
   if (!inv.inverse_self()) return 0;
   const CRay local = ray.get_transf(inv);
   float t = 0.0f;

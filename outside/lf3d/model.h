@@ -48,7 +48,9 @@ class IModel : public IVisItem {
   void set_world(CBaseWorld* w) { m_world = w; }
 
   // Hit test in world space: the mesh's triangles when the model has a
-  // mesh, else its box; dist is the ray parameter of the nearest hit.
+  // mesh, else its box, where view vport shows the model (a billboard faces
+  // it; null: the world's active view); dist is the ray parameter of the
+  // nearest hit.
   int ray_int(CBaseVport* vport, const CRay& ray, float& dist, void* detail) override;
   // The mesh's box in the mesh's matrix when the model has a mesh, else the
   // box set on the item.
@@ -63,6 +65,15 @@ class IModel : public IVisItem {
   // The model in world matrix `world` (its own when null), through the
   // option's fill mode and timer.
   void render(const CRenderOption& opt, const MAT* world = nullptr);
+  // The world matrix the model stands in as view vp shows it (null: the
+  // world's active view): its own, and for a billboard its own turned about
+  // the vertical axis through the middle of its box until its front (local
+  // -z) faces the view's eye; an orthographic view, or an eye straight above
+  // or below, turns it against the view's direction instead. A model whose
+  // front points straight up or down, or without a view, is not turned.
+  MAT get_wts_in_view(CBaseVport* vp) const;
+  // The box where the view shows the model (a billboard turned towards it).
+  void draw_selection_box(gCore* core, CBaseVport* vport, int last_sel) override;
 
   int have_flag(int bit) const { return (m_flags & bit) != 0; }
   void modify_flags(int bit, int on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }

@@ -137,10 +137,36 @@ int CRunTime::on_pointer_move(const IPoint& pt) {
   return r | check_triggers();
 }
 
+int CRunTime::on_press(const IPoint& pt) {
+  IVisItem* item = item_at(pt);
+  const bool button = item && item->get_class_id() == LF_CLASS_PANEL &&
+                      static_cast<const IPanel*>(item)->panel_type == PANEL_BUTTON;
+  const CGuid id = button ? item->get_id() : CGuid();
+  if (id == m_pressed) return 0;
+  m_pressed = id;
+  return 1;
+}
+
+int CRunTime::on_release() {
+  if (m_pressed.is_zero()) return 0;
+  m_pressed = CGuid();
+  return 1;
+}
+
+int CRunTime::looks_pressed(const IVisItem* panel) const {
+  if (!panel) return 0;
+  const CGuid& id = panel->get_id();
+  return (!m_pressed.is_zero() && id == m_pressed) || m_switched_on.count(id) ? 1 : 0;
+}
+
 int CRunTime::on_click(const IPoint& pt) {
   int r = on_pointer_move(pt);
   IVisItem* item = item_at(pt);
   if (!item) return r;
+  if (item->get_class_id() == LF_CLASS_PANEL && static_cast<const IPanel*>(item)->panel_type == PANEL_SWITCH) {
+    if (!m_switched_on.erase(item->get_id())) m_switched_on.insert(item->get_id());
+    r |= 1;
+  }
   const MouseEvents e = events_of(item);
   const int n = ++m_clicks[item->get_id()];
   r |= fire(n % 2 == 0 && e.second_click ? e.second_click : e.click);

@@ -16,6 +16,9 @@
 //   two click events in turn (first, second, first...);
 // - the pointer coming onto such an object or leaving it: its enter and
 //   leave events (a panel covers what lies below it);
+// - the left button held on a button panel (type 10) shows it pressed; a
+//   click on a switch panel (type 20) turns it on or off, and it shows
+//   pressed while it is on;
 // - a model with its distance trigger on: its trigger-enter event when one
 //   of its trigger objects (the view's camera with the model's flag 16, and
 //   the objects of its list) comes within the trigger radius of the
@@ -66,8 +69,17 @@ class CRunTime {
   // The pointer is at a client point of the view: the object it left gets
   // its leave event, the one it came onto its enter event.
   int on_pointer_move(const IPoint& pt);
-  // A click at a client point of the view.
+  // A click at a client point of the view. A switch panel (type 20) turns
+  // on or off with it.
   int on_click(const IPoint& pt);
+  // The left button goes down at a client point (a button panel, type 10,
+  // there is pressed) and comes up again (nothing is pressed any more).
+  // Repaint bits.
+  int on_press(const IPoint& pt);
+  int on_release();
+  // Whether a panel shows pressed: a button while the left button is held
+  // on it, a switch while it is on. Drawn a quarter darker.
+  int looks_pressed(const IVisItem* panel) const;
   // Measures every distance trigger and fires the events of those whose
   // state changed.
   int check_triggers();
@@ -108,6 +120,8 @@ class CRunTime {
   std::map<CGuid, int> m_clicks;  // clicks on each object so far
   CGuid m_hover;                  // the object under the pointer
   std::set<CGuid> m_inside;       // models whose trigger holds an object
+  std::set<CGuid> m_switched_on;  // switch panels turned on
+  CGuid m_pressed;                // the button panel held down
   CGuid m_camera;                 // the placed camera the view looks as
   std::function<void(const std::string&)> m_sink;
 };

@@ -1,5 +1,6 @@
 #include "outside/lf3d/skybox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/world.h"
+#include "platform/clock/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
 #include "render/camera/matconv.h"
@@ -252,7 +254,25 @@ IRect ISunObj::flare_rect(CBaseVport* vp, const VEC& sun_pos, float position, fl
                static_cast<int>(std::lround(x + half)), static_cast<int>(std::lround(y + half)));
 }
 
+float ISunObj::get_flicker_level(std::uint64_t ms) const {
+  if (!m_flicker) return 1.0f;
+  // Three waves of unrelated periods: a shimmer that never quite repeats.
+  constexpr double kTwoPi = 6.283185307179586;
+  const double t = static_cast<double>(ms % 3600000u) / 1000.0;
+  const double n = 0.5 * std::sin(kTwoPi * 2.3 * t) + 0.3 * std::sin(kTwoPi * 5.9 * t + 1.7) +
+                   0.2 * std::sin(kTwoPi * 13.1 * t + 4.2);
+  return static_cast<float>(0.775 + 0.225 * n);
+}
+
 namespace {
+
+// The colour with its alpha, which scales what an additive flare adds, times
+// the level.
+std::uint32_t dimmed(std::uint32_t argb, float level) {
+  if (level >= 1.0f) return argb;
+  const float a = static_cast<float>(argb >> 24) * std::max(level, 0.0f);
+  return (argb & 0x00FFFFFFu) | (static_cast<std::uint32_t>(a + 0.5f) << 24);
+}
 
 // A textured square in back-buffer pixels, its texture modulated by the colour.
 void draw_flare_quad(gfx::Device* dev, ITexture* tex, const IRect& r, std::uint32_t color) {
@@ -300,7 +320,8 @@ void ISunObj::render_sun(CBaseWorld* world, CBaseVport* vp, float height, float 
   CRsMan* rs = w->device->get_rs_man();
   const int rs_level = rs ? rs->capture_rs() : 0, tss_level = rs ? rs->capture_tss() : 0;
   if (rs) set_flare_states(rs);
-  draw_flare_quad(w->device->get_dev(), m_sun.tex, flare_rect(vp, pos, 0.0f, m_sun.size), m_sun.color);
+  const float level = get_flicker_level(platform::clock::now_ms());
+  draw_flare_quad(w->device->get_dev(), m_sun.tex, flare_rect(vp, pos, 0.0f, m_sun.size), dimmed(m_sun.color, level));
   if (rs) {
     rs->restore_tss(tss_level);
     rs->restore_rs(rs_level);
@@ -322,7 +343,9 @@ void ISunObj::render_flares(CBaseWorld* world, CBaseVport* vp, float height, flo
   CRsMan* rs = w->device->get_rs_man();
   const int rs_level = rs ? rs->capture_rs() : 0, tss_level = rs ? rs->capture_tss() : 0;
   if (rs) set_flare_states(rs);
-  for (const CFlare& f : m_flares) draw_flare_quad(w->device->get_dev(), f.tex, flare_rect(vp, pos, f.position, f.size), f.color);
+  const float level = get_flicker_level(platform::clock::now_ms());
+  for (const CFlare& f : m_flares)
+    draw_flare_quad(w->device->get_dev(), f.tex, flare_rect(vp, pos, f.position, f.size), dimmed(f.color, level));
   if (rs) {
     rs->restore_tss(tss_level);
     rs->restore_rs(rs_level);

@@ -55,7 +55,8 @@ class ISkybox : public IVisItem {
 
 // A lens flare (or the sun's own disc): a texture drawn in a colour at a
 // size, at a position along the line from the sun through the view's centre
-// (0 the sun, 1 the centre), and one value of its own (the flicker share).
+// (0 the sun, 1 the centre), and one value of its own that files carry and
+// the drawing does not use.
 struct CFlare {
   CMyComPtr<ITexture> tex;
   std::uint32_t color = 0xFFFFFFFFu;  // ARGB
@@ -73,6 +74,10 @@ class ISunObj : public IVisItem {
   std::list<CFlare>& get_flares() { return m_flares; }
   int get_flicker() const { return m_flicker; }
   void set_flicker(int f) { m_flicker = f; }
+  // How brightly the disc and the flares shine at a moment (milliseconds of
+  // platform::clock): 1 for a sun that does not flicker; a flickering one
+  // shimmers between 0.55 and 1, a little differently every few frames.
+  float get_flicker_level(std::uint64_t ms) const;
   // The sun, its flicker and flares of the other (texture handles cloned).
   void clone_sun_from(const ISunObj* other);
 
@@ -88,11 +93,12 @@ class ISunObj : public IVisItem {
   // point in client pixels of the view's window; false when it lies behind
   // the eye.
   static bool get_sun_screen_pos(CBaseVport* vp, float height, float dir, VEC& out);
-  // Draws the sun's disc there, in its colour, additively over what is
-  // drawn; nothing without a texture or behind the eye.
+  // Draws the sun's disc there, in its colour (times the flicker level of
+  // the moment), additively over what is drawn; nothing without a texture
+  // or behind the eye.
   void render_sun(CBaseWorld* world, CBaseVport* vp, float height, float dir);
   // Draws the flares along the line from the sun's point through the centre
-  // of the view's 3D area. flags bit 1: only while the sun's point lies in
+  // of the view's 3D area, each in its colour times the flicker level. flags bit 1: only while the sun's point lies in
   // the 3D area (the scene's views); 0 draws them wherever it lies (the
   // preview). The selected flare, when given, gets a white frame.
   void render_flares(CBaseWorld* world, CBaseVport* vp, float height, float dir, int flags, const CFlare* selected);

@@ -2,6 +2,7 @@
 #include "render/atx/atxanim.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,11 +12,13 @@
 
 #include "core/file/filefun.h"
 #include "core/log/log.h"
+#include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/font/d3dfont.h"
 #include "render/material/material.h"
+#include "render/texture/texman.h"
 #include "outside/lf3d/runtime.h"
 #include "outside/lf3d/worldinfo.h"
 #include "outside/lf3d/worldnotices.h"
@@ -109,13 +112,19 @@ class CCloneCmd : public CCmd {
 
 }  // namespace
 
-CBaseWorld::CBaseWorld() : m_mailbox(new CWorldNotices()), core(new gCore()) {
+CBaseWorld::CBaseWorld()
+    : m_mailbox(new CWorldNotices()),
+      core(new gCore()),
+      // The walk's frames are timed by the system's clock, which tests fake.
+      m_frame_timer([] { return static_cast<std::int64_t>(platform::clock::seconds() * 1e9); }, 1000000000) {
   // Scenes may hold animated textures: the texture layer learns to read
   // ".atx" files before the first scene loads.
   install_atx_animation();
 }
 
 CBaseWorld::~CBaseWorld() {
+  m_anim_timer.reset();
+  m_anim_views.clear();
   delete m_mt;
   m_mt = nullptr;
   clear_world();
@@ -226,6 +235,7 @@ int CBaseWorld::new_project() {
   run_cfg.set_default();
   m_startup.set_default();
   unit.set_default();
+  if (core && core->tex_man) core->tex_man->install_strategy(CTexStrategy());
   m_project_file.clear();
   mark_saved();
   return 1;

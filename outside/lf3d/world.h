@@ -44,6 +44,7 @@ class CMouseTool;
 class CRunTime;
 class CSaveOpt;
 class CWorldNotices;
+class QTimer;
 class QWidget;
 
 // Fill modes of api_set_fillmode.
@@ -164,9 +165,12 @@ class CBaseWorld {
   int update_sels_by_pick_at(CVport* vp, const IPoint& pt, unsigned keyflags);
   // The first model that shows (is_shown) the ray meets (t its parameter).
   int ray_hit_models(const CRay& ray, float& t, IModel** hit);
+  // The same among the models a camera may stand on: those left out when
+  // snapping (MODEL_NO_SNAP) are not.
+  int ray_hit_ground(const CRay& ray, float& t);
   // The height of the first surface straight below the point: of a model
-  // that shows (is_shown) or of the collision scene. 0 when nothing lies
-  // below.
+  // that shows (is_shown) and is not left out when snapping, or of the
+  // collision scene. 0 when nothing lies below.
   int ground_below(const VEC& pos, float& ground_y);
 
   // ---- cameras of the views ----
@@ -188,6 +192,28 @@ class CBaseWorld {
   // view-angle undo manager, as one operation "视角调整". The camera moves
   // of a run are the run's own and are not recorded.
   void record_view_angle(ICamObj* obj, const CCamera& before);
+  // The automatic settings of the camera object view vp looks through, as
+  // they stand now: with auto_near and auto_far its clipping planes reach
+  // just what the view draws (the models that show, and in a view with
+  // helpers the placed cameras and the ground grid), the near plane as far
+  // from the eye as the nearest of them allows; with auto_speed its speed
+  // follows the scene's size (auto_cam_speed). Called before every frame a
+  // view draws; a view with nothing in front of its eye keeps its planes.
+  void apply_auto_camera(CVport* vp);
+  // The speed of a camera whose speed is automatic: the scene's models
+  // crossed along their box's average edge in six seconds (100 for a scene
+  // without models, a new camera's speed).
+  float get_auto_cam_speed() const;
+  // The speed a camera object moves at: its automatic one or its own.
+  float get_cam_speed(const ICamObj* obj) const { return obj && obj->auto_speed ? get_auto_cam_speed() : obj ? obj->speed : 100.0f; }
+  // The point an orbiting camera (type 3) turns about: the middle of its
+  // reference object's box when the scene has that object; false otherwise
+  // (and for other types).
+  bool get_orbit_center(const ICamObj* obj, VEC& center);
+  // Whether the sun is hidden in view vp: the line from the eye to where
+  // the sun stands meets a model that shows and is no sky sphere (a model
+  // with MODEL_SKY_SPHERE lets the sun and its flares through).
+  int is_sun_hidden_in_view(CVport* vp);
 
   // ---- files ----
   // Merges the objects of another scene file into this one: its models, its
@@ -390,6 +416,16 @@ class CBaseWorld {
   void take_scene_set(SceneSet& set);
   // The models' part of render_in_view.
   void draw_models(CVport* vp);
+  // One frame of walk keys for the camera object: walking, flying or
+  // keeping its height (walk_by_keys), or round the point an orbiting
+  // camera turns about (orbit_by_keys). step is the way of the frame,
+  // turn_step its turn in radians.
+  void walk_by_keys(ICamObj* obj, float step, float turn_step);
+  void orbit_by_keys(ICamObj* obj, const VEC& center, float step, float turn_step);
+  // The sun and its flares in the scene's part of a view, unless a model
+  // hides them; a view that shows a flickering sun is drawn again a few
+  // dozen times a second while it does.
+  void draw_sun(CVport* vp);
   // render_in_view while designing the interface (state 2).
   void draw_ui_design(CVport* vp);
   // One panel over the work area (viewport pixels): colour times texture,
@@ -422,7 +458,7 @@ class CBaseWorld {
 
  private:
   CMouseTool* m_mt = nullptr;
-  CTimer m_frame_timer;   // frames of the walk
+  CTimer m_frame_timer;   // frames of the walk, by platform::clock
   CTimer m_render_timer;  // frames drawn, for the frame rate
   std::string m_project_file;
   int m_modified = 0;
@@ -434,6 +470,13 @@ class CBaseWorld {
   bool m_pending_valid = false;
   int m_save_error = 0;
   CStartupInfo m_startup;
+  // The views whose last frame showed something that moves by itself (a
+  // flickering sun): the timer draws them again and they say again whether
+  // it still moves.
+  std::unique_ptr<QTimer> m_anim_timer;
+  std::vector<CVport*> m_anim_views;
+  void note_animated_view(CVport* vp);
+  void draw_animated_views();
 };
 
 // Helpers shared with the editor.

@@ -100,7 +100,7 @@ void CBaseWorld::get_models_to_draw(CVport* vp, std::vector<IModel*>& out, int* 
   int left_out = 0;
   for (const auto& m : model_scene.models) {
     if (!has_something_to_draw(*this, m)) continue;
-    const CBox box = m->get_box().get_transf(m->get_wts());
+    const CBox box = m->get_box().get_transf(m->get_wts_in_view(vp));
     if (model_scene.vfc_on && frustum.is_outside(box)) {
       ++left_out;
       continue;
@@ -127,7 +127,11 @@ void CBaseWorld::draw_models(CVport* vp) {
   model_scene.drawn_count = static_cast<int>(list.size());
   model_scene.culled_count = culled;
   const CRenderOption opt(3, static_cast<FILL_MODE>(fill_mode), &m_frame_timer, nullptr);
-  for (IModel* m : list) m->render(opt);
+  for (IModel* m : list) {
+    // A billboard turns towards this view.
+    const MAT wts = m->get_wts_in_view(vp);
+    m->render(opt, &wts);
+  }
 }
 
 std::string CBaseWorld::model_figures_line() const {

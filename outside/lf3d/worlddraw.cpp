@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "outside/lf3d/runtime.h"
 #include "outside/lf3d/world.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/fvf.h"
@@ -87,6 +91,7 @@ CBaseWorld::GroundGrid CBaseWorld::get_ground_grid(const CBox& scene) {
 void CBaseWorld::render_in_view(CVport* vp, int) {
   if (!vp || !device || !device->get_dev()) return;
   gfx::Device* dev = device->get_dev();
+  apply_auto_camera(vp);
   // Running, the scene shows inside its interface page as designed.
   if ((world_state == WS_UI_EDIT || world_state == WS_RUN) && ui_scene.get_active_stage())
     draw_ui_design(vp);
@@ -162,6 +167,12 @@ void CBaseWorld::draw_panel(gfx::Device* dev, IPanel* p, const IRect& work) {
   if (type == 1) {
     const std::uint32_t opacity = static_cast<std::uint32_t>(std::min(std::max(p->transp_alpha, 0), 255));
     c = (c & 0x00FFFFFFu) | ((((c >> 24) * opacity + 127) / 255) << 24);
+  }
+  // A button held down, a switch that is on: a quarter darker.
+  if (run_time && run_time->looks_pressed(p)) {
+    std::uint32_t dark = c & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) dark |= ((((c >> shift) & 0xFFu) * 3 / 4) << shift);
+    c = dark;
   }
   const int o = p->get_uv_transf();
   const float tu = p->tile_u, tv = p->tile_v;
@@ -290,11 +301,20 @@ void CBaseWorld::draw_scene(CVport* vp) {
     rs->set_rs(gfx::RS_ZFUNC, gfx::CMP_LESSEQUAL);
     rs->set_rs(gfx::RS_AMBIENT, 0xFF505050u);
     if (env_scene.fog_on) {
+      // An automatic distance follows the scene as it stands now.
+      float start = env_scene.fog_start, end = env_scene.fog_end;
+      if (env_scene.auto_fog_start || env_scene.auto_fog_end) {
+        float near_dist = 0.0f, far_dist = 0.0f;
+        env_scene.calc_auto_fog_near_far(near_dist, far_dist);
+        if (env_scene.auto_fog_start) start = near_dist;
+        if (env_scene.auto_fog_end) end = far_dist;
+        start = std::min(start, end);
+      }
       rs->set_rs(gfx::RS_FOGENABLE, 1);
       rs->set_rs(gfx::RS_FOGCOLOR, env_scene.fog_color);
       rs->set_rs(gfx::RS_FOGTABLEMODE, 3);  // linear
-      rs->set_rs(gfx::RS_FOGSTART, float_bits(env_scene.fog_start));
-      rs->set_rs(gfx::RS_FOGEND, float_bits(env_scene.fog_end));
+      rs->set_rs(gfx::RS_FOGSTART, float_bits(start));
+      rs->set_rs(gfx::RS_FOGEND, float_bits(end));
     } else {
       rs->set_rs(gfx::RS_FOGENABLE, 0);
     }
@@ -315,11 +335,7 @@ void CBaseWorld::draw_scene(CVport* vp) {
   draw_models(vp);
   draw_collide_overlay(vp);
 
-  // The sun and its flares over the scene, where its height and direction put it.
-  if (ISunObj* s = env_scene.get_sun_obj()) {
-    s->render_sun(this, vp, env_scene.sun_height, env_scene.sun_dir);
-    s->render_flares(this, vp, env_scene.sun_height, env_scene.sun_dir, 1, nullptr);
-  }
+  draw_sun(vp);
 
   if (editing_aids(vp) & 2) {
     const ICamObj* looking_through = vp->get_def_cam_obj();
@@ -333,6 +349,60 @@ void CBaseWorld::draw_scene(CVport* vp) {
       if (i->is_visible() && i->get_class_id() != LF_CLASS_PANEL) i->draw_selection_box(core, vp, i == last);
   }
   if (rs) rs->restore_rs(level);
+}
+
+int CBaseWorld::is_sun_hidden_in_view(CVport* vp) {
+  if (!vp) return 0;
+  const CCamera& cam = vp->get_camera();
+  const float h = env_scene.sun_height * 0.017453292f, d = env_scene.sun_dir * 0.017453292f;
+  const VEC way(std::cos(h) * std::sin(d), std::sin(h), std::cos(h) * std::cos(d));
+  // The sun is drawn at half the far distance, but stands beyond everything:
+  // a model anywhere along the way hides it.
+  const CRay ray(cam.get_eye_pos(), way);
+  for (const auto& m : model_scene.models) {
+    if (m->have_flag(MODEL_SKY_SPHERE) || !is_shown(m)) continue;
+    CMyComPtr<IMesh> mesh = m->get_main_mesh();
+    if (!mesh || !mesh->is_visible() || !mesh->get_sys_mesh()) continue;
+    float t = 0.0f;
+    if (m->ray_int(vp, ray, t, nullptr) && t >= 0.0f) return 1;
+  }
+  return 0;
+}
+
+void CBaseWorld::draw_sun(CVport* vp) {
+  ISunObj* s = env_scene.get_sun_obj();
+  if (!s) return;
+  // Where the sun and flares are drawn at all; a model in front of the
+  // sun hides both (they are drawn over the scene, without depth).
+  VEC at;
+  if (!ISunObj::get_sun_screen_pos(vp, env_scene.sun_height, env_scene.sun_dir, at)) return;
+  if (is_sun_hidden_in_view(vp)) return;
+  s->render_sun(this, vp, env_scene.sun_height, env_scene.sun_dir);
+  s->render_flares(this, vp, env_scene.sun_height, env_scene.sun_dir, 1, nullptr);
+  if (s->get_flicker()) note_animated_view(vp);
+}
+
+void CBaseWorld::note_animated_view(CVport* vp) {
+  if (!QCoreApplication::instance()) return;
+  if (std::find(m_anim_views.begin(), m_anim_views.end(), vp) == m_anim_views.end()) m_anim_views.push_back(vp);
+  if (!m_anim_timer) {
+    m_anim_timer = std::make_unique<QTimer>();
+    // About 25 frames a second: the shimmer reads as a shimmer, and a view
+    // that shows it costs the machine little.
+    m_anim_timer->setInterval(40);
+    QObject::connect(m_anim_timer.get(), &QTimer::timeout, [this]() { draw_animated_views(); });
+  }
+  if (!m_anim_timer->isActive()) m_anim_timer->start();
+}
+
+void CBaseWorld::draw_animated_views() {
+  std::vector<CVport*> views;
+  views.swap(m_anim_views);
+  // Only views still shown are drawn (a preview's view may be gone); each
+  // notes itself again while it still shows something that moves.
+  for (CVport* v : views)
+    if (std::find(shown_views.begin(), shown_views.end(), v) != shown_views.end()) v->update_view();
+  if (m_anim_views.empty() && m_anim_timer) m_anim_timer->stop();
 }
 
 void CBaseWorld::draw_debug_text(CVport* vp) {

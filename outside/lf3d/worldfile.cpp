@@ -66,6 +66,44 @@ std::string save_target(const std::string& path) {
   return p.lexically_normal().string();
 }
 
+// The formats a strategy may give a kind of texture: those of colour, bump
+// and compressed textures (never a depth, vertex or index format).
+bool is_texture_format(gfx::Format f) {
+  switch (f) {
+    case gfx::FMT_R8G8B8: case gfx::FMT_A8R8G8B8: case gfx::FMT_X8R8G8B8: case gfx::FMT_R5G6B5:
+    case gfx::FMT_X1R5G5B5: case gfx::FMT_A1R5G5B5: case gfx::FMT_A4R4G4B4: case gfx::FMT_R3G3B2:
+    case gfx::FMT_A8: case gfx::FMT_A8R3G3B2: case gfx::FMT_X4R4G4B4: case gfx::FMT_A2B10G10R10:
+    case gfx::FMT_G16R16: case gfx::FMT_A8P8: case gfx::FMT_P8: case gfx::FMT_L8: case gfx::FMT_A8L8:
+    case gfx::FMT_A4L4: case gfx::FMT_V8U8: case gfx::FMT_L6V5U5: case gfx::FMT_X8L8V8U8:
+    case gfx::FMT_Q8W8V8U8: case gfx::FMT_V16U16: case gfx::FMT_W11V11U10: case gfx::FMT_A2W10V10U10:
+    case gfx::FMT_DXT1: case gfx::FMT_DXT2: case gfx::FMT_DXT3: case gfx::FMT_DXT4: case gfx::FMT_DXT5:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The texture load strategy a scene keeps ("tex_man": the texture
+// manager's node, README.md): false for a damaged node (a key of another
+// type, a format no texture takes, a clamp that is no size).
+bool read_tex_strategy(CPakNode* node, CTexStrategy& out) {
+  if (!is_typed_dir(node, "TexMan")) return false;
+  out.set_default();
+  CPakNode* s = node->find("TexStrategy");
+  if (!s) return true;
+  if (!is_typed_dir(s, "TexStrategy")) return false;
+  for (CPakNode* c : s->get_children()) {
+    const std::string& key = c->get_name();
+    if (key == "LF_TYPE" || key.rfind("tex_fmt_name", 0) == 0) continue;
+    if (c->get_node_type() != NODE_INT) return false;
+  }
+  out.load_strategy_from_node(nullptr, s);
+  for (int i = 0; i < CTexStrategy::format_slots; ++i)
+    if (!is_texture_format(out.get_format(static_cast<TEX_TYPE>(i), gfx::FMT_UNKNOWN))) return false;
+  return out.width >= 0 && out.height >= 0 && out.max_clamp_value > 0 && out.min_clamp_value > 0 &&
+         out.mipcount >= 0;
+}
+
 // Field 8 of the save options.
 int save_opt_selected_only(const CSaveOpt* opt) { return opt ? opt->selected_only : 0; }
 
@@ -110,6 +148,7 @@ struct CBaseWorld::SceneSet {
   CRunCfg run_cfg;
   CStartupInfo startup;
   CUnit unit;  // centimetres unless the file says otherwise
+  CTexStrategy tex_strategy;  // the default unless the file keeps one
 };
 
 // ---------------------------------------------------------------- reading
@@ -261,6 +300,12 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
       return 0;
     }
   }
+  if (CPakNode* tm = root->find("tex_man")) {
+    if (!read_tex_strategy(tm, set.tex_strategy)) {
+      reason = "贴图加载格式节点损坏";
+      return 0;
+    }
+  }
   if (bad) {
     reason = "场景节点类型错误";
     return 0;
@@ -321,6 +366,8 @@ void CBaseWorld::take_scene_set(SceneSet& set) {
   m_startup = set.startup;
   unit = set.unit;
   for (auto& g : groups) g->set_world(this);
+  // The scene's pictures are built in the formats it was saved with.
+  if (core && core->tex_man) core->tex_man->install_strategy(set.tex_strategy);
 }
 
 namespace {
@@ -478,6 +525,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
     kinds[filefun::normalize_path(m_startup.picture)] = "介绍图片";
     m_startup.save_to_node(root, "startup_info", opt, log);
     unit.save_unit_to_node(root, "unit");
+    if (core && core->tex_man) core->tex_man->save_texman_to_node(root, "tex_man", opt);
   }
   if (!pak.close_file()) {
     reason = "写入文件失败" + filefun::failure_note(name, pak.get_write_error());

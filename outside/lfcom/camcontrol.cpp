@@ -48,6 +48,8 @@ int CCamControl::should_use_q3rotate() const {
 
 void CCamControl::recal_rotate_center() {
   m_center_stale = false;
+  // An orbiting camera turns about its reference object.
+  if (m_world && m_world->get_orbit_center(view_cam_obj(), m_center)) return;
   CBox box;
   if (m_world) {
     for (IVisItem* i : m_world->selection.get_list()) box += i->get_box().get_transf(i->get_wts());
@@ -81,13 +83,32 @@ void CCamControl::orbit(CCamera& cam, float dx, float dy) {
   // the pole.
   VEC right = u.cross(t - e);
   if (right.lensq() > 1e-12f && dy != 0.0f) {
-    const MAT pitch = MAT::get_rotation_matrix(get_rotate_center(), right, dy * kRadPerPixel);
-    const VEC e2 = e.get_vertex_transf(pitch), t2 = t.get_vertex_transf(pitch);
-    const VEC f2 = (t2 - e2).get_normalize();
-    if (std::fabs(f2.y) < 0.999f) {
+    // Nor below an orbiting camera's minimum height.
+    const ICamObj* obj = view_cam_obj();
+    auto allowed = [&](float angle, VEC& e2, VEC& t2) {
+      const MAT pitch = MAT::get_rotation_matrix(get_rotate_center(), right, angle);
+      e2 = e.get_vertex_transf(pitch);
+      t2 = t.get_vertex_transf(pitch);
+      const VEC f2 = (t2 - e2).get_normalize();
+      return std::fabs(f2.y) < 0.999f && (!obj || &obj->cam != &cam || obj->allows_eye_at(e2));
+    };
+    // A move too far (a fast drag comes as one long step) turns as far as
+    // it may.
+    const float angle = dy * kRadPerPixel;
+    float share = 1.0f;
+    VEC e2, t2;
+    if (!allowed(angle, e2, t2)) {
+      float lo = 0.0f, hi = 1.0f;
+      for (int i = 0; i < 16; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (allowed(angle * mid, e2, t2) ? lo : hi) = mid;
+      }
+      share = lo;
+    }
+    if (share > 0.0f && allowed(angle * share, e2, t2)) {
       e = e2;
       t = t2;
-      u = u.get_normal_transf(pitch);
+      u = u.get_normal_transf(MAT::get_rotation_matrix(get_rotate_center(), right, angle * share));
     }
   }
   cam.set_view_params(e, t, u);
@@ -165,6 +186,14 @@ long CCamControl::drag_to(IPoint pt) {
   m_last = pt;
   if (dx == 0.0f && dy == 0.0f) return 0;
   CCamera& cam = view_camera();
+  const long r = move_camera(cam, dx, dy);
+  // An orbiting camera stays at or above its minimum height, however it moved.
+  if (r)
+    if (ICamObj* obj = view_cam_obj()) obj->keep_min_height();
+  return r;
+}
+
+long CCamControl::move_camera(CCamera& cam, float dx, float dy) {
   const float dist = std::max((get_rotate_center() - cam.get_eye_pos()).len(), 1.0f);
   switch (action_of(m_drag)) {
     case MODE_ORBIT:
@@ -211,8 +240,9 @@ long CCamControl::v_on_mouse_wheel(unsigned, short delta, IPoint) {
   } else {
     recal_rotate_center();
     float dist = (m_center - cam.get_eye_pos()).len();
-    if (!(dist > 1e-3f)) dist = obj ? obj->speed : 100.0f;
+    if (!(dist > 1e-3f)) dist = m_world ? m_world->get_cam_speed(obj) : obj ? obj->speed : 100.0f;
     dolly(cam, dist * 0.1f * notches);
+    if (obj) obj->keep_min_height();
   }
   if (m_world) m_world->record_view_angle(obj, before);
   return 1;

@@ -50,8 +50,9 @@ class CCamControl : public CMouseTool {
 
   int get_cam_ctrl_mode() const { return m_mode; }
   int get_second_mode() const { return m_second; }
-  // The centre the camera orbits: the middle of the selection's box, else
-  // of the scene, else a point in front of the camera.
+  // The centre the camera orbits: an orbiting camera's reference object
+  // (CBaseWorld::get_orbit_center), else the middle of the selection's box,
+  // else of the scene, else a point in front of the camera.
   void recal_rotate_center();
   // Marks the centre out of date: for a caller that moves the selection on
   // every drag step, where nothing reads the centre until the next camera
@@ -73,6 +74,8 @@ class CCamControl : public CMouseTool {
   // Ends the drag and records it; repaint bits.
   long end_drag();
   long drag_to(IPoint pt);
+  // The drag's camera move by a screen delta; repaint bits.
+  long move_camera(CCamera& cam, float dx, float dy);
   CCamera& view_camera();
   ICamObj* view_cam_obj() const;
 

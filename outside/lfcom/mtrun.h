@@ -4,7 +4,9 @@
 // to the world's run time (outside/lf3d/runtime.h), which fires the events of
 // the panel or model under the pointer. A click never selects anything, and
 // a quick second click (a double click) is a click of its own. After every
-// camera move the run's distance triggers are measured.
+// camera move the run's distance triggers are measured. The left button
+// going down and up also tells the run time, which shows a button panel
+// pressed while it is held on it.
 #pragma once
 
 #include "outside/lfcom/camcontrol.h"
@@ -15,6 +17,7 @@ class CMtRun : public CCamControl {
   CMtRun(CBaseWorld* world, CBaseVport* view);
 
   long v_on_lbutton_dbclick(unsigned flags, IPoint pt) override;
+  long v_on_lbutton_down(unsigned flags, IPoint pt) override;
   long v_on_lbutton_up(unsigned flags, IPoint pt) override;
   long v_on_mouse_move(unsigned flags, IPoint pt) override;
   long v_on_mouse_wheel(unsigned flags, short delta, IPoint pt) override;

@@ -280,6 +280,23 @@ int CTexFileMan::apply_new_strategy(gfx::Device* device, const CTexStrategy* s, 
   return 1;
 }
 
+int CTexFileMan::install_strategy(const CTexStrategy& s) {
+  const CTexStrategy old = strategy;
+  strategy = s;
+  std::vector<CTexFile*> order;
+  for (CTexFile* f : files) {
+    const TEX_TYPE type = f->get_create_opt().tex_type;
+    // The user kind keeps its own format; only the strategy's kinds change.
+    if (!f->is_loaded() || type < 0 || type >= CTexStrategy::format_slots) continue;
+    if (old.get_format(type, gfx::FMT_UNKNOWN) == s.get_format(type, gfx::FMT_UNKNOWN)) continue;
+    order.push_back(f);
+  }
+  if (order.empty()) return 0;
+  CMyWaitCursor wait;
+  update_loaded_status(order, 1, nullptr);
+  return int(order.size());
+}
+
 int CTexFileMan::load_deferred_tex_files() {
   defer_loading = false;
   if (deferred.empty()) return 0;

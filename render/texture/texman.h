@@ -78,6 +78,12 @@ class CTexFileMan {
   // clamp settings and the enabled files are rebuilt (progress "Reloading
   // textures" on the status sink). Always 1.
   int apply_new_strategy(gfx::Device* device, const CTexStrategy* strategy, CBaseStatus* status);
+  // Installs a strategy as a scene file keeps it (a new scene: the
+  // default): it gives the formats of the textures built from here on. The
+  // files keep their own size, mip and clamp options, which a scene stores
+  // with each texture. Files holding a texture of a kind whose format
+  // changes are rebuilt. The number of files rebuilt.
+  int install_strategy(const CTexStrategy& s);
 
   // Appends an item for every file (flag bit 0 clear) that changed on disk.
   void find_updated_tex_files(std::list<CTexUpdateItem>& out);

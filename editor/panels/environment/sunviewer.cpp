@@ -7,7 +7,11 @@
 #include "render/device/device.h"
 #include "render/rsman/rsman.h"
 
-CSunViewer::CSunViewer(QWidget* parent) : CBaseVport(), CRenderWindow(parent) { m_type_name = "CSunViewer"; }
+CSunViewer::CSunViewer(QWidget* parent) : CBaseVport(), CRenderWindow(parent) {
+  m_type_name = "CSunViewer";
+  m_flicker.setInterval(40);
+  QObject::connect(&m_flicker, &QTimer::timeout, this, [this]() { update_view(); });
+}
 
 CSunViewer::~CSunViewer() = default;
 
@@ -25,8 +29,8 @@ void CSunViewer::update_view() {
   const int rs_level = rs ? rs->capture_rs() : 0, tss_level = rs ? rs->capture_tss() : 0;
   if (gfx::Device* dev = get_dev()) dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
   m_camera.apply_transform(this);
-  if (m_owner && m_owner->get_sun()) {
-    ISunObj* sun = m_owner->get_sun();
+  ISunObj* sun = m_owner ? m_owner->get_sun() : nullptr;
+  if (sun) {
     CBaseWorld* world = m_owner->get_world();
     sun->render_sun(world, this, kSunHeight, kSunDir);
     sun->render_flares(world, this, kSunHeight, kSunDir, 0, m_owner->GetSelFlare());
@@ -36,4 +40,9 @@ void CSunViewer::update_view() {
     rs->restore_tss(tss_level);
   }
   end_render();
+  if (sun && sun->get_flicker()) {
+    if (!m_flicker.isActive()) m_flicker.start();
+  } else {
+    m_flicker.stop();
+  }
 }

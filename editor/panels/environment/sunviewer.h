@@ -1,7 +1,10 @@
 // CSunViewer: the sun editor's preview. A view with its own window that
 // draws the edited sun and its flares through the world's one device, from
-// a fixed camera looking at the origin.
+// a fixed camera looking at the origin. While the sun flickers the preview
+// draws itself again a few dozen times a second.
 #pragma once
+
+#include <QTimer>
 
 #include "render/rwnd/rwnd.h"
 #include "render/vport/vport.h"
@@ -25,4 +28,5 @@ class CSunViewer : public CBaseVport, public CRenderWindow {
 
  private:
   CDlgSunEdit* m_owner = nullptr;
+  QTimer m_flicker;  // the next frame of a flickering sun
 };

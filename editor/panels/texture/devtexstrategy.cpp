@@ -192,6 +192,8 @@ void CDlgDevTexStrategy::OnOK() {
     gCore* core = g_world->get_core();
     CDevice* device = g_world->get_device();
     m_man->apply_new_strategy(device ? device->get_dev() : nullptr, &s, core->status);
+    // The scene keeps its strategy: saving it writes the new one.
+    g_world->set_modified();
   }
   QDialog::accept();
 }

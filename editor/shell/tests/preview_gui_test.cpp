@@ -153,6 +153,7 @@ TEST_F(PreviewTest, TheScenesEventsHappenAndTheSceneStaysAsSaved) {
     s.cube->modify_flags(MODEL_CAM_TRIGGERS, 1);
     s.cube->set_rtriger_enter_event(event(EVT_HIDE_OBJ, s.cube->get_id()));
     s.second->speed = 300.0f;
+    s.second->auto_speed = 0;
     ASSERT_EQ(s.w.save_project(scene, nullptr), 1);
   }
   ASSERT_TRUE(start({scene}));

@@ -461,6 +461,7 @@ class WalkTest : public studiotest::EditorTest {
     cam->collision = 1;
     cam->body_height = 100.0f;
     cam->speed = 500.0f;
+    cam->auto_speed = 0;
     w.cam_scene.cams.push_back(cam);
   }
   // Looks through the next camera of the scene, as the period key does.

@@ -78,7 +78,10 @@ class WorldDrawTest : public studiotest::EditorTest {
       CCamera cam;
       cam.set_view_params(VEC(0, kUp, -300), VEC(0, kUp, 0), VEC(0, 1, 0));
       cam.set_proj_params(60.0f, 1.0f, 2000.0f);
-      maker.cam_scene.cams.push_back(ICamObj::create_simple(&maker, "look", cam));
+      // Its far plane as stored, not reaching what the scene holds.
+      auto look = ICamObj::create_simple(&maker, "look", cam);
+      look->auto_far = 0;
+      maker.cam_scene.cams.push_back(look);
       ASSERT_EQ(maker.save_project(scene, nullptr), 1);
     }
     ASSERT_TRUE(start({scene}));

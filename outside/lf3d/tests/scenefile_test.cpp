@@ -21,6 +21,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
 #include "render/saveopt/saveopt.h"
+#include "render/texture/texman.h"
 #include "render/texture/texture.h"
 #include "render/core/core.h"
 #include "render/tests/pakbytes.h"
@@ -530,7 +531,8 @@ TEST_F(SceneFile, LayoutOfTheFileFollowsTheReadme) {
   }
   EXPECT_EQ(sections,
             (std::vector<std::string>{"lfd_info", "models", "cameras", "skybox", "environment", "collision", "ui",
-                                      "functions", "groups", "musics", "run_cfg", "startup_info", "unit"}));
+                                      "functions", "groups", "musics", "run_cfg", "startup_info", "unit",
+                                      "tex_man"}));
 
   auto child = [&](const Record& dir, const std::string& name) {
     for (const Record& r : pakbytes::children_of(all, dir.id))
@@ -688,6 +690,37 @@ const Damage kDamages[] = {
          u->create_data_node("LF_TYPE", NODE_STR32, "LfUnit");
          float f = 5.0f;
          u->create_data_node("unit_type", NODE_FLOAT, &f);
+       });
+     }},
+    {"a texture strategy whose format is no texture's",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* t = root->create_dir_node("tex_man");
+         t->create_data_node("LF_TYPE", NODE_STR32, "TexMan");
+         CPakNode* s = t->create_dir_node("TexStrategy");
+         s->create_data_node("LF_TYPE", NODE_STR32, "TexStrategy");
+         const int depth = 75;  // D24S8
+         s->create_data_node("tex_fmt0", NODE_INT, &depth);
+       });
+     }},
+    {"a texture strategy key of the wrong type",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         CPakNode* t = root->create_dir_node("tex_man");
+         t->create_data_node("LF_TYPE", NODE_STR32, "TexMan");
+         CPakNode* s = t->create_dir_node("TexStrategy");
+         s->create_data_node("LF_TYPE", NODE_STR32, "TexStrategy");
+         const float f = 21.0f;
+         s->create_data_node("tex_fmt1", NODE_FLOAT, &f);
+       });
+     }},
+    {"a texture manager node of another type",
+     [](const std::string&, const fs::path& d) {
+       return pak_with(d, [](CPakNode* root) {
+         scene_header(root, 1);
+         root->create_dir_node("tex_man")->create_data_node("LF_TYPE", NODE_STR32, "LfUnit");
        });
      }},
     {"a group whose member list is cut",
@@ -887,6 +920,73 @@ TEST_F(SceneFile, UnitIsKeptWithTheSceneAndOlderFilesAreInCentimetres) {
   ASSERT_EQ(b.new_project(), 1);
   EXPECT_EQ(b.unit.get_type(), UNIT_CM);
 
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+// The texture manager's load strategy goes with the scene as the README
+// lays it out; opening the scene installs it, so its pictures are built in
+// the formats it gives. A file without it, and a new scene, have the
+// default; importing keeps the open scene's.
+TEST_F(SceneFile, TheTextureStrategyIsKeptWithTheScene) {
+  CTexStrategy chosen;
+  chosen.set_format(TEX_TYPE_COLOR, gfx::FMT_R5G6B5);
+  chosen.set_format(TEX_TYPE_COLOR_ALPHA, gfx::FMT_A4R4G4B4);
+  chosen.set_use_max_clamp(1);
+  chosen.set_max_clamp_value(256);
+  const fs::path p = file("formats.lfd");
+  {
+    CBaseWorld w;
+    build_scene(w);
+    w.core->tex_man->apply_new_strategy(nullptr, &chosen, nullptr);
+    ASSERT_EQ(w.save_project(p.string(), nullptr), 1);
+  }
+  const std::vector<Record> all = pakbytes::parse(read_file(p));
+  ASSERT_FALSE(all.empty());
+  auto child = [&](std::int32_t dir, const std::string& name) {
+    for (const Record& r : pakbytes::children_of(all, dir))
+      if (r.name == name) return r;
+    ADD_FAILURE() << "no " << name;
+    return Record();
+  };
+  auto le32 = [](std::uint32_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+  };
+  const Record man = child(all[0].id, "tex_man");
+  EXPECT_EQ(man.type, NODE_DIR);
+  EXPECT_EQ(std::string(child(man.id, "LF_TYPE").data.c_str()), "TexMan");
+  const Record strategy = child(man.id, "TexStrategy");
+  EXPECT_EQ(std::string(child(strategy.id, "LF_TYPE").data.c_str()), "TexStrategy");
+  EXPECT_EQ(child(strategy.id, "tex_fmt0").data, le32(23));  // R5G6B5
+  EXPECT_EQ(child(strategy.id, "tex_fmt1").data, le32(26));  // A4R4G4B4
+  EXPECT_EQ(child(strategy.id, "tex_fmt2").data, le32(60));  // V8U8, the default
+  EXPECT_EQ(child(strategy.id, "use_max_clamp").data, le32(1));
+  EXPECT_EQ(child(strategy.id, "max_clamp_value").data, le32(256));
+  EXPECT_EQ(std::string(child(strategy.id, "tex_fmt_name0").data.c_str()), "R5G6B5");
+
+  // Opened, the scene's textures are built in its formats.
+  CBaseWorld b;
+  ASSERT_EQ(b.open_project(p.string()), 1);
+  EXPECT_TRUE(b.core->tex_man->get_strategy().is_same(&chosen));
+  EXPECT_FALSE(b.is_project_need_save());
+
+  // A file without the node, as every file before the strategy was kept.
+  const fs::path older = file("older.lfd");
+  write_file(older, pak_with(dir.path(), [](CPakNode* root) {
+               scene_header(root, 1);
+               root->create_dir_node("models");
+             }));
+  ASSERT_EQ(b.open_project(older.string()), 1);
+  const CTexStrategy defaults;
+  EXPECT_TRUE(b.core->tex_man->get_strategy().is_same(&defaults));
+
+  // Importing leaves the open scene's strategy alone; a new scene has the default.
+  ASSERT_EQ(b.open_project(p.string()), 1);
+  ASSERT_EQ(b.import_objs(older.string(), 1, 0), 1);
+  EXPECT_TRUE(b.core->tex_man->get_strategy().is_same(&chosen));
+  ASSERT_EQ(b.new_project(), 1);
+  EXPECT_TRUE(b.core->tex_man->get_strategy().is_same(&defaults));
   EXPECT_EQ(boxes.count(), 0u);
 }
 

@@ -167,9 +167,12 @@ TEST(ViewCameras, DefaultPositionsFrameTheSceneAndCanBeUndone) {
   const float fov = vp->get_camera().get_fov();
   w.api_adjust_view_angle(1, 1.05f);
   EXPECT_NEAR(vp->get_camera().get_fov(), fov * 1.05f, 1e-5f);
-  const float speed = vp->get_def_cam_obj()->speed;
+  // From the speed it moves at (automatic here); set, it is automatic no more.
+  const float speed = w.get_cam_speed(vp->get_def_cam_obj());
+  ASSERT_EQ(vp->get_def_cam_obj()->auto_speed, 1);
   w.api_adjust_cam_spd(0, 1.2f);
   EXPECT_NEAR(vp->get_def_cam_obj()->speed, speed / 1.2f, 1e-4f);
+  EXPECT_EQ(vp->get_def_cam_obj()->auto_speed, 0);
 }
 
 TEST(ViewCameras, FramingASmallObjectKeepsWhatTheViewDrawsWithinTheFarPlane) {

@@ -41,6 +41,7 @@ class Walk : public ::testing::Test {
     cam->collision = collision;
     cam->body_height = 100.0f;
     cam->speed = speed;
+    cam->auto_speed = 0;  // the speed as typed
     w.cam_scene.cams.push_back(cam);
     w.api_switch_cam(cam);
     return cam;
@@ -147,6 +148,128 @@ TEST_F(Walk, GravityAndCollisionAreAWalkingCamerasOwn) {
   EXPECT_EQ(w.cam_scene.get_modify_flag(), 0);
 }
 
+// With its speed automatic a camera crosses the scene's box (its average
+// edge) in six seconds, whatever size the scene is; a typed speed is its own.
+TEST_F(Walk, AnAutomaticSpeedFollowsTheScenesSize) {
+  // The wall's box: 2000 x 2000 x 10, an average edge of 1336.67.
+  ICamObj* cam = camera(0, 0, VEC(0, 0, -2000), VEC(0, 0, 1), 40.0f);
+  cam->auto_speed = 1;
+  const float expected = (2000.0f + 2000.0f + 10.0f) / 3.0f / 6.0f;
+  EXPECT_NEAR(w.get_auto_cam_speed(), expected, 1e-2f);
+  walk(CMoveCtrl::MOVE_FORWARD, 10);  // 10 frames of 16 ms
+  EXPECT_NEAR(cam->cam.get_eye_pos().z, -2000.0f + expected * 0.16f, 1e-2f);
+  // The view shows the speed it moves at.
+  w.apply_auto_camera(vp);
+  EXPECT_NEAR(cam->speed, expected, 1e-2f);
+
+  // A scene ten times the size: ten times the speed.
+  w.model_scene.models[0]->set_wts(MAT::get_scaling_matrix(10, 10, 10) * MAT::get_pan_matrix(0, 0, 1050));
+  EXPECT_NEAR(w.get_auto_cam_speed(), expected * 10.0f, 0.1f);
+
+  cam->auto_speed = 0;
+  cam->speed = 40.0f;
+  const float z = cam->cam.get_eye_pos().z;
+  walk(CMoveCtrl::MOVE_FORWARD, 10);
+  EXPECT_NEAR(cam->cam.get_eye_pos().z, z + 40.0f * 0.16f, 1e-3f);
+  w.apply_auto_camera(vp);
+  EXPECT_EQ(cam->speed, 40.0f);
+  // An empty scene moves at a new camera's speed.
+  w.model_scene.models.clear();
+  EXPECT_EQ(w.get_auto_cam_speed(), 100.0f);
+}
+
+// A height camera moves level and keeps its height above what lies below
+// it, as a walking camera keeps its body height.
+TEST_F(Walk, AHeightCameraKeepsItsHeightAboveTheGround) {
+  // A step of 300 high from z 0 on, the wall at z 100 above it.
+  add_box("floor", VEC(1000, 150, 1000), VEC(0, -150, 0));
+  add_box("step", VEC(1000, 150, 500), VEC(0, 150, 600));
+  ICamObj* cam = camera(1, 0, VEC(0, 2000, -300), VEC(0, -1, 1), 100.0f);
+  cam->set_cam_type(nullptr, CAM_HEIGHT);
+  cam->height_param = 250.0f;
+  walk(CMoveCtrl::MOVE_FORWARD, 1);
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 250.0f, 1e-3f);
+  // Level: the way it looks down does not take it down.
+  walk(CMoveCtrl::MOVE_FORWARD, 50);
+  EXPECT_NEAR(cam->cam.get_eye_pos().z, -300.0f + 51 * 1.6f, 1e-2f);
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 250.0f, 1e-3f);
+  // Past the wall, over the step (its top at 300).
+  cam->cam.shift_to_position(VEC(0, 600, 150));
+  walk(CMoveCtrl::MOVE_FORWARD, 1);
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 550.0f, 1e-3f);
+}
+
+// A model left out when snapping is no ground: a walking camera falls
+// through it onto what lies below (unless it collides: the collision scene
+// is the collision page's), and a camera set down on the ground
+// ("相机自动落地") passes it.
+TEST_F(Walk, ModelsLeftOutWhenSnappingAreNoGround) {
+  add_box("floor", VEC(1000, 5, 1000), VEC(0, -5, 0));
+  add_box("canopy", VEC(1000, 5, 1000), VEC(0, 400, 0));
+  IModel* canopy = w.model_scene.models.back();
+  // The canopy does not collide: what the walk stands on is the models'.
+  std::string err;
+  ASSERT_TRUE(canopy->set_col_substt_type(nullptr, COL_SUBSTT_NONE, 0, nullptr, err));
+  ICamObj* cam = camera(1, 0, VEC(0, 1000, -300), VEC(0, 0, 1), 100.0f);
+  cam->adjust_camobj_to_prop_position();
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 505.0f, 1e-3f);  // on the canopy
+  cam->cam.shift_to_position(VEC(0, 600, -300));
+  walk(CMoveCtrl::MOVE_FORWARD, 1);
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 505.0f, 1e-3f);
+
+  canopy->modify_flags(MODEL_NO_SNAP, 1);
+  cam->adjust_camobj_to_prop_position();
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 100.0f, 1e-3f);  // on the floor
+  cam->cam.shift_to_position(VEC(0, 600, -300));
+  walk(CMoveCtrl::MOVE_FORWARD, 1);
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 100.0f, 1e-3f);
+}
+
+// An orbiting camera with a reference object goes round it on the walk
+// keys: the turn keys a quarter turn a second, the sideways keys at its
+// speed along the circle, forward towards it but not into it; and never
+// below its minimum height. Without a reference it flies.
+TEST_F(Walk, AnOrbitingCameraGoesRoundItsReferenceAboveItsMinimumHeight) {
+  w.model_scene.models.clear();
+  add_box("tower", VEC(50, 100, 50), VEC(500, 100, 0));
+  const VEC centre(500, 100, 0);
+  ICamObj* cam = camera(0, 0, VEC(500, 100, -1000), VEC(0, 0, 1), 100.0f);
+  cam->set_cam_type(nullptr, CAM_ORBIT);
+  cam->min_height = 50.0f;
+  // No reference: flying along the view.
+  walk(CMoveCtrl::TURN_RIGHT, 1);
+  EXPECT_NEAR(cam->cam.get_eye_pos().x, 500.0f, 1e-3f);
+  cam->cam.set_view_params(VEC(500, 100, -1000), centre, VEC(0, 1, 0));
+  cam->ref_obj = w.model_scene.models[0]->get_id();
+
+  auto horizontal = [&](const VEC& eye) { return std::hypot(eye.x - centre.x, eye.z - centre.z); };
+  walk(CMoveCtrl::TURN_RIGHT, 20);  // 0.32 s: 0.32 of a quarter turn
+  VEC eye = cam->cam.get_eye_pos();
+  EXPECT_NEAR(horizontal(eye), 1000.0f, 0.05f);
+  EXPECT_NEAR(std::atan2(eye.x - centre.x, eye.z - centre.z), -3.14159265f + 0.32f * 1.5707964f, 1e-3f);
+  // Still looking at the reference.
+  const VEC f = cam->cam.get_forward_dir(true), to = (centre - eye).get_normalize();
+  EXPECT_GT(f.dot(to), 0.9999f);
+  // To the camera's right along the circle, at its speed.
+  const VEC right = cam->cam.get_right_dir(true);
+  walk(CMoveCtrl::MOVE_RIGHT, 10);
+  const VEC moved = cam->cam.get_eye_pos() - eye;
+  EXPECT_GT(moved.dot(right), 15.0f);
+  EXPECT_NEAR(horizontal(cam->cam.get_eye_pos()), 1000.0f, 0.05f);
+  EXPECT_NEAR(moved.len(), 16.0f, 0.05f);
+  // Forward towards it, stopping at its box's radius.
+  walk(CMoveCtrl::MOVE_FORWARD, 1000);
+  const float radius = CBox(VEC(-50, 0, -50), VEC(50, 200, 50)).get_radius();
+  EXPECT_NEAR((cam->cam.get_eye_pos() - centre).len(), radius, 0.05f);
+  // Down, not below the minimum height.
+  walk(CMoveCtrl::MOVE_DOWN, 1000);
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 50.0f, 1e-3f);
+  // A camera below it (a file's, say) rises to it at its first move.
+  cam->cam.shift_to_position(VEC(500, -300, -1000));
+  walk(CMoveCtrl::TURN_LEFT, 1);
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 50.0f, 1e-3f);
+}
+
 // A world of flat boxes (a box of no height is a ground plane) seen through
 // one view.
 struct BoxWorld {
@@ -237,6 +360,7 @@ TEST(CollidingFlight, EveryFrameStopsTheRadiusShortOfTheFaces) {
       cam->collision = 1;
       cam->body_height = c.body;
       cam->speed = c.speed;
+      cam->auto_speed = 0;
       t.w.cam_scene.cams.push_back(cam);
       t.w.api_switch_cam(cam);
       const float radius = c.body * 0.1f;

@@ -159,3 +159,58 @@ TEST_F(CamTool, WorldInstallsItsCameraToolAndTogglesWalking) {
 }
 
 }  // namespace
+
+namespace {
+
+// A view looking through an orbiting camera whose reference is a second
+// box off the scene's middle: a drag turns it about that box; a drag down
+// the screen in one long step (as a fast drag arrives) takes the eye down as
+// far as its minimum height allows, and no lower.
+TEST_F(CamTool, AnOrbitingCameraTurnsAboutItsReferenceAndStaysAboveItsMinimum) {
+  auto ref = IModel::create_empty(&w, "tower");
+  ref->set_box(CBox(VEC(-10, -10, -10), VEC(10, 10, 10)));
+  ref->set_wts(MAT::get_pan_matrix(200, 0, 0));
+  w.model_scene.models.push_back(ref);
+  CCamera c;
+  c.set_view_params(VEC(200, 100, -100), VEC(200, 0, 0), VEC(0, 1, 0));
+  auto cam = ICamObj::create_simple(&w, "orbit", c);
+  cam->set_cam_type(nullptr, CAM_ORBIT);
+  cam->ref_obj = ref->get_id();
+  cam->min_height = 20.0f;
+  w.cam_scene.cams.push_back(cam);
+  w.api_switch_cam(cam);
+  const VEC centre(200, 0, 0);
+  const float dist = (cam->cam.get_eye_pos() - centre).len();
+
+  CCamControl tool(&w, vp, 1, 0);
+  EXPECT_TRUE(tool.get_rotate_center().is_coincide(centre, 1e-4f));
+  tool.v_on_lbutton_down(MK_LBUTTON, IPoint(100, 100));
+  tool.v_on_mouse_move(MK_LBUTTON, IPoint(160, 100));
+  tool.v_on_lbutton_up(0, IPoint(160, 100));
+  EXPECT_NEAR((cam->cam.get_eye_pos() - centre).len(), dist, 1e-2f);
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 100.0f, 1e-2f);
+  EXPECT_GT(cam->cam.get_forward_dir(true).dot((centre - cam->cam.get_eye_pos()).get_normalize()), 0.9999f);
+
+  // Up the screen by 200 pixels in one step: two radians down, far past
+  // the minimum; the eye stops on it, still looking at the reference.
+  tool.v_on_lbutton_down(MK_LBUTTON, IPoint(100, 300));
+  tool.v_on_mouse_move(MK_LBUTTON, IPoint(100, 100));
+  tool.v_on_lbutton_up(0, IPoint(100, 100));
+  EXPECT_NEAR(cam->cam.get_eye_pos().y, 20.0f, 0.05f);
+  EXPECT_NEAR((cam->cam.get_eye_pos() - centre).len(), dist, 1e-2f);
+  // Further down it does not go; back up it does.
+  tool.v_on_lbutton_down(MK_LBUTTON, IPoint(100, 150));
+  tool.v_on_mouse_move(MK_LBUTTON, IPoint(100, 100));
+  tool.v_on_lbutton_up(0, IPoint(100, 100));
+  EXPECT_GE(cam->cam.get_eye_pos().y, 20.0f - 1e-3f);
+  tool.v_on_lbutton_down(MK_LBUTTON, IPoint(100, 100));
+  tool.v_on_mouse_move(MK_LBUTTON, IPoint(100, 130));
+  tool.v_on_lbutton_up(0, IPoint(100, 130));
+  EXPECT_GT(cam->cam.get_eye_pos().y, 40.0f);
+  // A wheel step towards the reference keeps the minimum too.
+  cam->min_height = 80.0f;
+  tool.v_on_mouse_wheel(0, 120, IPoint(200, 150));
+  EXPECT_GE(cam->cam.get_eye_pos().y, 80.0f - 1e-3f);
+}
+
+}  // namespace

@@ -174,6 +174,7 @@ TEST_F(PlayerEvents, ADistanceTriggerTheWalkingCameraComesNear) {
   s.ball->modify_flags(MODEL_CAM_TRIGGERS, 1);
   s.ball->set_rtriger_enter_event(event(EVT_HIDE_OBJ, s.ball->get_id(), ""));
   s.first->speed = 300.0f;
+  s.first->auto_speed = 0;
   ASSERT_TRUE(save(s));
   ASSERT_TRUE(start());
   EXPECT_GT(how_much(red), 0);
@@ -181,6 +182,44 @@ TEST_F(PlayerEvents, ADistanceTriggerTheWalkingCameraComesNear) {
     lftest::HeldKey forward(XK_w);
     EXPECT_TRUE(shows([&] { return how_much(red) == 0; })) << "walking near the ball did not fire its trigger";
   }
+  EXPECT_TRUE(end());
+}
+
+// A button panel shows pressed (a quarter darker) while the left button is
+// held on it; a switch turns on at a click and off at the next, shown
+// pressed while on; a picture panel stays as it is.
+TEST_F(PlayerEvents, AButtonShowsPressedWhileHeldAndASwitchWhileItIsOn) {
+  REQUIRE_X_INPUT();
+  EventScene s;
+  add_panel(s.w, FRect(0.04f, 0.04f, 0.3f, 0.2f), kYellow, "button");
+  add_panel(s.w, FRect(0.7f, 0.04f, 0.96f, 0.2f), kMagenta, "switch")->panel_type = PANEL_SWITCH;
+  add_panel(s.w, FRect(0.04f, 0.7f, 0.3f, 0.96f), kGreen, "picture")->panel_type = PANEL_PICTURE;
+  ASSERT_TRUE(save(s));
+  ASSERT_TRUE(start());
+  const QPoint button = where(yellow), sw = where(magenta), picture = where(green);
+  ASSERT_GE(button.x(), 0);
+  ASSERT_GE(sw.x(), 0);
+  ASSERT_GE(picture.x(), 0);
+  auto red_at = [&](const QPoint& p) { return qRed(grab().pixel(p)); };
+  auto green_at = [&](const QPoint& p) { return qGreen(grab().pixel(p)); };
+  const int lit = red_at(button), picture_lit = green_at(picture);
+  ASSERT_GT(lit, 200);
+  auto pressed = [](int now) { return now < 190 && now > 150; };  // 224 a quarter darker: 168
+
+  ASSERT_TRUE(move_to(button));
+  ASSERT_TRUE(lftest::press_pointer(1));
+  EXPECT_TRUE(shows([&] { return pressed(red_at(button)); })) << "the held button does not show pressed";
+  ASSERT_TRUE(lftest::release_pointer(1));
+  EXPECT_TRUE(shows([&] { return red_at(button) == lit; })) << "the released button still shows pressed";
+
+  ASSERT_TRUE(click_at(sw));
+  EXPECT_TRUE(shows([&] { return pressed(red_at(sw)); })) << "the switch did not turn on";
+  ASSERT_TRUE(click_at(picture));
+  ASSERT_TRUE(move_to(QPoint(300, 120)));
+  ASSERT_TRUE(click_at(sw));
+  EXPECT_TRUE(shows([&] { return red_at(sw) == lit; })) << "the switch did not turn off";
+  // The picture's click came before: it stayed as it was.
+  EXPECT_EQ(green_at(picture), picture_lit);
   EXPECT_TRUE(end());
 }
 
