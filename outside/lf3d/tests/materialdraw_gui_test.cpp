@@ -111,7 +111,8 @@ TEST_F(MaterialDraw, EachLayerLiesOnTheCoordinateSetItsChannelNames) {
   // Set 0 (channel 1) points into the red half, set 1 (channel 2) into the
   // blue one.
   const std::string file = image("halves.png", 16, 16, halves);
-  auto mesh = twosets::make_box(w.core, 30.0f, VEC2(0.25f, 0.5f), VEC2(0.75f, 0.5f));
+  auto mesh = twosets::make_box(w.core, 30.0f, twosets::everywhere(VEC2(0.25f, 0.5f)),
+                                 twosets::everywhere(VEC2(0.75f, 0.5f)));
   ASSERT_TRUE(mesh);
   add(mesh, VEC(0, 0, 0));
   IMaterial* mtl = mesh->get_mtl();

@@ -1,11 +1,12 @@
 // A mesh whose vertices carry two texture coordinate sets, as a model with a
 // light-map channel exported from 3ds Max has them: set 0 is map channel 1,
 // set 1 map channel 2, and the mesh keeps its origin data listing both
-// channels (so the material panel offers "1" and "2"). Every vertex of a
-// set has the same coordinates, so a picture shows the one texel each set
-// points at.
+// channels (so the material panel offers "1" and "2"). Each set's
+// coordinates come from the box's own (each face the whole picture) through
+// a function of the set.
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "core/math/vec.h"
@@ -18,7 +19,9 @@
 
 namespace twosets {
 
-inline CMyComPtr<IMesh> make_box(gCore* core, float half, const VEC2& first, const VEC2& second) {
+using CoordMap = std::function<VEC2(const VEC2&)>;
+
+inline CMyComPtr<IMesh> make_box(gCore* core, float half, const CoordMap& first, const CoordMap& second) {
   const MeshPtr one = meshgen::make_box(half, half, half);
   gfx::Mesh* raw = nullptr;
   if (one->clone_mesh_fvf(gfx::MESH_SYSTEMMEM, gfx::FVF_XYZ | gfx::FVF_NORMAL | gfx::FVF_TEX2, nullptr, &raw) < 0)
@@ -32,11 +35,12 @@ inline CMyComPtr<IMesh> make_box(gCore* core, float half, const VEC2& first, con
     CVbProxy vb(two.get());
     CIbProxy ib(two.get());
     for (int i = 0; i < vb.get_ver_count(); ++i) {
-      vb.Tex1(i) = first;
-      vb.Tex2(i) = second;
+      const VEC2 own = vb.Tex1(i);
+      vb.Tex1(i) = first(own);
+      vb.Tex2(i) = second(own);
       data.positions.push_back(vb.Position(i));
-      maps[0].coords.push_back(first);
-      maps[1].coords.push_back(second);
+      maps[0].coords.push_back(vb.Tex1(i));
+      maps[1].coords.push_back(vb.Tex2(i));
     }
     for (int f = 0; f < ib.get_face_count(); ++f) {
       data.faces.emplace_back(ib.get(3 * f), ib.get(3 * f + 1), ib.get(3 * f + 2));
@@ -51,6 +55,11 @@ inline CMyComPtr<IMesh> make_box(gCore* core, float half, const VEC2& first, con
   // The handles learn the channels of a mesh of two sets, as a read does.
   mesh->rebuild_mesh(1);
   return mesh;
+}
+
+// Every vertex of the set at the one point `at` of the picture.
+inline CoordMap everywhere(const VEC2& at) {
+  return [at](const VEC2&) { return at; };
 }
 
 }  // namespace twosets
