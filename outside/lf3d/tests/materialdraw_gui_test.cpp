@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/appinfo/appinfo.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/tests/worldview.h"
 #include "outside/lf3d/world.h"
@@ -25,6 +28,7 @@
 #include "platform/gfx/device.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
+#include "render/saveopt/saveopt.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
 #include "testsupport/pictures.h"
@@ -98,8 +102,12 @@ class MaterialDraw : public WorldViewTest {
 ::testing::AssertionResult near_colour(std::uint32_t got, std::uint32_t want, int tolerance = 3) {
   for (int shift : {16, 8, 0}) {
     const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-    if (std::abs(a - b) > tolerance)
-      return ::testing::AssertionFailure() << std::hex << "0x" << got << " is not near 0x" << want;
+    if (std::abs(a - b) > tolerance) {
+      char text[64];
+      std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", static_cast<unsigned>(got),
+                    static_cast<unsigned>(want));
+      return ::testing::AssertionFailure() << text;
+    }
   }
   return ::testing::AssertionSuccess();
 }
@@ -388,6 +396,39 @@ TEST_F(MaterialDraw, TheFilterTypeChangesHowThePictureIsSampled) {
   const std::vector<std::uint32_t> linear = picture();
   fine->set_filter_type(TEX_FILTER_MIPMAP);
   EXPECT_GT(lftest::pixels_apart(picture(), linear, 16), 20u);
+}
+
+}  // namespace
+
+namespace {
+
+// The stand-alone build saves only what can be drawn, its pictures turned
+// into DDS files beside the scene: every layer that draws must come back.
+TEST_F(MaterialDraw, AStandAloneBuildKeepsEveryLayerThatDraws) {
+  IMaterial* mtl = add_box();
+  give(mtl, WTM_DIFFUSE, plain("white.png", Qt::white));
+  give(mtl, WTM_LIGHTMAP, plain("blue.png", QColor(0, 0, 255)));
+  give(mtl, WTM_ENVMAP, plain("green.png", QColor(0, 255, 0)));
+  mtl->set_lightmap_op(gfx::TOP_ADD);
+  mtl->set_env_blend_factor(64);
+  const std::uint32_t shown = middle();
+  EXPECT_TRUE(near_colour(shown, 0xBFFFBFu)) << "white and blue added, a quarter of green over them";
+
+  const std::string scene = (dir.path() / "build" / "demo.lfd").string();
+  CSaveOpt opt;
+  opt.copy_textures = 1;
+  opt.convert_to_dds = 1;
+  opt.write_all = 0;
+  opt.tex_path = appinfo::get_lfd_texture_path(scene);
+  std::filesystem::create_directories(opt.tex_path);
+  ASSERT_EQ(w.save_project(scene, &opt), 1);
+  ASSERT_TRUE(w.new_project());
+  ASSERT_TRUE(w.open_project(scene));
+  ASSERT_EQ(w.model_scene.models.size(), 1u);
+  CCamera& cam = vp->get_camera();
+  cam.set_view_params(VEC(0, 0, -100), VEC(0, 0, 0), VEC(0, 1, 0));
+  cam.set_proj_params(60.0f, 1.0f, 1000.0f);
+  EXPECT_TRUE(near_colour(middle(), shown));
 }
 
 }  // namespace
