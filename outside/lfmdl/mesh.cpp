@@ -1,8 +1,8 @@
 #include "outside/lfmdl/mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
 #include <filesystem>
 
 #include "core/log/log.h"
@@ -214,6 +214,20 @@ struct Stage {
   gfx::Matrix matrix = gfx::Matrix::identity();
 };
 
+// The stages of a draw, in order, without allocating.
+class StageList {
+ public:
+  void push_back(const Stage& s) {
+    if (m_count < m_stages.size()) m_stages[m_count++] = s;
+  }
+  std::size_t size() const { return m_count; }
+  const Stage& operator[](std::size_t i) const { return m_stages[i]; }
+
+ private:
+  std::array<Stage, gfx::max_texture_stages> m_stages;
+  std::size_t m_count = 0;
+};
+
 // A layer's operation on the stage: the texture (first argument) with what
 // the stages before made (second). "Use Blend Factor" blends by the stage's
 // own factor, so that every layer keeps its own.
@@ -267,9 +281,10 @@ int IMesh::get_render_coord_index(const ITexture* t, WHICH_TEX_OF_MATERIAL slot)
   if (!t) return -1;
   const int sets = get_coord_sets();
   const int by_channel = get_coord_index_of_channel(t->get_map_channel_in_origin_data());
-  if (t->get_map_channel_in_origin_data() != -1) return by_channel;
-  // A handle that names no channel: the coordinate index it was stored
-  // with, else the set the slot usually takes.
+  if (by_channel >= 0) return by_channel;
+  // A handle that names no channel (or one that means nothing here): the
+  // coordinate index it was stored with, else the set the slot usually
+  // takes.
   const int stored = t->get_tex_coord_inex_in_render();
   if (is_generated(stored) || (stored >= 0 && stored < sets)) return stored;
   if (sets == 0) return slot == WTM_ENVMAP ? kNormalCoords : -1;
@@ -342,7 +357,9 @@ void IMesh::render(const CRenderOption& opt) {
     if (!t || coords < 0 || !t->can_render(0)) return nullptr;
     return t->get_current_d3tex(opt.timer);
   };
-  std::vector<Stage> stages;
+  // At most six: the diffuse layer with its relief (four), the light map
+  // and the reflection.
+  StageList stages;
   int dif_coords = -1;
   gfx::D3DTexture* dif_tex = layer(WTM_DIFFUSE, dif_coords);
   Stage dif;
@@ -460,7 +477,7 @@ void IMesh::render(const CRenderOption& opt) {
 
   // Stages past the render-state cache's are set on the device and put
   // back to their defaults after the draw.
-  const auto stage_count = static_cast<std::uint32_t>(std::min<std::size_t>(stages.size(), gfx::max_texture_stages));
+  const auto stage_count = static_cast<std::uint32_t>(stages.size());
   auto set_tss = [&](std::uint32_t st, std::uint32_t type, std::uint32_t v) {
     if (st < TSSTATE::stages)
       rs->set_tss(st, type, v);

@@ -80,8 +80,9 @@ class IMesh : public IVisItem {
   // number above 0xFFFF).
   int get_coord_index_of_channel(int channel) const;
   // The coordinate index a slot's texture is drawn with: its map channel's,
-  // else (a handle without a channel) the index it was stored with when the
-  // mesh has it, else the slot's usual one (diffuse the first set, light map
+  // else (a handle without a channel, or with one that means nothing here)
+  // the index it was stored with when the mesh has it, else the slot's usual
+  // one (diffuse the first set, light map
   // the second or the last, reflection the camera-space normal). -1 when
   // the texture cannot be drawn on this mesh.
   int get_render_coord_index(const ITexture* t, WHICH_TEX_OF_MATERIAL slot) const;
