@@ -497,13 +497,16 @@ void IMesh::render(const CRenderOption& opt) {
     if (!s.texture) return;
     set_tss(st, gfx::TSS_TEXCOORDINDEX, s.coords);
     if (s.transform) dev->set_transform(gfx::TS_TEXTURE0 + st, s.matrix);
-    set_tss(st, gfx::TSS_TEXTURETRANSFORMFLAGS, s.transform ? std::uint32_t{gfx::TTFF_COUNT2} : std::uint32_t{gfx::TTFF_DISABLE});
-    const TEX_FILTER_TYPE f = s.filter >= TEX_FILTER_POINT && s.filter <= TEX_FILTER_MIPMAP ? s.filter : TEX_FILTER_MIPMAP;
+    set_tss(st, gfx::TSS_TEXTURETRANSFORMFLAGS,
+            s.transform ? std::uint32_t{gfx::TTFF_COUNT2} : std::uint32_t{gfx::TTFF_DISABLE});
+    const TEX_FILTER_TYPE f =
+        s.filter >= TEX_FILTER_POINT && s.filter <= TEX_FILTER_MIPMAP ? s.filter : TEX_FILTER_MIPMAP;
     if (st < TSSTATE::stages) {
       rs->mipmap(st, f);
     } else {
       const std::uint32_t filter = f == TEX_FILTER_POINT ? gfx::TEXF_POINT : gfx::TEXF_LINEAR;
-      dev->set_texture_stage_state(st, gfx::TSS_MIPFILTER, f == TEX_FILTER_MIPMAP ? gfx::TEXF_LINEAR : gfx::TEXF_NONE);
+      dev->set_texture_stage_state(st, gfx::TSS_MIPFILTER,
+                                   f == TEX_FILTER_MIPMAP ? gfx::TEXF_LINEAR : gfx::TEXF_NONE);
       dev->set_texture_stage_state(st, gfx::TSS_MINFILTER, filter);
       dev->set_texture_stage_state(st, gfx::TSS_MAGFILTER, filter);
     }

@@ -54,8 +54,8 @@
 #include "platform/process/process.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
-#include "render/saveopt/saveopt.h"
 #include "render/maxmesh/maxmesh.h"
+#include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
 #include "testsupport/modal.h"
 #include "testsupport/pictures.h"
@@ -70,7 +70,9 @@ namespace {
 constexpr int kPlayerWaitMs = 300000;
 
 // The material pages in the rollup's order.
-enum Page { P_COMMON = 0, P_LIGHT, P_TEX1, P_TRANSP, P_ADJ1, P_TEX2, P_BLEND2, P_ADJ2, P_SWAP, P_TEX3, P_BLEND3, P_ADJ3 };
+enum Page {
+  P_COMMON = 0, P_LIGHT, P_TEX1, P_TRANSP, P_ADJ1, P_TEX2, P_BLEND2, P_ADJ2, P_SWAP, P_TEX3, P_BLEND3, P_ADJ3,
+};
 
 // ------------------------------------------------------------ the scene
 
@@ -165,8 +167,9 @@ std::string make_scene(const fs::path& folder) {
     w.model_scene.models.push_back(m);
   };
   add("box",
-      textured(twosets::make_box(w.core, 30.0f, [](const VEC2& uv) { return uv; },
-                                 [](const VEC2& uv) { return VEC2(0.5f * uv.y, 0.5f * uv.x); }),
+      textured(twosets::make_box(
+                   w.core, 30.0f, [](const VEC2& uv) { return uv; },
+                   [](const VEC2& uv) { return VEC2(0.5f * uv.y, 0.5f * uv.x); }),
                pics.bricks),
       MAT::get_rotation_axis(VEC(0, 1, 0), 0.5f) * MAT::get_pan_matrix(0.0f, 30.0f, 0.0f));
   auto ball = IMesh::create_from_sys_mesh(w.core, meshgen::make_sphere(25.0f, 32, 16), nullptr);
@@ -307,9 +310,7 @@ void brighten(Page adjust) {
 }
 
 // The panel's material category.
-void category(const char* name) {
-  choose(g_material_panel->findChild<QComboBox*>("ctl_1186"), name);
-}
+void category(const char* name) { choose(g_material_panel->findChild<QComboBox*>("ctl_1186"), name); }
 
 // ------------------------------------------------------------ the table
 
@@ -340,12 +341,16 @@ std::vector<Row> rows() {
        true},
       // 动态光照
       {"Unlit", "动态光照 › 启用", "box", nothing, [](P) { click(ctl<QCheckBox>(P_LIGHT, 1458)); }, true},
-      {"Ambient", "动态光照 › Ambient", "box", nothing, [](P) { pick_colour(P_LIGHT, 1001, false, true, false); }, true},
-      {"Diffuse", "动态光照 › Diffuse", "box", nothing, [](P) { pick_colour(P_LIGHT, 1002, true, false, false); }, true},
-      {"Emissive", "动态光照 › 自发光", "box", nothing, [](P) { pick_colour(P_LIGHT, 1004, false, false, true); }, true},
-      {"SpecularPower", "动态光照 › 系数 (power 4)", "ball", nothing, [](P) { type(ctl<CSuperEdit>(P_LIGHT, 1010), "252"); },
+      {"Ambient", "动态光照 › Ambient", "box", nothing, [](P) { pick_colour(P_LIGHT, 1001, false, true, false); },
        true},
-      {"SpecularColour", "动态光照 › 高光 red at power 4", "ball", [](P) { type(ctl<CSuperEdit>(P_LIGHT, 1010), "252"); },
+      {"Diffuse", "动态光照 › Diffuse", "box", nothing, [](P) { pick_colour(P_LIGHT, 1002, true, false, false); },
+       true},
+      {"Emissive", "动态光照 › 自发光", "box", nothing, [](P) { pick_colour(P_LIGHT, 1004, false, false, true); },
+       true},
+      {"SpecularPower", "动态光照 › 系数 (power 4)", "ball", nothing,
+       [](P) { type(ctl<CSuperEdit>(P_LIGHT, 1010), "252"); }, true},
+      {"SpecularColour", "动态光照 › 高光 red at power 4", "ball",
+       [](P) { type(ctl<CSuperEdit>(P_LIGHT, 1010), "252"); },
        [](P) { pick_colour(P_LIGHT, 1003, true, false, false); }, true},
       {"SyncAmbientDiffuse", "动态光照 › 同步 Ambient 和 Diffuse", "box",
        [](P) {
@@ -358,8 +363,8 @@ std::vector<Row> rows() {
       {"FirstLayerPicture", "第一层贴图 › 选择", "box", nothing, [](P p) { pick_picture(P_TEX1, p.sky); }, true},
       {"FirstLayerChannel", "第一层贴图 › UV通道 2 against 1", "box", nothing,
        [](P) { choose(ctl<QComboBox>(P_TEX1, 3215), "2"); }, false},
-      {"FirstLayerNoFilter", "第一层贴图 › 过滤方式 无", "box", nothing, [](P) { choose(ctl<QComboBox>(P_TEX1, 3216), "无"); },
-       true},
+      {"FirstLayerNoFilter", "第一层贴图 › 过滤方式 无", "box", nothing,
+       [](P) { choose(ctl<QComboBox>(P_TEX1, 3216), "无"); }, true},
       {"FirstLayerLinearFilter", "第一层贴图 › 过滤方式 线性 against Mipmap, the floor far away", "floor", nothing,
        [](P) { choose(ctl<QComboBox>(P_TEX1, 3216), "线性"); }, false},
       {"FirstLayerColourAdjustment", "第一层贴图 › 色彩调整", "box", nothing, [](P) { brighten(P_ADJ1); }, true},
@@ -559,7 +564,8 @@ TEST_F(DefaultMaterials, ASceneSavedByTheEditorLooksAsItDid) {
     // Every model's material pages looked at, nothing changed.
     for (const auto& m : g_world->model_scene.models) {
       ASSERT_TRUE(studiotest::click_model_in_list(m->get_name()));
-      for (const char* caption : {"第一层贴图", "第二层贴图", "反射贴图"}) ASSERT_NE(studiotest::open_material_page(caption), nullptr);
+      for (const char* caption : {"第一层贴图", "第二层贴图", "反射贴图"})
+        ASSERT_NE(studiotest::open_material_page(caption), nullptr);
     }
     EXPECT_EQ(g_world->is_project_need_save(), 0);
     ASSERT_TRUE(g_mainframe->OnCommand(ID_FILE_SAVE));

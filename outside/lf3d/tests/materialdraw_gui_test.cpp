@@ -119,8 +119,8 @@ TEST_F(MaterialDraw, EachLayerLiesOnTheCoordinateSetItsChannelNames) {
   // Set 0 (channel 1) points into the red half, set 1 (channel 2) into the
   // blue one.
   const std::string file = image("halves.png", 16, 16, halves);
-  auto mesh = twosets::make_box(w.core, 30.0f, twosets::everywhere(VEC2(0.25f, 0.5f)),
-                                 twosets::everywhere(VEC2(0.75f, 0.5f)));
+  auto mesh =
+      twosets::make_box(w.core, 30.0f, twosets::everywhere(VEC2(0.25f, 0.5f)), twosets::everywhere(VEC2(0.75f, 0.5f)));
   ASSERT_TRUE(mesh);
   add(mesh, VEC(0, 0, 0));
   IMaterial* mtl = mesh->get_mtl();
@@ -210,7 +210,8 @@ TEST_F(MaterialDraw, TheLayersBlendByTheirOperationAndFactor) {
 // kinds the page offers; a face turned to the eye shows the picture's
 // middle.
 TEST_F(MaterialDraw, TheReflectionKindsGenerateTheirCoordinates) {
-  const std::string file = image("sky.png", 16, 16, [](int, int y) { return y < 8 ? QColor(255, 0, 0) : QColor(0, 0, 255); });
+  const std::string file =
+      image("sky.png", 16, 16, [](int, int y) { return y < 8 ? QColor(255, 0, 0) : QColor(0, 0, 255); });
   IModel* ball = add(IMesh::create_from_sys_mesh(w.core, meshgen::make_sphere(35.0f, 32, 16), nullptr), VEC(0, 0, 0));
   IMaterial* mtl = ball->get_main_mesh()->get_mtl();
   mtl->set_use_light(0);
