@@ -1,6 +1,7 @@
 // Which models a view draws and in what order: culling against the view's
-// frustum, opaque models nearest first, transparent ones last; the figures
-// of the last view drawn for the debug display.
+// frustum, opaque models nearest first, transparent ones last by their
+// priority (floors first); the figures of the last view drawn for the debug
+// display.
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
@@ -114,6 +115,16 @@ void CBaseWorld::get_models_to_draw(CVport* vp, std::vector<IModel*>& out, int* 
   // shaded; the stable sort keeps the scene order among equals.
   if (model_scene.front_to_back)
     std::stable_sort(opaque.begin(), opaque.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+  // Transparent models by their material's priority, lowest first: a floor
+  // (-8) lies under what stands on it and is blended in before it. The
+  // stable sort keeps the scene order among equals.
+  auto priority = [](const IModel* m) {
+    CMyComPtr<IMesh> mesh = m->get_main_mesh();
+    const CMyComPtr<IMaterial> mtl = mesh ? mesh->get_mtl() : nullptr;
+    return mtl ? mtl->get_transp_priority() : 0;
+  };
+  std::stable_sort(transparent.begin(), transparent.end(),
+                   [&](const IModel* a, const IModel* b) { return priority(a) < priority(b); });
   out.reserve(opaque.size() + transparent.size());
   for (const Entry& e : opaque) out.push_back(e.model);
   out.insert(out.end(), transparent.begin(), transparent.end());

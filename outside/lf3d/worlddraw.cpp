@@ -326,6 +326,8 @@ void CBaseWorld::draw_scene(CVport* vp) {
   sun.direction = {-std::cos(h) * std::sin(d), -std::sin(h), -std::cos(h) * std::cos(d)};
   sun.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
   sun.ambient = {0.3f, 0.3f, 0.3f, 1.0f};
+  // Highlights only show on materials with a specular power.
+  sun.specular = {1.0f, 1.0f, 1.0f, 1.0f};
   dev->set_light(0, sun);
   dev->light_enable(0, true);
 

@@ -69,6 +69,24 @@ class IMesh : public IVisItem {
   // slots changed.
   int check_and_repair_textures_map_channel();
 
+  // How many texture coordinate sets the mesh's vertices carry.
+  int get_coord_sets() const;
+  // The texture coordinate index (as the device takes it) that a map
+  // channel stands for on this mesh: channel 1 is the first coordinate set,
+  // 2 the second... (for a mesh from 3ds Max, its map channels that hold
+  // coordinates, in order); a channel past the mesh's sets takes its last
+  // set. The generated coordinates (0x10000, 0x20000, 0x30000) stand for
+  // themselves. -1 when there is none (no sets, a negative channel, another
+  // number above 0xFFFF).
+  int get_coord_index_of_channel(int channel) const;
+  // The coordinate index a slot's texture is drawn with: its map channel's,
+  // else (a handle without a channel, or with one that means nothing here)
+  // the index it was stored with when the mesh has it, else the slot's usual
+  // one (diffuse the first set, light map
+  // the second or the last, reflection the camera-space normal). -1 when
+  // the texture cannot be drawn on this mesh.
+  int get_render_coord_index(const ITexture* t, WHICH_TEX_OF_MATERIAL slot) const;
+
   // Draws the mesh with its material and textures on the core's device: in
   // opt.matrix when given, else in the mesh's own matrix. The fill mode of
   // the option (0 points, 1 wireframe, 2 solid and wireframe) wins over the
@@ -94,8 +112,11 @@ class IMesh : public IVisItem {
  private:
   void compute_box();
   // Gives the material's diffuse and light-map handles the coordinate sets
-  // and stages the mesh draws them with, where they have none yet.
+  // and stages the mesh draws them with, where they have none yet; every
+  // switched-on handle the coordinate index its channel means here.
   void bind_texture_channels();
+  // The map channel of the mesh's last coordinate set; -1 without one.
+  int get_last_coord_channel() const;
   // True while the mesh has the default material it was made with, as it
   // was made, and holds the only reference to it and its texture handles.
   bool is_default_mtl_untouched() const;

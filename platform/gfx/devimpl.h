@@ -147,6 +147,9 @@ struct Device::Impl {
   void apply_render_state(std::uint32_t state);
   void apply_stage_state(std::uint32_t stage, std::uint32_t type, std::uint32_t old_value);
   void apply_combiner(unsigned stage, bool alpha);
+  // The unit's constant colour: the stage's own constant when it reads it,
+  // else the texture factor.
+  void apply_unit_color(unsigned stage);
   void select_unit(unsigned unit);
   void select_client_unit(unsigned unit);
   void apply_viewport();

@@ -154,7 +154,10 @@ Source source_of(std::uint32_t arg, bool alpha) {
   switch (arg & TA_SELECTMASK) {
     case TA_DIFFUSE: s.src = GL_PRIMARY_COLOR; break;
     case TA_TEXTURE: s.src = GL_TEXTURE; break;
-    case TA_TFACTOR: s.src = GL_CONSTANT; break;
+    // GL has one constant colour per unit: it holds the stage's own
+    // constant when the stage reads it, else the texture factor.
+    case TA_TFACTOR:
+    case TA_CONSTANT: s.src = GL_CONSTANT; break;
     // GL's combiners cannot read the specular colour or a temporary register:
     // the nearest meaning is the diffuse colour and the running result.
     case TA_SPECULAR: s.src = GL_PRIMARY_COLOR; break;
@@ -516,13 +519,8 @@ void Device::Impl::apply_render_state(std::uint32_t state) {
       break;
     case Group::StencilWriteMask: glStencilMask(v); break;
     case Group::TextureFactor: {
-      const ColorValue c = color_value(v);
-      const GLfloat f[4] = {c.r, c.g, c.b, c.a};
       const unsigned n = unsigned(std::min<GLint>(GLint(max_texture_stages), gl.max_texture_units));
-      for (unsigned u = 0; u < n; ++u) {
-        select_unit(u);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f);
-      }
+      for (unsigned u = 0; u < n; ++u) apply_unit_color(u);
       break;
     }
     case Group::ColorWrite:
@@ -569,6 +567,7 @@ void Device::Impl::apply_stage_state(std::uint32_t stage, std::uint32_t type, st
     case TSS_ALPHAARG0:
     case TSS_ALPHAARG1:
     case TSS_ALPHAARG2: apply_combiner(stage, true); break;
+    case TSS_CONSTANT: apply_unit_color(stage); break;
     case TSS_TEXCOORDINDEX: stage_dirty[stage] |= SDIRTY_TEXCOORD | SDIRTY_TEXMATRIX; break;
     case TSS_TEXTURETRANSFORMFLAGS: stage_dirty[stage] |= SDIRTY_TEXMATRIX; break;
     case TSS_ADDRESSU:
@@ -608,6 +607,22 @@ void Device::Impl::apply_combiner(unsigned stage, bool alpha) {
     glTexEnvi(GL_TEXTURE_ENV, alpha ? op_a[i] : op_rgb[i], GLint(c.s[i].operand));
   }
   glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, c.scale);
+  // Whether the stage reads its own constant may have changed.
+  apply_unit_color(stage);
+}
+
+void Device::Impl::apply_unit_color(unsigned stage) {
+  if (GLint(stage) >= gl.max_texture_units || stage >= max_texture_stages) return;
+  const auto& t = tss[stage];
+  auto constant = [](std::uint32_t a) { return (a & TA_SELECTMASK) == TA_CONSTANT; };
+  // A stage that reads both its constant and the texture factor gets its
+  // constant for both: GL keeps one colour per unit.
+  const bool own = constant(t[TSS_COLORARG0]) || constant(t[TSS_COLORARG1]) || constant(t[TSS_COLORARG2]) ||
+                   constant(t[TSS_ALPHAARG0]) || constant(t[TSS_ALPHAARG1]) || constant(t[TSS_ALPHAARG2]);
+  const ColorValue c = color_value(own ? t[TSS_CONSTANT] : rs[RS_TEXTUREFACTOR]);
+  const GLfloat f[4] = {c.r, c.g, c.b, c.a};
+  select_unit(stage);
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f);
 }
 
 void Device::Impl::apply_viewport() {

@@ -136,6 +136,8 @@ std::uint32_t default_stage_state(std::uint32_t stage, std::uint32_t type) {
   }
 }
 
-bool is_stage_state(std::uint32_t type) { return type >= 1 && type < stage_state_count && type != 12; }
+bool is_stage_state(std::uint32_t type) {
+  return type >= 1 && type < stage_state_count && type != 12 && (type < 29 || type > 31);
+}
 
 }  // namespace gfx

@@ -195,9 +195,14 @@ enum TextureStageState : std::uint32_t {
   TSS_COLORARG0 = 26,
   TSS_ALPHAARG0 = 27,
   TSS_RESULTARG = 28,
+  // A constant colour of the stage's own (0xAARRGGBB), read by the argument
+  // TA_CONSTANT, so that stages can blend by factors of their own where the
+  // one texture factor serves the whole draw. The later device generation's
+  // number; 29 to 31 name no state.
+  TSS_CONSTANT = 32,
 };
-// Stage-state numbers run from 1 to 28 (0 and 12 name no state).
-constexpr std::uint32_t stage_state_count = 29;
+// Stage-state numbers run from 1 to 32 (0, 12 and 29 to 31 name no state).
+constexpr std::uint32_t stage_state_count = 33;
 constexpr std::uint32_t max_texture_stages = 8;
 
 // ------------------------------------------------------------ state values
@@ -285,6 +290,7 @@ enum : std::uint32_t {
   TA_TFACTOR = 3,
   TA_SPECULAR = 4,
   TA_TEMP = 5,
+  TA_CONSTANT = 6,  // the stage's TSS_CONSTANT
   TA_COMPLEMENT = 0x10,
   TA_ALPHAREPLICATE = 0x20,
 };

@@ -664,6 +664,44 @@ TEST_F(GfxDevice, StageCombinersAndTextureFactor) {
   EXPECT_TRUE(near_color(pixel(8, 8), want));
 }
 
+// A stage that reads its own constant (TA_CONSTANT) keeps it whatever the
+// texture factor is; the stages that read the texture factor follow it.
+TEST_F(GfxDevice, EachStageReadsItsOwnConstant) {
+  const std::uint32_t diffuse = 0xFF404040;
+  dev->set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG1);
+  dev->set_texture_stage_state(0, TSS_COLORARG1, TA_DIFFUSE);
+  dev->set_texture_stage_state(1, TSS_COLOROP, TOP_ADD);
+  dev->set_texture_stage_state(1, TSS_COLORARG1, TA_CONSTANT);
+  dev->set_texture_stage_state(1, TSS_COLORARG2, TA_CURRENT);
+  dev->set_texture_stage_state(1, TSS_CONSTANT, 0x00300000);
+  dev->set_texture_stage_state(2, TSS_COLOROP, TOP_ADD);
+  dev->set_texture_stage_state(2, TSS_COLORARG1, TA_TFACTOR);
+  dev->set_texture_stage_state(2, TSS_COLORARG2, TA_CURRENT);
+  // Blending by the constant's alpha: a quarter of white over the rest.
+  dev->set_texture_stage_state(3, TSS_COLOROP, TOP_LERP);
+  dev->set_texture_stage_state(3, TSS_COLORARG0, TA_CONSTANT | TA_ALPHAREPLICATE);
+  dev->set_texture_stage_state(3, TSS_COLORARG1, TA_CONSTANT);
+  dev->set_texture_stage_state(3, TSS_COLORARG2, TA_CURRENT);
+  dev->set_texture_stage_state(3, TSS_CONSTANT, 0x40FFFFFF);
+  for (const std::uint32_t factor : {0xFF003000u, 0xFF000030u}) {
+    SCOPED_TRACE(factor);
+    dev->set_render_state(RS_TEXTUREFACTOR, factor);
+    clear(0xFF000000);
+    rect(0, 0, 16, 16, diffuse);
+    std::uint32_t want = 0xFF000000;
+    for (int shift : {16, 8, 0}) {
+      const int sum = channel(diffuse, shift) + channel(0x00300000, shift) + channel(factor, shift);
+      want |= std::uint32_t(std::lround(255 * 64 / 255.0 + sum * 191 / 255.0)) << shift;
+    }
+    EXPECT_TRUE(near_color(pixel(8, 8), want));
+  }
+  // A constant that no argument reads leaves the stage with the factor.
+  dev->set_texture_stage_state(1, TSS_COLORARG1, TA_TFACTOR);
+  clear(0xFF000000);
+  rect(0, 0, 16, 16, diffuse);
+  EXPECT_TRUE(near_color(pixel(8, 8), 0xFF7070B8)) << "0x40 and twice 0x30 of blue, a quarter of white over it";
+}
+
 TEST_F(GfxDevice, LightingTakesMaterialColoursFromTheChosenSource) {
   dev->set_render_state(RS_LIGHTING, 1);
   dev->set_render_state(RS_AMBIENT, 0xFF808080);  // half grey ambient light, no lights

@@ -9,7 +9,8 @@ namespace {
 const char* const kTooDeep = "capture 和 restore 的嵌套层数太多!";
 const char* const kUnpaired = "capture 和 restore必须成对使用!";
 
-bool valid_stage_type(std::uint32_t type) { return type >= 1 && type < TSSTATE::count; }
+// 29 to 31 lie between the classic states and the stage constant.
+bool valid_stage_type(std::uint32_t type) { return type >= 1 && type < TSSTATE::count && (type < 29 || type > 31); }
 
 // The render-state numbers a snapshot restore writes back.
 bool restored_state(std::uint32_t s) { return (s >= 7 && s <= 60) || (s >= 128 && s <= 173); }

@@ -22,11 +22,11 @@ struct RSTATE {
   std::uint32_t v[count] = {};
 };
 
-// For stages 0 to 3, one value for every stage-state number 0 to 28 (0
+// For stages 0 to 3, one value for every stage-state number 0 to 32 (0
 // holds no state).
 struct TSSTATE {
   static constexpr std::uint32_t stages = 4;
-  static constexpr std::uint32_t count = 29;
+  static constexpr std::uint32_t count = 33;
   std::uint32_t v[stages][count] = {};
 };
 

@@ -12,6 +12,9 @@
 #include "core/pak/pakfile.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
+#include "outside/lfmdl/tests/twosets.h"
+#include "render/material/material.h"
+#include "render/maxmesh/maxmesh.h"
 #include "render/core/core.h"
 #include "render/texture/texture.h"
 #include "testsupport/testsupport.h"
@@ -224,6 +227,68 @@ TEST_F(MeshNode, ModelFileGivesItsMeshesInTheirMatrices) {
   EXPECT_EQ(x->get_box(), CBox(VEC(-1, -1, -1), VEC(11, 1, 1)));
   EXPECT_FALSE(IXFile::create_xfile_from_file(&core, (dir.path() / "none.lfd").string(), nullptr, 2));
   EXPECT_EQ(core.log->get_logs().back()->get_level(), log_error);
+}
+
+}  // namespace
+
+namespace {
+
+// The coordinate set a map channel names: channel 1 the first set, 2 the
+// second; for a mesh from 3ds Max, its channels that hold coordinates, in
+// order; a channel past the sets the last set; generated coordinates as
+// they are.
+TEST(MeshChannels, AChannelNamesTheCoordinateSetItStandsFor) {
+  gCore core;
+  auto one = IMesh::create_from_sys_mesh(&core, meshgen::make_box(1, 1, 1), nullptr);
+  auto two = twosets::make_box(&core, 1.0f, twosets::everywhere(VEC2(0, 0)), twosets::everywhere(VEC2(1, 1)));
+  ASSERT_TRUE(two);
+  // A mesh of two sets whose origin data holds channels 1 and 3: 3 is its
+  // second set.
+  auto gap = twosets::make_box(&core, 1.0f, twosets::everywhere(VEC2(0, 0)), twosets::everywhere(VEC2(1, 1)));
+  CMaxMeshData& data = gap->get_max_mesh_data();
+  data.texture_maps.resize(4);
+  std::swap(data.texture_maps[2], data.texture_maps[3]);
+  auto none = IMesh::create_empty(&core);
+  const struct {
+    const char* mesh;
+    IMesh* m;
+    int channel, index;
+  } cases[] = {
+      {"one set", one.get(), 1, 0},         {"one set", one.get(), 2, 0},        {"one set", one.get(), 0, 0},
+      {"one set", one.get(), -1, -1},       {"one set", one.get(), 65535, 0},    {"one set", one.get(), 0x10000, 0x10000},
+      {"one set", one.get(), 0x30000, 0x30000}, {"one set", one.get(), 0x20000, 0x20000},
+      {"one set", one.get(), 0x40000, -1},  {"two sets", two.get(), 1, 0},       {"two sets", two.get(), 2, 1},
+      {"two sets", two.get(), 7, 1},        {"channels 1 and 3", gap.get(), 3, 1}, {"channels 1 and 3", gap.get(), 1, 0},
+      {"no geometry", none.get(), 1, -1},   {"no geometry", none.get(), 0x10000, 0x10000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.m->get_coord_index_of_channel(c.channel), c.index) << c.mesh << ", channel " << c.channel;
+}
+
+// Switched on, every layer learns the coordinate index and stage its
+// channel means on the mesh; a light map on a mesh of one set lies on it.
+TEST(MeshChannels, RebuildingGivesSwitchedOnLayersTheirChannels) {
+  gCore core;
+  auto mesh = IMesh::create_from_sys_mesh(&core, meshgen::make_box(1, 1, 1), nullptr);
+  IMaterial* mtl = mesh->get_mtl();
+  ITexture* dif = mtl->get_tex_from_index(WTM_DIFFUSE);
+  ITexture* light = mtl->get_tex_from_index(WTM_LIGHTMAP);
+  ITexture* env = mtl->get_tex_from_index(WTM_ENVMAP);
+  EXPECT_EQ(dif->get_map_channel_in_origin_data(), 1);
+  EXPECT_EQ(light->get_map_channel_in_origin_data(), -1);
+  mesh->rebuild_mesh(1);
+  EXPECT_EQ(light->get_map_channel_in_origin_data(), -1) << "switched off, it is left alone";
+  EXPECT_EQ(env->get_tex_stage_in_render(), -1);
+  light->enable_texture(1);
+  env->enable_texture(1);
+  env->set_map_channel_in_origin_data(0x30000);
+  mesh->rebuild_mesh(1);
+  EXPECT_EQ(light->get_map_channel_in_origin_data(), 1);
+  EXPECT_EQ(light->get_tex_coord_inex_in_render(), 0);
+  EXPECT_EQ(light->get_tex_stage_in_render(), 1);
+  EXPECT_EQ(env->get_map_channel_in_origin_data(), 0x30000);
+  EXPECT_EQ(env->get_tex_coord_inex_in_render(), 0x30000);
+  EXPECT_EQ(env->get_tex_stage_in_render(), 2);
 }
 
 }  // namespace
