@@ -54,7 +54,7 @@ std::string settings_file(const fs::path& config) {
 // user is told.
 void run_program(Run& run, const std::string& name, const std::vector<std::string>& args = {}) {
   std::string err;
-  const auto r = platform::process::run((Run::build_install() / name).string(), args, 120000, {}, &err);
+  const auto r = platform::process::run((Run::build_install() / name).string(), args, lftest::kProgramWaitMs, {}, &err);
   EXPECT_TRUE(r.exited) << name;
   EXPECT_NE(r.exit_code, 0) << name << " says it succeeded";
   run.told_stderr += err;
@@ -337,7 +337,7 @@ std::vector<Row> editor_rows() {
       const fs::path shot = run.folder / "shot.png";
       const std::vector<std::string> args = {(Run::build_install() / "demo.lfd").string(),
                                              "--lf-screenshot=" + shot.string()};
-      const auto r = platform::process::run((Run::build_install() / "LFD-Player.exe").string(), args, 120000);
+      const auto r = platform::process::run((Run::build_install() / "LFD-Player.exe").string(), args, lftest::kProgramWaitMs);
       EXPECT_TRUE(r.exited);
       EXPECT_EQ(r.exit_code, 0);
       const QImage img(QString::fromStdString(shot.string()));

@@ -31,6 +31,7 @@
 #include "platform/dynlib/dynlib.h"
 #include "platform/net/wire.h"
 #include "platform/process/process.h"
+#include "testsupport/deadlines.h"
 
 namespace {
 
@@ -468,7 +469,7 @@ TEST(Help, SweeperRunsTheWaysTheHelpShows) {
     fs::create_directories(fs::path(folder) / "inner");
     std::vector<std::string> args(form.begin() + 1, form.end());
     args.back() = folder;
-    const auto r = platform::process::run(installed("sweeper").string(), args, 30000);
+    const auto r = platform::process::run(installed("sweeper").string(), args, lftest::kProgramWaitMs);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 0);
     const bool checks_only = std::find(args.begin(), args.end(), "--check") != args.end();
@@ -477,7 +478,7 @@ TEST(Help, SweeperRunsTheWaysTheHelpShows) {
   // A folder elsewhere is refused: 2, and it stays.
   const fs::path elsewhere = fs::temp_directory_path() / "help-sweep-elsewhere";
   fs::create_directories(elsewhere);
-  const auto r = platform::process::run(installed("sweeper").string(), {elsewhere.string()}, 30000);
+  const auto r = platform::process::run(installed("sweeper").string(), {elsewhere.string()}, lftest::kProgramWaitMs);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(fs::exists(elsewhere));
   fs::remove_all(elsewhere);
