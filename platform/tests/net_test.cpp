@@ -690,6 +690,58 @@ class NoFreeDescriptors {
 
 }  // namespace
 
+// The host answers a hello only once its handler has taken the new player
+// in (CREATE_PLAYER has returned): while the handler is at it nothing has
+// reached the client, and the accept then comes ahead of what the handler
+// sent the player. So a client that hears it joined is known to its host,
+// and what it asks at once finds it among the host's players.
+TEST(NetSession, AClientHearsItJoinedOnlyOnceTheHostsHandlerHasThePlayer) {
+  Peer peer;
+  std::promise<bool> quiet_while_joining;
+  std::atomic<bool> told{false};
+  std::atomic<int> taken_in{0};
+  std::atomic<net::Host*> self{nullptr};
+  net::Host host([&](std::uint32_t id, void* msg) -> long {
+    net::Host* h = self.load();
+    if (id != net::kMsgCreatePlayer || !h) return 0;
+    const std::uint32_t player = static_cast<net::PlayerMsg*>(msg)->player;
+    if (player == h->local_player()) return 0;
+    if (!told.exchange(true)) {
+      // The first to join is the hand-driven peer: nothing of the host's
+      // has reached it yet.
+      quiet_while_joining.set_value(peer.quiet_and_open());
+      EXPECT_EQ(h->send_to(player, "hi", 2), net::OK);  // on the io thread: queued
+    }
+    ++taken_in;
+    return 0;
+  });
+  self = &host;
+  ASSERT_EQ(host.open_device(), net::OK);
+  ASSERT_EQ(host.host(net::kAppGuidBytes, kOther, "s1", 0), net::OK);
+
+  peer.connect(host.tcp_port());
+  peer.write(hello_frame());
+  std::future<bool> joining = quiet_while_joining.get_future();
+  ASSERT_EQ(joining.wait_for(lftest::state_wait()), std::future_status::ready) << "the host took in no player";
+  EXPECT_TRUE(joining.get()) << "the client heard from the host before its handler had the player";
+  EXPECT_NE(peer.read_accept(), 0u) << "the accept is not the first frame";
+  const Bytes hi = net::make_frame("hi", 2);
+  Bytes got(hi.size());
+  for (std::size_t n = 0; n < got.size();) {
+    const ssize_t r = peer.read_some(got.data() + n, got.size() - n);
+    ASSERT_GT(r, 0) << "the handler's frame did not follow the accept";
+    n += static_cast<std::size_t>(r);
+  }
+  EXPECT_EQ(got, hi);
+
+  // A client's connect returns once the host's handler is done with it.
+  Events ce;
+  net::Client client(ce.handler());
+  ASSERT_EQ(client.connect("127.0.0.1", host.tcp_port(), net::kAppGuidBytes), net::OK);
+  EXPECT_EQ(taken_in.load(), 2);
+  host.close();
+}
+
 TEST(NetHostLoad, ConnectionsWithoutHelloAreCappedOldestFirst) {
   net::HostLimits limits;
   limits.max_unjoined = 4;

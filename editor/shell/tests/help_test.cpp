@@ -436,16 +436,21 @@ TEST(Help, TheRelaysSessionIsTriedAsTheHelpShows) {
   ASSERT_EQ(joined.expect("connect "), "connect 1");
   EXPECT_NE(section.find("<code>connect 1</code>"), std::string::npos);
 
-  // What the help says each side prints for the other's "send".
+  // What the help says each side prints for the other's "send". The user
+  // types it as soon as the relay says it joined: the host already counts
+  // the relay among its players then, and each side says its send went out
+  // (the host to its one player, the relay with 1) before the other prints it.
   const struct {
     HostProgram* from;
     HostProgram* to;
-    std::string sent, printed;
-  } talks[] = {{&session, &joined, "你好", "recv " + relay[4] + " 你好"}, {&joined, &session, "收到", "box 收到"}};
+    std::string sent, went, printed;
+  } talks[] = {{&session, &joined, "你好", "sent 1", "recv " + relay[4] + " 你好"},
+               {&joined, &session, "收到", "send 1", "box 收到"}};
   for (const auto& t : talks) {
     EXPECT_NE(section.find("<code>send " + t.sent + "</code>"), std::string::npos) << t.sent;
     EXPECT_NE(section.find("<code>" + t.printed + "</code>"), std::string::npos) << t.printed;
     t.from->say("send " + t.sent);
+    EXPECT_EQ(t.from->expect(t.went.substr(0, t.went.find(' ') + 1)), t.went);
     EXPECT_EQ(t.to->expect(t.printed.substr(0, t.printed.find(' ') + 1)), t.printed);
   }
   for (HostProgram* p : {&joined, &session}) {
