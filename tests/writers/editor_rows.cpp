@@ -246,6 +246,30 @@ std::vector<Row> editor_rows() {
     rows.push_back(r);
     r.check = nullptr;
 
+    // The first scene the user ever opens: the recent list's settings
+    // folder is new. A list that cannot be written there leaves no folder
+    // behind; with room again the next open writes it.
+    r.writer = "recent scenes list, the first open (File > Open)";
+    r.prepare = [](Run& run) {
+      const fs::path config = run.dir().config();
+      fs::create_directories(config);
+      if (!run.open_editor()) return fs::path();
+      EXPECT_EQ(settings_file(config), "") << "the editor's start wrote the recent list";
+      return config;
+    };
+    r.act = [](Run& run) { open_scene(run, demo_scene(run, "first.lfd")); };
+    r.told = {"最近打开的文件列表无法保存:\n{folder}/", "/LFD-Studio.conf: {why}"};
+    r.then = [](Run& run) {
+      const std::string second = demo_scene(run, "second.lfd");
+      open_scene(run, second);
+      EXPECT_EQ(reports(run), std::vector<std::string>{});
+      const std::string file = settings_file(run.folder);
+      ASSERT_NE(file, "") << "the recent list was not written";
+      EXPECT_NE(lftest::TempDir::read(file).find(second), std::string::npos);
+    };
+    rows.push_back(r);
+    r.then = nullptr;
+
     // 文件 > 导出图片: the view's picture into a folder of the user's.
     r.writer = "picture of the view (文件 > 导出图片)";
     r.prepare = [](Run& run) {
