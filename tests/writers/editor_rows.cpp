@@ -1,6 +1,6 @@
 // The editor's other writers and the helper programs it starts: the image
 // editors' list in preset.ini, the recent scenes in the user's settings, a
-// picture of the view (文件 > 导出图片), a material library entry's textures
+// picture of the view (工具 > 高精度抓图), a material library entry's textures
 // copied into the temporary folder when it is applied, the start-up
 // window's test file in the temporary folder, the editor's and the player's
 // own screenshots (--lf-screenshot), the video memory probe's gpuprobe.ini,
@@ -270,8 +270,9 @@ std::vector<Row> editor_rows() {
     rows.push_back(r);
     r.then = nullptr;
 
-    // 文件 > 导出图片: the view's picture into a folder of the user's.
-    r.writer = "picture of the view (文件 > 导出图片)";
+    // 工具 > 高精度抓图 (Ctrl+P): the view's picture into a folder of the
+    // user's, by the dialog's 抓 图 !.
+    r.writer = "picture of the view (工具 > 高精度抓图)";
     r.prepare = [](Run& run) {
       run.open_editor();
       const fs::path folder = run.dir().path() / "pictures";
