@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -141,6 +142,48 @@ TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(err.find("场景文件打开失败: " + missing), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(shot_));
+  }
+}
+
+// Run by a user (or by a script on the user's display), a scene the player
+// cannot open is said in a box, and once the box is answered the player
+// ends with 1, not as a run that went well: a script can tell.
+TEST_F(PlayerTest, ASceneItCannotOpenIsSaidInABoxAndEndsThePlayerWithOne) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  const std::string whole = lftest::TempDir::read(scene_);
+  const struct {
+    const char* what;
+    std::string scene;
+  } cases[] = {
+      {"missing", (dir.path() / "gone" / "none.lfd").string()},
+      {"cut short", dir.write("cut.lfd", whole.substr(0, whole.size() / 2)).string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::process::Result r;
+    std::atomic<bool> ended{false};
+    std::thread player([&]() {
+      r = platform::process::run(player_, {c.scene}, lftest::kProgramWaitMs);
+      ended = true;
+    });
+    // Each box it shows is answered with OK (Enter, the pointer on the box
+    // as the keyboard follows it here) until the player has ended.
+    bool boxed = false;
+    const bool done = lftest::wait_until([&]() {
+      if (ended) return true;
+      if (const unsigned long box = lftest::shown_window("LFD-Player")) {
+        lftest::move_pointer(box, 10, 10);
+        lftest::HeldKey enter(XK_Return);
+        boxed = true;
+      }
+      return false;
+    }, lftest::kProgramWaitMs);
+    player.join();
+    EXPECT_TRUE(done) << "the player did not end";
+    EXPECT_TRUE(boxed) << "no box said why";
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 1);
   }
 }
 
