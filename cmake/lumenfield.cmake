@@ -64,6 +64,6 @@ function(lf_add_test_program src prefix)
     target_link_libraries(${target} PRIVATE lftest_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARGN} lftestsupport Qt6::Test GTest::gtest)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 300)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${LF_TEST_DISCOVERY_TIMEOUT}
+    PROPERTIES LABELS ${label} TIMEOUT ${LF_TEST_TIMEOUT})
 endfunction()

@@ -32,7 +32,7 @@ class InstallTest : public lftest::TempEnvTest {};
 TEST_F(InstallTest, ReadOnlyInstallationStartsFromAnyFolderAndWritesIntoTheDataHome) {
   const fs::path prefix = dir.path() / "prefix";
   const auto installed =
-      platform::process::run(LF_CMAKE_COMMAND, {"--install", LF_BUILD_DIR, "--prefix", prefix.string()}, 120000);
+      platform::process::run(LF_CMAKE_COMMAND, {"--install", LF_BUILD_DIR, "--prefix", prefix.string()}, lftest::kProgramWaitMs);
   ASSERT_TRUE(installed.exited);
   ASSERT_EQ(installed.exit_code, 0);
 
@@ -57,7 +57,7 @@ TEST_F(InstallTest, ReadOnlyInstallationStartsFromAnyFolderAndWritesIntoTheDataH
   // connection) is not this test's concern; its tests in-process check it.
   setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
   const auto ran = platform::process::run((prefix / "bin" / "lfd-studio").string(),
-                                          {(lib / "demo.lfd").string(), "--lf-screenshot=" + shot.string()}, 120000,
+                                          {(lib / "demo.lfd").string(), "--lf-screenshot=" + shot.string()}, lftest::kProgramWaitMs,
                                           elsewhere.string());
   ASSERT_TRUE(ran.exited);
   EXPECT_EQ(ran.exit_code, 0);

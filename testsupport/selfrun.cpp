@@ -40,7 +40,7 @@ SelfRun run_self(const std::string& gtest_filter, const std::vector<std::pair<st
   if (!child.waitForStarted(timeout_ms)) return result;
   if (!child.waitForFinished(timeout_ms)) {
     child.kill();
-    child.waitForFinished(5000);
+    child.waitForFinished(kStateWaitMs);
     result.out = child.readAllStandardOutput().toStdString();
     return result;
   }

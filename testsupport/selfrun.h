@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/deadlines.h"
+
 namespace lftest {
 
 // True inside such a process. The tests written only for it skip anywhere
@@ -23,7 +25,7 @@ struct SelfRun {
 // with the variables given set (an empty value removes the variable), and
 // waits for it.
 SelfRun run_self(const std::string& gtest_filter, const std::vector<std::pair<std::string, std::string>>& env,
-                 int timeout_ms = 60000);
+                 int timeout_ms = kProgramWaitMs);
 
 // The values of the lines "<key>=<value>" that a self run wrote under that
 // key, in order.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ui.h"
+#include "testsupport/deadlines.h"
 
 namespace lftest {
 
@@ -104,9 +105,7 @@ class TempEnvTest : public ::testing::Test {
 };
 
 // Runs the Qt event loop until pred() holds or timeout_ms passes. The time
-// is only a safety net for a state that never comes: generous, so that a
-// machine with every core busy (or a sanitizer build) still gets there.
-constexpr int kStateWaitMs = 30000;
+// is only a safety net for a state that never comes (deadlines.h).
 bool wait_until(const std::function<bool()>& pred, int timeout_ms = kStateWaitMs);
 
 }  // namespace lftest

@@ -28,13 +28,13 @@ class HostProgram {
   ~HostProgram() {
     if (process_.state() != QProcess::NotRunning) {
       process_.kill();
-      process_.waitForFinished(5000);
+      process_.waitForFinished(lftest::kStateWaitMs);
     }
   }
-  bool started() { return process_.waitForStarted(10000); }
+  bool started() { return process_.waitForStarted(lftest::kProgramWaitMs); }
   void say(const std::string& line) { process_.write((line + "\n").c_str()); }
-  // Waits (bounded) for the first line not yet taken that starts with
-  // prefix, and takes it; "" if none came.
+  // Waits (bounded: the program may still be starting) for the first line
+  // not yet taken that starts with prefix, and takes it; "" if none came.
   std::string expect(const std::string& prefix) {
     std::string found;
     lftest::wait_until(
@@ -50,10 +50,11 @@ class HostProgram {
               return true;
             }
           return process_.state() == QProcess::NotRunning;
-        });
+        },
+        lftest::kProgramWaitMs);
     return found;
   }
-  bool finished() { return process_.waitForFinished(10000) && process_.exitCode() == 0; }
+  bool finished() { return process_.waitForFinished(lftest::kStateWaitMs) && process_.exitCode() == 0; }
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:

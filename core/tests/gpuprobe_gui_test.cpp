@@ -59,7 +59,7 @@ class GpuProbeGui : public lftest::TempEnvTest {
 };
 
 TEST_F(GpuProbeGui, WritesTheDriversAnswerAsOneKey) {
-  platform::process::Result r = platform::process::run(probe(), {}, 30000);
+  platform::process::Result r = platform::process::run(probe(), {}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0);
   const std::string text = lftest::TempDir::read(ini());
@@ -77,9 +77,9 @@ TEST_F(GpuProbeGui, RewritesItsKeyAndKeepsTheRestOfTheFile) {
   if (want.empty()) GTEST_SKIP() << "the expected size is known only for the software renderer: " << name;
   dir.write("config/lumenfield/gpuprobe.ini", "; notes\r\n[other]\r\nx=1\r\n[video_card]\r\ntotal_mem=5\r\n");
   const std::string after = "; notes\r\n[other]\r\nx=1\r\n[video_card]\r\ntotal_mem=" + want + "\r\n";
-  EXPECT_EQ(platform::process::run(probe(), {}, 30000).exit_code, 0);
+  EXPECT_EQ(platform::process::run(probe(), {}, lftest::kProgramWaitMs).exit_code, 0);
   EXPECT_EQ(lftest::TempDir::read(ini()), after);
-  EXPECT_EQ(platform::process::run(probe(), {}, 30000).exit_code, 0);
+  EXPECT_EQ(platform::process::run(probe(), {}, lftest::kProgramWaitMs).exit_code, 0);
   EXPECT_EQ(lftest::TempDir::read(ini()), after) << "a second run leaves one key";
 }
 
@@ -87,7 +87,7 @@ TEST_F(GpuProbeGui, StartedFromTheInstallationFolder) {
   invoke_gpuprobe_info_app();
   const std::string want = expected_value();
   if (want.empty()) GTEST_SKIP() << "the expected size is known only for the software renderer: " << name;
-  ASSERT_TRUE(lftest::wait_until([&] { return get_total_video_mem_in_bytes() != 32000000; }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&] { return get_total_video_mem_in_bytes() != 32000000; }));
   EXPECT_EQ(get_total_video_mem_in_bytes(), std::stoll(want));
 }
 

@@ -69,7 +69,7 @@ TEST_F(GpuProbe, WithoutADisplayOnlyTheKernelIsAsked) {
   ASSERT_TRUE(fs::is_regular_file(probe())) << probe();
   NoDisplay hidden;
   const long long kernel = sysfs_vram();
-  platform::process::Result r = platform::process::run(probe(), {}, 30000);
+  platform::process::Result r = platform::process::run(probe(), {}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.started);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
@@ -86,7 +86,7 @@ TEST_F(GpuProbe, NothingLearnedLeavesAnEarlierFileAlone) {
   if (sysfs_vram() > 0) GTEST_SKIP() << "this machine's kernel reports video memory";
   const std::string before = "; written earlier\r\n[video_card]\r\ntotal_mem=123456789\r\n";
   dir.write("config/lumenfield/gpuprobe.ini", before);
-  platform::process::Result r = platform::process::run(probe(), {}, 30000);
+  platform::process::Result r = platform::process::run(probe(), {}, lftest::kProgramWaitMs);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(lftest::TempDir::read(ini()), before);
   EXPECT_EQ(get_total_video_mem_in_bytes(), 123456789);

@@ -136,7 +136,7 @@ int run(const std::string& program, const std::vector<std::string>& args) {
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  bool done = lftest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+  bool done = lftest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; });
   if (!done) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);

@@ -561,7 +561,7 @@ TEST(PeekAndPump, AQuitEndsTheJobAndThenTheApplication) {
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    guard.start(60000);
+    guard.start(lftest::kProgramWaitMs);
     const int code = QApplication::exec();
     EXPECT_EQ(code, 0) << by_window;
     EXPECT_TRUE(job_ended);

@@ -529,6 +529,11 @@ struct Peer {
   std::string ip;
   std::uint16_t port = 0;
   bool unjoined = false;        // in the host's list of connections without hello
+  // While the host's handler takes in the player (CREATE_PLAYER), what is
+  // queued for it waits: the client hears that it joined only once the
+  // handler knows the player, so a reply to a send the client makes at once
+  // finds it in the handler's lists.
+  bool joining = false;
   PeerList::iterator unjoined_at;
 };
 
@@ -776,7 +781,7 @@ struct Host::State : IoBase {
   }
 
   void write_next(const std::shared_ptr<Peer>& peer) {
-    if (peer->queue.writes.empty() || !peer->socket.is_open()) {
+    if (peer->joining || peer->queue.writes.empty() || !peer->socket.is_open()) {
       peer->queue.writing = false;
       return;
     }
@@ -836,10 +841,15 @@ struct Host::State : IoBase {
       peer->player = allocate_id();
       players[peer->player] = peer;
     }
+    // The accept goes first in the queue, before whatever the handler sends
+    // the new player, and leaves once the handler has returned.
     const std::vector<std::uint8_t> ok = make_accept(peer->player);
+    peer->joining = true;
     queue_write(peer, {make_frame(ok.data(), ok.size()), nullptr});
     PlayerMsg msg{peer->player};
     call(kMsgCreatePlayer, &msg);
+    peer->joining = false;
+    if (!closed && !peer->queue.writing) write_next(peer);
     return true;
   }
 

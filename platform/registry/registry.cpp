@@ -5,12 +5,14 @@
 #include <QVariant>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
@@ -42,6 +44,26 @@ QString settings_key(const std::string& section, const std::string& name) {
   if (!key.empty()) key += '/';
   key += name;
   return QString::fromStdString(key);
+}
+
+// The folders of `file`'s path that are not there yet, the deepest last.
+std::vector<std::string> missing_folders(const std::string& file) {
+  std::vector<std::string> missing;
+  std::string folder = file.substr(0, file.find_last_of('/') + 1);
+  struct stat st {};
+  while ((folder = folders::without_slash(folder)).size() > 1 && ::stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+    missing.insert(missing.begin(), folder);
+    folder = folder.substr(0, folder.find_last_of('/') + 1);
+  }
+  return missing;
+}
+
+// A write that failed leaves no folder behind that it made on its way: only
+// folders that are empty go, so nothing another writer put there meanwhile
+// is lost.
+void remove_made(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (::rmdir(it->c_str()) != 0) break;
 }
 
 std::string trim(const std::string& s) {
@@ -78,10 +100,12 @@ int Profile::get_int(const std::string& section, const std::string& name, int de
 bool Profile::set_string(const std::string& section, const std::string& name, const std::string& value,
                          std::string* why) {
   const std::string path = file();
+  const std::vector<std::string> missing = missing_folders(path);
   QSettings s(QString::fromStdString(path), QSettings::IniFormat);
   s.setValue(settings_key(section, name), QString::fromStdString(value));
   s.sync();
   if (s.status() == QSettings::NoError) return true;
+  remove_made(missing);
   // QSettings keeps the system's reason to itself: a file of the new size
   // is tried where it would go.
   if (why) {
@@ -98,10 +122,14 @@ bool Profile::set_int(const std::string& section, const std::string& name, int v
 }
 
 bool Profile::remove(const std::string& section, const std::string& name) {
-  QSettings s(QString::fromStdString(file()), QSettings::IniFormat);
+  const std::string path = file();
+  const std::vector<std::string> missing = missing_folders(path);
+  QSettings s(QString::fromStdString(path), QSettings::IniFormat);
   s.remove(settings_key(section, name));
   s.sync();
-  return s.status() == QSettings::NoError;
+  if (s.status() == QSettings::NoError) return true;
+  remove_made(missing);
+  return false;
 }
 
 Profile user_profile(const std::string& company, const std::string& app) { return Profile(company, app); }

@@ -33,7 +33,7 @@ struct Log {
 
   bool wait_for(const std::function<bool()>& pred) {
     std::unique_lock<std::mutex> lock(m);
-    return cv.wait_for(lock, std::chrono::seconds(20), pred);
+    return cv.wait_for(lock, lftest::state_wait(), pred);
   }
   bool has(const std::string& e) {
     for (const auto& x : events)

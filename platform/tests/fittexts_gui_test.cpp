@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/deadlines.h"
 #include "testsupport/drawntext.h"
 
 #include <map>
@@ -86,7 +87,7 @@ class FitTexts : public ::testing::Test {
 TEST_F(FitTexts, ControlsGrowToTheirTextsAndPushWhatStandsBeyondThem) {
   fit_texts(&dlg);
   dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, lftest::kStateWaitMs));
 
   // The caption takes its text's width; its row moves on by as much, the
   // box around it widens by as much.
@@ -137,7 +138,7 @@ TEST_F(FitTexts, TextsSetAfterTheControlsWerePlacedAreFittedWhenTheDialogShows) 
   // As a dialog fills its controls before it shows.
   caption->setText(QStringLiteral("一个很长的标题文字:"));
   dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, lftest::kStateWaitMs));
   EXPECT_EQ(caption->width(), caption->sizeHint().width());
   EXPECT_EQ(field->pos(), field_was + QPoint(caption->width() - before[caption].width(), 0));
 }
@@ -153,7 +154,7 @@ TEST(FitTextsIn, ABoxHoldingItsOwnControlsGrowsAndMovesItsNeighbours) {
 
   fit_texts(&dlg);
   dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, lftest::kStateWaitMs));
   const int grew = low->width() - 40;
   EXPECT_EQ(low->width(), low->sizeHint().width());
   EXPECT_EQ(high->pos(), high_was.topLeft() + QPoint(grew, 0));
@@ -202,7 +203,7 @@ TEST(FitTextsIn, ADropListGrowsToShowEachChoiceWhole) {
     combo->addItem(QIcon(swatch), QStringLiteral("使用贴图alpha"));
     auto* after = at(new QPushButton(QStringLiteral("OK"), &dlg), 60, 10, 60, 24);
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, lftest::kStateWaitMs));
 
     const int need = platform::ui::combo_width_for(combo);
     combo->resize(need, 24);
@@ -261,7 +262,7 @@ TEST(FitTextsIn, AControlAsHighAsItsLineNeedsShowsItWhole) {
     auto* label = new QLabel(QStringLiteral("相机类型:"), &dlg);
     const std::vector<QWidget*> controls{combo, new QPushButton(QStringLiteral("确 定"), &dlg), field, label};
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, lftest::kStateWaitMs));
     for (QWidget* w : controls) {
       SCOPED_TRACE(w->metaObject()->className());
       w->resize(200, 20);

@@ -107,7 +107,7 @@ class Recorder {
   // posted meanwhile stay queued.
   bool wait_for_frames_without_events(std::size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return frames_.size() >= n; });
+    return changed_.wait_for(lock, lftest::state_wait(), [&] { return frames_.size() >= n; });
   }
 
   std::vector<bool> ends_;  // UI thread only

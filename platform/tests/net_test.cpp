@@ -26,6 +26,7 @@
 
 #include "platform/net/session.h"
 #include "platform/net/wire.h"
+#include "testsupport/deadlines.h"
 
 namespace net = platform::net;
 using Bytes = std::vector<std::uint8_t>;
@@ -276,7 +277,7 @@ class Events {
   // Waits (bounded) until n events of that id came; returns them.
   std::vector<Event> wait_for(std::uint32_t id, std::size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(10), [&] { return count(id) >= n; });
+    cv_.wait_for(lock, lftest::state_wait(), [&] { return count(id) >= n; });
     return of(id);
   }
   std::vector<Event> of(std::uint32_t id) const {
@@ -401,9 +402,10 @@ TEST(NetSession, RefusedConnectionGetsNoPlayer) {
 
 namespace {
 
-// Reads a socket until the other side closes it, or 10 s pass without a byte.
+// Reads a socket until the other side closes it, or a state wait passes
+// without a byte.
 void drain(asio::ip::tcp::socket& socket) {
-  timeval limit{10, 0};
+  timeval limit{lftest::kStateWaitMs / 1000, 0};
   ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::array<std::uint8_t, 1024> buf;
   asio::error_code ec;
@@ -415,7 +417,7 @@ struct RawSocket {
   asio::io_context io;
   asio::ip::tcp::socket socket{io};
   void write(const Bytes& b) { asio::write(socket, asio::buffer(b)); }
-  // Reads until the other side closes, or 10 s pass without a byte.
+  // Reads until the other side closes, or a state wait passes without a byte.
   void read_to_end() { drain(socket); }
 };
 
@@ -547,7 +549,7 @@ TEST(NetSession, CloseFromTheIoThreadDoesNotWaitForItself) {
   ASSERT_EQ(created.size(), 2u);
   EXPECT_EQ(h.host.send_to(created[1].player, "bye", 3), net::OK);
   EXPECT_EQ(h.events.wait_for(net::kMsgDestroyPlayer, 1).size(), 1u);
-  EXPECT_EQ(closed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(closed.get_future().wait_for(lftest::state_wait()), std::future_status::ready);
   EXPECT_FALSE((*owner)->connected());
   owner->reset();
 }
@@ -564,7 +566,7 @@ Bytes hello_frame() {
 }
 
 // A peer the test drives by hand: it may never say hello or never read.
-// Its reads go straight to the socket, each waiting at most 10 s.
+// Its reads go straight to the socket, each waiting at most a state wait.
 struct Peer {
   asio::io_context io;
   asio::ip::tcp::socket socket{io};
@@ -572,10 +574,10 @@ struct Peer {
   void connect(std::uint16_t port) { socket.connect(loopback(port)); }
   void write(const Bytes& b) { asio::write(socket, asio::buffer(b)); }
   // Up to n bytes once some are there: their count, 0 at the end of the
-  // stream, -1 after 10 s without a byte or on an error.
+  // stream, -1 after a state wait without a byte or on an error.
   ssize_t read_some(std::uint8_t* buf, std::size_t n) {
     pollfd p{socket.native_handle(), POLLIN, 0};
-    if (::poll(&p, 1, 10000) != 1) return -1;
+    if (::poll(&p, 1, lftest::kStateWaitMs) != 1) return -1;
     return ::recv(socket.native_handle(), buf, n, 0);
   }
   // Reads the host's accept frame; its player id, 0 without one.
@@ -621,11 +623,11 @@ class LogLines {
     });
   }
   ~LogLines() { net::set_log_sink(old_); }
-  // Waits at most 10 s for a line holding `part`; that line, or "".
+  // Waits (bounded) for a line holding `part`; that line, or "".
   std::string wait_for(const std::string& part) {
     std::unique_lock<std::mutex> lock(mutex_);
     std::string found;
-    cv_.wait_for(lock, std::chrono::seconds(10), [&] {
+    cv_.wait_for(lock, lftest::state_wait(), [&] {
       for (const std::string& l : lines_)
         if (l.find(part) != std::string::npos) found = l;
       return !found.empty();
@@ -687,6 +689,58 @@ class NoFreeDescriptors {
 };
 
 }  // namespace
+
+// The host answers a hello only once its handler has taken the new player
+// in (CREATE_PLAYER has returned): while the handler is at it nothing has
+// reached the client, and the accept then comes ahead of what the handler
+// sent the player. So a client that hears it joined is known to its host,
+// and what it asks at once finds it among the host's players.
+TEST(NetSession, AClientHearsItJoinedOnlyOnceTheHostsHandlerHasThePlayer) {
+  Peer peer;
+  std::promise<bool> quiet_while_joining;
+  std::atomic<bool> told{false};
+  std::atomic<int> taken_in{0};
+  std::atomic<net::Host*> self{nullptr};
+  net::Host host([&](std::uint32_t id, void* msg) -> long {
+    net::Host* h = self.load();
+    if (id != net::kMsgCreatePlayer || !h) return 0;
+    const std::uint32_t player = static_cast<net::PlayerMsg*>(msg)->player;
+    if (player == h->local_player()) return 0;
+    if (!told.exchange(true)) {
+      // The first to join is the hand-driven peer: nothing of the host's
+      // has reached it yet.
+      quiet_while_joining.set_value(peer.quiet_and_open());
+      EXPECT_EQ(h->send_to(player, "hi", 2), net::OK);  // on the io thread: queued
+    }
+    ++taken_in;
+    return 0;
+  });
+  self = &host;
+  ASSERT_EQ(host.open_device(), net::OK);
+  ASSERT_EQ(host.host(net::kAppGuidBytes, kOther, "s1", 0), net::OK);
+
+  peer.connect(host.tcp_port());
+  peer.write(hello_frame());
+  std::future<bool> joining = quiet_while_joining.get_future();
+  ASSERT_EQ(joining.wait_for(lftest::state_wait()), std::future_status::ready) << "the host took in no player";
+  EXPECT_TRUE(joining.get()) << "the client heard from the host before its handler had the player";
+  EXPECT_NE(peer.read_accept(), 0u) << "the accept is not the first frame";
+  const Bytes hi = net::make_frame("hi", 2);
+  Bytes got(hi.size());
+  for (std::size_t n = 0; n < got.size();) {
+    const ssize_t r = peer.read_some(got.data() + n, got.size() - n);
+    ASSERT_GT(r, 0) << "the handler's frame did not follow the accept";
+    n += static_cast<std::size_t>(r);
+  }
+  EXPECT_EQ(got, hi);
+
+  // A client's connect returns once the host's handler is done with it.
+  Events ce;
+  net::Client client(ce.handler());
+  ASSERT_EQ(client.connect("127.0.0.1", host.tcp_port(), net::kAppGuidBytes), net::OK);
+  EXPECT_EQ(taken_in.load(), 2);
+  host.close();
+}
 
 TEST(NetHostLoad, ConnectionsWithoutHelloAreCappedOldestFirst) {
   net::HostLimits limits;

@@ -68,7 +68,7 @@ TEST_F(ProcessTest, RunPassesArgumentsVerbatim) {
   const fs::path out = dir.path() / "args.bin";
   const fs::path work = dir.path() / "work dir";
   fs::create_directories(work);
-  process::Result r = process::run("sh", echo_args(out, kTrickyArgs), 30000, work.string());
+  process::Result r = process::run("sh", echo_args(out, kTrickyArgs), lftest::kProgramWaitMs, work.string());
   ASSERT_TRUE(r.started);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
@@ -90,19 +90,19 @@ TEST_F(ProcessTest, StartDetachedPassesArgumentsVerbatim) {
   EXPECT_EQ(::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
 
-  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }));
   EXPECT_EQ(read_zero_separated(out), kTrickyArgs);
   EXPECT_EQ(lftest::TempDir::read(out.string() + ".pwd"), work.string() + "\n");
   expect_no_shell_side_effects(work);
 }
 
 TEST_F(ProcessTest, ExitCodesAndSignals) {
-  process::Result r = process::run("/bin/sh", {"-c", "exit 3"}, 30000);
+  process::Result r = process::run("/bin/sh", {"-c", "exit 3"}, lftest::kProgramWaitMs);
   EXPECT_TRUE(r.started);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 3);
 
-  r = process::run("/bin/sh", {"-c", "kill -TERM $$"}, 30000);
+  r = process::run("/bin/sh", {"-c", "kill -TERM $$"}, lftest::kProgramWaitMs);
   EXPECT_TRUE(r.started);
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.signal, SIGTERM);
@@ -139,7 +139,7 @@ TEST_F(ProcessTest, RunKeepsWhatTheProgramSaysOnStandardError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string said = "old";
-    const process::Result r = process::run("/bin/sh", {"-c", c.script}, 30000, {}, &said);
+    const process::Result r = process::run("/bin/sh", {"-c", c.script}, lftest::kProgramWaitMs, {}, &said);
     EXPECT_TRUE(r.exited);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, c.code);
@@ -167,7 +167,7 @@ TEST_F(ProcessTest, ThingsThatCannotStart) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(process::run(c.program, {"-c", "exit 0"}, 30000, c.workdir).started) << c.program;
+    EXPECT_FALSE(process::run(c.program, {"-c", "exit 0"}, lftest::kProgramWaitMs, c.workdir).started) << c.program;
     EXPECT_FALSE(process::start_detached(c.program, {"-c", "exit 0"}, c.workdir)) << c.program;
     EXPECT_FALSE(process::start_child(c.program, {"-c", "exit 0"}, c.workdir)) << c.program;
   }
@@ -200,8 +200,7 @@ TEST_F(ProcessTest, TimeOutKillsTheProgramAndWhatItStarted) {
       [&] {
         std::optional<char> s = process_state(grandchild);
         return !s || *s == 'Z';
-      },
-      30000));
+      }));
 }
 
 // The parent process id of a process, from /proc/<pid>/stat; 0 when gone.
@@ -235,7 +234,7 @@ TEST_F(ProcessTest, StartChildPassesArgumentsVerbatim) {
   long pid = 0;
   ASSERT_TRUE(process::start_child("/bin/sh", echo_args(out, kTrickyArgs), work.string(), &pid));
   EXPECT_GT(pid, 0);
-  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }));
   EXPECT_EQ(read_zero_separated(out), kTrickyArgs);
   EXPECT_EQ(lftest::TempDir::read(out.string() + ".pwd"), work.string() + "\n");
   expect_no_shell_side_effects(work);
@@ -249,9 +248,9 @@ TEST_F(ProcessTest, StartChildIsOursInASessionOfItsOwnAndReapedWhenItEnds) {
   EXPECT_EQ(parent_of(pid), static_cast<long>(::getpid()));
   EXPECT_EQ(::getsid(static_cast<pid_t>(pid)), static_cast<pid_t>(pid));
   EXPECT_NE(::getpgid(static_cast<pid_t>(pid)), ::getpgid(0));
-  ASSERT_TRUE(lftest::wait_until([&] { return release(fifo); }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&] { return release(fifo); }));
   // Waited for once it ends: gone, not a zombie of ours.
-  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); }, 30000))
+  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); }))
       << "state " << process_state(pid).value_or('?');
 }
 
@@ -284,8 +283,8 @@ TEST_F(ProcessTest, StartChildOutlivesTheProcessThatStartedIt) {
   const std::optional<char> state = process_state(pid);
   ASSERT_TRUE(state.has_value());
   EXPECT_NE(*state, 'Z');
-  ASSERT_TRUE(lftest::wait_until([&] { return release(fifo); }, 30000));
-  EXPECT_TRUE(lftest::wait_until([&] { return fs::exists(done); }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&] { return release(fifo); }));
+  EXPECT_TRUE(lftest::wait_until([&] { return fs::exists(done); }));
 }
 
 // Replaces PATH and sets one more variable for one scope.
@@ -328,7 +327,7 @@ TEST_F(ProcessTest, OpenWithDesktopHandsOverOnePath) {
     const fs::path out = dir.path() / ("open" + std::to_string(n++) + ".bin");
     PathGuard guard(bin.string() + ":/usr/bin:/bin", out.string());
     ASSERT_TRUE(process::open_with_desktop(c.path));
-    ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); }, 30000)) << c.path;
+    ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(out); })) << c.path;
     EXPECT_EQ(read_zero_separated(out), std::vector<std::string>{c.expected});
   }
   EXPECT_FALSE(process::open_with_desktop(""));

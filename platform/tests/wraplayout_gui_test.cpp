@@ -14,6 +14,8 @@
 
 #include <vector>
 
+#include "testsupport/deadlines.h"
+
 using platform::ui::WrapForm;
 using platform::ui::WrapLayout;
 
@@ -24,7 +26,7 @@ namespace {
 void show_at(QWidget& page, int width) {
   page.resize(width, page.layout()->totalHeightForWidth(width));
   page.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, lftest::kStateWaitMs));
   page.resize(width, page.layout()->totalHeightForWidth(width));
   QApplication::processEvents();
 }

@@ -77,7 +77,7 @@ class CountingVideo : public CBaseVideoTexture {
   // whose first picture is due at once.
   bool wait_for_updates_without_events(int n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return updates >= n; });
+    return changed_.wait_for(lock, lftest::state_wait(), [&] { return updates >= n; });
   }
   std::atomic<int> updates{0};
   std::atomic<bool> on_ui_thread{false};
@@ -238,7 +238,7 @@ TEST_F(VideoTexTest, EndEventsAfterFreeOrDestructionDoNothing) {
     player->set_paced(false);
     v->Play();
     // Waits without running the event loop, so the end event stays queued.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + lftest::state_wait();
     while (player->is_playing() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ASSERT_FALSE(player->is_playing());
     ASSERT_EQ(v->updates, kFrames);

@@ -203,13 +203,13 @@ Started start_at_desktop(Run& run, const std::string& program, const std::vector
   Started s;
   std::string said;
   // The program runs from a thread of this one's: it sees the row's disks.
-  std::thread t([&]() { s.result = platform::process::run(program, args, 120000, {}, &said); });
+  std::thread t([&]() { s.result = platform::process::run(program, args, lftest::kProgramWaitMs, {}, &said); });
   unsigned long window = 0;
   s.shown = lftest::wait_until([&]() {
     const lftest::FocusWindow f = lftest::focus_window();
     window = f.id;
     return f.title == title;
-  }, 60000);
+  }, lftest::kProgramWaitMs);
   // A key that comes before the program took the keyboard is pressed again,
   // as a user would.
   if (s.shown && is_box) {
@@ -220,7 +220,7 @@ Started start_at_desktop(Run& run, const std::string& program, const std::vector
       }
       s.box = lftest::clipboard_text();
       return !s.box.empty();
-    }, 30000);
+    });
   }
   if (s.shown) {
     lftest::wait_until([&]() {
@@ -229,7 +229,7 @@ Started start_at_desktop(Run& run, const std::string& program, const std::vector
       if (lftest::focus_window().id != window) return true;
       lftest::HeldKey close(is_box ? XK_Return : XK_Escape);
       return false;
-    }, 30000);
+    });
   }
   t.join();
   setenv("TMPDIR", old_tmp.c_str(), 1);

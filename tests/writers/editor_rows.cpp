@@ -1,6 +1,6 @@
 // The editor's other writers and the helper programs it starts: the image
 // editors' list in preset.ini, the recent scenes in the user's settings, a
-// picture of the view (文件 > 导出图片), a material library entry's textures
+// picture of the view (工具 > 高精度抓图), a material library entry's textures
 // copied into the temporary folder when it is applied, the start-up
 // window's test file in the temporary folder, the editor's and the player's
 // own screenshots (--lf-screenshot), the video memory probe's gpuprobe.ini,
@@ -54,7 +54,7 @@ std::string settings_file(const fs::path& config) {
 // user is told.
 void run_program(Run& run, const std::string& name, const std::vector<std::string>& args = {}) {
   std::string err;
-  const auto r = platform::process::run((Run::build_install() / name).string(), args, 120000, {}, &err);
+  const auto r = platform::process::run((Run::build_install() / name).string(), args, lftest::kProgramWaitMs, {}, &err);
   EXPECT_TRUE(r.exited) << name;
   EXPECT_NE(r.exit_code, 0) << name << " says it succeeded";
   run.told_stderr += err;
@@ -246,8 +246,33 @@ std::vector<Row> editor_rows() {
     rows.push_back(r);
     r.check = nullptr;
 
-    // 文件 > 导出图片: the view's picture into a folder of the user's.
-    r.writer = "picture of the view (文件 > 导出图片)";
+    // The first scene the user ever opens: the recent list's settings
+    // folder is new. A list that cannot be written there leaves no folder
+    // behind; with room again the next open writes it.
+    r.writer = "recent scenes list, the first open (File > Open)";
+    r.prepare = [](Run& run) {
+      const fs::path config = run.dir().config();
+      fs::create_directories(config);
+      if (!run.open_editor()) return fs::path();
+      EXPECT_EQ(settings_file(config), "") << "the editor's start wrote the recent list";
+      return config;
+    };
+    r.act = [](Run& run) { open_scene(run, demo_scene(run, "first.lfd")); };
+    r.told = {"最近打开的文件列表无法保存:\n{folder}/", "/LFD-Studio.conf: {why}"};
+    r.then = [](Run& run) {
+      const std::string second = demo_scene(run, "second.lfd");
+      open_scene(run, second);
+      EXPECT_EQ(reports(run), std::vector<std::string>{});
+      const std::string file = settings_file(run.folder);
+      ASSERT_NE(file, "") << "the recent list was not written";
+      EXPECT_NE(lftest::TempDir::read(file).find(second), std::string::npos);
+    };
+    rows.push_back(r);
+    r.then = nullptr;
+
+    // 工具 > 高精度抓图 (Ctrl+P): the view's picture into a folder of the
+    // user's, by the dialog's 抓 图 !.
+    r.writer = "picture of the view (工具 > 高精度抓图)";
     r.prepare = [](Run& run) {
       run.open_editor();
       const fs::path folder = run.dir().path() / "pictures";
@@ -337,7 +362,7 @@ std::vector<Row> editor_rows() {
       const fs::path shot = run.folder / "shot.png";
       const std::vector<std::string> args = {(Run::build_install() / "demo.lfd").string(),
                                              "--lf-screenshot=" + shot.string()};
-      const auto r = platform::process::run((Run::build_install() / "LFD-Player.exe").string(), args, 120000);
+      const auto r = platform::process::run((Run::build_install() / "LFD-Player.exe").string(), args, lftest::kProgramWaitMs);
       EXPECT_TRUE(r.exited);
       EXPECT_EQ(r.exit_code, 0);
       const QImage img(QString::fromStdString(shot.string()));

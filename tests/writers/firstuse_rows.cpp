@@ -40,7 +40,7 @@ namespace {
 const char* const kCopied[] = {"SysDataE/skybox", "SysDataE/sun", "SysDataE/matlib", "SysDataE/preset.ini",
                                "Userdata"};
 
-constexpr int kWait = 60000;
+constexpr int kWait = lftest::kProgramWaitMs;
 
 struct State {
   std::string preset;  // the installation's sky box, e.g. "Skybox00.skybox"

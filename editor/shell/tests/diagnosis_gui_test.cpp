@@ -70,7 +70,7 @@ TEST_F(DiagnosisTest, RunMenuShowsTheTextWithNamesFromFilesAsWritten) {
   ASSERT_EQ(files.size(), 1u);
   CTexFile* file = files.front();
   // The editor builds the scene's pictures once its first frame is drawn.
-  ASSERT_TRUE(lftest::wait_until([&]() { return file->is_loaded() == 1; }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&]() { return file->is_loaded() == 1; }));
 
   QAction* action = diagnosis_action(g_mainframe);
   ASSERT_NE(action, nullptr);

@@ -31,6 +31,7 @@
 #include "platform/dynlib/dynlib.h"
 #include "platform/net/wire.h"
 #include "platform/process/process.h"
+#include "testsupport/deadlines.h"
 
 namespace {
 
@@ -435,16 +436,21 @@ TEST(Help, TheRelaysSessionIsTriedAsTheHelpShows) {
   ASSERT_EQ(joined.expect("connect "), "connect 1");
   EXPECT_NE(section.find("<code>connect 1</code>"), std::string::npos);
 
-  // What the help says each side prints for the other's "send".
+  // What the help says each side prints for the other's "send". The user
+  // types it as soon as the relay says it joined: the host already counts
+  // the relay among its players then, and each side says its send went out
+  // (the host to its one player, the relay with 1) before the other prints it.
   const struct {
     HostProgram* from;
     HostProgram* to;
-    std::string sent, printed;
-  } talks[] = {{&session, &joined, "你好", "recv " + relay[4] + " 你好"}, {&joined, &session, "收到", "box 收到"}};
+    std::string sent, went, printed;
+  } talks[] = {{&session, &joined, "你好", "sent 1", "recv " + relay[4] + " 你好"},
+               {&joined, &session, "收到", "send 1", "box 收到"}};
   for (const auto& t : talks) {
     EXPECT_NE(section.find("<code>send " + t.sent + "</code>"), std::string::npos) << t.sent;
     EXPECT_NE(section.find("<code>" + t.printed + "</code>"), std::string::npos) << t.printed;
     t.from->say("send " + t.sent);
+    EXPECT_EQ(t.from->expect(t.went.substr(0, t.went.find(' ') + 1)), t.went);
     EXPECT_EQ(t.to->expect(t.printed.substr(0, t.printed.find(' ') + 1)), t.printed);
   }
   for (HostProgram* p : {&joined, &session}) {
@@ -468,7 +474,7 @@ TEST(Help, SweeperRunsTheWaysTheHelpShows) {
     fs::create_directories(fs::path(folder) / "inner");
     std::vector<std::string> args(form.begin() + 1, form.end());
     args.back() = folder;
-    const auto r = platform::process::run(installed("sweeper").string(), args, 30000);
+    const auto r = platform::process::run(installed("sweeper").string(), args, lftest::kProgramWaitMs);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 0);
     const bool checks_only = std::find(args.begin(), args.end(), "--check") != args.end();
@@ -477,7 +483,7 @@ TEST(Help, SweeperRunsTheWaysTheHelpShows) {
   // A folder elsewhere is refused: 2, and it stays.
   const fs::path elsewhere = fs::temp_directory_path() / "help-sweep-elsewhere";
   fs::create_directories(elsewhere);
-  const auto r = platform::process::run(installed("sweeper").string(), {elsewhere.string()}, 30000);
+  const auto r = platform::process::run(installed("sweeper").string(), {elsewhere.string()}, lftest::kProgramWaitMs);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(fs::exists(elsewhere));
   fs::remove_all(elsewhere);

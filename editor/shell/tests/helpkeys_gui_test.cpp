@@ -571,7 +571,7 @@ TEST_F(HelpSettingsTest, TheFilesTheHelpNamesInTheUsersFoldersAreWhereTheyAreWri
                 platform::ini::Document probe;
                 return probe.load(path) && platform::ini::leading_int(probe.get_string("video_card", "total_mem")) > 0;
               },
-              30000))
+              lftest::kProgramWaitMs))
               << path;
         }}},
       {"$XDG_CONFIG_HOME/lumenfield/lfxmax.cfg",

@@ -1,17 +1,20 @@
-// What the shipped help says of the command panel's pages, the measure tool
-// and the scene's sounds holds in the running editor: the controls it names
-// are the ones the user finds there, the menus offer what it lists, and the
-// things it says happen (or do not) do so.
+// What the shipped help says of the command panel's pages, the measure tool,
+// the project settings, the events a run carries out and the scene's sounds
+// holds in the running editor: the controls it names are the ones the user
+// finds there, the menus offer what it lists, and the things it says happen
+// (or do not) do so.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
@@ -22,6 +25,8 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -32,11 +37,18 @@
 #include "editor/panels/environment/skyboxpage.h"
 #include "editor/panels/image/imgbrowser.h"
 #include "editor/panels/model/brower.h"
+#include "editor/panels/model/modelmisc.h"
 #include "editor/panels/pages/pages.h"
+#include "editor/panels/panelprop/panelevents.h"
 #include "editor/panels/uidesign/uipage.h"
 #include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/tabpages.h"
+#include "editor/shell/dialogs/exportimg.h"
+#include "editor/shell/dialogs/mainsetup.h"
+#include "editor/shell/dialogs/runcfgpage.h"
 #include "editor/shell/dialogs/sizedlg.h"
+#include "editor/shell/dialogs/startuppage.h"
 #include "editor/shell/dialogs/tapelib.h"
 #include "editor/shell/dialogs/unitsetup.h"
 #include "editor/shell/frame/childview.h"
@@ -102,6 +114,23 @@ std::set<std::string> texts_in(QWidget* w, bool hidden = true) {
       for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
     if (auto* cb = qobject_cast<QComboBox*>(c))
       for (int i = 0; i < cb->count(); ++i) add(cb->itemText(i));
+  }
+  return out;
+}
+
+// What names the parts of a page where the user reads it: its labels (but a
+// lone "x" between two fields), group titles, check boxes and radio
+// buttons, those that show.
+std::set<std::string> captions_in(QWidget* page) {
+  std::set<std::string> out;
+  auto add = [&](const QString& t) {
+    if (t.size() > 1) out.insert(read_as_shown(t));
+  };
+  for (QWidget* c : page->findChildren<QWidget*>()) {
+    if (!c->isVisibleTo(page)) continue;
+    if (auto* l = qobject_cast<QLabel*>(c)) add(l->text());
+    if (auto* g = qobject_cast<QGroupBox*>(c)) add(g->title());
+    if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c)) add(static_cast<QAbstractButton*>(c)->text());
   }
   return out;
 }
@@ -302,6 +331,101 @@ TEST_F(HelpPanelsTest, CreatingANewInterfacePageDoesNothing) {
   EXPECT_FALSE(create->isChecked());
   EXPECT_EQ(g_world->is_project_need_save() != 0, modified);
   EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+// The two pages of 项目设置 as the help lists them: every name it quotes for
+// a page is on that page, and everything the page names is in the help. The
+// start-up window has no sound, and the help says so.
+TEST_F(HelpPanelsTest, TheProjectSettingsPagesHoldWhatTheHelpLists) {
+  const std::string preview = helppage::section(helppage::help_page(), "preview");
+  const std::regex item("<li><b>([^<]*)</b>([\\s\\S]*?)</li>");
+  std::map<std::string, std::string> listed;
+  for (std::sregex_iterator it(preview.begin(), preview.end(), item), end; it != end; ++it)
+    listed[(*it)[1]] = (*it)[2];
+  ASSERT_EQ(listed.count("运行初始化参数"), 1u);
+  ASSERT_EQ(listed.count("启动窗口"), 1u);
+  EXPECT_TRUE(says(listed["启动窗口"], "没有声音"));
+
+  std::map<std::string, std::set<std::string>> on_page, captions;
+  bool opened = false;
+  lftest::when_modal<CDlgMainSetup>([&](CDlgMainSetup* dlg) {
+    opened = true;
+    const std::pair<const char*, CChildDlg*> pages[] = {{"运行初始化参数", dlg->GetRunCfgPage()},
+                                                         {"启动窗口", dlg->GetStartupPage()}};
+    for (const auto& [tab, page] : pages) {
+      on_page[tab] = texts_in(page, false);
+      captions[tab] = captions_in(page);
+    }
+    QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("ctl_2")), Qt::LeftButton);  // 取 消
+  });
+  menufun::find_command(main_popup(9), 32851)->trigger();  // 运行 > 项目设置...
+  ASSERT_TRUE(opened);
+
+  for (const char* tab : {"运行初始化参数", "启动窗口"}) {
+    SCOPED_TRACE(tab);
+    const std::string& item = listed[tab];
+    const std::vector<std::string> named = quoted(item);
+    for (const std::string& name : named) EXPECT_TRUE(on_page[tab].count(name)) << "the page has no \"" << name << "\"";
+    for (const std::string& caption : captions[tab])
+      EXPECT_NE(std::find(named.begin(), named.end(), caption), named.end()) << "the help does not name \"" << caption << "\"";
+    for (const std::string& text : on_page[tab])
+      for (const char* sound : {"声音", "音乐", "音效"}) EXPECT_EQ(text.find(sound), std::string::npos) << text;
+  }
+}
+
+// The screenshot window holds what the tools table's row names, and its
+// two factors run from 1 to 4 as the row says.
+TEST_F(HelpPanelsTest, TheScreenshotRowNamesTheControlsOfItsWindow) {
+  const std::vector<std::string> row = row_of(helppage::section(helppage::help_page(), "menus"), "高精度抓图");
+  ASSERT_EQ(row.size(), 3u);
+  const std::vector<std::string> named = quoted(row[2]);
+  ASSERT_FALSE(named.empty());
+  EXPECT_TRUE(says(row[2], "视图的 1 到 4 倍") && says(row[2], "（1 到 4 倍）")) << row[2];
+  menufun::find_command(main_popup(7), ID_EXPORT_IMAGE)->trigger();  // 工具 > 高精度抓图
+  auto* dlg = g_mainframe->findChild<CDlgExportImg*>();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(lftest::wait_until([dlg]() { return dlg->isVisible(); }));
+  const std::set<std::string> on_window = texts_in(dlg, false);
+  for (const std::string& name : named) EXPECT_TRUE(on_window.count(name)) << "the window has no \"" << name << "\"";
+  for (int id : {CDlgExportImg::IDC_AA, CDlgExportImg::IDC_SIZE}) {
+    auto* factor = dlg->findChild<CSuperEdit*>(QStringLiteral("ctl_%1").arg(id));
+    ASSERT_NE(factor, nullptr) << id;
+    EXPECT_EQ(factor->get_min(), 1.0f) << id;
+    EXPECT_EQ(factor->get_max(), 4.0f) << id;
+  }
+  QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("ctl_2")), Qt::LeftButton);  // 取 消
+}
+
+// The events the help says a run carries out are the ones the pages offer:
+// each event it names is a row the model's, the panel's or the run
+// settings' page shows, and each row shown there is named. A second click
+// is offered on no page, so the help promises none.
+TEST_F(HelpPanelsTest, TheEventsARunCarriesOutAreTheOnesThePagesOffer) {
+  const std::string preview = helppage::section(helppage::help_page(), "preview");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(preview, m, std::regex("运行时执行的事件：</p>\\s*<ul>([\\s\\S]*?)</ul>")));
+  const std::string list = m[1];
+  const std::vector<std::string> named = quoted(list);
+  EXPECT_EQ(helppage::help_page().find("第二次"), std::string::npos);
+
+  // The pages as the user finds them: the model's, the panel's events and
+  // the run settings' (their rows do not depend on the scene).
+  CDlgModelMisc model;
+  CDlgPanelProp3 panel;
+  CDlgRunCfg run(g_world);
+  std::set<std::string> shown, events;
+  for (QWidget* page : std::initializer_list<QWidget*>{&model, &panel, &run})
+    for (const std::string& t : texts_in(page, false)) {
+      shown.insert(t);
+      if (t.size() >= 6 && t.compare(t.size() - 6, 6, "事件") == 0) events.insert(t);
+    }
+  ASSERT_FALSE(events.empty());
+  std::set<std::string> named_events;
+  for (const std::string& name : named) {
+    EXPECT_TRUE(shown.count(name)) << "no page shows \"" << name << "\"";
+    if (name.size() >= 6 && name.compare(name.size() - 6, 6, "事件") == 0) named_events.insert(name);
+  }
+  EXPECT_EQ(named_events, events);
 }
 
 // Objects imported from another scene bring the sounds their events play:

@@ -75,7 +75,7 @@ TEST_F(PreviewTest, ShowsThePlayersPictureWalksAndEndsOnEsc) {
   setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
   const std::string shot = (dir.path() / "player.png").string();
   const auto played = platform::process::run(filefun::get_module_path() + "LFD-Player.exe",
-                                             {scene, "--lf-screenshot=" + shot}, 60000);
+                                             {scene, "--lf-screenshot=" + shot}, lftest::kProgramWaitMs);
   ASSERT_TRUE(played.exited);
   ASSERT_EQ(played.exit_code, 0);
   const QImage player = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
@@ -125,7 +125,7 @@ TEST_F(PreviewTest, ShowsThePlayersPictureWalksAndEndsOnEsc) {
     if (!closed) run->reject();
   });
   { lftest::HeldKey run_key(XK_F5); }
-  EXPECT_TRUE(studiotest::spin_until([&]() { return seen && !QApplication::activeModalWidget(); }, 30000));
+  EXPECT_TRUE(studiotest::spin_until([&]() { return seen && !QApplication::activeModalWidget(); }));
   EXPECT_TRUE(seen) << "F5 did not start the preview";
   EXPECT_EQ(g_world->get_world_state(), WS_SCENE_EDIT);
 }
@@ -199,7 +199,7 @@ TEST_F(PreviewTest, TheScenesEventsHappenAndTheSceneStaysAsSaved) {
     if (!studiotest::spin_until([run]() { return !run->isVisible(); })) fail("Esc did not end the preview");
   });
   { lftest::HeldKey run_key(XK_F5); }
-  EXPECT_TRUE(studiotest::spin_until([&]() { return seen && !QApplication::activeModalWidget(); }, 60000));
+  EXPECT_TRUE(studiotest::spin_until([&]() { return seen && !QApplication::activeModalWidget(); }, lftest::kProgramWaitMs));
   EXPECT_TRUE(seen) << "F5 did not start the preview";
 
   // The scene as it was saved: no question to save it, every object as it

@@ -1,12 +1,19 @@
 // The recent scene list without a menu: order, repeats, the limit of 16,
-// the entries' command ids and texts, and what the profile holds.
+// the entries' command ids and texts, what the profile holds, and a save
+// that cannot be written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editor/shell/recent/mrulist.h"
 #include "platform/registry/registry.h"
+#include "testsupport/filesizelimit.h"
+#include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -77,6 +84,56 @@ TEST_F(RecentTest, AGapEndsTheStoredList) {
   list.save();
   EXPECT_EQ(slot(2), "");
   EXPECT_EQ(slot(3), "");
+}
+
+// The first save goes into a settings folder that is not there yet. When
+// the list cannot be written (a full disk; a file size limit, which any
+// user can set), the save says the file and the system's reason and leaves
+// no settings folder behind; with room again it goes through.
+TEST_F(RecentTest, AFirstSaveThatCannotBeWrittenLeavesNoSettingsFolder) {
+  namespace fs = std::filesystem;
+  const fs::path config = dir.config();
+  fs::create_directories(config);
+  const std::string file = profile().file();
+  ASSERT_EQ(file, (config / "Lumenfield-1.0" / "LFD-Studio.conf").string());
+  enum class Stop { full_disk, size_limit };
+  struct Case {
+    const char* what;
+    Stop stop;
+    const char* why;
+  };
+  const Case cases[] = {{"a full disk", Stop::full_disk, "No space left on device"},
+                        {"a file size limit", Stop::size_limit, "File too large"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMruList list;
+    list.add("/场景/大厅.lfd");
+    std::string why;
+    {
+      std::unique_ptr<owndisk::ThreadMounts> mounts;
+      std::unique_ptr<lftest::FileSizeLimit> limit;
+      if (c.stop == Stop::full_disk) {
+        // A small disk of the thread's own in the settings folder's place,
+        // filled to the last byte.
+        mounts = std::make_unique<owndisk::ThreadMounts>();
+        if (!mounts->ok() || !owndisk::mount_small_disk(config, 64 * 1024)) continue;
+        std::ofstream(config / "filler", std::ios::binary) << std::string(128 * 1024, 'x');
+      } else {
+        limit = std::make_unique<lftest::FileSizeLimit>(16);
+      }
+      EXPECT_FALSE(list.save(&why));
+      EXPECT_EQ(lftest::TempDir::names_in(config),
+                c.stop == Stop::full_disk ? std::set<std::string>{"filler"} : std::set<std::string>{});
+      if (c.stop == Stop::full_disk) {
+        EXPECT_TRUE(owndisk::unmount(config));
+      }
+    }
+    EXPECT_EQ(why, file + ": " + c.why);
+    EXPECT_TRUE(lftest::TempDir::names_in(config).empty());
+    ASSERT_TRUE(list.save());
+    EXPECT_EQ(slot(0), "/场景/大厅.lfd");
+    fs::remove_all(config / "Lumenfield-1.0");
+  }
 }
 
 TEST_F(RecentTest, NoProfileGivesAnEmptyList) {

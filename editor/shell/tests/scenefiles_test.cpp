@@ -529,7 +529,7 @@ TEST_F(SceneFilesTest, TheFilesOfASaveThatStillRunsStay) {
   }
   ::close(reached[1]);
   ::close(go_on[0]);
-  ASSERT_TRUE(wait_for_byte(reached[0], 60000));
+  ASSERT_TRUE(wait_for_byte(reached[0], lftest::kStateWaitMs));
   std::vector<std::string> running;
   for (const std::string& n : lftest::TempDir::names_in(folder))
     if (n.rfind("b-temp-", 0) == 0) running.push_back(n);

@@ -68,7 +68,7 @@ TEST(ScreenshotOptionTest, WritesThePictureAfterTheFirstFrameAndEnds) {
   // the toolkit's D-Bus connection (whose stacks cannot be unwound); the
   // editor's own allocations are checked by the tests that run it in-process.
   setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
-  const auto r = platform::process::run(studio, args, 120000);
+  const auto r = platform::process::run(studio, args, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.started);
   ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timed_out ? " (timed out)" : "");
   EXPECT_EQ(r.exit_code, 0);
@@ -84,7 +84,7 @@ TEST(ScreenshotOptionTest, WritesThePictureAfterTheFirstFrameAndEnds) {
 
   // Only the first frame is waited for: a second run with "--lf-first-frame"
   // ends with 0 and writes nothing.
-  const auto r2 = platform::process::run(studio, {"--lf-first-frame", scene}, 120000);
+  const auto r2 = platform::process::run(studio, {"--lf-first-frame", scene}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r2.exited);
   EXPECT_EQ(r2.exit_code, 0);
   EXPECT_EQ(files_below(dir.config()), std::vector<std::string>{});

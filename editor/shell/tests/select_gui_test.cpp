@@ -230,7 +230,7 @@ TEST_F(Region, AltDrivesTheCamera) {
   wnd->set_view(vp);
   vp->set_wnd(wnd.get());
   wnd->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get(), lftest::kStateWaitMs));
   std::string why;
   if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
   const CCamera before = vp->get_camera();

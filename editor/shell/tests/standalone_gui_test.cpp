@@ -474,13 +474,13 @@ TEST_F(StandaloneFake, TheTestRunIsOursAndReapedWhenItEnds) {
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::Yes);
   ASSERT_EQ(build(), 1);
-  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(ran); }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&] { return fs::exists(ran); }));
   long pid = 0, parent = 0;
   std::istringstream(lftest::TempDir::read(ran)) >> pid >> parent;
   ASSERT_GT(pid, 0);
   EXPECT_EQ(parent, static_cast<long>(::getpid()));
   // Ended, it is waited for: no zombie stays with us.
-  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); }, 30000)) << "state " << process_state(pid).value_or('?');
+  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); })) << "state " << process_state(pid).value_or('?');
 }
 
 TEST_F(StandaloneFake, MissingOrBrokenProgramsFailWithTheirMessages) {
@@ -708,10 +708,10 @@ bool shows_startup_picture(const std::string& program, const std::vector<std::st
     ADD_FAILURE() << "could not start " << program;
     return false;
   }
-  const bool shown = lftest::wait_until(screen_shows_startup_picture, 60000);
+  const bool shown = lftest::wait_until(screen_shows_startup_picture, lftest::kProgramWaitMs);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
-  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); }, 30000)) << program << " did not end";
-  EXPECT_TRUE(lftest::wait_until([] { return !screen_shows_startup_picture(); }, 30000));
+  EXPECT_TRUE(lftest::wait_until([&] { return !process_state(pid); })) << program << " did not end";
+  EXPECT_TRUE(lftest::wait_until([] { return !screen_shows_startup_picture(); }));
   return shown;
 }
 
@@ -905,7 +905,7 @@ TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
   fs::create_directories(temp);
   const std::string shot = (dir.path() / "shot.png").string();
   setenv("TMPDIR", temp.c_str(), 1);
-  const auto r = platform::process::run(out, {"--lf-screenshot=" + shot}, 60000);
+  const auto r = platform::process::run(out, {"--lf-screenshot=" + shot}, lftest::kProgramWaitMs);
   setenv("TMPDIR", dir.tmp().c_str(), 1);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
@@ -933,7 +933,7 @@ TEST(StandaloneReal, TheBuiltProgramTellsARefusedAddressOnStderr) {
   const std::string out = (dir.path() / "out" / "hall.exe").string();
   ASSERT_TRUE(built(scene.w, out));
   std::string said;
-  const auto r = platform::process::run(out, {"--lf-first-frame"}, 60000, {}, &said);
+  const auto r = platform::process::run(out, {"--lf-first-frame"}, lftest::kProgramWaitMs, {}, &said);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(said.find("LFD-Player: 网址未打开: " + address + ", 只能打开 http 或 https 网址\n"), std::string::npos) << said;
@@ -1036,7 +1036,7 @@ TEST(StandaloneReal, PlayerAndBuiltFileShowTheDemoAsTheEditorDrawsIt) {
 
   // The player alone, on the scene as the editor has it.
   const std::string plain = (dir.path() / "plain.png").string();
-  const auto p = platform::process::run(bin + "LFD-Player.exe", {scene, "--lf-screenshot=" + plain}, 60000);
+  const auto p = platform::process::run(bin + "LFD-Player.exe", {scene, "--lf-screenshot=" + plain}, lftest::kProgramWaitMs);
   ASSERT_TRUE(p.exited);
   ASSERT_EQ(p.exit_code, 0);
   const QImage played(QString::fromStdString(plain));
@@ -1053,7 +1053,7 @@ TEST(StandaloneReal, PlayerAndBuiltFileShowTheDemoAsTheEditorDrawsIt) {
   fs::create_directories(temp);
   const std::string shot = (dir.path() / "built.png").string();
   setenv("TMPDIR", temp.c_str(), 1);
-  const auto r = platform::process::run(out, {"--lf-screenshot=" + shot}, 60000);
+  const auto r = platform::process::run(out, {"--lf-screenshot=" + shot}, lftest::kProgramWaitMs);
   setenv("TMPDIR", dir.tmp().c_str(), 1);
   ASSERT_TRUE(r.exited);
   ASSERT_EQ(r.exit_code, 0);

@@ -366,7 +366,7 @@ TEST_F(StudioTest, CommandLineSceneGetsItsTexturesAfterTheFirstFrame) {
   if (!shown) {
     EXPECT_TRUE(man->is_deferred(f));
   }
-  ASSERT_TRUE(lftest::wait_until([&]() { return f->is_loaded() == 1; }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&]() { return f->is_loaded() == 1; }));
   EXPECT_EQ(man->deferred_count(), 0u);
   EXPECT_EQ(g_world->model_scene.models.size(), 1u);
   finish();
@@ -544,7 +544,7 @@ TEST_F(StudioTest, ABatchRunLeavesTheUsersSettingsAlone) {
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(9); });
-  guard.start(60000);
+  guard.start(lftest::kProgramWaitMs);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_TRUE(std::filesystem::exists(shot));
   EXPECT_FALSE(app->OutsideProgramsStarted());

@@ -650,10 +650,10 @@ TEST_F(ViewKeysTest, AltWOnTheKeyboardSplitsOnlyWhileTheSceneIsEdited) {
     {
       lftest::HeldKey alt(XK_Alt_L);
       lftest::HeldKey w(XK_w);
-      ASSERT_TRUE(studiotest::spin_until([&]() { return w_key.pressed && split() == split_after; }, 30000))
+      ASSERT_TRUE(studiotest::spin_until([&]() { return w_key.pressed && split() == split_after; }))
           << "the editor did not act on the press";
     }
-    ASSERT_TRUE(studiotest::spin_until([&]() { return w_key.released; }, 30000)) << "the release did not come";
+    ASSERT_TRUE(studiotest::spin_until([&]() { return w_key.released; })) << "the release did not come";
   };
 
   // The interface designer, chosen on the command panel's function strip.

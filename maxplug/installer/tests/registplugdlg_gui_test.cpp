@@ -363,7 +363,7 @@ TEST_F(RegistPlugDlgTest, TheProgramDrawsItsFolderFieldsOnTheWindowBackground) {
     ~End() { ::kill(static_cast<pid_t>(pid), SIGKILL); }
   } end{pid};
   unsigned long window = 0;
-  ASSERT_TRUE(lftest::wait_until([&]() { return (window = lftest::shown_window(title)) != 0; }, 30000));
+  ASSERT_TRUE(lftest::wait_until([&]() { return (window = lftest::shown_window(title)) != 0; }));
   // Drawn once its banner is: a dark blue at its top left corner.
   QImage shot;
   const QPoint banner = platform::ui::dlu_rect(4, 4, 230, 64).topLeft() + QPoint(2, 2);
@@ -372,7 +372,7 @@ TEST_F(RegistPlugDlgTest, TheProgramDrawsItsFolderFieldsOnTheWindowBackground) {
     if (!shot.rect().contains(banner)) return false;
     const QColor c = shot.pixelColor(banner);
     return c.blue() > c.red() + 40;
-  }, 30000));
+  }));
 
   // The field away from its frame (the middle of its right end) and the
   // window's background beside the row's caption.

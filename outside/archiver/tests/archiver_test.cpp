@@ -81,7 +81,7 @@ class ArchiverTest : public lftest::TempEnvTest {
   }
 
   platform::process::Result pack(const std::vector<std::string>& args) {
-    return platform::process::run(program_, args, 60000, pack_.string());
+    return platform::process::run(program_, args, lftest::kProgramWaitMs, pack_.string());
   }
   std::vector<std::string> good_args() const {
     return {"a", std::string("-hp") + kPassword, "-sfx" + stub_.string(), out_.string(), "hall"};
@@ -193,7 +193,7 @@ TEST_F(ArchiverTest, RefusedContentOrIoFailureLeavesNoFileAndSaysWhy) {
     auto args = good_args();
     c.prepare(args);
     std::string said;
-    const auto r = platform::process::run(program_, args, 60000, pack_.string(), &said);
+    const auto r = platform::process::run(program_, args, lftest::kProgramWaitMs, pack_.string(), &said);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(said, c.said());
@@ -215,7 +215,7 @@ TEST_F(ArchiverTest, AnOutputThatDoesNotFitKeepsTheOldOne) {
   small.rlim_cur = 64;  // the stub fits, the archive does not
   std::string said;
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const auto r = platform::process::run(program_, good_args(), 60000, pack_.string(), &said);
+  const auto r = platform::process::run(program_, good_args(), lftest::kProgramWaitMs, pack_.string(), &said);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 2);

@@ -168,7 +168,7 @@ TEST(KeyFilter, KeysReachTheWorldOnlyFromA3dView) {
   view->setFocusPolicy(Qt::StrongFocus);
   auto* edit = new QLineEdit(&top);
   top.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&top, lftest::kStateWaitMs));
   QApplication::setActiveWindow(&top);
 
   QKeyEvent w_down(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
@@ -250,7 +250,7 @@ TEST(ChildDlg, EnterAndEscDoNotCloseAPage) {
   bool clicked = false;
   QObject::connect(ok, &QPushButton::clicked, [&] { clicked = true; });
   host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, lftest::kStateWaitMs));
   page->set_window_active(1);
   QTest::keyClick(page, Qt::Key_Escape);
   QTest::keyClick(page, Qt::Key_Return);
@@ -317,7 +317,7 @@ TEST(ChildDlg, APageLowerThanItsRowsScrollsThem) {
   page->setWindowFlags(Qt::Widget);
   page->setGeometry(0, 0, 240, 900);
   host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, lftest::kStateWaitMs));
   ASSERT_TRUE(lftest::wait_until([&] { return page->list->height() > 300; }));
   EXPECT_FALSE(page->bar()->isVisible());
   EXPECT_TRUE(page->apart());

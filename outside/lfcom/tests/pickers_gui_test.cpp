@@ -49,7 +49,7 @@ TEST(ModelReportList, ClicksSelectDoubleClicksFrameAndRightClicksPopTheMenu) {
   list.set_world(&world);
   list.resize(300, 200);
   list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, lftest::kStateWaitMs));
   list.refill_list(std::vector<IModel*>{a.get(), b.get()});
   ASSERT_EQ(list.get_item_count(), 2);
   EXPECT_EQ(list.get_binded_data(1)->captions, (std::vector<std::string>{"b", "0"}));

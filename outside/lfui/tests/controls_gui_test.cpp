@@ -25,7 +25,7 @@ TEST(ButtonST, CheckStateOfPushLikeAndPlainButtons) {
   EXPECT_EQ(check.GetCheck(), 1);
   EXPECT_EQ(clicks.count(), 0);  // setting is not clicking
   check.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&check));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&check, lftest::kStateWaitMs));
   QTest::mouseClick(&check, Qt::LeftButton);
   EXPECT_EQ(check.GetCheck(), 0);
   EXPECT_EQ(clicks.count(), 1);

@@ -40,7 +40,7 @@ TEST(ImgStatic, PositionsZoomAndKeptView) {
   EXPECT_FLOAT_EQ(view.get_zoom(), 1.2f);
   EXPECT_EQ(zoomed.count(), 3);
   view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, lftest::kStateWaitMs));
   QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(50, 50));
   QTest::mouseMove(&view, QPoint(70, 40));
   QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(70, 40));

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/deadlines.h"
+
 namespace {
 
 struct Item {
@@ -142,7 +144,7 @@ TEST(ReportListColumns, WidenToTheirHeadersAndCaptionsAndNeverShrink) {
   list.refill_list(std::vector<Item*>{&items[0], &items[1]});
   list.resize(600, 160);
   list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, lftest::kStateWaitMs));
   for (int col = 0; col < 2; ++col) {
     EXPECT_TRUE(whole(list, -1, col)) << col;
     for (int row = 0; row < 2; ++row) EXPECT_TRUE(whole(list, row, col)) << row << " " << col;
@@ -178,7 +180,7 @@ TEST_F(ReportListTest, SelectsByPointersAndScrollsTheFirstIntoView) {
   for (Item& it : items) list.append_item(&it);
   list.resize(240, 120);
   list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, lftest::kStateWaitMs));
   const QModelIndex row150 = list.model()->index(150, 0);
   ASSERT_FALSE(list.viewport()->rect().contains(list.visualRect(row150)));
 
@@ -217,7 +219,7 @@ TEST_F(ReportListTest, HeaderClickSortsAndClicksReachTheHooks) {
   for (Item& it : items) list.append_item(&it);
   list.resize(240, 160);
   list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, lftest::kStateWaitMs));
 
   QHeaderView* h = list.header();
   const QPoint faces(h->sectionViewportPosition(1) + 5, h->height() / 2);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "outside/lfui/buttonst.h"
+#include "testsupport/deadlines.h"
 #include "testsupport/drawntext.h"
 
 namespace {
@@ -39,7 +40,7 @@ class RollupTest : public ::testing::Test {
     rollup = std::make_unique<CRollupCtrl>();
     rollup->resize(kWidth, kHeight);
     rollup->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rollup.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rollup.get(), lftest::kStateWaitMs));
     for (int i = 0; i < 3; ++i) ASSERT_EQ(rollup->insert_page("页" + std::to_string(i), i == 2 ? 1 : 0, make_page()), i);
   }
   QWidget* page(int i) { return rollup->get_page(i); }
@@ -139,7 +140,7 @@ TEST(RollupPages, APageOfWrappingTextTakesTheHeightItsWidthNeeds) {
   CRollupCtrl rollup;
   rollup.resize(kWidth, kHeight);
   rollup.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rollup));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rollup, lftest::kStateWaitMs));
   auto* page = new QWidget;
   auto* rows = new QVBoxLayout(page);
   auto* text = new QLabel(QStringLiteral("导航图上下左右四条边所对应的世界坐标"));
@@ -171,7 +172,7 @@ TEST(RollupPages, HeadersGrowWithTheirCaptionsFont) {
   CRollupCtrl rollup;
   rollup.resize(kWidth, 2000);
   rollup.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rollup));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rollup, lftest::kStateWaitMs));
   QFont large = rollup.font();
   large.setPixelSize(24);
   for (int i = 0; i < 3; ++i) {

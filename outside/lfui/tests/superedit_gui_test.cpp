@@ -18,6 +18,8 @@
 #include <limits>
 #include <string>
 
+#include "testsupport/deadlines.h"
+
 namespace {
 
 // Records the field's notifications in order: v entered, b began,
@@ -56,7 +58,7 @@ class SuperEditTest : public ::testing::Test {
   void SetUp() override {
     field.resize(120, 24);
     field.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, lftest::kStateWaitMs));
   }
   void type(const QString& text) {
     field.setFocus();
@@ -413,7 +415,7 @@ TEST(SuperEditWidth, ALayoutGivesTheFieldRoomForEveryValueOfItsRange) {
     field->set_format_string(c.format);
     field->enable_ver_slider(c.slider);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, lftest::kStateWaitMs));
     // As narrow as the layout lets the page be.
     page.resize(page.minimumSizeHint());
     QApplication::processEvents();
@@ -430,7 +432,7 @@ TEST(SuperEditWidth, AFieldWithoutBoundsTakesTheWidthOfTheValueItShows) {
   auto* field = new CSuperEdit;
   row->addWidget(field);
   page.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, lftest::kStateWaitMs));
   field->set_format_string("%.2f");
   field->set_pos(123456789.0f);
   QApplication::processEvents();  // the layout takes the new width
@@ -442,6 +444,6 @@ TEST(SuperEditWidth, AFieldWithoutBoundsTakesTheWidthOfTheValueItShows) {
   QLineEdit narrow(QStringLiteral("123456789.00"));
   narrow.resize(30, 24);
   narrow.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow, lftest::kStateWaitMs));
   EXPECT_FALSE(shows_whole(narrow));
 }

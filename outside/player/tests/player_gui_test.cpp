@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -76,7 +77,7 @@ class PlayerTest : public lftest::TempEnvTest {
 };
 
 TEST_F(PlayerTest, ShowsTheSceneInAWindowOfTheConfiguredSize) {
-  const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot_}, 60000);
+  const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot_}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(drawn(), QSize(320, 240));
@@ -90,7 +91,7 @@ TEST_F(PlayerTest, WithoutASceneOpensTheOneBesideItsFolder) {
   const char* old = std::getenv("LD_LIBRARY_PATH");
   const std::string saved = old ? old : "";
   setenv("LD_LIBRARY_PATH", filefun::get_module_path().c_str(), 1);
-  const auto r = platform::process::run((bin / "LFD-Player.exe").string(), {"--lf-screenshot=" + shot_}, 60000);
+  const auto r = platform::process::run((bin / "LFD-Player.exe").string(), {"--lf-screenshot=" + shot_}, lftest::kProgramWaitMs);
   if (old)
     setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
   else
@@ -112,7 +113,7 @@ platform::process::Result run_catching_stderr(const std::string& program, const 
   }
   ::dup2(fd, 2);
   ::close(fd);
-  const auto r = platform::process::run(program, args, 30000);
+  const auto r = platform::process::run(program, args, lftest::kProgramWaitMs);
   ::dup2(saved, 2);
   ::close(saved);
   err = lftest::TempDir::read(file);
@@ -121,7 +122,7 @@ platform::process::Result run_catching_stderr(const std::string& program, const 
 
 TEST_F(PlayerTest, RelativeSceneIsTakenFromTheWorkingFolder) {
   const fs::path folder = fs::path(scene_).parent_path();
-  const auto r = platform::process::run(player_, {"demo.lfd", "--lf-screenshot=" + shot_}, 60000, folder.string());
+  const auto r = platform::process::run(player_, {"demo.lfd", "--lf-screenshot=" + shot_}, lftest::kProgramWaitMs, folder.string());
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(drawn(), QSize(320, 240));
@@ -141,6 +142,48 @@ TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(err.find("场景文件打开失败: " + missing), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(shot_));
+  }
+}
+
+// Run by a user (or by a script on the user's display), a scene the player
+// cannot open is said in a box, and once the box is answered the player
+// ends with 1, not as a run that went well: a script can tell.
+TEST_F(PlayerTest, ASceneItCannotOpenIsSaidInABoxAndEndsThePlayerWithOne) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  const std::string whole = lftest::TempDir::read(scene_);
+  const struct {
+    const char* what;
+    std::string scene;
+  } cases[] = {
+      {"missing", (dir.path() / "gone" / "none.lfd").string()},
+      {"cut short", dir.write("cut.lfd", whole.substr(0, whole.size() / 2)).string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::process::Result r;
+    std::atomic<bool> ended{false};
+    std::thread player([&]() {
+      r = platform::process::run(player_, {c.scene}, lftest::kProgramWaitMs);
+      ended = true;
+    });
+    // Each box it shows is answered with OK (Enter, the pointer on the box
+    // as the keyboard follows it here) until the player has ended.
+    bool boxed = false;
+    const bool done = lftest::wait_until([&]() {
+      if (ended) return true;
+      if (const unsigned long box = lftest::shown_window("LFD-Player")) {
+        lftest::move_pointer(box, 10, 10);
+        lftest::HeldKey enter(XK_Return);
+        boxed = true;
+      }
+      return false;
+    }, lftest::kProgramWaitMs);
+    player.join();
+    EXPECT_TRUE(done) << "the player did not end";
+    EXPECT_TRUE(boxed) << "no box said why";
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 1);
   }
 }
 
@@ -198,7 +241,7 @@ TEST_F(PlayerTest, ShowsTheSceneAsAViewerSeesIt) {
     w.run_cfg.height = 240;
     ASSERT_EQ(w.save_project(scene_, nullptr), 1);
   }
-  const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot_}, 60000);
+  const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot_}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.exited);
   ASSERT_EQ(r.exit_code, 0);
   const QImage img(QString::fromStdString(shot_));
@@ -243,7 +286,7 @@ TEST_F(PlayerTest, AMirroredBoxShowsAsTheBox) {
       EXPECT_EQ(w.save_project(scene_, nullptr), 1);
     }
     const std::string shot = (dir.path() / name).string();
-    const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot}, 60000);
+    const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot}, lftest::kProgramWaitMs);
     EXPECT_TRUE(r.exited && r.exit_code == 0);
     std::vector<std::uint32_t> px;
     const QImage img = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
@@ -283,13 +326,13 @@ TEST_F(PlayerTest, WalkKeysWalkAndEscEndsThePlayer) {
     ASSERT_EQ(w.save_project(scene_, nullptr), 1);
   }
   platform::process::Result r;
-  std::thread player([&]() { r = platform::process::run(player_, {scene_}, 30000); });
+  std::thread player([&]() { r = platform::process::run(player_, {scene_}, lftest::kProgramWaitMs); });
 
   lftest::FocusWindow shown;
   const bool focused = lftest::wait_until([&]() {
     shown = lftest::focus_window();
     return shown.title == "大厅";
-  }, 30000);
+  }, lftest::kProgramWaitMs);
   EXPECT_TRUE(focused) << "the player's window did not take the keyboard";
   if (focused) {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -71,11 +71,11 @@ class PlayerEvents : public lftest::TempEnvTest {
   // Starts the player on the scene and waits until its window has the
   // keyboard and shows the scene.
   bool start() {
-    thread_ = std::thread([this]() { result_ = platform::process::run(player_, {scene_}, 60000); });
+    thread_ = std::thread([this]() { result_ = platform::process::run(player_, {scene_}, lftest::kProgramWaitMs); });
     const bool focused = lftest::wait_until([&]() {
       window_ = lftest::focus_window();
       return window_.title == "事件";
-    }, 30000);
+    }, lftest::kProgramWaitMs);
     if (!focused) return false;
     return lftest::wait_until([&]() { return grab().size() == QSize(320, 240) && lftest::find_colour(grab(), red).count > 0; });
   }
@@ -230,7 +230,7 @@ TEST_F(PlayerEvents, TheStartUpEventRunsFirst) {
     EventScene s;
     if (hide) s.w.run_cfg.set_startup_event(event(EVT_HIDE_OBJ, s.ball->get_id(), ""));
     ASSERT_TRUE(save(s));
-    const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot}, 60000);
+    const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot}, lftest::kProgramWaitMs);
     ASSERT_TRUE(r.exited);
     ASSERT_EQ(r.exit_code, 0);
     const QImage img = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
@@ -247,7 +247,7 @@ TEST_F(PlayerEvents, AnAddressIsTheOpenersOneArgument) {
   EventScene s;
   s.w.run_cfg.set_startup_event(event(EVT_OPEN_URL, CGuid(), address));
   ASSERT_TRUE(save(s));
-  const auto r = platform::process::run(player_, {scene_, "--lf-first-frame"}, 60000);
+  const auto r = platform::process::run(player_, {scene_, "--lf-first-frame"}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   bool started = false;
@@ -268,7 +268,7 @@ TEST_F(PlayerEvents, ARefusedAddressIsToldOnStderr) {
     s.w.run_cfg.set_startup_event(event(EVT_OPEN_URL, CGuid(), address));
     ASSERT_TRUE(save(s));
     std::string said;
-    const auto r = platform::process::run(player_, {scene_, "--lf-first-frame"}, 60000, {}, &said);
+    const auto r = platform::process::run(player_, {scene_, "--lf-first-frame"}, lftest::kProgramWaitMs, {}, &said);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 0);
     const std::string line = "LFD-Player: 网址未打开: " + address + ", 只能打开 http 或 https 网址\n";

@@ -61,9 +61,9 @@ TEST_F(SfxBoxTest, ASignalEndsTheProgramWhileItsBoxWaits) {
     setenv("TMPDIR", tmpdir.c_str(), 1);
     platform::process::Result r;
     std::string said;
-    std::thread t([&]() { r = platform::process::run(exe.string(), {}, 60000, {}, &said); });
+    std::thread t([&]() { r = platform::process::run(exe.string(), {}, lftest::kProgramWaitMs, {}, &said); });
     unsigned long window = 0;
-    const bool shown = lftest::wait_until([&]() { return (window = lftest::shown_window("hall.exe")) != 0; }, 60000);
+    const bool shown = lftest::wait_until([&]() { return (window = lftest::shown_window("hall.exe")) != 0; }, lftest::kProgramWaitMs);
     EXPECT_TRUE(shown) << "the box never came up";
     const long pid = shown ? lftest::window_pid(window) : 0;
     EXPECT_GT(pid, 0) << "the box does not say whose it is";

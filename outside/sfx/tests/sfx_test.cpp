@@ -97,7 +97,7 @@ class SfxTest : public lftest::TempEnvTest {
   platform::process::Result run(const std::string& archive, const std::vector<std::string>& args = {}) {
     const fs::path exe = dir.write("hall.exe", stub_ + archive);
     fs::permissions(exe, fs::perms(0755));
-    return platform::process::run(exe.string(), args, 60000);
+    return platform::process::run(exe.string(), args, lftest::kProgramWaitMs);
   }
 
   std::string stub_;
@@ -141,8 +141,8 @@ TEST_F(SfxTest, ASignalWhileThePlayerRunsIsPassedOnToIt) {
     fs::remove(marker_);
     fs::remove(ready);
     platform::process::Result r;
-    std::thread t([&]() { r = platform::process::run(exe.string(), {}, 60000); });
-    const bool running = lftest::wait_until([&]() { return fs::exists(ready); }, 60000);
+    std::thread t([&]() { r = platform::process::run(exe.string(), {}, lftest::kProgramWaitMs); });
+    const bool running = lftest::wait_until([&]() { return fs::exists(ready); }, lftest::kProgramWaitMs);
     EXPECT_TRUE(running) << "the player never ran";
     const long stub = running ? std::atol(lftest::TempDir::read(ready).c_str()) : 0;
     EXPECT_GT(stub, 0);
@@ -207,7 +207,7 @@ TEST_F(SfxTest, ATemporaryFolderItCannotUseIsNamedWithTheReason) {
   const fs::path exe = dir.write("hall.exe", stub_ + make_zip(sound_entries(), LF_PAK_PASSWORD));
   fs::permissions(exe, fs::perms(0755));
   std::string said;
-  const auto r = platform::process::run(exe.string(), {}, 60000, {}, &said);
+  const auto r = platform::process::run(exe.string(), {}, lftest::kProgramWaitMs, {}, &said);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(said.rfind("lfsfx: 程序无法解压到临时文件夹 " + missing.string() + " (No such file or directory)", 0), 0u)

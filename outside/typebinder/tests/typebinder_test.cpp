@@ -36,7 +36,7 @@ TEST_F(TypeBinderTest, HandsThePackageToXdgMime) {
   fs::permissions(bin / "xdg-mime", fs::perms::owner_all);
   setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
 
-  const auto r = platform::process::run(program_, {}, 30000);
+  const auto r = platform::process::run(program_, {}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   const std::string a = lftest::TempDir::read(args);
@@ -53,7 +53,7 @@ TEST_F(TypeBinderTest, WithoutXdgMimeDoesNothing) {
   const fs::path empty = dir.path() / "empty";
   fs::create_directories(empty);
   setenv("PATH", empty.c_str(), 1);
-  const auto r = platform::process::run(program_, {}, 30000);
+  const auto r = platform::process::run(program_, {}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(fs::is_empty(dir.tmp()));
