@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "editor/panels/pages/pages.h"
+#include "outside/lf3d/world.h"
 #include "outside/lfui/iconcombo.h"
 #include "platform/ui/plaintext.h"
 
@@ -78,7 +79,11 @@ void CDlgCreator::resizeEvent(QResizeEvent* e) {
 
 void CDlgCreator::on_sel_change() {
   if (m_combo->currentIndex() < 0) return;
+  const int before = GetCurKey();
   ShowModePage(m_combo->get_sel_data());
+  // The function strip and the rest of the panel show the mode chosen
+  // here, as they do for a mode chosen on the strip.
+  if (m_world && GetCurKey() != before) m_world->update_ui(1);
 }
 
 void CDlgCreator::layout_pages() {

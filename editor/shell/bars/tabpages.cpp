@@ -23,6 +23,11 @@ int CTabPageList::ShowPage(unsigned key) {
   if (index < 0) return 0;
   if (key == m_cur_key) return 1;
   const int cur = CPageSwitcher::IndexOf(m_pages, m_cur_key);
+  // The key is current before either page hears of the change: a page
+  // that refreshes the panel as it comes or goes (the interface designer
+  // switches the world's state) has the mode list and the strip show the
+  // new mode, not the one that is going.
+  m_cur_key = key;
   if (cur >= 0 && m_pages[static_cast<std::size_t>(cur)].second) {
     CChildDlg* old = m_pages[static_cast<std::size_t>(cur)].second;
     old->hide();
@@ -32,7 +37,6 @@ int CTabPageList::ShowPage(unsigned key) {
     page->show();
     page->set_window_active(1);
   }
-  m_cur_key = key;
   if (g_world) g_world->update_all_views();
   return 1;
 }
