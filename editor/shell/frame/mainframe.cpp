@@ -480,6 +480,14 @@ bool CMainFrame::eventFilter(QObject* obj, QEvent* e) {
   // A modal dialog blocks the frame as it shows, before the window system
   // moves the focus.
   if (t == QEvent::WindowBlocked && obj == this) ReleaseWalkKeys();
+  // A key typed while a pop-up is open (a drop list, a menu) is the
+  // pop-up's alone. Asked whether the key is a shortcut, a drop list
+  // closes itself on Esc, and the frame's Esc ("select none") would then
+  // run as well: the key goes to the pop-up as a key instead.
+  if (t == QEvent::ShortcutOverride && QApplication::activePopupWidget()) {
+    e->accept();
+    return true;
+  }
   if ((t == QEvent::ShortcutOverride || t == QEvent::KeyPress || t == QEvent::KeyRelease) && g_world &&
       obj == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
     auto* ke = static_cast<QKeyEvent*>(e);
