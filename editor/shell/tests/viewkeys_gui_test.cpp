@@ -697,14 +697,17 @@ TEST_F(ViewKeysTest, EscClosesAnOpenListOfTheCommandPanelAndKeepsTheSelection) {
   click_row(models->GetList(), 0);
   ASSERT_EQ(g_world->selection.size(), 1u);
 
-  const auto esc = []() {
-    KeySeen key(Qt::Key_Escape);
+  // A key typed on the keyboard: pressed, and let go once the program saw
+  // the press.
+  const auto type = [](unsigned long keysym, Qt::Key qt_key) {
+    KeySeen key(qt_key);
     {
-      lftest::HeldKey held(XK_Escape);
+      lftest::HeldKey held(keysym);
       ASSERT_TRUE(studiotest::spin_until([&]() { return key.pressed; }, 30000)) << "the press did not come";
     }
     ASSERT_TRUE(studiotest::spin_until([&]() { return key.released; }, 30000)) << "the release did not come";
   };
+  const auto esc = [&type]() { type(XK_Escape, Qt::Key_Escape); };
 
   // The mode list opened with a click, then Esc: the list is closed, the
   // box still chosen, the mode the same.
@@ -717,6 +720,15 @@ TEST_F(ViewKeysTest, EscClosesAnOpenListOfTheCommandPanelAndKeepsTheSelection) {
   EXPECT_TRUE(studiotest::spin_until([&]() { return !list->isVisible(); }));
   EXPECT_EQ(g_world->selection.size(), 1u);
   EXPECT_EQ(creator->GetCurKey(), PAGE_MODEL);
+
+  // The list's own keys stay its own: Down and Return choose the next mode.
+  QTest::mouseClick(modes, Qt::LeftButton);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return list->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(type(XK_Down, Qt::Key_Down));
+  ASSERT_NO_FATAL_FAILURE(type(XK_Return, Qt::Key_Return));
+  EXPECT_TRUE(studiotest::spin_until([&]() { return !list->isVisible(); }));
+  EXPECT_EQ(creator->GetCurKey(), PAGE_CAMERA);
+  EXPECT_EQ(g_world->selection.size(), 1u);
 
   // Esc again, with no list open: nothing is chosen any more.
   ASSERT_TRUE(focus(modes));
