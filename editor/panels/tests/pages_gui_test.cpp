@@ -32,6 +32,7 @@
 #include "render/items/lfitem.h"
 #include "testsupport/drawntext.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -249,6 +250,8 @@ std::string shown_mode(CIconComboBox* combo) {
 }
 
 TEST_F(PagesTest, AModeChosenFromTheOpenListShowsInTheListAndOnTheStrip) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
   start_world();
   CIconComboBox* combo = creator->GetCombo();
   // Each choice as the user makes it: a click opens the list, a click on
@@ -265,10 +268,13 @@ TEST_F(PagesTest, AModeChosenFromTheOpenListShowsInTheListAndOnTheStrip) {
     ASSERT_TRUE(lftest::wait_until([&]() { return list->isVisible(); }));
     const QModelIndex entry = list->model()->index(combo->findData(key), 0);
     ASSERT_TRUE(entry.isValid());
-    // The pointer goes to the entry, then clicks it.
-    const QPoint at = list->visualRect(entry).center();
-    QTest::mouseMove(list->viewport(), at);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    // The mouse goes to the entry (the list marks it once the motion came)
+    // and clicks it.
+    QWidget* popup = list->window();
+    const QPoint at = list->viewport()->mapTo(popup, list->visualRect(entry).center());
+    ASSERT_TRUE(lftest::move_pointer(popup->winId(), at.x(), at.y()));
+    ASSERT_TRUE(lftest::wait_until([&]() { return list->currentIndex() == entry; }));
+    ASSERT_TRUE(lftest::click_pointer(1));
     ASSERT_TRUE(lftest::wait_until([&]() { return !list->isVisible(); }));
     EXPECT_EQ(creator->GetCurKey(), key);
     EXPECT_EQ(visible_modes(), std::vector<int>{key});
