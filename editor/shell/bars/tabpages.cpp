@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "editor/shell/app/app.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/childdlg.h"
@@ -102,6 +104,21 @@ QRect CMyTabCtrl::GetPageRect(int left, int top, int right, int bottom) const {
 void CMyTabCtrl::LayoutPages() {
   const QRect r = GetPageRect(-2, -2, -2, -2);
   CPageSwitcher::MoveAll(m_list.GetPages(), r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+}
+
+QSize CMyTabCtrl::minimumSizeHint() const {
+  QSize page(0, 0);
+  for (const auto& p : m_list.GetPages())
+    if (p.second) page = page.expandedTo(p.second->minimumSizeHint());
+  // The pages stand 2 pixels in from the display area's edges.
+  return QSize(std::max(page.width() + 4, m_bar->minimumSizeHint().width()), m_bar->sizeHint().height() + page.height() + 4);
+}
+
+QSize CMyTabCtrl::sizeHint() const {
+  QSize page(0, 0);
+  for (const auto& p : m_list.GetPages())
+    if (p.second) page = page.expandedTo(p.second->sizeHint());
+  return QSize(std::max(page.width() + 4, m_bar->sizeHint().width()), m_bar->sizeHint().height() + page.height() + 4);
 }
 
 void CMyTabCtrl::resizeEvent(QResizeEvent* e) {
