@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <algorithm>
+
 c_adddlg::c_adddlg(QWidget* parent)
     : c_pickdialog(parent, &c_colorpick::proc2, "MS Sans Serif", 8, 274, 130, "Add Color") {
   setObjectName(QStringLiteral("dlg_%1").arg(IDD_ADDCOLOR));
@@ -17,7 +19,10 @@ c_adddlg::c_adddlg(QWidget* parent)
   spectrum->setGeometry(QRect(spectrum->pos(), QSize(180, 180)));
   bar->setGeometry(QRect(QPoint(spectrum->geometry().right() + 1 + 16, bar->y()), QSize(30, 180)));
   adjust->move(bar->x(), adjust->y());
-  const int col = bar->geometry().right() + 24;
+  adjust->resize(std::max(adjust->width(), adjust->sizeHint().width()), adjust->height());
+  // The column of swatches and values starts right of the bar, and right of
+  // the bar's caption where a large font makes that wider than the bar.
+  const int col = std::max(bar->geometry().right() + 24, adjust->x() + adjust->sizeHint().width() + 12);
   auto at = [&](int x_units) { return col + dlu_rect(x_units, 0, 0, 0).x(); };
   auto place = [&](QWidget* w, int x_units) { w->move(at(x_units), w->y()); };
 

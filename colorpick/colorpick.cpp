@@ -717,11 +717,12 @@ int c_colorpick::proc2(QWidget* dlg, int msg, const cp_msgdata& d) {
       draw_spectrum(dlg);
       if (parent) {
         // Directly above the choose dialog: its left edge and width, the
-        // bottom on its top edge.
+        // bottom on its top edge; below it where the screen has no room
+        // above, and within the screen wherever it goes.
         const QRect pr = parent->frameGeometry();
-        const int frame_w = pr.width() - parent->width(), frame_h = pr.height() - parent->height();
+        const int frame_w = pr.width() - parent->width();
         dlg->setFixedSize(std::max(1, pr.width() - frame_w), dlg->height());
-        dlg->move(pr.left(), pr.top() - dlg->height() - frame_h);
+        c_screen::place_above(dlg, parent);
       }
       buttons().add[0] = c_button();
       buttons().add[0].attach(dlg, IDC_PICK);

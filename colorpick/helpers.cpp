@@ -252,6 +252,20 @@ void c_screen::place_beside(QWidget* dlg, const QWidget* owner) {
   dlg->move(at);
 }
 
+void c_screen::place_above(QWidget* dlg, const QWidget* owner) {
+  const QRect pr = owner->frameGeometry();
+  const QSize margins(pr.width() - owner->width(), pr.height() - owner->height());
+  const QSize outer = dlg->size() + margins;
+  QPoint at(pr.left(), pr.top() - outer.height());
+  if (const QScreen* s = owner->screen()) {
+    const QRect room = s->availableGeometry();
+    if (at.y() < room.top() && pr.bottom() + outer.height() <= room.bottom()) at.setY(pr.bottom() + 1);
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
+  }
+  dlg->move(at);
+}
+
 // ---------------------------------------------------------------- c_windraw
 
 void c_windraw::fill_rect(QPainter& p, const QRect& r, COLORREF c) { p.fillRect(r, to_qcolor(c)); }

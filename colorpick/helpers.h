@@ -162,6 +162,12 @@ class c_screen {
   // part of the screen a window may use; its top at the owner's top where
   // it can be.
   static void place_beside(QWidget* dlg, const QWidget* owner);
+  // Places the dialog (not yet shown, so of no frame of its own: it takes
+  // the owner's) above the owner, its left edge on the owner's and its
+  // bottom on the owner's top; below the owner where the screen has no
+  // room above, and kept whole within the part of the screen a window may
+  // use.
+  static void place_above(QWidget* dlg, const QWidget* owner);
 };
 
 class c_windraw {

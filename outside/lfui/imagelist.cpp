@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -101,7 +102,7 @@ class CImageListModel : public QAbstractTableModel {
       case Qt::SizeHintRole:
         // Every cell of the grid, loaded or not: the thumbnail and its caption.
         if (ctrl_->m_mode != 0) return {};
-        return QSize(ctrl_->m_thumb_w + ctrl_->m_space_x - 2, ctrl_->m_thumb_h + (ctrl_->m_captions ? ctrl_->m_space_y : 4) - 2);
+        return ctrl_->m_cell - QSize(2, 2);
       default:
         return {};
     }
@@ -185,8 +186,33 @@ void CImageListCtrl::apply_property() {
   m_icon_view->setSelectionMode(mode);
   m_report_view->setSelectionMode(mode);
   m_icon_view->setIconSize(QSize(m_thumb_w, m_thumb_h));
-  m_icon_view->setGridSize(QSize(m_thumb_w + m_space_x, m_thumb_h + (m_captions ? m_space_y : 4)));
   m_icon_view->setResizeMode(m_auto_arrange ? QListView::Adjust : QListView::Fixed);
+  update_cells();
+}
+
+void CImageListCtrl::update_cells() {
+  const int base_w = m_thumb_w + m_space_x;
+  QSize cell(base_w, m_thumb_h + (m_captions ? m_space_y : 4));
+  if (m_captions) {
+    // The view draws a caption some pixels in from either side of its cell
+    // (the cell's own pixel, the item's frame, the focus frame's margin
+    // and a pixel), below the picture.
+    const QFontMetrics fm(m_icon_view->font());
+    const int margins = 2 * (m_icon_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_icon_view) + 1) + 18;
+    int widest = 0;
+    for (const Item& item : m_items) widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(item.text)));
+    cell.setWidth(std::max(base_w, widest + margins));
+    cell.setHeight(m_thumb_h + std::max(m_space_y, fm.lineSpacing() + 8));
+  }
+  if (cell == m_cell) return;
+  m_cell = cell;
+  m_icon_view->setGridSize(cell);
+  m_model->all_changed();
+}
+
+void CImageListCtrl::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) update_cells();
 }
 
 void CImageListCtrl::set_filter(const std::string& patterns) {
@@ -259,6 +285,7 @@ void CImageListCtrl::fill(std::vector<Item> items) {
   m_selection->clear();
   m_items = std::move(items);
   m_model->reset();
+  update_cells();
   apply_column_widths();
   begin_thread();
 }
@@ -285,6 +312,7 @@ void CImageListCtrl::set_item_text(int index, const std::string& text) {
   if (index < 0 || index >= get_item_count()) return;
   m_items[std::size_t(index)].text = text;
   m_model->row_changed(index);
+  update_cells();
 }
 
 void CImageListCtrl::change_item_file(int index, const std::string& file, int reload) {
@@ -292,6 +320,7 @@ void CImageListCtrl::change_item_file(int index, const std::string& file, int re
   Item& item = m_items[std::size_t(index)];
   item.file = filefun::normalize_path(file);
   item.text = filefun::get_pure_filename(item.file, 1);
+  update_cells();
   if (!reload) {
     m_model->row_changed(index);
     return;

@@ -45,7 +45,9 @@ class CImageListCtrl : public QWidget {
 
   // Thumbnail size and the room around each (space_x across, space_y below,
   // where the caption goes). The device is kept for callers that ask for it;
-  // thumbnails are decoded without it.
+  // thumbnails are decoded without it. Captions get more room where their
+  // names need it at the control's font: the cells widen to the widest
+  // name and grow down to the font's line, so no name is shortened.
   void init_once(CDevice* device, int thumb_w, int thumb_h, int space_x, int space_y);
   CDevice* get_device() const { return m_device; }
   int get_thumb_width() const { return m_thumb_w; }
@@ -135,6 +137,11 @@ class CImageListCtrl : public QWidget {
 
   // The view in use (for tests and for callers that place menus).
   QAbstractItemView* current_view() const;
+  // The cell of each thumbnail with its caption, as the grid lays them.
+  QSize get_cell_size() const { return m_cell; }
+
+ protected:
+  void changeEvent(QEvent* e) override;
 
  signals:
   void item_double_clicked(int index);
@@ -154,6 +161,8 @@ class CImageListCtrl : public QWidget {
   void on_thumbnail(std::uint64_t generation, int index, const QImage& image);
   void loader_main(std::uint64_t generation, std::vector<std::string> paths, int w, int h);
   void apply_property();
+  // The grid's cells for the captions the items have now.
+  void update_cells();
   void apply_column_widths();
   void context_menu(QAbstractItemView* view, const QPoint& pos);
   void double_clicked(const QModelIndex& index);
@@ -162,6 +171,7 @@ class CImageListCtrl : public QWidget {
   int m_thumb_w = 64, m_thumb_h = 64, m_space_x = 16, m_space_y = 30;
   int m_captions = 1, m_multi = 0, m_path_tips = 0, m_auto_arrange = 1;
   int m_mode = 0;
+  QSize m_cell;
   std::vector<std::string> m_patterns;
   std::string m_cur_path;
   std::vector<Item> m_items;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ CShellTree::CShellTree(QWidget* parent) : QTreeWidget(parent) {
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   setRootIsDecorated(true);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QTreeWidget::itemExpanded, this, &CShellTree::OnFolderExpanding);
   connect(this, &QTreeWidget::itemSelectionChanged, this, &CShellTree::folder_selection_changed);
@@ -106,6 +108,44 @@ bool CShellTree::TunnelTree(const std::string& folder_in) {
   setCurrentItem(cur);
   scrollToItem(cur);
   return found;
+}
+
+void CShellTree::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QTreeWidget::scrollTo(index, hint);
+  show_name_of(index);
+}
+
+void CShellTree::showEvent(QShowEvent* e) {
+  QTreeWidget::showEvent(e);
+  show_name_of(currentIndex());
+}
+
+void CShellTree::resizeEvent(QResizeEvent* e) {
+  QTreeWidget::resizeEvent(e);
+  show_name_of(currentIndex());
+}
+
+void CShellTree::show_name_of(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  // The column's width and the scroll range follow the items shown.
+  executeDelayedItemsLayout();
+  updateGeometries();
+  const QRect cell = visualRect(index);  // from the item's icon on
+  if (cell.isNull()) return;
+  QSize icon = iconSize();
+  if (!icon.isValid()) {
+    const int extent = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    icon = QSize(extent, extent);
+  }
+  const int name_w = (m_images ? icon.width() + 4 : 0) + fontMetrics().horizontalAdvance(index.data().toString()) + 8;
+  const int mark = cell.left() - indentation();  // where the item's branch mark starts
+  const int room = viewport()->width();
+  int shift = 0;
+  if (mark < 0)
+    shift = mark;
+  else if (cell.left() + name_w > room)
+    shift = std::min(cell.left() + name_w - room, mark);
+  if (shift != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
 }
 
 int CShellTree::OnFolderSelected(std::string& out) const {

@@ -31,11 +31,24 @@ class CShellTree : public QTreeWidget {
   // The folder of an item.
   static std::string folder_of(const QTreeWidgetItem* item);
 
+  // Brings the item into view, and its name with it: a deep folder's name
+  // stands right of what a narrow tree shows (each level indents it), so
+  // the tree also scrolls across until the name is in view, from its
+  // branch mark on where the tree has room for that.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
  signals:
   // The user or TunnelTree moved the selection.
   void folder_selection_changed();
 
+ protected:
+  // The chosen folder's name stays in view as the tree comes up or
+  // changes its size.
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
   QTreeWidgetItem* make_item(const std::string& folder, const QString& text);
+  void show_name_of(const QModelIndex& index);
   bool m_images = false;
 };

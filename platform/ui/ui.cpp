@@ -1,6 +1,7 @@
 #include "platform/ui/ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -13,11 +14,14 @@
 #include <QProxyStyle>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSize>
+#include <QStyle>
 #include <QStyleOption>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -271,9 +275,25 @@ QRect dlu_rect(int x, int y, int w, int h, const QFont* font) {
   return QRect(dlu_x(x, font), dlu_y(y, font), dlu_x(w, font), dlu_y(h, font));
 }
 
+QSize client_room_on_screen(const QWidget* window, const QWidget* owner) {
+  const QWidget* judge = owner ? owner->window() : QApplication::activeWindow();
+  const QScreen* screen = judge ? judge->screen() : (window ? window->screen() : QGuiApplication::primaryScreen());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return QSize(1 << 20, 1 << 20);
+  QSize frame(0, 0);
+  if (judge && judge->isVisible() && judge->frameGeometry() != judge->geometry()) {
+    frame = judge->frameGeometry().size() - judge->geometry().size();
+  } else {
+    const QStyle* style = window ? window->style() : QApplication::style();
+    const int border = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    frame = QSize(border, border + style->pixelMetric(QStyle::PM_TitleBarHeight));
+  }
+  return (screen->availableGeometry().size() - frame).expandedTo(QSize(0, 0));
+}
+
 namespace {
 
-class ReadOnlyFieldLook : public QProxyStyle {
+class ProgramLook : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
 
@@ -287,21 +307,44 @@ class ReadOnlyFieldLook : public QProxyStyle {
     }
     QProxyStyle::drawPrimitive(pe, opt, p, w);
   }
+
+  QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& contents,
+                         const QWidget* w) const override {
+    QSize size = QProxyStyle::sizeFromContents(type, opt, contents, w);
+    const auto* combo = qobject_cast<const QComboBox*>(w);
+    const auto* combo_opt = qstyleoption_cast<const QStyleOptionComboBox*>(opt);
+    if (type != CT_ComboBox || !combo || !combo_opt || combo->isEditable() ||
+        combo->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon)
+      return size;
+    // The widest choice as the box draws it once chosen: its icon, its
+    // text's advance, and a pixel free on either side of them.
+    const QFontMetricsF fm(combo->font());
+    int need = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+      const int icon = combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4;
+      need = std::max(need, icon + static_cast<int>(std::ceil(fm.horizontalAdvance(combo->itemText(i)))));
+    }
+    QStyleOptionComboBox at(*combo_opt);
+    at.rect = QRect(QPoint(0, 0), size);
+    const QRect field = subControlRect(CC_ComboBox, &at, SC_ComboBoxEditField, w);
+    size.rwidth() += std::max(0, need + 2 - field.width());
+    return size;
+  }
 };
 
 }  // namespace
 
-void install_read_only_field_look() {
+void install_program_look() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  if (dynamic_cast<ReadOnlyFieldLook*>(QApplication::style())) return;
+  if (dynamic_cast<ProgramLook*>(QApplication::style())) return;
   // The look wraps the style in use, which it takes over.
-  QApplication::setStyle(new ReadOnlyFieldLook(QApplication::style()));
+  QApplication::setStyle(new ProgramLook(QApplication::style()));
 }
 
 void set_up_program(const QString& name) {
   QCoreApplication::setApplicationName(name);
   install_qt_translation();
-  install_read_only_field_look();
+  install_program_look();
 }
 
 FileDialogResult file_dialog(const FileDialogRequest& request) {

@@ -76,16 +76,30 @@ int dlu_y(int units, const QFont* font = nullptr);
 QSize dlu(int x, int y, const QFont* font = nullptr);
 QRect dlu_rect(int x, int y, int w, int h, const QFont* font = nullptr);
 
-// Text fields that take no typing are drawn on the window's background, so
-// they do not look like fields waiting for input. Installed once into the
-// application's style; a second call changes nothing.
-void install_read_only_field_look();
+// The room a top-level window's inside (its client area) has on the
+// screen it opens on: the part of the screen a window may use (without the
+// desktop's panels) less the frame the window manager puts around it,
+// judged by the owner's window (or the active one) where that has a frame,
+// else by the style's title bar and border. A window laid out for the
+// usual font opens no larger than this at a larger one.
+QSize client_room_on_screen(const QWidget* window, const QWidget* owner = nullptr);
+
+// The program's look, installed once into the application's style (a
+// second call changes nothing):
+// - text fields that take no typing are drawn on the window's background,
+//   so they do not look like fields waiting for input;
+// - a drop list asks for the room its widest choice takes as it is drawn
+//   (the toolkit measures a choice by its glyphs, which may take less room
+//   than the text is drawn in, and leaves out the pixel kept free on
+//   either side of it): a list laid out at its own size shows every
+//   choice whole at any font.
+void install_program_look();
 
 // What every program of ours with windows sets up once its application
 // object exists, so that all of them read and look alike: its name (the
 // title of its message boxes that have none of their own), the toolkit's
 // own texts in the desktop's language (install_qt_translation) and the
-// read-only look of fields (install_read_only_field_look).
+// program's look (install_program_look).
 void set_up_program(const QString& name);
 
 // ---- file dialog seam ----

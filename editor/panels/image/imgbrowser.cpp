@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "core/file/filefun.h"
@@ -20,6 +21,7 @@
 #include "outside/lfui/imagelist.h"
 #include "outside/lfui/shelltree.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -87,6 +89,7 @@ CDlgImgBrower::CDlgImgBrower(int allow_select, const std::string& start, QWidget
     b->setGeometry(x, 0, w, kButtonH);
     x += w + kButtonStep - kButtonW;
   }
+  const int row_w = m_cancel->geometry().right() + 1;
 
   m_tree = new CShellTree(this);
   m_tree->setObjectName(QStringLiteral("ctl_1048"));
@@ -117,6 +120,11 @@ CDlgImgBrower::CDlgImgBrower(int allow_select, const std::string& start, QWidget
   connect(m_mode, &QAbstractButton::clicked, this, &CDlgImgBrower::OnListMode);
   connect(m_editor, &QAbstractButton::clicked, this, &CDlgImgBrower::OnEditorMenu);
 
+  // At first wide enough for the row of buttons beside the tree (at a
+  // large font it is wider than the usual size leaves it), as far as the
+  // screen has room for the dialog.
+  const int row_room = static_cast<int>(std::ceil((row_w + 8.0 - 8.0 * m_ratio) / (1.0 - m_ratio))) + 1;
+  resize(size().expandedTo(QSize(row_room, 0)).boundedTo(platform::ui::client_room_on_screen(this, parent)));
   LayoutControls();
   std::string first = m_cur_file;
   if (first.empty()) {

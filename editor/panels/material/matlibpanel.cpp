@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/appinfo/appinfo.h"
@@ -94,9 +95,12 @@ CDlgMatLib::CDlgMatLib(QWidget* parent) : CChildDlg(parent) {
   m_rename->setAutoDefault(false);
   m_delete = make_button(this, 1191, "Delete", 340);
   m_delete->setAutoDefault(false);
-  m_apply->setGeometry(4, 4, 64, 22);
-  m_rename->setGeometry(92, 4, 84, 22);
-  m_delete->setGeometry(180, 4, 80, 22);
+  // 22 pixels high, more where the font's line needs it; the tabs start
+  // below them (LayoutControls).
+  const int button_h = std::max(22, platform::ui::height_for_text(m_apply));
+  m_apply->setGeometry(4, 4, 64, button_h);
+  m_rename->setGeometry(92, 4, 84, button_h);
+  m_delete->setGeometry(180, 4, 80, button_h);
   m_tab = new QTabWidget(this);
   m_tab->setObjectName(QStringLiteral("ctl_1190"));
   m_sys_list = make_list(m_tab, 3313, " System Lib ");
@@ -272,7 +276,7 @@ void CDlgMatLib::resizeEvent(QResizeEvent* e) {
 
 void CDlgMatLib::LayoutControls() {
   if (!m_tab) return;
-  m_tab->setGeometry(rect().adjusted(4, 32, -4, -4));
+  m_tab->setGeometry(rect().adjusted(4, m_apply->geometry().bottom() + 1 + 6, -4, -4));
 }
 
 void CreateMatLibPanel(int show) {

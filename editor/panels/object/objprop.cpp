@@ -134,14 +134,20 @@ void CDlgProp::PlaceHead() {
   const int alone = std::max(0, w - 8);
   // A name the field shows whole only on a line of its own goes there.
   const bool below = alone > beside && platform::ui::field_width_for(m_name, m_name->text()) > beside;
-  const int down = below ? 28 : 0;
-  m_name_title->setGeometry(4, 8, title_w, 20);
-  m_name->setGeometry(below ? QRect(4, 34, alone, 24) : QRect(x, 6, beside, 24));
+  // Texts 20 pixels high and the field 24, more where the font's line
+  // needs it; each row starts below the one above.
+  const int text_h = std::max({20, platform::ui::height_for_text(m_name_title), platform::ui::height_for_text(m_hint)});
+  const int field_h = std::max(24, platform::ui::height_for_text(m_name));
+  const int down = below ? field_h + 4 : 0;
+  m_name_title->setGeometry(4, 6 + (field_h - text_h) / 2, title_w, text_h);
+  m_name->setGeometry(below ? QRect(4, 6 + field_h + 4, alone, field_h) : QRect(x, 6, beside, field_h));
   m_icon->setGeometry(w - kIconSize - 4, 8, kIconSize, kIconSize);
-  m_type_title->setGeometry(4, 36 + down, title_w, 20);
-  m_label->setGeometry(x, 36 + down, std::max(0, w - x - 4), 20);
-  m_line->setGeometry(2, 62 + down, std::max(0, w - 4), 2);
-  m_hint->setGeometry(0, 80 + down, w, 20);
+  const int type_top = 6 + field_h + 6 + down;
+  m_type_title->setGeometry(4, type_top, title_w, text_h);
+  m_label->setGeometry(x, type_top, std::max(0, w - x - 4), text_h);
+  const int line_top = type_top + text_h + 6;
+  m_line->setGeometry(2, line_top, std::max(0, w - 4), 2);
+  m_hint->setGeometry(0, line_top + 18, w, text_h);
   if (m_shown) PlacePage(m_shown);
 }
 

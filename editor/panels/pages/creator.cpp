@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "editor/panels/pages/pages.h"
+#include "outside/lf3d/world.h"
 #include "outside/lfui/iconcombo.h"
+#include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
 
 CDlgCreator::CDlgCreator(QWidget* parent)
@@ -68,8 +70,11 @@ QRect CDlgCreator::GetPageRect() const {
 void CDlgCreator::resizeEvent(QResizeEvent* e) {
   CChildDlg::resizeEvent(e);
   const int w = width();
-  // The caption takes more than its place's width where its text needs it.
-  m_type->setGeometry(6, 8, std::max(36, m_type->sizeHint().width()), 22);
+  // The caption takes more than its place's width where its text needs
+  // it, and more than its height, beside the list's middle, where the
+  // font's line does.
+  const int type_h = std::max(22, platform::ui::height_for_text(m_type));
+  m_type->setGeometry(6, std::max(0, 6 + (28 - type_h) / 2 - 1), std::max(36, m_type->sizeHint().width()), type_h);
   const int combo_x = m_type->geometry().right() + 3;
   m_combo->setGeometry(combo_x, 6, std::max(0, w - combo_x - 6), 28);
   m_line->setGeometry(4, 38, std::max(0, w - 8), 2);
@@ -78,7 +83,11 @@ void CDlgCreator::resizeEvent(QResizeEvent* e) {
 
 void CDlgCreator::on_sel_change() {
   if (m_combo->currentIndex() < 0) return;
+  const int before = GetCurKey();
   ShowModePage(m_combo->get_sel_data());
+  // The function strip and the rest of the panel show the mode chosen
+  // here, as they do for a mode chosen on the strip.
+  if (m_world && GetCurKey() != before) m_world->update_ui(1);
 }
 
 void CDlgCreator::layout_pages() {

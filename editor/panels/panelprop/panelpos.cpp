@@ -18,6 +18,19 @@
 
 namespace {
 
+// The panel's sides in pixels of the view, each rounded to the nearest
+// pixel, a half away from zero on either side of the screen's origin: a
+// side typed as -5 is -5 again, as 5 is 5, and a step of one pixel shows
+// as one. (The drawing's own rounding, a half up, would show -5 as -4.)
+IRect page_pixels(const IPanel* panel, CBaseVport* view) {
+  const IRect a = IPanel::get_ui_aera(view);
+  if (a.is_empty()) return IRect();
+  FRect f = panel->get_frt();
+  f.multiply_crect(a);
+  auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+  return IRect(px(f.left), px(f.top), px(f.right), px(f.bottom));
+}
+
 CSuperEdit* make_edit(QWidget* parent, int id) {
   auto* e = new CSuperEdit(parent);
   e->setObjectName(QStringLiteral("ctl_%1").arg(id));
@@ -78,7 +91,7 @@ void CDlgPanelProp1::update_ui(int) {
   // The 3D area follows the work area's settings, not typed pixels.
   const bool editable = panel->panel_type != PANEL_3DAREA;
   for (CSuperEdit* e : {m_left, m_top, m_right, m_bottom}) e->setEnabled(editable);
-  const IRect r = panel->get_screen_rect(m_world->get_active_view());
+  const IRect r = page_pixels(panel, m_world->get_active_view());
   m_left->set_pos(static_cast<float>(r.left));
   m_top->set_pos(static_cast<float>(r.top));
   m_right->set_pos(static_cast<float>(r.right));

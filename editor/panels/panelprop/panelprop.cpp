@@ -43,10 +43,16 @@ CDlgPanelProp::CDlgPanelProp(QWidget* parent) : CChildDlg(parent) {
   m_type->setObjectName(QStringLiteral("ctl_3526"));
   m_type->set_icon_size(16, 16);
   m_type->resize(140, 22);
+  // The list is filled anew for each panel: it is as wide as the widest
+  // name of a type needs, 140 pixels at least.
+  for (int type : {PANEL_PICTURE, PANEL_BUTTON, PANEL_SWITCH, PANEL_NAVIMAP, PANEL_WORK, PANEL_3DAREA})
+    AddPanelType(type, 402);
+  const int type_w = std::max(140, platform::ui::combo_width_for(m_type));
+  m_type->clear();
   const int row_h = std::max(22, platform::ui::height_for_text(m_type));
   const int label_h = std::max(18, platform::ui::height_for_text(label));
   label->setGeometry(4, 4 + (row_h - label_h) / 2, std::max(40, label->sizeHint().width()), label_h);
-  m_type->setGeometry(label->geometry().right() + 3, 4, 140, row_h);
+  m_type->setGeometry(label->geometry().right() + 3, 4, type_w, row_h);
   m_frame = new QFrame(this);
   m_frame->setObjectName(QStringLiteral("ctl_1193"));
   m_frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);

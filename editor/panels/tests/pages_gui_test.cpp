@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QPointer>
 #include <QTest>
@@ -29,7 +30,9 @@
 #include "outside/lfui/iconcombo.h"
 #include "outside/lfui/iconfun.h"
 #include "render/items/lfitem.h"
+#include "testsupport/drawntext.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -237,6 +240,47 @@ TEST_F(PagesTest, StartUpShowsTheModelModeAndAChoiceIsMadeOnce) {
   EXPECT_EQ(creator->ShowModePage(102), -1);
   EXPECT_EQ(combo->currentIndex(), 1);
   EXPECT_EQ(visible_modes(), std::vector<int>{PAGE_CAMERA});
+}
+
+// The text the mode list shows: what it draws, in one run.
+std::string shown_mode(CIconComboBox* combo) {
+  std::string text;
+  for (const lftest::DrawnRun& r : lftest::drawn_runs(combo)) text += r.text.toStdString();
+  return text;
+}
+
+TEST_F(PagesTest, AModeChosenFromTheOpenListShowsInTheListAndOnTheStrip) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  start_world();
+  CIconComboBox* combo = creator->GetCombo();
+  // Each choice as the user makes it: a click opens the list, a click on
+  // the entry chooses it. The interface designer switches the world's
+  // state as its page comes and goes, the fog after the sky box does not.
+  for (int key : {PAGE_UI_DESIGNER, PAGE_MODEL, PAGE_SKYBOX, PAGE_FOG, PAGE_UI_DESIGNER, PAGE_CAMERA}) {
+    const PanelPage* page = nullptr;
+    for (const PanelPage& r : g_panel_pages)
+      if (r.upper_id == key) page = &r;
+    ASSERT_NE(page, nullptr);
+    SCOPED_TRACE(page->name);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(lftest::wait_until([&]() { return list->isVisible(); }));
+    const QModelIndex entry = list->model()->index(combo->findData(key), 0);
+    ASSERT_TRUE(entry.isValid());
+    // The mouse goes to the entry (the list marks it once the motion came)
+    // and clicks it.
+    QWidget* popup = list->window();
+    const QPoint at = list->viewport()->mapTo(popup, list->visualRect(entry).center());
+    ASSERT_TRUE(lftest::move_pointer(popup->winId(), at.x(), at.y()));
+    ASSERT_TRUE(lftest::wait_until([&]() { return list->currentIndex() == entry; }));
+    ASSERT_TRUE(lftest::click_pointer(1));
+    ASSERT_TRUE(lftest::wait_until([&]() { return !list->isVisible(); }));
+    EXPECT_EQ(creator->GetCurKey(), key);
+    EXPECT_EQ(visible_modes(), std::vector<int>{key});
+    EXPECT_EQ(shown_mode(combo), page->name);
+    EXPECT_EQ(checked_strip_buttons(), std::vector<int>{key});
+  }
 }
 
 TEST_F(PagesTest, ModePagesSitFortyFourPixelsBelowTheTop) {

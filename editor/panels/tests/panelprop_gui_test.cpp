@@ -208,6 +208,47 @@ TEST_F(PanelPropTest, ATypedSideIsCutToAPixelAndStoredAsAFraction) {
   }
 }
 
+TEST_F(PanelPropTest, ASideLeftOfOrAboveTheWorkAreaShowsAsTypedAndStepsByOnePixel) {
+  // What each field shows once a value is typed into it and entered: the
+  // pixel the side went to, negative ones as positive ones.
+  struct Typed {
+    int id;
+    const char* text;
+    int shown;
+  };
+  const Typed typed[] = {
+      {1180, "-5", -5},   {1180, "-50", -50}, {1180, "-1", -1},  {1180, "5", 5},    {1180, "-12.9", -12},
+      {1180, "-0.5", 0},  {1179, "-7", -7},   {1179, "-300", -300}, {1177, "-3", -3}, {1178, "-99", -99},
+  };
+  for (const Typed& c : typed) {
+    IPanel* p = add("p");
+    select({p});
+    CSuperEdit* field = ctl<CSuperEdit>(c.id);
+    enter(field, c.text);
+    EXPECT_EQ(field->text().toStdString(), std::to_string(c.shown)) << c.id << " " << c.text;
+  }
+
+  // The arrow keys on the left side: one pixel a step on either side of 0,
+  // the panel where the field says.
+  IPanel* p = add("p");
+  select({p});
+  CSuperEdit* left = ctl<CSuperEdit>(1180);
+  enter(left, "-3");
+  struct Step {
+    Qt::Key key;
+    int shown;
+  };
+  const Step steps[] = {{Qt::Key_Up, -2}, {Qt::Key_Up, -1}, {Qt::Key_Up, 0}, {Qt::Key_Up, 1},
+                        {Qt::Key_Down, 0}, {Qt::Key_Down, -1}, {Qt::Key_Down, -2}};
+  for (const Step& s : steps) {
+    QTest::keyClick(left, s.key);
+    EXPECT_EQ(left->text().toStdString(), std::to_string(s.shown)) << s.shown;
+    EXPECT_NEAR(p->get_frt().left * 800.0f, static_cast<float>(s.shown), 1e-3f) << s.shown;
+  }
+  // The size follows the sides as shown: right 300 less left -2.
+  EXPECT_EQ(ctl<QLabel>(1038)->text().toStdString(), "Width=302, Height=150");
+}
+
 TEST_F(PanelPropTest, APixelCountsFromTheWorkAreaOfAFixedRatio) {
   // 1000 x 600 at 4:3: the work area is (100, 0, 900, 600).
   view_size(1000, 600, 4, 3);

@@ -70,34 +70,42 @@ CDlgTexFileMan::CDlgTexFileMan(QWidget* parent) : QDialog(parent) {
   m_search = button(3201, "搜索所有使用了所选贴图的模型");
   m_mode = button(3232, "列表方式");
   m_mode->setCheckable(true);
+  // The rows stand 26 (buttons) and 20 (texts) pixels high, more where the
+  // font's line needs it; each row starts below the one above.
+  const int button_h = std::max(26, platform::ui::height_for_text(m_view));
   int x = 4;
   for (CButtonST* b : {m_strategy, m_view, m_search}) {
     const int w = b->sizeHint().width() + 24;
-    b->setGeometry(x, 4, w, 26);
+    b->setGeometry(x, 4, w, button_h);
     x += w + 4;
   }
-  m_mode->setGeometry(x, 4, 32, 26);
+  m_mode->setGeometry(x, 4, 32, button_h);
 
-  auto label = [this](const char* text, int x_pos, int y, int w) {
+  const int texts_top = 4 + button_h + 6;
+  int text_h = 20;
+  auto label = [this, texts_top, &text_h](const char* text, int x_pos, int w) {
     auto* l = platform::ui::plain_label(QString::fromUtf8(text), this);
-    l->setGeometry(x_pos, y, w, 20);
+    text_h = std::max(text_h, platform::ui::height_for_text(l));
+    l->setGeometry(x_pos, texts_top, w, 20);
     return l;
   };
-  label("贴图总数:", 4, 36, 64);
-  m_count = named(label("000个", 70, 36, 60), 3207);
-  label("总显存消耗:", 136, 36, 84);
-  m_used = named(label("000.000 M", 222, 36, 96), 3205);
-  label("可用显存总量:", 324, 36, 96);
-  m_available = named(label("000.000 M", 422, 36, 96), 3206);
+  std::vector<QLabel*> texts = {label("贴图总数:", 4, 64)};
+  texts.push_back(m_count = named(label("000个", 70, 60), 3207));
+  texts.push_back(label("总显存消耗:", 136, 84));
+  texts.push_back(m_used = named(label("000.000 M", 222, 96), 3205));
+  texts.push_back(label("可用显存总量:", 324, 96));
+  texts.push_back(m_available = named(label("000.000 M", 422, 96), 3206));
+  for (QLabel* l : texts) l->resize(l->width(), text_h);
+  const int bars_top = texts_top + text_h + 4;
   m_full_bar = named(new CColorBtn(this), 1005);
-  m_full_bar->setGeometry(4, 60, 400, 14);
+  m_full_bar->setGeometry(4, bars_top, 400, 14);
   m_full_bar->set_color(0.55f, 0.75f, 0.55f);
   m_used_bar = named(new CColorBtn(this), 3233);
-  m_used_bar->setGeometry(4, 60, 0, 14);
+  m_used_bar->setGeometry(4, bars_top, 0, 14);
   m_used_bar->set_color(0.85f, 0.3f, 0.25f);
   m_used_bar->raise();  // over the full bar
   m_list = named(new CTexFileListCtrl(this), 1046);
-  m_list->setGeometry(4, kListTop, 400, 300);
+  m_list->setGeometry(4, bars_top + 14 + kListTop - 74, 400, 300);
 
   // Start.
   setWindowIcon(iconfun::load_icon(&theApp, 128));

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "editor/shell/app/app.h"
 #include "editor/shell/world/world.h"
 #include "outside/lfcom/childdlg.h"
@@ -23,6 +25,11 @@ int CTabPageList::ShowPage(unsigned key) {
   if (index < 0) return 0;
   if (key == m_cur_key) return 1;
   const int cur = CPageSwitcher::IndexOf(m_pages, m_cur_key);
+  // The key is current before either page hears of the change: a page
+  // that refreshes the panel as it comes or goes (the interface designer
+  // switches the world's state) has the mode list and the strip show the
+  // new mode, not the one that is going.
+  m_cur_key = key;
   if (cur >= 0 && m_pages[static_cast<std::size_t>(cur)].second) {
     CChildDlg* old = m_pages[static_cast<std::size_t>(cur)].second;
     old->hide();
@@ -32,7 +39,6 @@ int CTabPageList::ShowPage(unsigned key) {
     page->show();
     page->set_window_active(1);
   }
-  m_cur_key = key;
   if (g_world) g_world->update_all_views();
   return 1;
 }
@@ -98,6 +104,21 @@ QRect CMyTabCtrl::GetPageRect(int left, int top, int right, int bottom) const {
 void CMyTabCtrl::LayoutPages() {
   const QRect r = GetPageRect(-2, -2, -2, -2);
   CPageSwitcher::MoveAll(m_list.GetPages(), r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+}
+
+QSize CMyTabCtrl::minimumSizeHint() const {
+  QSize page(0, 0);
+  for (const auto& p : m_list.GetPages())
+    if (p.second) page = page.expandedTo(p.second->minimumSizeHint());
+  // The pages stand 2 pixels in from the display area's edges.
+  return QSize(std::max(page.width() + 4, m_bar->minimumSizeHint().width()), m_bar->sizeHint().height() + page.height() + 4);
+}
+
+QSize CMyTabCtrl::sizeHint() const {
+  QSize page(0, 0);
+  for (const auto& p : m_list.GetPages())
+    if (p.second) page = page.expandedTo(p.second->sizeHint());
+  return QSize(std::max(page.width() + 4, m_bar->sizeHint().width()), m_bar->sizeHint().height() + page.height() + 4);
 }
 
 void CMyTabCtrl::resizeEvent(QResizeEvent* e) {

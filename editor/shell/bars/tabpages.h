@@ -54,6 +54,11 @@ class CMyTabCtrl : public QWidget {
   // Places every page on the display area.
   void LayoutPages();
 
+  // The tabs' row above the largest page: the least size of each page
+  // (pages laid out by a layout), and the size each asks for.
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
 

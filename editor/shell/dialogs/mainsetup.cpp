@@ -1,6 +1,8 @@
 #include "editor/shell/dialogs/mainsetup.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "editor/shell/bars/tabpages.h"
 #include "editor/shell/dialogs/runcfgpage.h"
@@ -10,19 +12,14 @@
 CDlgMainSetup::CDlgMainSetup(CBaseWorld* world, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("dlg_301"));
   setWindowTitle(QStringLiteral("项目设置"));
-  resize(platform::ui::dlu(410, 255));
-  setMinimumSize(platform::ui::dlu(410, 255));
 
   m_tab = new CMyTabCtrl(this);
   m_tab->setObjectName(QStringLiteral("ctl_1190"));
-  m_tab->setGeometry(platform::ui::dlu_rect(5, 5, 400, 226));
   auto* ok = new QPushButton(QStringLiteral("确 定"), this);
   ok->setObjectName(QStringLiteral("ctl_1"));
-  ok->setGeometry(platform::ui::dlu_rect(296, 236, 50, 14));
   ok->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
   cancel->setObjectName(QStringLiteral("ctl_2"));
-  cancel->setGeometry(platform::ui::dlu_rect(355, 236, 50, 14));
   connect(ok, &QPushButton::clicked, this, &CDlgMainSetup::accept);
   connect(cancel, &QPushButton::clicked, this, &CDlgMainSetup::reject);
 
@@ -31,6 +28,29 @@ CDlgMainSetup::CDlgMainSetup(CBaseWorld* world, QWidget* parent) : QDialog(paren
   m_tab->AddPage(PAGE_RUN_CFG, m_run_cfg, " 运行初始化参数 ", 0, 1);
   m_tab->AddPage(PAGE_EDIT_STARTUP, m_startup, " 启动窗口 ", 0, 1);
   m_tab->ShowPage(PAGE_RUN_CFG);
+
+  // The template's places, in dialog units: the tab 5 in from the edges,
+  // the buttons (50 x 14, as wide as their captions need) below it at the
+  // right, 9 apart. The tab takes what the dialog has beyond that.
+  using platform::ui::dlu_x;
+  using platform::ui::dlu_y;
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(dlu_x(9));
+  buttons->addStretch(1);
+  for (QPushButton* b : {ok, cancel}) {
+    b->setMinimumSize(platform::ui::dlu(50, 14));
+    buttons->addWidget(b);
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(dlu_x(5), dlu_y(5), dlu_x(5), dlu_y(5));
+  layout->setSpacing(dlu_y(5));
+  layout->addWidget(m_tab, 1);
+  layout->addLayout(buttons);
+
+  // The template's size, as far as the screen has room for it at the
+  // desktop's font, and never less than the pages need.
+  const QSize least = minimumSizeHint();
+  resize(platform::ui::dlu(410, 255).boundedTo(platform::ui::client_room_on_screen(this, parent)).expandedTo(least));
 }
 
 void CDlgMainSetup::accept() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -23,9 +24,11 @@ namespace {
 using platform::ui::dlu_x;
 using platform::ui::dlu_y;
 
+// Places in dialog units; `narrower` pixels come off the width (a
+// control that gives up room) or off the left (one that moves with it).
 template <class W>
-W* at(W* w, int x, int y, int cx, int cy) {
-  w->setGeometry(dlu_x(x), dlu_y(y), dlu_x(cx), dlu_y(cy));
+W* at(W* w, int x, int y, int cx, int cy, int narrower = 0, bool moves = false) {
+  w->setGeometry(dlu_x(x) - (moves ? narrower : 0), dlu_y(y), dlu_x(cx) - (moves ? 0 : narrower), dlu_y(cy));
   return w;
 }
 
@@ -87,24 +90,30 @@ CDlgTapeLib::CDlgTapeLib(CBaseWorld* world, IMusic* initial, int allow_choice, Q
   setObjectName(QStringLiteral("dlg_293"));
   setWindowTitle(QStringLiteral("场景中已使用的声音文件列表"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFixedSize(platform::ui::dlu(398, 159));
+  // On a screen too narrow for the template at the desktop's font, the
+  // list gives up the width the dialog lacks (its columns scroll) and the
+  // buttons beside it move left by as much.
+  const QSize want = platform::ui::dlu(398, 159);
+  const QSize room = platform::ui::client_room_on_screen(this, parent);
+  const int narrower = std::clamp(want.width() - room.width(), 0, dlu_x(330) / 2);
+  setFixedSize(want.width() - narrower, want.height());
 
-  m_list = named(at(new CMusicListCtrl(this), 7, 7, 330, 145), IDC_LIST);
+  m_list = named(at(new CMusicListCtrl(this), 7, 7, 330, 145, narrower), IDC_LIST);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  at(platform::ui::plain_label(QStringLiteral("测试"), this), 345, 7, 45, 8);
-  auto* play = named(at(new QPushButton(this), 345, 18, 20, 18), IDC_PLAY);
+  at(platform::ui::plain_label(QStringLiteral("测试"), this), 345, 7, 45, 8, narrower, true);
+  auto* play = named(at(new QPushButton(this), 345, 18, 20, 18, narrower, true), IDC_PLAY);
   play->setIcon(iconfun::load_icon(&theApp, 341));
   play->setAutoDefault(false);
   connect(play, &QPushButton::clicked, this, [this]() { OnPlay(); });
-  auto* stop = named(at(new QPushButton(this), 370, 18, 20, 18), IDC_STOP);
+  auto* stop = named(at(new QPushButton(this), 370, 18, 20, 18, narrower, true), IDC_STOP);
   stop->setIcon(iconfun::load_icon(&theApp, 181));
   stop->setAutoDefault(false);
   connect(stop, &QPushButton::clicked, this, [this]() { StopAll(); });
-  auto* ok = named(at(new QPushButton(QStringLiteral("选 择"), this), 345, 116, 45, 14), 1);
+  auto* ok = named(at(new QPushButton(QStringLiteral("选 择"), this), 345, 116, 45, 14, narrower, true), 1);
   ok->setEnabled(m_allow_choice != 0);
   ok->setDefault(m_allow_choice != 0);
   connect(ok, &QPushButton::clicked, this, &CDlgTapeLib::accept);
-  auto* cancel = named(at(new QPushButton(QStringLiteral("退 出"), this), 345, 136, 45, 14), 2);
+  auto* cancel = named(at(new QPushButton(QStringLiteral("退 出"), this), 345, 136, 45, 14, narrower, true), 2);
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &CDlgTapeLib::reject);
   connect(m_list, &CReportList::item_double_clicked, this, [this](CReportList*, int index) {

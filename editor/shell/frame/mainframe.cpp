@@ -425,7 +425,14 @@ void CMainFrame::install_accelerators() {
     sc->setEnabled(m_commands.count(id) > 0);
     m_shortcuts.emplace(id, sc);
     const int cmd = id;
-    connect(sc, &QShortcut::activated, this, [this, cmd]() { OnCommand(cmd); });
+    const int key = seq.isEmpty() ? 0 : seq[0].key();
+    connect(sc, &QShortcut::activated, this, [this, cmd, key]() {
+      if (m_popup_key.key != 0 && m_popup_key.key == key) {
+        m_popup_key = {};
+        return;
+      }
+      OnCommand(cmd);
+    });
   }
 }
 
@@ -480,6 +487,19 @@ bool CMainFrame::eventFilter(QObject* obj, QEvent* e) {
   // A modal dialog blocks the frame as it shows, before the window system
   // moves the focus.
   if (t == QEvent::WindowBlocked && obj == this) ReleaseWalkKeys();
+  // A key typed while a pop-up is open (a drop list, a menu) is the
+  // pop-up's alone. Asked whether the key is a shortcut, a drop list
+  // closes itself on Esc (and takes Return), and the frame's accelerator
+  // of that key would then run as well: it is told to stand back for that
+  // key (its asking reaches here for each object it passes, the pop-up
+  // gone for the later ones).
+  if (t == QEvent::ShortcutOverride) {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    if (QApplication::activePopupWidget())
+      m_popup_key = {ke->key(), ke->timestamp()};
+    else if (ke->timestamp() != m_popup_key.time)
+      m_popup_key = {};
+  }
   if ((t == QEvent::ShortcutOverride || t == QEvent::KeyPress || t == QEvent::KeyRelease) && g_world &&
       obj == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
     auto* ke = static_cast<QKeyEvent*>(e);

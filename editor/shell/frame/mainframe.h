@@ -197,6 +197,12 @@ class CMainFrame : public QMainWindow {
   // A key press the keyboard processor took at its shortcut check; its
   // press event that follows is swallowed.
   int m_swallow_key = 0;
+  // The key an open pop-up was asked about (it may have closed itself on
+  // it) and when it was typed: no accelerator of that key runs for it.
+  struct PopupKey {
+    int key = 0;
+    unsigned long long time = 0;
+  } m_popup_key;
   bool m_closing = false;
   bool m_checking_textures = false;  // a changed-texture box is open
 };

@@ -2,9 +2,25 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStackedLayout>
 
+#include <algorithm>
+
 #include "platform/ui/plaintext.h"
+
+QString status_line(const QString& text) {
+  if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
+  static const QString kEnds = QStringLiteral(".!?;:,。！？；：，、");
+  QString out;
+  for (QString line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
+    line = line.trimmed();
+    if (line.isEmpty()) continue;
+    if (!out.isEmpty()) out += kEnds.contains(out.back()) ? QStringLiteral(" ") : QStringLiteral(" — ");
+    out += line;
+  }
+  return out;
+}
 
 // ---------------------------------------------------------------- CTextProgressCtrl
 
@@ -15,12 +31,18 @@ CTextProgressCtrl::CTextProgressCtrl(QWidget* parent) : QProgressBar(parent) {
 }
 
 void CTextProgressCtrl::SetText(const std::string& text) {
+  const QString line = status_line(QString::fromStdString(text));
   // The format is shown as it is: '%' would start a placeholder.
-  setFormat(QString::fromStdString(text).replace(QLatin1Char('%'), QLatin1String("%%")));
-  setWindowTitle(QString::fromStdString(text));
+  setFormat(QString(line).replace(QLatin1Char('%'), QLatin1String("%%")));
+  setWindowTitle(line);
 }
 
 std::string CTextProgressCtrl::GetText() const { return windowTitle().toStdString(); }
+
+QString CTextProgressCtrl::text() const {
+  // The style keeps a few pixels free at the bar's ends.
+  return fontMetrics().elidedText(QProgressBar::text(), Qt::ElideRight, std::max(0, contentsRect().width() - 8));
+}
 
 // ---------------------------------------------------------------- CExtStatusControlBar
 
@@ -121,7 +143,7 @@ int CExtStatusControlBar::GetPaneId(int index) const {
 void CExtStatusControlBar::SetPaneText(int index, const std::string& text, bool update) {
   if (index < 0 || index >= static_cast<int>(m_panes.size())) return;
   QLabel* l = m_panes[static_cast<std::size_t>(index)].label;
-  l->setText(QString::fromStdString(text));
+  l->setText(status_line(QString::fromStdString(text)));
   if (update) l->repaint();
 }
 

@@ -11,6 +11,13 @@
 class QLabel;
 class QStackedLayout;
 
+// A message of several lines (a box's text echoed by the log) as the one
+// line a status pane has room for: the lines in order, each without the
+// blanks around it, empty ones left out, joined by a space after a line
+// that ends a sentence or a clause and by " — " after one that does not.
+// A text of one line is left as it is.
+QString status_line(const QString& text);
+
 // A progress bar that shows a text inside it.
 class CTextProgressCtrl : public QProgressBar {
   Q_OBJECT
@@ -19,6 +26,11 @@ class CTextProgressCtrl : public QProgressBar {
   // The text shown inside the bar.
   void SetText(const std::string& text);
   std::string GetText() const;
+
+  // What the bar draws: its text on one line, shortened with "…" where the
+  // bar is narrower (the style would wrap it into lines the bar has no
+  // height for).
+  QString text() const override;
 };
 
 // Pane ids of the frame's status bar.

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
@@ -15,6 +20,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfui/buttonst.h"
 #include "render/core/core.h"
+#include "testsupport/drawntext.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -181,6 +187,78 @@ TEST_F(LogBarTest, StatusMessagesGoToProgressWhileShown) {
   EXPECT_TRUE(p->isHidden());
   st->msg("after", nullptr);
   EXPECT_EQ(status_text(), "after");
+}
+
+// What a widget draws: its runs of text, one after the other without the
+// blanks between them (a painter may take a word for a run of its own),
+// and whether they all stand on one line inside the widget's height. A
+// run drawn again at its place (a bar draws its text over its filled part
+// and again beside it) counts once.
+struct Drawn {
+  QString text;
+  bool one_line_whole = true;
+};
+Drawn drawn(QWidget* w) {
+  Drawn d;
+  const std::vector<lftest::DrawnRun> runs = lftest::drawn_runs(w);
+  if (runs.empty()) d.one_line_whole = false;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const lftest::DrawnRun& r = runs[i];
+    bool again = false;
+    for (std::size_t j = 0; j < i; ++j) again = again || (runs[j].text == r.text && runs[j].box == r.box);
+    if (!again) d.text += r.text;
+    if (std::abs(r.box.top() - runs.front().box.top()) > 0.5 || r.box.top() < -1.0 ||
+        r.box.bottom() > w->height() + 1.0)
+      d.one_line_whole = false;
+  }
+  d.text.remove(QRegularExpression(QStringLiteral("\\s")));
+  return d;
+}
+std::string without_blanks(const char* text) {
+  return QString::fromUtf8(text).remove(QRegularExpression(QStringLiteral("\\s"))).toStdString();
+}
+
+TEST_F(LogBarTest, AMessageOfSeveralLinesShowsOnOneLineOfTheStatusBar) {
+  frame->show();
+  ASSERT_TRUE(lftest::wait_until([&]() { return frame->isVisible(); }));
+  auto* pane = frame->GetMessageBar()->findChild<QWidget*>(QStringLiteral("pane_0"));
+  ASSERT_NE(pane, nullptr);
+  auto* label = pane->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  CTextProgressCtrl* progress = frame->GetProgressCtrl();
+  struct Case {
+    const char* logged;
+    const char* shown;
+  };
+  const Case cases[] = {
+      // A box's text of two lines, echoed by the log: one sentence after
+      // the other.
+      {"无法保存配置信息!\n启动窗口测试用的临时文件夹 /tmp/lf 已满或无法写入 (No space left on device)。",
+       "无法保存配置信息! 启动窗口测试用的临时文件夹 /tmp/lf 已满或无法写入 (No space left on device)。"},
+      {"贴图加载失败！\r\n\r\nbad.jpg\n", "贴图加载失败！ bad.jpg"},
+      {"Saved to\n  /home/user/scene.lfd  ", "Saved to — /home/user/scene.lfd"},
+      // One line stays as it was written.
+      {"  Rebuild Crate_01 ", "  Rebuild Crate_01 "},
+  };
+  for (const Case& c : cases) {
+    log->add_log(log_error, c.logged);
+    EXPECT_EQ(status_text(), c.shown) << c.logged;
+    const Drawn d = drawn(label);
+    EXPECT_EQ(d.text.toStdString(), without_blanks(c.shown)) << c.logged;
+    EXPECT_TRUE(d.one_line_whole) << c.logged;
+  }
+  // While a progress shows, the line goes into its caption the same way
+  // (drawn over the bar and again in the colour of what it fills).
+  world->core->status->show_progress(10);
+  log->add_log(log_error, cases[0].logged);
+  EXPECT_EQ(progress->GetText(), cases[0].shown);
+  // Its first line as far as the bar has room, "…" where it has none.
+  const Drawn d = drawn(progress);
+  const QString seen = QString(d.text).remove(QStringLiteral("…"));
+  EXPECT_TRUE(seen.startsWith(QStringLiteral("无法保存配置信息!"))) << d.text.toStdString();
+  EXPECT_TRUE(QString::fromStdString(without_blanks(cases[0].shown)).startsWith(seen)) << d.text.toStdString();
+  EXPECT_TRUE(d.one_line_whole);
+  world->core->status->show_progress(0);
 }
 
 }  // namespace

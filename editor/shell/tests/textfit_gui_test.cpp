@@ -15,12 +15,15 @@
 //   with every value of its range.
 // The parts of the main window stand within the screen too, and the main
 // window and every dialog, frame and all, within the part of the screen a
-// window may use.
+// window may use. A list shortens no name (its cells, or its window, grow
+// with the font), and a tree shows the name of the item chosen in it.
 // The table also runs on a screen of 120 DPI (a second entry of ctest), on
 // a desktop whose font alone is larger, frames and sizes in pixels not (a
 // third), and on a smaller screen with a font half as large again (a
 // fourth), where the command panel's pages have less height than they
-// need and the main window's bars less width than they ask for.
+// need and the main window's bars less width than they ask for, and with
+// a font of 168 DPI on that screen (a fifth), where windows laid out for
+// the usual font would be wider than the screen.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -36,6 +39,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -55,6 +59,7 @@
 #include <QTreeView>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
@@ -129,6 +134,9 @@
 #include "outside/lfui/superedit.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
+#include "render/material/material.h"
+#include "render/texture/texopt.h"
+#include "render/texture/texture.h"
 #include "render/device/device.h"
 
 namespace {
@@ -348,8 +356,9 @@ class Checker {
     // The family's button lays out its own content: what it draws is
     // measured from its drawing (check_drawn); here only that it is as
     // tall as its text.
-    if (qobject_cast<CButtonST*>(b)) {
-      fits(b, text, b->rect(), 0);
+    if (auto* st = qobject_cast<CButtonST*>(b)) {
+      // A button of icons only keeps its text for the tip.
+      if (st->caption_shown()) fits(b, text, b->rect(), 0);
       return;
     }
     QStyleOptionButton opt;
@@ -637,6 +646,30 @@ class Checker {
     }
   }
 
+  // A tree of folders (or of anything nested) shows the name of the item
+  // chosen in it: however deep it stands, the tree is wide enough, or
+  // scrolled far enough, for the user to read which one it is.
+  void check_current_item(QTreeView* tree) {
+    if (!tree->rootIsDecorated() || !tree->currentIndex().isValid()) return;
+    const QModelIndex current = tree->currentIndex();
+    const QString name = current.data(Qt::DisplayRole).toString();
+    if (name.isEmpty()) return;
+    ++measured;
+    const QRect row = tree->visualRect(current);
+    const QRect shown = visible_part(tree->viewport(), screen);
+    QString drawn;
+    for (const lftest::DrawnRun& r : lftest::drawn_runs(tree->viewport())) {
+      if (r.box.center().y() < row.top() || r.box.center().y() > row.bottom()) continue;
+      // What of the run's ink stands where the user sees it.
+      if (r.ink.left() >= shown.left() - 0.5 && r.ink.right() <= shown.right() + 0.5 &&
+          r.box.top() >= shown.top() - 1.0 && r.box.bottom() <= shown.bottom() + 1.0)
+        drawn += r.text;
+    }
+    if (drawn.contains(name)) return;
+    cuts.push_back(describe(tree, name) + " shows its chosen item as \"" + drawn.toStdString() + "\" in " +
+                   std::to_string(shown.width()) + "x" + std::to_string(shown.height()));
+  }
+
   // What the widget draws as it is; a combo box also with each of its
   // choices, and a button in the other looks it takes in use: pressed,
   // checked or not, enabled or not, under the pointer. Each choice and look
@@ -723,6 +756,7 @@ class Checker {
       else if (auto* t = qobject_cast<QTabBar*>(w))
         check_tabs(t);
       if (auto* list = qobject_cast<CReportList*>(w)) check_cells(list);
+      if (auto* tree = qobject_cast<QTreeView*>(w)) check_current_item(tree);
     }
   }
 
@@ -737,10 +771,22 @@ class Checker {
 std::string write_scene(const std::string& path) {
   CBaseWorld w;
   int i = 0;
+  // Pictures named as people name them, of the kinds they use, beside the
+  // scene: the texture manager lists them by name.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path() / "textures";
+  std::filesystem::create_directories(folder);
+  const char* pictures[] = {"grass.png", "Marble_Floor_02.jpg", "rusty metal plate.bmp"};
   for (const char* name : {"Crate_Wood_01", "Crate_Wood_02", "Barrel_Metal_Large"}) {
     auto m = IModel::create_empty(&w, name);
     auto shape = i == 0 ? meshgen::make_sphere(10.0f, 64, 32) : meshgen::make_box(5.0f, 5.0f, 5.0f);
     m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, shape, nullptr));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv(120 * i, 160, 200));
+    const std::string file = (folder / pictures[i]).string();
+    if (!picture.save(QString::fromStdString(file))) return std::string();
+    ITexture* t = m->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    t->create_tex_file(file.c_str(), nullptr, CTexFileCreateOpt(), 0);
     m->set_wts(MAT::get_pan_matrix(30.0f * float(i++), 5.0f, 0.0f));
     w.model_scene.models.push_back(m);
   }
@@ -973,6 +1019,15 @@ TEST_F(TextFitTest, EveryDialogAndPageShowsItsTextsWhole) {
       {"panel properties", page([this]() {
          auto* ui = static_cast<CDlgUi*>(show_mode(PAGE_UI_DESIGNER));
          QWidget* prop = show_properties(ui->findChild<CReportList*>(QStringLiteral("ctl_3460")), "Button_Start");
+         expand_all(shown_rollup(prop));
+         return prop;
+       })},
+      // A system panel: the type list offers its own type only.
+      {"3D area panel properties", page([this, world]() {
+         auto* ui = static_cast<CDlgUi*>(show_mode(PAGE_UI_DESIGNER));
+         CUiStage* stage = world->ui_scene.get_active_stage();
+         const std::string area = stage ? stage->get_3d_aera_panel()->get_name() : std::string();
+         QWidget* prop = show_properties(ui->findChild<CReportList*>(QStringLiteral("ctl_3460")), area);
          expand_all(shown_rollup(prop));
          return prop;
        })},

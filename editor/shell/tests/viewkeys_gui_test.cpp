@@ -4,6 +4,7 @@
 // longer see the releases of the keys held in it.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "core/file/filefun.h"
 #include "editor/panels/material/matlibpanel.h"
 #include "editor/panels/model/brower.h"
+#include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/funcstrip.h"
@@ -42,6 +44,7 @@
 #include "outside/lfcom/menufun.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfui/buttonst.h"
+#include "outside/lfui/iconcombo.h"
 #include "outside/lfui/superedit.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
@@ -675,6 +678,64 @@ TEST_F(ViewKeysTest, AltWOnTheKeyboardSplitsOnlyWhileTheSceneIsEdited) {
   alt_w(models, false);
   EXPECT_FALSE(split());
   EXPECT_FALSE(walking());
+}
+
+}  // namespace
+
+namespace {
+
+// Esc typed on the keyboard while a drop list of the command panel is open:
+// the list closes and nothing else happens; with no list open, the same key
+// is the frame's "select none".
+TEST_F(ViewKeysTest, EscClosesAnOpenListOfTheCommandPanelAndKeepsTheSelection) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  CMainBar* bar = g_mainframe->GetMainBar();
+  CDlgCreator* creator = bar->GetCreator();
+  auto* models = static_cast<CDlgBrower*>(g_panel_pages.front().upper.data());
+  ASSERT_TRUE(creator && models);
+  // The box chosen in the model list, as the user picks it.
+  click_row(models->GetList(), 0);
+  ASSERT_EQ(g_world->selection.size(), 1u);
+
+  // A key typed on the keyboard: pressed, and let go once the program saw
+  // the press.
+  const auto type = [](unsigned long keysym, Qt::Key qt_key) {
+    KeySeen key(qt_key);
+    {
+      lftest::HeldKey held(keysym);
+      ASSERT_TRUE(studiotest::spin_until([&]() { return key.pressed; }, 30000)) << "the press did not come";
+    }
+    ASSERT_TRUE(studiotest::spin_until([&]() { return key.released; }, 30000)) << "the release did not come";
+  };
+  const auto esc = [&type]() { type(XK_Escape, Qt::Key_Escape); };
+
+  // The mode list opened with a click, then Esc: the list is closed, the
+  // box still chosen, the mode the same.
+  CIconComboBox* modes = creator->GetCombo();
+  ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
+  QTest::mouseClick(modes, Qt::LeftButton);
+  QWidget* list = modes->view()->window();
+  ASSERT_TRUE(studiotest::spin_until([&]() { return list->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(esc());
+  EXPECT_TRUE(studiotest::spin_until([&]() { return !list->isVisible(); }));
+  EXPECT_EQ(g_world->selection.size(), 1u);
+  EXPECT_EQ(creator->GetCurKey(), PAGE_MODEL);
+
+  // The list's own keys stay its own: Down and Return choose the next mode.
+  QTest::mouseClick(modes, Qt::LeftButton);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return list->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(type(XK_Down, Qt::Key_Down));
+  ASSERT_NO_FATAL_FAILURE(type(XK_Return, Qt::Key_Return));
+  EXPECT_TRUE(studiotest::spin_until([&]() { return !list->isVisible(); }));
+  EXPECT_EQ(creator->GetCurKey(), PAGE_CAMERA);
+  EXPECT_EQ(g_world->selection.size(), 1u);
+
+  // Esc again, with no list open: nothing is chosen any more.
+  ASSERT_TRUE(focus(modes));
+  ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
+  ASSERT_NO_FATAL_FAILURE(esc());
+  EXPECT_TRUE(studiotest::spin_until([&]() { return g_world->selection.empty(); }));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -10,6 +13,7 @@
 
 #include "outside/lfui/imagelist.h"
 #include "platform/imageio/imageio.h"
+#include "testsupport/drawntext.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -228,6 +232,44 @@ TEST_F(ImageListTest, SelectionModesAndSignals) {
   EXPECT_EQ(list.get_first_sel_index(), -1);
   list.select_item(7, 1);  // out of range: nothing
   EXPECT_EQ(list.get_first_sel_index(), -1);
+}
+
+// The captions the thumbnails show: the runs of text the view draws.
+std::vector<QString> drawn_captions(CImageListCtrl& list) {
+  std::vector<QString> out;
+  for (const lftest::DrawnRun& r : lftest::drawn_runs(list.current_view()->viewport())) out.push_back(r.text);
+  return out;
+}
+
+TEST_F(ImageListTest, EveryNameShowsWholeUnderItsThumbnailAtAnyFont) {
+  const std::vector<std::string> names = {"grass.png.bmp", "Marble_Floor_02_polished.bmp", "a.bmp"};
+  for (const std::string& n : names) dir.write("n/" + n, bmp_bytes(4, 4, 0x336699));
+  struct Case {
+    int pixel_size;  // the font's
+  };
+  for (const Case c : {Case{12}, Case{21}, Case{30}}) {
+    CImageListCtrl list;
+    QFont font = list.font();
+    font.setPixelSize(c.pixel_size);
+    list.setFont(font);
+    list.init_once(nullptr, 64, 64, 16, 30);
+    list.set_property(1, 1, 0, 1);
+    list.set_filter("*.bmp");
+    list.resize(1200, 400);
+    list.init_with_path(folder("n"), 0);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    // Cells no smaller than the thumbnail and its room, as wide as the
+    // widest name needs.
+    const QSize cell = list.get_cell_size();
+    EXPECT_GE(cell.width(), 64 + 16) << c.pixel_size;
+    EXPECT_GE(cell.height(), 64 + 30) << c.pixel_size;
+    const std::vector<QString> drawn = drawn_captions(list);
+    for (const std::string& n : names)
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), QString::fromStdString(n)), drawn.end())
+          << n << " at " << c.pixel_size << " px";
+    for (const QString& run : drawn) EXPECT_FALSE(lftest::has_elision_mark(run)) << run.toStdString();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "outside/lfui/imgstatic.h"
 #include "outside/lfui/resizectrl.h"
 #include "outside/lfui/shelltree.h"
+#include "testsupport/drawntext.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -100,6 +101,41 @@ TEST(ShellTree, TunnelsDownToAFolderAndListsFoldersOnly) {
 
   EXPECT_FALSE(tree.TunnelTree((dir.path() / "a" / "missing").string()));
   EXPECT_EQ(tree.get_selected_folder(), (dir.path() / "a").string() + "/");
+}
+
+TEST(ShellTree, TheChosenFolderShowsItsNameHoweverDeepItStands) {
+  lftest::TempDir dir;
+  const fs::path deep = dir.path() / "projects" / "2024" / "spring" / "scenes" / "hall" / "walls" / "textures";
+  fs::create_directories(deep);
+  CShellTree tree;
+  tree.EnableImages(true);
+  tree.resize(200, 300);
+  tree.PopulateTree();
+  ASSERT_TRUE(tree.TunnelTree(deep.string()));
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+  // The name drawn on the chosen row, where the tree shows it; again once
+  // the tree is narrower still and once it is wide.
+  auto shown_name = [&tree]() {
+    const QRect row = tree.visualItemRect(tree.currentItem());
+    const QRect room = tree.viewport()->rect();
+    QString name;
+    for (const lftest::DrawnRun& r : lftest::drawn_runs(tree.viewport()))
+      if (r.box.center().y() >= row.top() && r.box.center().y() <= row.bottom() && r.ink.left() >= room.left() &&
+          r.ink.right() <= room.right() + 0.5)
+        name += r.text;
+    return name.toStdString();
+  };
+  // Its levels indent the name further than the tree is wide.
+  int depth = 0;
+  for (QTreeWidgetItem* i = tree.currentItem(); i->parent(); i = i->parent()) ++depth;
+  ASSERT_GT(tree.indentation() * depth, tree.viewport()->width());
+  EXPECT_EQ(shown_name(), "textures");
+  for (int width : {170, 600}) {
+    tree.resize(width, 300);
+    ASSERT_TRUE(lftest::wait_until([&]() { return tree.viewport()->width() < width; }));
+    EXPECT_EQ(shown_name(), "textures") << width;
+  }
 }
 
 TEST(ResizeCtrl, GripAndSmallestSize) {
