@@ -101,39 +101,10 @@ bool make_textures(const fs::path& dir) {
   return ok;
 }
 
-// A model exported from 3ds Max keeps the mesh it was made from, with its
-// map channels, and its textures name one of those channels: the material
-// panel offers a mesh's channels by that data. The demo's meshes are made
-// here and carry the same: their positions and faces (one smoothing group),
-// and their one coordinate set as map channel 1, the channel the mesh gives
-// its diffuse texture (3ds Max keeps vertex colours in channel 0, which the
-// demo has none of).
-void give_origin_data(IMesh& mesh) {
-  const MeshPtr sys = mesh.get_sys_mesh();
-  CMaxMeshData& data = mesh.get_max_mesh_data();
-  data.reset_default();
-  if (!sys) return;
-  CVbProxy vb(sys.get());
-  CIbProxy ib(sys.get());
-  if (!vb.is_locked() || !vb.has(CVbProxy::TEX1) || !ib.p()) return;
-  CTextureMap uv;
-  for (int i = 0; i < vb.get_ver_count(); ++i) {
-    data.positions.push_back(vb.Position(i));
-    uv.coords.push_back(vb.Tex1(i));
-  }
-  for (int f = 0; f < ib.get_face_count(); ++f) {
-    data.faces.emplace_back(ib.get(3 * f), ib.get(3 * f + 1), ib.get(3 * f + 2));
-    data.smoothing_groups.push_back(1);
-  }
-  uv.faces = data.faces;
-  data.texture_maps.resize(2);
-  data.texture_maps[1] = std::move(uv);
-}
-
 CMyComPtr<IMesh> textured(CBaseWorld& w, const MeshPtr& shape, const fs::path& texture, float r, float g, float b) {
   auto mesh = IMesh::create_from_sys_mesh(w.core, shape, nullptr);
   mesh->set_name("mesh");
-  give_origin_data(*mesh);
+  meshgen::give_origin_data(*mesh);
   gfx::Material& c = mesh->get_mtl()->get_color();
   c.diffuse = {r, g, b, 1.0f};
   c.ambient = {r, g, b, 1.0f};

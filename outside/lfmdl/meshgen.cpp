@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "outside/lfmdl/mesh.h"
 #include "platform/gfx/fvf.h"
+#include "render/maxmesh/maxmesh.h"
 
 namespace meshgen {
 namespace {
@@ -189,6 +192,28 @@ MeshPtr make_plane(float half, float tiles) {
   std::vector<std::uint16_t> idx;
   quad(v, idx, VEC(-half, 0, half), VEC(half, 0, half), VEC(half, 0, -half), VEC(-half, 0, -half), VEC(0, 1, 0), tiles);
   return build(v, idx);
+}
+
+void give_origin_data(IMesh& mesh) {
+  const MeshPtr sys = mesh.get_sys_mesh();
+  CMaxMeshData& data = mesh.get_max_mesh_data();
+  data.reset_default();
+  if (!sys) return;
+  CVbProxy vb(sys.get());
+  CIbProxy ib(sys.get());
+  if (!vb.is_locked() || !vb.has(CVbProxy::TEX1) || !ib.p()) return;
+  CTextureMap uv;
+  for (int i = 0; i < vb.get_ver_count(); ++i) {
+    data.positions.push_back(vb.Position(i));
+    uv.coords.push_back(vb.Tex1(i));
+  }
+  for (int f = 0; f < ib.get_face_count(); ++f) {
+    data.faces.emplace_back(ib.get(3 * f), ib.get(3 * f + 1), ib.get(3 * f + 2));
+    data.smoothing_groups.push_back(1);
+  }
+  uv.faces = data.faces;
+  data.texture_maps.resize(2);
+  data.texture_maps[1] = std::move(uv);
 }
 
 }  // namespace meshgen

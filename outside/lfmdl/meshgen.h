@@ -6,6 +6,8 @@
 
 #include "render/buffers/buffers.h"
 
+class IMesh;
+
 namespace meshgen {
 
 // A box from -half to +half on each axis; each face its own four vertices
@@ -27,5 +29,14 @@ MeshPtr make_cone(float r, float length, int slices);
 // A square in the plane y = 0 from -half to +half facing up, with the
 // texture repeated `tiles` times along each side.
 MeshPtr make_plane(float half, float tiles);
+
+// A model exported from 3ds Max keeps the mesh it was made from, with its
+// map channels, and its textures name one of those channels: the material
+// panel offers a mesh's channels by that data. A mesh made here gets the
+// same: its positions and faces (one smoothing group), and its one
+// coordinate set as map channel 1, the channel the mesh gives its diffuse
+// texture (3ds Max keeps vertex colours in channel 0, which these meshes
+// have none of). A mesh without geometry or coordinates gets none.
+void give_origin_data(IMesh& mesh);
 
 }  // namespace meshgen

@@ -153,20 +153,6 @@ class HelpKeysTest : public studiotest::EditorTest {
     ASSERT_TRUE(g_mainframe->OnCommand(32817));
     ASSERT_EQ(cam()->get_kind(), CAM_DEFAULT);
   }
-  // Looks through a camera of the scene, chosen in the camera menu's "定点相机".
-  static void look_through(const char* name) {
-    QMenu* fixed = sub_menu(g_mainframe->GetMainMenuPopup(4), "定点相机");
-    ASSERT_NE(fixed, nullptr);
-    fixed->popup(QPoint(0, 0));
-    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
-    QAction* entry = nullptr;
-    for (QAction* a : fixed->actions())
-      if (a->text() == QString::fromUtf8(name)) entry = a;
-    ASSERT_NE(entry, nullptr) << name;
-    entry->trigger();
-    fixed->close();
-    ASSERT_EQ(cam()->get_name(), name);
-  }
   // A walking camera of the scene that walks (the camera menu's "行走 / 飞行").
   static void walking_camera() {
     look_through("cam_a");

@@ -121,27 +121,6 @@ Pictures write_pictures(const fs::path& folder) {
   return p;
 }
 
-// The origin data of a mesh of one coordinate set, as the demo gives its
-// models: the set is map channel 1.
-void one_set_origin(IMesh& mesh) {
-  const MeshPtr sys = mesh.get_sys_mesh();
-  CMaxMeshData& data = mesh.get_max_mesh_data();
-  CVbProxy vb(sys.get());
-  CIbProxy ib(sys.get());
-  CTextureMap uv;
-  for (int i = 0; i < vb.get_ver_count(); ++i) {
-    data.positions.push_back(vb.Position(i));
-    uv.coords.push_back(vb.Tex1(i));
-  }
-  for (int f = 0; f < ib.get_face_count(); ++f) {
-    data.faces.emplace_back(ib.get(3 * f), ib.get(3 * f + 1), ib.get(3 * f + 2));
-    data.smoothing_groups.push_back(1);
-  }
-  uv.faces = data.faces;
-  data.texture_maps.resize(2);
-  data.texture_maps[1] = std::move(uv);
-}
-
 // The scene, seen by the camera "look" (the player's first camera):
 //  - "box": a brick box of two coordinate sets (the second a quarter of
 //    the first, turned), standing on the floor in the middle;
@@ -173,7 +152,7 @@ std::string make_scene(const fs::path& folder) {
                pics.bricks),
       MAT::get_rotation_axis(VEC(0, 1, 0), 0.5f) * MAT::get_pan_matrix(0.0f, 30.0f, 0.0f));
   auto ball = IMesh::create_from_sys_mesh(w.core, meshgen::make_sphere(25.0f, 32, 16), nullptr);
-  one_set_origin(*ball);
+  meshgen::give_origin_data(*ball);
   add("ball", textured(ball, pics.bricks), MAT::get_pan_matrix(-75.0f, 25.0f, 10.0f));
   add("floor", textured(IMesh::create_from_sys_mesh(w.core, meshgen::make_plane(300.0f, 12.0f), nullptr), pics.bricks),
       MAT::get_pan_matrix(0.0f, 0.0f, 200.0f));
@@ -469,17 +448,7 @@ class MaterialSettings : public studiotest::EditorTest, public ::testing::WithPa
     ASSERT_NE(g_world, nullptr);
     vp = g_world->get_active_view();
     ASSERT_NE(vp, nullptr);
-    QMenu* fixed = nullptr;
-    for (QAction* a : g_mainframe->GetMainMenuPopup(4)->actions())
-      if (a->menu() && a->text() == QStringLiteral("定点相机")) fixed = a->menu();
-    ASSERT_NE(fixed, nullptr);
-    fixed->popup(QPoint(0, 0));
-    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
-    ASSERT_FALSE(fixed->actions().isEmpty());
-    QAction* look = fixed->actions().at(0);
-    fixed->close();
-    ASSERT_EQ(look->text().toStdString(), "look");
-    look->trigger();
+    look_through("look");
   }
 
   struct Shots {

@@ -62,17 +62,7 @@ class MirrorTest : public studiotest::EditorTest {
     ASSERT_NE(g_world, nullptr);
     vp = g_world->get_active_view();
     ASSERT_NE(vp, nullptr);
-    QMenu* fixed = nullptr;
-    for (QAction* a : g_mainframe->GetMainMenuPopup(4)->actions())
-      if (a->menu() && a->text() == QStringLiteral("定点相机")) fixed = a->menu();
-    ASSERT_NE(fixed, nullptr);
-    fixed->popup(QPoint(0, 0));
-    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
-    ASSERT_FALSE(fixed->actions().isEmpty());
-    QAction* corner = fixed->actions().at(0);
-    fixed->close();
-    corner->trigger();
-    ASSERT_EQ(vp->get_def_cam_obj()->get_name(), "corner");
+    look_through("corner");
   }
 
   // Runs a command of the object menu.

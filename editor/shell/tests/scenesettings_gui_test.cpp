@@ -190,19 +190,7 @@ class SceneSettings : public studiotest::EditorTest {
     frame = g_mainframe;
     vp = g_world->get_active_view();
     ASSERT_NE(vp, nullptr);
-    QMenu* fixed = nullptr;
-    for (QAction* a : frame->GetMainMenuPopup(4)->actions())
-      if (a->menu() && a->text() == QStringLiteral("定点相机")) fixed = a->menu();
-    ASSERT_NE(fixed, nullptr);
-    fixed->popup(QPoint(0, 0));
-    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
-    QAction* look = nullptr;
-    for (QAction* a : fixed->actions())
-      if (a->text() == QStringLiteral("look")) look = a;
-    fixed->close();
-    ASSERT_NE(look, nullptr);
-    look->trigger();
-    ASSERT_EQ(vp->get_def_cam_obj()->get_name(), "look");
+    look_through("look");
   }
 
   // The active view drawn now.

@@ -585,6 +585,22 @@ class StandaloneMenu : public FrameTest {
     ASSERT_TRUE(frame->OnCommand(ID_MAKE_STANDALONE_EXE));
   }
 
+  // 项目设置 > 启动窗口: the picture chosen with 介绍图片's 选择..., 显示启动窗口
+  // ticked, and the dialog closed with 确定.
+  void show_startup_picture(const fs::path& picture) {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({picture.string()});
+    studiotest::when_modal<CDlgMainSetup>([](CDlgMainSetup* d) {
+      QTabBar* tabs = d->GetTab()->GetTabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+      CDlgEditStartup* page = d->GetStartupPage();
+      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3439"))->click();  // 选择...
+      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3625"))->click();  // 显示启动窗口
+      d->findChild<QAbstractButton*>(QStringLiteral("ctl_1"))->click();
+    });
+    ASSERT_TRUE(frame->OnCommand(ID_PROJECT_SETUP));
+  }
+
   bool logged(log_level level, const std::string& text) const {
     for (const CLogItem* i : world->core->log->get_logs())
       if (i->get_level() == level && i->get_text() == text) return true;
@@ -722,19 +738,7 @@ bool shows_startup_picture(const std::string& program, const std::vector<std::st
 // show it.
 TEST_F(StandaloneMenu, TheStartupPictureGoesWithTheSavedSceneAndTheBuild) {
   const fs::path picture = dir.write("pics/intro.bmp", startup_picture_bytes());
-  {
-    lftest::FileDialogScript dialogs;
-    dialogs.accept({picture.string()});
-    studiotest::when_modal<CDlgMainSetup>([](CDlgMainSetup* d) {
-      QTabBar* tabs = d->GetTab()->GetTabBar();
-      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-      CDlgEditStartup* page = d->GetStartupPage();
-      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3439"))->click();  // 选择...
-      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3625"))->click();  // 显示启动窗口
-      d->findChild<QAbstractButton*>(QStringLiteral("ctl_1"))->click();
-    });
-    ASSERT_TRUE(frame->OnCommand(ID_PROJECT_SETUP));
-  }
+  ASSERT_NO_FATAL_FAILURE(show_startup_picture(picture));
   ASSERT_EQ(world->get_startup_info().picture, picture.string());
   ASSERT_EQ(world->get_startup_info().show, 1);
 
@@ -778,19 +782,7 @@ TEST_F(StandaloneMenu, TheStartupPictureGoesWithTheSavedSceneAndTheBuild) {
 // showed an empty box.
 TEST_F(StandaloneMenu, AStartupPictureThatCannotBeReadRefusesTheBuild) {
   const fs::path picture = dir.write("pics/intro.bmp", startup_picture_bytes());
-  {
-    lftest::FileDialogScript dialogs;
-    dialogs.accept({picture.string()});
-    studiotest::when_modal<CDlgMainSetup>([](CDlgMainSetup* d) {
-      QTabBar* tabs = d->GetTab()->GetTabBar();
-      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-      CDlgEditStartup* page = d->GetStartupPage();
-      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3439"))->click();  // 选择...
-      page->findChild<QAbstractButton*>(QStringLiteral("ctl_3625"))->click();  // 显示启动窗口
-      d->findChild<QAbstractButton*>(QStringLiteral("ctl_1"))->click();
-    });
-    ASSERT_TRUE(frame->OnCommand(ID_PROJECT_SETUP));
-  }
+  ASSERT_NO_FATAL_FAILURE(show_startup_picture(picture));
   ASSERT_EQ(world->get_startup_info().picture, picture.string());
   const std::string good = lftest::TempDir::read(picture);
   const struct {

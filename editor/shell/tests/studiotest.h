@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,9 @@
 #include "core/file/filefun.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/childview.h"
+#include "editor/shell/frame/mainframe.h"
+#include "editor/shell/world/world.h"
+#include "outside/lf3d/camobj.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/mesh.h"
@@ -181,6 +185,27 @@ class EditorTest : public lftest::TempEnvTest {
     ASSERT_TRUE(index.isValid()) << row;
     list->scrollTo(index);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+  }
+
+  // The active view looks through the placed camera `name`, chosen from the
+  // view menu's fixed cameras as a user chooses it.
+  static void look_through(const std::string& name) {
+    QMenu* fixed = nullptr;
+    for (QAction* a : g_mainframe->GetMainMenuPopup(4)->actions())
+      if (a->menu() && a->text() == QStringLiteral("定点相机")) fixed = a->menu();
+    ASSERT_NE(fixed, nullptr);
+    fixed->popup(QPoint(0, 0));
+    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
+    QAction* camera = nullptr;
+    for (QAction* a : fixed->actions())
+      if (a->text().toStdString() == name) camera = a;
+    fixed->close();
+    ASSERT_NE(camera, nullptr) << name;
+    camera->trigger();
+    CVport* vp = g_world->get_active_view();
+    ASSERT_NE(vp, nullptr);
+    ASSERT_NE(vp->get_def_cam_obj(), nullptr);
+    ASSERT_EQ(vp->get_def_cam_obj()->get_name(), name);
   }
 
   std::unique_ptr<CLFApp> app;

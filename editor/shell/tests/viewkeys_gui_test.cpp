@@ -585,16 +585,7 @@ class DemoFlight : public studiotest::EditorTest {
 };
 
 TEST_F(DemoFlight, FlyingCameraOneDownItsViewStaysAboveTheGround) {
-  QMenu* fixed = sub_menu(g_mainframe->GetMainMenuPopup(4), "定点相机");
-  ASSERT_NE(fixed, nullptr);
-  fixed->popup(QPoint(0, 0));
-  ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
-  QAction* camera1 = nullptr;
-  for (QAction* a : fixed->actions())
-    if (a->text() == "Camera1") camera1 = a;
-  ASSERT_NE(camera1, nullptr);
-  camera1->trigger();
-  fixed->close();
+  ASSERT_NO_FATAL_FAILURE(look_through("Camera1"));
   ICamObj* cam = g_world->get_active_view()->get_def_cam_obj();
   ASSERT_EQ(cam->get_name(), "Camera1");
   ASSERT_TRUE(checked(40000));  // it walks

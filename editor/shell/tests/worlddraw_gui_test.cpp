@@ -91,19 +91,7 @@ class WorldDrawTest : public studiotest::EditorTest {
     frame = g_mainframe;
     vp = g_world->get_active_view();
     ASSERT_NE(vp, nullptr);
-    // The view looks through "look", picked from the view menu's fixed cameras.
-    QMenu* fixed = nullptr;
-    for (QAction* a : frame->GetMainMenuPopup(4)->actions())
-      if (a->menu() && a->text() == QStringLiteral("定点相机")) fixed = a->menu();
-    ASSERT_NE(fixed, nullptr);
-    fixed->popup(QPoint(0, 0));
-    ASSERT_TRUE(lftest::wait_until([fixed]() { return fixed->isVisible(); }));
-    ASSERT_FALSE(fixed->actions().isEmpty());
-    QAction* look = fixed->actions().at(0);
-    fixed->close();
-    ASSERT_EQ(look->text().toStdString(), "look");
-    look->trigger();
-    ASSERT_EQ(vp->get_def_cam_obj()->get_name(), "look");
+    look_through("look");
   }
 
   // The debug window, opened by its menu command.

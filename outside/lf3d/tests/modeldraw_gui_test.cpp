@@ -27,11 +27,7 @@ class ModelDraw : public WorldViewTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(open_view(3));
-    w.show_ground = 0;
-    CCamera& cam = vp->get_camera();
-    cam.set_ortho_project(0);
-    cam.set_view_params(VEC(0, 0, -100), VEC(0, 0, 0), VEC(0, 1, 0));
-    cam.set_proj_params(60.0f, 1.0f, 1000.0f);
+    look_from_front();
   }
 
   IModel* add_box(const VEC& at, float half) {

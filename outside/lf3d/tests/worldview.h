@@ -41,6 +41,16 @@ class WorldViewTest : public lftest::TempEnvTest {
     w.set_active_view(vp);
   }
 
+  // The view looks along +z at the origin from 100 in front of it, in
+  // perspective (60 degrees, planes at 1 and 1000), with no ground grid.
+  void look_from_front() {
+    w.show_ground = 0;
+    CCamera& cam = vp->get_camera();
+    cam.set_ortho_project(0);
+    cam.set_view_params(VEC(0, 0, -100), VEC(0, 0, 0), VEC(0, 1, 0));
+    cam.set_proj_params(60.0f, 1.0f, 1000.0f);
+  }
+
   // The back buffer's pixel (x, y) as 0xAARRGGBB; 0 when it cannot be read.
   std::uint32_t pixel(int x, int y) {
     std::vector<std::uint32_t> px;
