@@ -438,7 +438,17 @@ std::vector<Row> rows() {
 
 // ------------------------------------------------------------ the test
 
-class MaterialSettings : public studiotest::EditorTest, public ::testing::WithParamInterface<Row> {
+// The editor, and the player it starts for the saved scene's picture.
+class PlayerPictureTest : public studiotest::EditorTest {
+ protected:
+  void SetUp() override {
+    studiotest::EditorTest::SetUp();
+    // The child's leak report is not these tests' concern (see the player's tests).
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+  }
+};
+
+class MaterialSettings : public PlayerPictureTest, public ::testing::WithParamInterface<Row> {
  protected:
   // The editor on the scene, the active view looking through "look" (picked
   // from the view menu's fixed cameras).
@@ -512,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPage, MaterialSettings, ::testing::ValuesIn(rows()
 // A scene whose materials have their default values looks the same in the
 // player before and after the editor saved it, and so does the demo; the
 // editor's view shows what the player shows.
-class DefaultMaterials : public studiotest::EditorTest {};
+class DefaultMaterials : public PlayerPictureTest {};
 
 TEST_F(DefaultMaterials, ASceneSavedByTheEditorLooksAsItDid) {
   const std::string player = filefun::get_module_path() + "LFD-Player.exe";
