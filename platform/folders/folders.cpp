@@ -114,11 +114,29 @@ std::string config_home() {
   return priv.empty() ? std::string() : priv + "config/";
 }
 
+std::string windows_folder_name() { return config_home() + "lumenfield/"; }
+
 std::string windows_folder() {
-  std::string folder = config_home() + "lumenfield/";
+  std::string folder = windows_folder_name();
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) make_folders(folder, 0700);
   return folder;
+}
+
+std::vector<std::string> folders_to_make(const std::string& file) {
+  std::vector<std::string> missing;
+  std::string folder = file.substr(0, file.find_last_of('/') + 1);
+  struct stat st {};
+  while ((folder = without_slash(folder)).size() > 1 && ::stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+    missing.insert(missing.begin(), folder);
+    folder = folder.substr(0, folder.find_last_of('/') + 1);
+  }
+  return missing;
+}
+
+void remove_made_folders(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (::rmdir(it->c_str()) != 0) break;
 }
 
 std::string temp_folder() {

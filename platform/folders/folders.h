@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::folders {
 
@@ -25,6 +26,8 @@ std::string config_home();
 // original kept in the Windows folder. Created (mode 0700) when missing; the
 // path is returned even when it could not be made.
 std::string windows_folder();
+// The same folder's path, not created.
+std::string windows_folder_name();
 
 // $TMPDIR (when set to an absolute path) or /tmp, ending '/'.
 std::string temp_folder();
@@ -42,6 +45,13 @@ std::string private_work_folder();
 // in the nearest folder above it that exists; nothing is left behind. ""
 // when they could be written.
 std::string write_failure_reason(const std::string& folder, std::uintmax_t bytes);
+
+// The folders on the way to `file` that are not there yet, the deepest last:
+// what a writer makes on its way, to take away again when its write fails.
+std::vector<std::string> folders_to_make(const std::string& file);
+// Takes away the folders `folders_to_make` named, deepest first, as long as
+// they are empty: nothing another writer put there meanwhile is lost.
+void remove_made_folders(const std::vector<std::string>& made);
 
 // Appends '/' unless the path already ends with one (or is empty).
 std::string with_slash(std::string path);

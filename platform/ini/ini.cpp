@@ -422,9 +422,15 @@ bool set_string(const std::string& file, const std::string& section, const std::
     return false;
   }
   std::lock_guard<std::mutex> lock(g_write_mutex);
+  // A bare name's settings folder is made when the name is resolved: a
+  // first write that fails takes it away again.
+  const bool bare = !file.empty() && file.find('/') == std::string::npos;
+  const std::vector<std::string> made =
+      bare ? folders::folders_to_make(folders::windows_folder_name() + file) : std::vector<std::string>{};
   Document d;
   if (d.load(file) && d.set(section, key, value) && d.save()) return true;
   if (err) *err = d.error() ? d.error() : EIO;
+  folders::remove_made_folders(made);
   return false;
 }
 

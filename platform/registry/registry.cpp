@@ -46,26 +46,6 @@ QString settings_key(const std::string& section, const std::string& name) {
   return QString::fromStdString(key);
 }
 
-// The folders of `file`'s path that are not there yet, the deepest last.
-std::vector<std::string> missing_folders(const std::string& file) {
-  std::vector<std::string> missing;
-  std::string folder = file.substr(0, file.find_last_of('/') + 1);
-  struct stat st {};
-  while ((folder = folders::without_slash(folder)).size() > 1 && ::stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
-    missing.insert(missing.begin(), folder);
-    folder = folder.substr(0, folder.find_last_of('/') + 1);
-  }
-  return missing;
-}
-
-// A write that failed leaves no folder behind that it made on its way: only
-// folders that are empty go, so nothing another writer put there meanwhile
-// is lost.
-void remove_made(const std::vector<std::string>& made) {
-  for (auto it = made.rbegin(); it != made.rend(); ++it)
-    if (::rmdir(it->c_str()) != 0) break;
-}
-
 std::string trim(const std::string& s) {
   std::size_t b = s.find_first_not_of(" \t\r");
   if (b == std::string::npos) return {};
@@ -100,12 +80,12 @@ int Profile::get_int(const std::string& section, const std::string& name, int de
 bool Profile::set_string(const std::string& section, const std::string& name, const std::string& value,
                          std::string* why) {
   const std::string path = file();
-  const std::vector<std::string> missing = missing_folders(path);
+  const std::vector<std::string> missing = folders::folders_to_make(path);
   QSettings s(QString::fromStdString(path), QSettings::IniFormat);
   s.setValue(settings_key(section, name), QString::fromStdString(value));
   s.sync();
   if (s.status() == QSettings::NoError) return true;
-  remove_made(missing);
+  folders::remove_made_folders(missing);
   // QSettings keeps the system's reason to itself: a file of the new size
   // is tried where it would go.
   if (why) {
@@ -123,12 +103,12 @@ bool Profile::set_int(const std::string& section, const std::string& name, int v
 
 bool Profile::remove(const std::string& section, const std::string& name) {
   const std::string path = file();
-  const std::vector<std::string> missing = missing_folders(path);
+  const std::vector<std::string> missing = folders::folders_to_make(path);
   QSettings s(QString::fromStdString(path), QSettings::IniFormat);
   s.remove(settings_key(section, name));
   s.sync();
   if (s.status() == QSettings::NoError) return true;
-  remove_made(missing);
+  folders::remove_made_folders(missing);
   return false;
 }
 

@@ -450,6 +450,16 @@ std::vector<Row> editor_rows() {
     r.act = [](Run& run) { run_program(run, "gpuprobe.dll"); };
     r.told = {"{folder}/lumenfield/gpuprobe.ini: {why}"};
     rows.push_back(r);
+    // Its first run on a full disk: the settings folder it made for the
+    // file goes again with the failed write.
+    if (disk == Disk::full) {
+      r.writer = "GpuProbe (gpuprobe.ini), the first run";
+      r.prepare = [](Run& run) {
+        fs::create_directories(run.dir().config());
+        return run.dir().config();
+      };
+      rows.push_back(r);
+    }
 
     // typebinder, started by the editor at every start: the scene type's
     // package goes through the temporary folder to xdg-mime (a stand-in here

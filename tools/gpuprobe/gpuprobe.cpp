@@ -70,12 +70,14 @@ int main(int argc, char** argv) {
   int err = 0;
   if (!platform::ini::set_string("gpuprobe.ini", "video_card", "total_mem",
                                  platform::ini::format_int(static_cast<long long>(bytes)), &err)) {
-    const std::string file = platform::ini::resolve_path("gpuprobe.ini");
+    // Named without making the settings folder again: a failed first write
+    // has taken it away.
+    const std::string file = platform::folders::windows_folder_name() + "gpuprobe.ini";
     std::string why = std::strerror(err);
     // A settings folder that could not be made hides the reason behind a
     // missing folder: the nearest folder that is there tells it.
     if (err == ENOENT) {
-      const std::string real = platform::folders::write_failure_reason(platform::folders::windows_folder(), 64);
+      const std::string real = platform::folders::write_failure_reason(platform::folders::windows_folder_name(), 64);
       if (!real.empty()) why = real;
     }
     std::fprintf(stderr, "gpuprobe: the video memory size was not recorded: %s: %s\n", file.c_str(), why.c_str());
