@@ -8,7 +8,6 @@
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/pickmath.h"
-#include "render/boxdraw/boxdraw.h"
 #include "render/vport/vport.h"
 
 using namespace lf3dio;
@@ -101,13 +100,7 @@ MAT IModel::get_wts_in_view(CBaseVport* vp) const {
 }
 
 void IModel::draw_selection_box(gCore* core, CBaseVport* vport, int last_sel) {
-  const CBox box = get_box();
-  if (!box.is_valid()) return;
-  const std::uint32_t colour = last_sel ? BBOXCOLOR_LAST_SEL : BBOXCOLOR_OTHER_SEL;
-  const MAT wts = get_wts_in_view(vport);
-  // Faintly where other geometry hides it, then fully where it is in front.
-  boxdraw::render(box, core, 1, &wts, colour & 0x20FFFFFFu, true, false, gfx::CMP_GREATEREQUAL);
-  boxdraw::render(box, core, 1, &wts, colour, true, true, gfx::CMP_LESSEQUAL);
+  draw_selection_box_in(core, get_wts_in_view(vport), last_sel);
 }
 
 int IModel::ray_int(CBaseVport* vport, const CRay& ray, float& dist, void*) {

@@ -48,6 +48,11 @@ bool is_web_address(const std::string& a) {
   return std::none_of(a.begin(), a.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
+// Whether the item is a panel of that type.
+bool is_panel_of(const IVisItem* item, int type) {
+  return item && item->get_class_id() == LF_CLASS_PANEL && static_cast<const IPanel*>(item)->panel_type == type;
+}
+
 CBox world_box(const IVisItem* item) { return item->get_box().get_transf(item->get_wts()); }
 
 // Where an object stands: the middle of its box in the world, else the
@@ -139,9 +144,7 @@ int CRunTime::on_pointer_move(const IPoint& pt) {
 
 int CRunTime::on_press(const IPoint& pt) {
   IVisItem* item = item_at(pt);
-  const bool button = item && item->get_class_id() == LF_CLASS_PANEL &&
-                      static_cast<const IPanel*>(item)->panel_type == PANEL_BUTTON;
-  const CGuid id = button ? item->get_id() : CGuid();
+  const CGuid id = is_panel_of(item, PANEL_BUTTON) ? item->get_id() : CGuid();
   if (id == m_pressed) return 0;
   m_pressed = id;
   return 1;
@@ -163,7 +166,7 @@ int CRunTime::on_click(const IPoint& pt) {
   int r = on_pointer_move(pt);
   IVisItem* item = item_at(pt);
   if (!item) return r;
-  if (item->get_class_id() == LF_CLASS_PANEL && static_cast<const IPanel*>(item)->panel_type == PANEL_SWITCH) {
+  if (is_panel_of(item, PANEL_SWITCH)) {
     if (!m_switched_on.erase(item->get_id())) m_switched_on.insert(item->get_id());
     r |= 1;
   }

@@ -166,7 +166,7 @@ class CBaseWorld {
   // The first model that shows (is_shown) the ray meets (t its parameter).
   int ray_hit_models(const CRay& ray, float& t, IModel** hit);
   // The same among the models a camera may stand on: those left out when
-  // snapping (MODEL_NO_SNAP) are not.
+  // snapping (MODEL_NO_SNAP) are not, nor one the ray starts inside.
   int ray_hit_ground(const CRay& ray, float& t);
   // The height of the first surface straight below the point: of a model
   // that shows (is_shown) and is not left out when snapping, or of the
@@ -414,6 +414,9 @@ class CBaseWorld {
   void read_side_files(const std::string& path);
   void write_view_settings(std::ostream& out) const;
   void take_scene_set(SceneSet& set);
+  // The nearest model that shows the ray meets, and its parameter t (left
+  // as it was when none); with ground, only those ray_hit_ground takes.
+  IModel* nearest_model_hit(const CRay& ray, bool ground, float& t);
   // The models' part of render_in_view.
   void draw_models(CVport* vp);
   // One frame of walk keys for the camera object: walking, flying or

@@ -127,33 +127,28 @@ int CBaseWorld::update_sels_by_pick_at(CVport* vp, const IPoint& pt, unsigned ke
   return selection.free(1);
 }
 
-int CBaseWorld::ray_hit_ground(const CRay& ray, float& t) {
-  float best = INFINITY;
-  for (const auto& m : model_scene.models) {
-    if (!is_shown(m) || m->have_flag(MODEL_NO_SNAP)) continue;
-    float d = 0.0f;
-    if (m->ray_int(nullptr, ray, d, nullptr) && d < best) best = d;
-  }
-  if (!std::isfinite(best)) return 0;
-  t = best;
-  return 1;
-}
-
-int CBaseWorld::ray_hit_models(const CRay& ray, float& t, IModel** hit) {
+IModel* CBaseWorld::nearest_model_hit(const CRay& ray, bool ground, float& t) {
   float best = INFINITY;
   IModel* found = nullptr;
   for (const auto& m : model_scene.models) {
-    if (!is_shown(m)) continue;
+    if (!is_shown(m) || (ground && m->have_flag(MODEL_NO_SNAP))) continue;
     float d = 0.0f;
-    if (m->ray_int(nullptr, ray, d, nullptr) && d < best) {
+    // A model around the start of the ray (a bare box, d 0) is no ground.
+    if (m->ray_int(nullptr, ray, d, nullptr) && d < best && (!ground || d > 0.0f)) {
       best = d;
       found = m;
     }
   }
-  if (!found) return 0;
-  t = best;
-  if (hit) *hit = found;
-  return 1;
+  if (found) t = best;
+  return found;
+}
+
+int CBaseWorld::ray_hit_ground(const CRay& ray, float& t) { return nearest_model_hit(ray, true, t) ? 1 : 0; }
+
+int CBaseWorld::ray_hit_models(const CRay& ray, float& t, IModel** hit) {
+  IModel* found = nearest_model_hit(ray, false, t);
+  if (found && hit) *hit = found;
+  return found ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- cameras
@@ -397,12 +392,7 @@ float walk_radius(const ICamObj* obj) { return obj->body_height > 0.0f ? obj->bo
 int CBaseWorld::ground_below(const VEC& eye, float& ground_y) {
   const CRay down(eye, VEC(0.0f, -1.0f, 0.0f));
   float best = INFINITY;
-  for (const auto& m : model_scene.models) {
-    if (!is_shown(m) || m->have_flag(MODEL_NO_SNAP)) continue;
-    float t = 0.0f;
-    // A model around the eye (a bare box, t 0) is no floor.
-    if (m->ray_int(nullptr, down, t, nullptr) && t > 0.0f && t < best) best = t;
-  }
+  ray_hit_ground(down, best);
   float t = 0.0f;
   VEC n(0.0f, 0.0f, 0.0f);
   if (collide_ray(collide_scene, eye, VEC(0.0f, -1.0f, 0.0f), best, t, n) && t > 0.0f && t < best) best = t;

@@ -443,37 +443,29 @@ void IMesh::render(const CRenderOption& opt) {
   } else {
     stages.push_back(dif);
   }
-  {
+  // The light map and the reflection, each blended in by its operation.
+  auto blended_layer = [&](WHICH_TEX_OF_MATERIAL slot, std::uint32_t op, int factor) {
     int coords = -1;
-    if (gfx::D3DTexture* t = layer(WTM_LIGHTMAP, coords)) {
-      Stage s;
-      s.texture = t;
-      s.coords = static_cast<std::uint32_t>(coords);
-      s.filter = mtl->get_tex_from_index(WTM_LIGHTMAP)->get_filter_type();
-      set_layer_op(s, mtl->get_lightmap_op(), mtl->get_lightmap_blend_factor());
-      stages.push_back(s);
+    gfx::D3DTexture* t = layer(slot, coords);
+    if (!t) return;
+    Stage s;
+    s.texture = t;
+    s.coords = static_cast<std::uint32_t>(coords);
+    s.filter = mtl->get_tex_from_index(slot)->get_filter_type();
+    set_layer_op(s, op, factor);
+    if (is_generated(coords)) {
+      // Generated directions run from -1 to 1: onto the picture as a
+      // sphere map, up on the picture's top.
+      s.transform = true;
+      s.matrix.m[0][0] = 0.5f;
+      s.matrix.m[1][1] = -0.5f;
+      s.matrix.m[3][0] = 0.5f;
+      s.matrix.m[3][1] = 0.5f;
     }
-  }
-  {
-    int coords = -1;
-    if (gfx::D3DTexture* t = layer(WTM_ENVMAP, coords)) {
-      Stage s;
-      s.texture = t;
-      s.coords = static_cast<std::uint32_t>(coords);
-      s.filter = mtl->get_tex_from_index(WTM_ENVMAP)->get_filter_type();
-      set_layer_op(s, mtl->get_env_op(), mtl->get_env_blend_factor());
-      if (is_generated(coords)) {
-        // Generated directions run from -1 to 1: onto the picture as a
-        // sphere map, up on the picture's top.
-        s.transform = true;
-        s.matrix.m[0][0] = 0.5f;
-        s.matrix.m[1][1] = -0.5f;
-        s.matrix.m[3][0] = 0.5f;
-        s.matrix.m[3][1] = 0.5f;
-      }
-      stages.push_back(s);
-    }
-  }
+    stages.push_back(s);
+  };
+  blended_layer(WTM_LIGHTMAP, mtl->get_lightmap_op(), mtl->get_lightmap_blend_factor());
+  blended_layer(WTM_ENVMAP, mtl->get_env_op(), mtl->get_env_blend_factor());
 
   // Stages past the render-state cache's are set on the device and put
   // back to their defaults after the draw.

@@ -190,19 +190,26 @@ void CImageListCtrl::apply_property() {
   update_cells();
 }
 
+int CImageListCtrl::caption_cell_width(const std::string& text) const {
+  // The view draws a caption some pixels in from either side of its cell
+  // (the cell's own pixel, the item's frame, the focus frame's margin and a
+  // pixel), below the picture.
+  const int margins = 2 * (m_icon_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_icon_view) + 1) + 18;
+  return QFontMetrics(m_icon_view->font()).horizontalAdvance(QString::fromStdString(text)) + margins;
+}
+
+void CImageListCtrl::fit_caption(const std::string& text) {
+  // Only a longer name changes the cells here: a list renamed item by item
+  // is not measured whole for each.
+  if (m_captions && caption_cell_width(text) > m_cell.width()) update_cells();
+}
+
 void CImageListCtrl::update_cells() {
   const int base_w = m_thumb_w + m_space_x;
   QSize cell(base_w, m_thumb_h + (m_captions ? m_space_y : 4));
   if (m_captions) {
-    // The view draws a caption some pixels in from either side of its cell
-    // (the cell's own pixel, the item's frame, the focus frame's margin
-    // and a pixel), below the picture.
-    const QFontMetrics fm(m_icon_view->font());
-    const int margins = 2 * (m_icon_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_icon_view) + 1) + 18;
-    int widest = 0;
-    for (const Item& item : m_items) widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(item.text)));
-    cell.setWidth(std::max(base_w, widest + margins));
-    cell.setHeight(m_thumb_h + std::max(m_space_y, fm.lineSpacing() + 8));
+    for (const Item& item : m_items) cell.setWidth(std::max(cell.width(), caption_cell_width(item.text)));
+    cell.setHeight(m_thumb_h + std::max(m_space_y, QFontMetrics(m_icon_view->font()).lineSpacing() + 8));
   }
   if (cell == m_cell) return;
   m_cell = cell;
@@ -312,7 +319,7 @@ void CImageListCtrl::set_item_text(int index, const std::string& text) {
   if (index < 0 || index >= get_item_count()) return;
   m_items[std::size_t(index)].text = text;
   m_model->row_changed(index);
-  update_cells();
+  fit_caption(text);
 }
 
 void CImageListCtrl::change_item_file(int index, const std::string& file, int reload) {
@@ -320,7 +327,7 @@ void CImageListCtrl::change_item_file(int index, const std::string& file, int re
   Item& item = m_items[std::size_t(index)];
   item.file = filefun::normalize_path(file);
   item.text = filefun::get_pure_filename(item.file, 1);
-  update_cells();
+  fit_caption(item.text);
   if (!reload) {
     m_model->row_changed(index);
     return;

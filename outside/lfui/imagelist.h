@@ -163,6 +163,10 @@ class CImageListCtrl : public QWidget {
   void apply_property();
   // The grid's cells for the captions the items have now.
   void update_cells();
+  // The cell width a caption needs; the cells widened when `text` needs
+  // more than they have.
+  int caption_cell_width(const std::string& text) const;
+  void fit_caption(const std::string& text);
   void apply_column_widths();
   void context_menu(QAbstractItemView* view, const QPoint& pos);
   void double_clicked(const QModelIndex& index);

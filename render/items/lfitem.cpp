@@ -209,10 +209,13 @@ CPakNode* IVisItem::save_visitem_to_node(CPakNode* parent, const char* name) {
 }
 
 void IVisItem::draw_selection_box(gCore* core, CBaseVport*, int last_sel) {
+  draw_selection_box_in(core, get_wts(), last_sel);
+}
+
+void IVisItem::draw_selection_box_in(gCore* core, const MAT& wts, int last_sel) {
   const CBox box = get_box();
   if (!box.is_valid()) return;
   const std::uint32_t colour = last_sel ? BBOXCOLOR_LAST_SEL : BBOXCOLOR_OTHER_SEL;
-  const MAT wts = get_wts();
   // Faintly where other geometry hides it, then fully where it is in front.
   boxdraw::render(box, core, 1, &wts, colour & 0x20FFFFFFu, true, false, gfx::CMP_GREATEREQUAL);
   boxdraw::render(box, core, 1, &wts, colour, true, true, gfx::CMP_LESSEQUAL);

@@ -167,6 +167,8 @@ class IVisItem : public ILfItem {
   void reset_default();
   // The visible item's own defaults of reset_default.
   void reset_vis_values();
+  // draw_selection_box with the box in world matrix `wts`.
+  void draw_selection_box_in(gCore* core, const MAT& wts, int last_sel);
 
   int m_selected = 0;
   CBox m_box;

@@ -106,20 +106,17 @@ void CMyTabCtrl::LayoutPages() {
   CPageSwitcher::MoveAll(m_list.GetPages(), r.left(), r.top(), r.right() + 1, r.bottom() + 1);
 }
 
-QSize CMyTabCtrl::minimumSizeHint() const {
+QSize CMyTabCtrl::pages_hint(QSize (QWidget::*hint)() const) const {
   QSize page(0, 0);
   for (const auto& p : m_list.GetPages())
-    if (p.second) page = page.expandedTo(p.second->minimumSizeHint());
+    if (p.second) page = page.expandedTo((p.second->*hint)());
   // The pages stand 2 pixels in from the display area's edges.
-  return QSize(std::max(page.width() + 4, m_bar->minimumSizeHint().width()), m_bar->sizeHint().height() + page.height() + 4);
+  return QSize(std::max(page.width() + 4, (m_bar->*hint)().width()), m_bar->sizeHint().height() + page.height() + 4);
 }
 
-QSize CMyTabCtrl::sizeHint() const {
-  QSize page(0, 0);
-  for (const auto& p : m_list.GetPages())
-    if (p.second) page = page.expandedTo(p.second->sizeHint());
-  return QSize(std::max(page.width() + 4, m_bar->sizeHint().width()), m_bar->sizeHint().height() + page.height() + 4);
-}
+QSize CMyTabCtrl::minimumSizeHint() const { return pages_hint(&QWidget::minimumSizeHint); }
+
+QSize CMyTabCtrl::sizeHint() const { return pages_hint(&QWidget::sizeHint); }
 
 void CMyTabCtrl::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

@@ -63,6 +63,8 @@ class CMyTabCtrl : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // The tabs' row above the largest page, by each one's `hint`.
+  QSize pages_hint(QSize (QWidget::*hint)() const) const;
   void on_tab_changed(int index);
   void rebuild_tooltips();
 
