@@ -194,6 +194,21 @@ class ChosenFilesTest : public studiotest::EditorTest {
     ASSERT_NE(b, nullptr) << key;
     QTest::mouseClick(b, Qt::LeftButton);
   }
+  // The sun editor opened on the scene's sun (太阳光晕 › 编辑当前太阳光晕样式):
+  // `act` makes its choice there and says what the editor shows, then 取消
+  // closes it.
+  static std::string in_sun_editor(const std::function<std::string(CDlgSunEdit*)>& act) {
+    choose_mode(PAGE_SUN);
+    auto* edit = g_mainframe->findChild<QAbstractButton*>(QStringLiteral("ctl_3226"));
+    if (!edit) return "no page";
+    std::string state = "no editor";
+    lftest::when_modal<CDlgSunEdit>([&](CDlgSunEdit* editor) {
+      state = act(editor);
+      QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("ctl_2")), Qt::LeftButton);
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    return state;
+  }
   template <class P>
   static P* shown() {
     for (P* p : g_mainframe->findChildren<P*>())
@@ -360,37 +375,23 @@ TEST_F(ChosenFilesTest, AFileThatCannotBeReadIsRefusedWithOneBoxAndChangesNothin
          return state;
        }},
       {"太阳光晕 › 编辑当前太阳光晕样式 › 太阳贴图", Chooser::Texture,
-       [&dialogs](const std::string& file) -> std::string {
-         choose_mode(PAGE_SUN);
-         auto* edit = g_mainframe->findChild<QAbstractButton*>(QStringLiteral("ctl_3226"));
-         if (!edit) return "no page";
-         std::string state = "no editor";
-         lftest::when_modal<CDlgSunEdit>([&](CDlgSunEdit* editor) {
+       [&dialogs](const std::string& file) {
+         return in_sun_editor([&](CDlgSunEdit* editor) {
            auto* picture = editor->findChild<QAbstractButton*>(QStringLiteral("ctl_3429"));
            answer_dialog(dialogs, file);
            QTest::mouseClick(picture, Qt::LeftButton);
-           state = picture->text().toStdString() + " | " + name_of(g_world->env_scene.get_sun_obj()->get_bg_sun().tex);
-           QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("ctl_2")), Qt::LeftButton);
+           return picture->text().toStdString() + " | " + name_of(g_world->env_scene.get_sun_obj()->get_bg_sun().tex);
          });
-         QTest::mouseClick(edit, Qt::LeftButton);
-         return state;
        }},
       {"太阳光晕 › 编辑当前太阳光晕样式 › 加入光晕", Chooser::Texture,
-       [&dialogs](const std::string& file) -> std::string {
-         choose_mode(PAGE_SUN);
-         auto* edit = g_mainframe->findChild<QAbstractButton*>(QStringLiteral("ctl_3226"));
-         if (!edit) return "no page";
-         std::string state = "no editor";
-         lftest::when_modal<CDlgSunEdit>([&](CDlgSunEdit* editor) {
+       [&dialogs](const std::string& file) {
+         return in_sun_editor([&](CDlgSunEdit* editor) {
            answer_dialog(dialogs, file);
            QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("ctl_3424")), Qt::LeftButton);
            auto* flares = editor->findChild<QTreeWidget*>(QStringLiteral("ctl_3227"));
-           state = std::to_string(flares->topLevelItemCount()) + " flares, " +
-                   std::to_string(g_world->env_scene.get_sun_obj()->get_flares().size()) + " in the sun";
-           QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("ctl_2")), Qt::LeftButton);
+           return std::to_string(flares->topLevelItemCount()) + " flares, " +
+                  std::to_string(g_world->env_scene.get_sun_obj()->get_flares().size()) + " in the sun";
          });
-         QTest::mouseClick(edit, Qt::LeftButton);
-         return state;
        }},
       {"运行 › 项目设置 › 启动窗口 › 介绍图片 选择...", Chooser::Picture,
        [&dialogs](const std::string& file) -> std::string {
