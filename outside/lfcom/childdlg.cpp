@@ -1,7 +1,10 @@
 #include "outside/lfcom/childdlg.h"
 
+#include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -79,7 +82,36 @@ void CChildDlg::set_window_active(int active) {
   on_set_active(active);
 }
 
+namespace {
+
+// A widget that only holds controls: a plain panel or a page's body. A group
+// box holds controls too, but greys its own title as a control does.
+bool holds_controls_only(const QWidget* w) {
+  const QMetaObject* m = w->metaObject();
+  return m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject ||
+         qobject_cast<const QStackedWidget*>(w) || qobject_cast<const CChildDlg*>(w);
+}
+
+}  // namespace
+
 void enable_all_controls(QWidget* dlg, int enable) {
   if (!dlg) return;
-  for (QWidget* w : dlg->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(enable != 0);
+  for (QWidget* w : dlg->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w->isWindow()) continue;
+    // Qt keeps a control that was disabled on its own disabled when its
+    // holder is enabled again: every control, however deep in boxes and
+    // bodies it stands, gets the state itself, so enabling a page undoes
+    // what its last refresh greyed. A scrolling frame stays usable, so that
+    // a greyed page can still be read to its end.
+    if (auto* frame = qobject_cast<QScrollArea*>(w)) {
+      enable_all_controls(frame->widget(), enable);
+      continue;
+    }
+    if (holds_controls_only(w)) {
+      enable_all_controls(w, enable);
+      continue;
+    }
+    w->setEnabled(enable != 0);
+    if (qobject_cast<QGroupBox*>(w)) enable_all_controls(w, enable);
+  }
 }

@@ -50,7 +50,7 @@ class CChildDlg : public CProcDialog {
   // Keeps the world in the page; called once when the host gets the world.
   virtual void init_3d_envment_once(CBaseWorld* world);
   virtual void update_ui(int flags);
-  // Enables or disables every control of the page.
+  // Enables or disables every control of the page (enable_all_controls).
   virtual void enable_controls(int enable);
 
   // Shows (1) or hides (0) the page, then on_set_active.
@@ -72,5 +72,8 @@ class CChildDlg : public CProcDialog {
   CScrollWnd* m_scroll = nullptr;
 };
 
-// Enables or disables every control (child widget) of the dialog.
+// Enables or disables every control of the dialog at every depth: those in
+// its group boxes, plain panels, nested pages and scrolling body too. Each
+// control gets the state itself, so enabling undoes any control's own
+// greying; the scrolling frame itself is left usable.
 void enable_all_controls(QWidget* dlg, int enable);

@@ -1,6 +1,7 @@
 // lfcom's menu helpers, the key filter of the 3D views and the page base.
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,6 +339,45 @@ TEST(ChildDlg, APageLowerThanItsRowsScrollsThem) {
   ASSERT_TRUE(lftest::wait_until([&] { return page->bar()->value() == page->bar()->maximum(); }));
   const QRect shown = page->get_scroll_wnd()->viewport()->rect();
   EXPECT_TRUE(shown.contains(QRect(last->mapTo(page->get_scroll_wnd()->viewport(), QPoint(0, 0)), last->size())));
+}
+
+// A page's refresh greys single controls wherever they stand: in a group
+// box, in a plain panel inside it, in the scrolling body. Enabling the page
+// makes every one of them usable again; disabling it greys them all, while
+// the scrolling frame stays usable so that a greyed page can still be read
+// to its end.
+TEST(ChildDlg, EnablingAPageEnablesEveryControlAtEveryDepth) {
+  QWidget host;
+  host.resize(240, 200);
+  auto* boxed = new Page();
+  boxed->setParent(&host);
+  boxed->setWindowFlags(Qt::Widget);
+  auto* group = new QGroupBox(QStringLiteral("Group"), boxed);
+  auto* field = new QLineEdit(group);
+  auto* panel = new QWidget(group);
+  auto* deep = new QPushButton(QStringLiteral("Deep"), panel);
+  auto* rows = new RowsPage();
+  rows->setParent(&host);
+  rows->setWindowFlags(Qt::Widget);
+  rows->setGeometry(0, 0, 240, 150);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, lftest::kStateWaitMs));
+  ASSERT_TRUE(lftest::wait_until([&] { return rows->bar()->isVisible(); }));
+  const std::vector<QWidget*> controls = {group, field, deep, rows->rows[0], rows->rows[3], rows->list};
+  for (QWidget* c : {static_cast<QWidget*>(field), static_cast<QWidget*>(deep), static_cast<QWidget*>(rows->rows[3]),
+                     static_cast<QWidget*>(rows->list)})
+    c->setEnabled(false);
+
+  for (int round = 0; round < 2; ++round) {
+    boxed->enable_controls(1);
+    rows->enable_controls(1);
+    for (std::size_t i = 0; i < controls.size(); ++i) EXPECT_TRUE(controls[i]->isEnabled()) << i;
+    boxed->enable_controls(0);
+    rows->enable_controls(0);
+    for (std::size_t i = 0; i < controls.size(); ++i) EXPECT_FALSE(controls[i]->isEnabled()) << i;
+    EXPECT_TRUE(rows->get_scroll_wnd()->isEnabled());
+    EXPECT_TRUE(rows->bar()->isEnabled());
+  }
 }
 
 }  // namespace
