@@ -22,7 +22,11 @@ void CColorBtn::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QColor c = get_qcolor();
   c.setAlphaF(1.0f);
-  if (!isEnabled()) c = palette().color(QPalette::Disabled, QPalette::Button);
+  if (!isEnabled()) {
+    // A greyed swatch still shows its colour, faded half way to the face.
+    const QColor face = palette().color(QPalette::Disabled, QPalette::Button);
+    c = QColor((c.red() + face.red()) / 2, (c.green() + face.green()) / 2, (c.blue() + face.blue()) / 2);
+  }
   p.fillRect(rect(), c);
   qDrawShadePanel(&p, rect(), palette(), isDown() || hasFocus(), 1);
 }

@@ -1,6 +1,8 @@
 // CColorBtn: a button (or any sized bar) filled with one colour. The colour
 // is kept as four floats 0..1 (red, green, blue, alpha); alpha is kept but
-// not drawn. Clicks arrive through QAbstractButton::clicked.
+// not drawn; a disabled button draws it faded. Clicks arrive through
+// QAbstractButton::clicked. The colour is the widget's user property, the
+// value it shows.
 #pragma once
 
 #include <QAbstractButton>
@@ -8,6 +10,7 @@
 
 class CColorBtn : public QAbstractButton {
   Q_OBJECT
+  Q_PROPERTY(QColor color READ get_qcolor USER true)
 
  public:
   explicit CColorBtn(QWidget* parent = nullptr);

@@ -109,7 +109,9 @@ void CDlgSkybox::FillSkyboxList() { m_lib->fill_list(*m_list); }
 void CDlgSkybox::update_ui(int) {
   if (!m_world) return;
   ISkybox* box = m_world->skybox_scene.get_sky_box();
-  if (box) m_angle->set_pos(box->get_angle());
+  // Without a sky box the greyed field shows the angle a box put into this
+  // scene starts at, not the last scene's box's.
+  m_angle->set_pos(box ? box->get_angle() : 0.0f);
   m_angle->setEnabled(box != nullptr);
 }
 

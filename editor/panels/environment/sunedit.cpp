@@ -237,6 +237,13 @@ void CDlgSunEdit::RefreshSunControls() {
     show_color(m_flare_color, flare->color);
     m_flare_size->set_pos(flare->size);
     m_flare_pos->set_pos(flare->position);
+  } else {
+    // No flare chosen: the greyed fields show none, not the flare chosen
+    // before.
+    const QColor face = palette().color(QPalette::Button);
+    m_flare_color->set_color(face.redF(), face.greenF(), face.blueF(), 1.0f);
+    m_flare_size->clear();
+    m_flare_pos->clear();
   }
   if (m_scene_sun && m_world) m_world->update_all_views();
   if (m_viewer) m_viewer->update_view();

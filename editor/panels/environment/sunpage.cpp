@@ -118,10 +118,10 @@ void CDlgSunObj::update_ui(int) {
   const bool has_sun = m_world->env_scene.get_sun_obj() != nullptr;
   m_height->setEnabled(has_sun);
   m_dir->setEnabled(has_sun);
-  if (has_sun) {
-    m_height->set_pos(m_world->env_scene.sun_height);
-    m_dir->set_pos(m_world->env_scene.sun_dir);
-  }
+  // Where a sun stands belongs to the scene, sun or no sun: the greyed
+  // fields show this scene's, not the last scene's that had one.
+  m_height->set_pos(m_world->env_scene.sun_height);
+  m_dir->set_pos(m_world->env_scene.sun_dir);
 }
 
 void CDlgSunObj::after_change(bool changed) {

@@ -47,8 +47,9 @@ void CDlgMatBlendMode::update_ui(int) {
   if (!g_material_panel->GetCurMesh() || !mtl) return;
   ITexture* tex = mtl->get_tex_from_index(static_cast<WHICH_TEX_OF_MATERIAL>(m_slot));
   if (!tex) return;
-  enable_controls(tex->is_enable());
-  if (!tex->is_enable()) return;
+  // A switched-off layer keeps its blending: the greyed page shows it.
+  const bool on = tex->is_enable() != 0;
+  enable_controls(on);
   int op = 0, factor = 0;
   if (m_slot == WTM_LIGHTMAP) {
     op = static_cast<int>(mtl->get_lightmap_op());
@@ -60,7 +61,7 @@ void CDlgMatBlendMode::update_ui(int) {
     return;
   }
   m_op->set_cur_value(op);
-  const bool use_factor = op == kUseBlendFactor;
+  const bool use_factor = on && op == kUseBlendFactor;
   m_factor->setEnabled(use_factor);
   m_value->setEnabled(use_factor);
   m_label->setEnabled(use_factor);

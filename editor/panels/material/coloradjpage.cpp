@@ -44,21 +44,21 @@ void CDlgColorAdjRollup::update_ui(int) {
   if (!g_material_panel->GetCurMesh() || !mtl) return;
   ITexture* tex = mtl->get_tex_from_index(static_cast<WHICH_TEX_OF_MATERIAL>(m_slot));
   if (!tex) return;
-  enable_controls(tex->is_enable());
-  m_curve->update();
-  if (!tex->is_enable()) return;
+  // The adjustment belongs to the layer's picture; a switched-off layer
+  // keeps it and the greyed page shows it. Without a picture nothing is
+  // adjusted.
   CTexFile* file = tex->get_tex_file();
-  if (!file) {
-    enable_controls(0);
-    m_curve->update();
-    return;
-  }
-  const CTexFileCreateOpt& opt = file->get_create_opt();
+  const CTexFileCreateOpt opt = file ? file->get_create_opt() : CTexFileCreateOpt();
+  const bool usable = tex->is_enable() && file;
   const bool on = opt.is_enable_color_adj() != 0;
+  enable_controls(usable);
   m_enable->setChecked(on);
-  m_curve->setEnabled(on);
   m_curve->set_new_color_adj_data(opt.get_color_adj());
-  m_adjust->setEnabled(on);
+  if (usable) {
+    m_curve->setEnabled(on);
+    m_adjust->setEnabled(on);
+  }
+  m_curve->update();
 }
 
 void CDlgColorAdjRollup::OnEnableColorAdj() {

@@ -146,16 +146,15 @@ void CDlgMatDynamicLtn::update_ui(int) {
   } else {
     enable_controls(1);
     m_lit->setChecked(mtl->is_use_light() != 0);
+    // An unlit material keeps its colours: the greyed page shows them, so
+    // the user sees what lighting it again brings back.
     const gfx::Material& c = mtl->get_color();
-    if (mtl->is_use_light()) {
-      show_color(m_color[AMBIENT], c.ambient);
-      show_color(m_color[DIFFUSE], c.diffuse);
-      show_color(m_color[EMISSIVE], c.emissive);
-      show_color(m_color[SPECULAR], c.specular);
-      m_factor->set_pos(static_cast<float>(PowerToFactor(c.power)));
-    } else {
-      for (CColorBtn* b : m_color) show_color(b, face_color);
-      m_factor->set_pos(0.0f);
+    show_color(m_color[AMBIENT], c.ambient);
+    show_color(m_color[DIFFUSE], c.diffuse);
+    show_color(m_color[EMISSIVE], c.emissive);
+    show_color(m_color[SPECULAR], c.specular);
+    m_factor->set_pos(static_cast<float>(PowerToFactor(c.power)));
+    if (!mtl->is_use_light()) {
       // Only the lit check stays usable on an unlit material.
       m_factor->setEnabled(false);
       m_sync->setEnabled(false);

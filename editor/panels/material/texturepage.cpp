@@ -109,11 +109,12 @@ void CDlgMatCommonTex::update_ui(int) {
   m_channel->set_cur_value(tex->get_map_channel_in_origin_data());
   m_filter->setCurrentIndex(static_cast<int>(tex->get_filter_type()));
   const bool animated = !name.empty() && imgfun::get_img_file_type(name) == IMG_FILE_ATX;
+  // Only an animated picture has a pace: any other shows none.
+  const auto* pars = animated ? dynamic_cast<const CAtxPars*>(&tex->get_atx_pars()) : nullptr;
+  m_pace->setCurrentIndex(pars ? static_cast<int>(pars->get_random_flag()) : -1);
   if (!animated) {
     m_pace_label->setEnabled(false);
     m_pace->setEnabled(false);
-  } else if (const auto* pars = dynamic_cast<const CAtxPars*>(&tex->get_atx_pars())) {
-    m_pace->setCurrentIndex(static_cast<int>(pars->get_random_flag()));
   }
 }
 

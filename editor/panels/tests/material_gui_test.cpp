@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QWindow>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -624,13 +625,22 @@ TEST_F(MaterialPanelTest, ControlsFollowTheSlotsAndSwitches) {
   // A stored priority other than the two offered checks neither.
   EXPECT_FALSE(ctl<QRadioButton>(P_TRANSP, 3386)->isChecked());
   EXPECT_FALSE(ctl<QRadioButton>(P_TRANSP, 3387)->isChecked());
-  // An unlit material: only the lit check is usable.
+  // An unlit material: only the lit check is usable, the greyed controls
+  // showing the material's own colours and factor; lit again, all usable.
+  mtl(0)->get_color().power = 40.0f;
+  mtl(0)->get_color().emissive = {0.25f, 0.5f, 0.75f, 1.0f};
   ctl<QCheckBox>(P_LIGHT, 1458)->click();
   EXPECT_EQ(mtl(0)->is_use_light(), 0);
   EXPECT_TRUE(ctl<QCheckBox>(P_LIGHT, 1458)->isEnabled());
   for (int id : {1001, 1002, 1003, 1004}) EXPECT_FALSE(ctl<CColorBtn>(P_LIGHT, id)->isEnabled()) << id;
   EXPECT_FALSE(ctl<CSuperEdit>(P_LIGHT, 1010)->isEnabled());
-  EXPECT_EQ(ctl<CSuperEdit>(P_LIGHT, 1010)->get_pos(), 0.0f);
+  EXPECT_EQ(ctl<CSuperEdit>(P_LIGHT, 1010)->get_pos(), 216.0f);
+  EXPECT_EQ(ctl<CColorBtn>(P_LIGHT, 1004)->get_color(), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+  ctl<QCheckBox>(P_LIGHT, 1458)->click();
+  EXPECT_EQ(mtl(0)->is_use_light(), 1);
+  for (int id : {1001, 1002, 1003, 1004, 1010, 1204, 3150, 3154})
+    EXPECT_TRUE(page<CDlgMatDynamicLtn>(P_LIGHT)->findChild<QWidget*>(QStringLiteral("ctl_%1").arg(id))->isEnabled())
+        << id;
 }
 
 TEST_F(MaterialPanelTest, SyncToggleOffStillCopiesDiffuseIntoAmbient) {

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
+#include <QMetaProperty>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -284,4 +285,27 @@ TEST(ColorBtn, KeepsTheColourAndClampsWhatItDraws) {
   EXPECT_EQ(c.green(), 255);
   EXPECT_EQ(c.blue(), 0);
   EXPECT_NEAR(c.redF(), 0.5, 0.01);
+}
+
+// A greyed swatch still shows its colour, faded towards the face: two
+// colours stay told apart, and neither draws as the bare face.
+TEST(ColorBtn, AGreyedSwatchShowsItsColourFaded) {
+  auto middle = [](CColorBtn& b) {
+    b.resize(40, 20);
+    return b.grab().toImage().pixelColor(20, 10);
+  };
+  CColorBtn red, blue;
+  red.set_color(1.0f, 0.0f, 0.0f);
+  blue.set_color(0.0f, 0.0f, 1.0f);
+  const QColor face = red.palette().color(QPalette::Disabled, QPalette::Button);
+  EXPECT_EQ(middle(red), QColor(255, 0, 0));
+  red.setEnabled(false);
+  blue.setEnabled(false);
+  const QColor faded_red = middle(red), faded_blue = middle(blue);
+  EXPECT_NE(faded_red, face);
+  EXPECT_NE(faded_blue, face);
+  EXPECT_GT(faded_red.red(), faded_blue.red());
+  EXPECT_LT(faded_red.blue(), faded_blue.blue());
+  // The value it shows is its own, greyed or not.
+  EXPECT_EQ(red.metaObject()->userProperty().read(&red).value<QColor>(), QColor(255, 0, 0));
 }
