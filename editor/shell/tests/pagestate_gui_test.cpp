@@ -60,7 +60,9 @@
 #include "editor/panels/environment/skyboxpage.h"
 #include "editor/panels/environment/sunedit.h"
 #include "editor/panels/environment/sunpage.h"
+#include "editor/panels/group/groupeditor.h"
 #include "editor/panels/material/materialpanel.h"
+#include "editor/panels/model/brower.h"
 #include "editor/panels/model/modelmisc.h"
 #include "editor/panels/model/modelprop.h"
 #include "editor/panels/pages/mtlrollup.h"
@@ -78,6 +80,7 @@
 #include "editor/shell/tests/materialpage.h"
 #include "editor/shell/tests/studiotest.h"
 #include "outside/lf3d/camobj.h"
+#include "outside/lf3d/groupitem.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/skybox.h"
 #include "outside/lf3d/uiscene.h"
@@ -412,6 +415,8 @@ void build_first(CBaseWorld& w, const fs::path& textures) {
   tower_model->dist_trigger = 1;
   tower_model->trigger_radius = 250.0f;
 
+  w.groups.push_back(IGroupItem::create_group(&w, "场地", {ball_model->get_id(), tower_model->get_id()}));
+
   // Two walking cameras and two orbiting ones, each pair different in
   // every switch.
   ICamObj* a = add_camera(w, "行走甲", CAM_WALK, VEC(0, 170, -400));
@@ -505,7 +510,9 @@ void build_first(CBaseWorld& w, const fs::path& textures) {
 
 // The second scene: the scene-wide settings the other way round.
 void build_second(CBaseWorld& w, const fs::path&) {
-  add_model(w, "箱", meshgen::make_box(20, 20, 20), VEC(0, 20, 0));
+  IModel* box = add_model(w, "箱", meshgen::make_box(20, 20, 20), VEC(0, 20, 0));
+  w.groups.push_back(IGroupItem::create_group(&w, "箱子", {box->get_id()}));
+  w.groups.push_back(IGroupItem::create_group(&w, "空组", {}));
   w.env_scene.fog_on = 0;
   w.env_scene.fog_color = 0xFF996633u;
   w.env_scene.fog_start = 200.0f;
@@ -772,6 +779,18 @@ void visit_project_settings(PageStateTest&, const std::function<void(QWidget*)>&
   EXPECT_TRUE(shown) << "the project settings did not open";
 }
 
+// The group editor, opened with the model page's 编组 button.
+void visit_group_editor(PageStateTest&, const std::function<void(QWidget*)>& body) {
+  PageStateTest::click_tab(PageStateTest::bar()->GetTabCtrl(), TAB_CREATE);
+  PageStateTest::choose_mode(PAGE_MODEL);
+  auto* models = PageStateTest::shown_page<CDlgBrower>();
+  ASSERT_NE(models, nullptr);
+  QTest::mouseClick(models->findChild<QAbstractButton*>(QStringLiteral("ctl_1084")), Qt::LeftButton);
+  auto* editor = g_mainframe->findChild<CDlgGroupEditor*>();
+  ASSERT_TRUE(editor && editor->isVisible());
+  body(editor);
+}
+
 // 贴图 › 贴图管理器 › its strategy button, both cancelled after.
 void visit_tex_strategy(PageStateTest&, const std::function<void(QWidget*)>& body) {
   bool shown = false;
@@ -917,6 +936,7 @@ std::vector<Row> rows() {
        {control("显示碰撞场景", 3264), control("Octree", 3274)}},
       {"太阳光晕", visit_mode<CDlgSunObj, PAGE_SUN>, {scene(true), scene(false)}, {}},
       {"天空盒", visit_mode<CDlgSkybox, PAGE_SKYBOX>, {scene(true), scene(false)}, {}},
+      {"物体编组", visit_group_editor, {scene(true), scene(false)}, {}},
       {"界面编辑器",
        visit_mode<CDlgUi, PAGE_UI_DESIGNER>,
        {scene(true), scene(false)},
@@ -944,6 +964,7 @@ std::string row_name(const testing::TestParamInfo<Row>& info) {
       {"碰撞", "Collision"},
       {"太阳光晕", "Sun"},
       {"天空盒", "SkyBox"},
+      {"物体编组", "GroupEditor"},
       {"界面编辑器", "UiDesigner"},
       {"面板属性", "PanelProperties"},
       {"太阳光晕编辑器", "SunEditor"},
@@ -973,6 +994,11 @@ TEST_P(PageStateTest, ShowsTheChosenObjectsOwnValuesAfterTogglesAndChoices) {
     }
     ASSERT_NO_FATAL_FAILURE(on_page(row, row.objects[i], [&](QWidget* page) { fresh[i] = read_page(page); }));
   }
+  // Objects the page shows alike could not tell a page that kept the
+  // values of the one before.
+  for (std::size_t i = 0; i < n; ++i)
+    EXPECT_NE(differences(fresh[i], fresh[(i + 1) % n]), "")
+        << row.objects[i].name << " and " << row.objects[(i + 1) % n].name << " show alike";
   // Each chosen after another (the first after the last, which the last
   // session showed): the page shows it as when chosen first.
   for (std::size_t k = 0; k < n; ++k) {
