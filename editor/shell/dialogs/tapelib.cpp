@@ -15,6 +15,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/audio/audio.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
@@ -69,7 +70,11 @@ void CMusicListCtrl::refresh_item_caption(int index) {
   const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(file), ec);
   char size[64];
   std::snprintf(size, sizeof size, "%.3f M", ec ? 0.0 : double(bytes) / 1000000.0);
-  const std::string captions[4] = {filefun::get_pure_filename(file, 1), size, "", filefun::get_file_path(file)};
+  // The time in seconds, a plain number so that the column sorts by it;
+  // empty when the file tells none (missing, not a sound).
+  const double seconds = platform::audio::sound_seconds(file);
+  const std::string time = seconds >= 0.0 ? QString::number(seconds, 'f', 2).toStdString() : std::string();
+  const std::string captions[4] = {filefun::get_pure_filename(file, 1), size, time, filefun::get_file_path(file)};
   bool changed = d->image != 0;
   d->image = 0;
   d->captions.resize(4);
