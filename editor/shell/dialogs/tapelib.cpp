@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -68,8 +67,8 @@ void CMusicListCtrl::refresh_item_caption(int index) {
   const std::string file = static_cast<IMusic*>(d->ptr)->get_sound_file();
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(file), ec);
-  char size[64];
-  std::snprintf(size, sizeof size, "%.3f M", ec ? 0.0 : double(bytes) / 1000000.0);
+  // Numbers as the "C" locale writes them, whatever the user's locale.
+  const std::string size = QString::number(ec ? 0.0 : double(bytes) / 1000000.0, 'f', 3).toStdString() + " M";
   // The time in seconds, a plain number so that the column sorts by it;
   // empty when the file tells none (missing, not a sound).
   const double seconds = platform::audio::sound_seconds(file);

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,7 +81,12 @@ TEST_F(TapeLib, ListsNameSizeTimeAndFolderOfEverySound) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   w.music_man.add_music(IMusic::create_music(notes));
   w.music_man.add_music(IMusic::create_music(pipe));
+  // A user whose numbers take a decimal comma still reads the list's with
+  // a point.
+  const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) std::printf("[ NOTE ] no German locale here\n");
   CDlgTapeLib dlg(&w, nullptr, 1);
+  std::setlocale(LC_NUMERIC, numeric.c_str());
   dlg.show();
   CMusicListCtrl* list = dlg.GetList();
   ASSERT_EQ(list->get_item_count(), 5);
