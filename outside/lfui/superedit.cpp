@@ -16,6 +16,7 @@
 
 #include "core/math/saturate.h"
 #include "platform/ui/fittexts.h"
+#include "platform/ui/wheelrule.h"
 
 namespace {
 constexpr int kSliderWidth = 11;
@@ -56,6 +57,8 @@ class CSuperEditSlider : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    // A click on the strip chooses the field as a click into its text does.
+    if (edit_->focusPolicy() & Qt::ClickFocus) edit_->setFocus(Qt::MouseFocusReason);
     edit_->slider_press(qRound(e->globalPosition().y()), e->position().y() < height() / 2.0);
   }
   void mouseMoveEvent(QMouseEvent* e) override { edit_->slider_move(qRound(e->globalPosition().y())); }
@@ -80,6 +83,8 @@ CSuperEdit::CSuperEdit(QWidget* parent)
   slider_ = new CSuperEditSlider(this);
   slider_->hide();
   show_value();
+  // Its wheel steps the value: only once the user chose the field.
+  platform::ui::wheel_steps_value(this);
 }
 
 CSuperEdit::~CSuperEdit() {

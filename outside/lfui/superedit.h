@@ -11,6 +11,9 @@
 // A read-only field (setReadOnly) shows its value and changes by nothing; a
 // field whose text alone is read-only (set_text_read_only) cannot be typed
 // into but still steps by its slider, the wheel and the arrow keys.
+// The wheel steps the field only while it has the focus (clicked, or
+// reached by the tab key); over a field without it the wheel scrolls the
+// page (platform/ui/wheelrule.h).
 #pragma once
 
 #include <QLineEdit>

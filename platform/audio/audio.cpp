@@ -11,7 +11,9 @@ extern "C" {
 
 #include "platform/media/codeclibcalls.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace platform::audio {
@@ -285,6 +287,20 @@ SoundFile check_sound_file(const std::string& path, std::string* detail) {
       av_packet_unref(d.packet);
     }
   }
+}
+
+double sound_seconds(const std::string& path) {
+  // Opening a named pipe or a device would wait for a writer: only a
+  // regular file is opened.
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec)) return -1.0;
+  Player::Impl d;
+  std::string why;
+  if (open_sound(d, path, why) != Opened::Ok) return -1.0;
+  if (d.fmt->duration != AV_NOPTS_VALUE && d.fmt->duration > 0) return double(d.fmt->duration) / AV_TIME_BASE;
+  const AVStream* st = d.fmt->streams[d.stream];
+  if (st->duration != AV_NOPTS_VALUE && st->duration > 0) return double(st->duration) * av_q2d(st->time_base);
+  return -1.0;
 }
 
 Player::Player(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

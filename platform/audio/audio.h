@@ -49,6 +49,12 @@ enum class SoundFile {
 // (when given) gets the decoder's words for anything but Playable.
 SoundFile check_sound_file(const std::string& path, std::string* detail = nullptr);
 
+// How long the sound plays, in seconds, as its file tells once opened as a
+// player opens it (no samples decoded); a negative number when it is not a
+// sound file a player plays, not a regular file (a named pipe is never
+// opened, so nothing waits on it) or tells no length.
+double sound_seconds(const std::string& path);
+
 class Player {
  public:
   // Opens the file and the output and starts playing; null with the reason

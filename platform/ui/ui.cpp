@@ -26,6 +26,7 @@
 #include <mutex>
 
 #include "platform/ui/translation.h"
+#include "platform/ui/wheelrule.h"
 
 namespace platform::ui {
 namespace {
@@ -345,6 +346,7 @@ void set_up_program(const QString& name) {
   QCoreApplication::setApplicationName(name);
   install_qt_translation();
   install_program_look();
+  install_wheel_rule();
 }
 
 FileDialogResult file_dialog(const FileDialogRequest& request) {

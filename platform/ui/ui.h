@@ -98,8 +98,9 @@ void install_program_look();
 // What every program of ours with windows sets up once its application
 // object exists, so that all of them read and look alike: its name (the
 // title of its message boxes that have none of their own), the toolkit's
-// own texts in the desktop's language (install_qt_translation) and the
-// program's look (install_program_look).
+// own texts in the desktop's language (install_qt_translation), the
+// program's look (install_program_look) and the wheel's rule
+// (install_wheel_rule, platform/ui/wheelrule.h).
 void set_up_program(const QString& name);
 
 // ---- file dialog seam ----

@@ -63,14 +63,14 @@ CDlgSaveAs::CDlgSaveAs(const std::string& path, QWidget* parent) : QDialog(paren
   at(new QGroupBox(this), 7, 34, 330, 58);
   m_radios[0] = at(radio(IDC_COPY_OFF, "不复制外部资源文件（贴图、声音等）", copy, &m_opt.copy_textures, 0), 14, 30, 200, 10);
   text(this, "优点：减少磁盘占用", 22, 48, 300, 8);
-  text(this, "缺点：资源文件将散落于磁盘的任意位置，不便管理；将lfd文件复制到其它电脑，              会发生资源文件找不到的现象",
+  text(this, "缺点：资源文件将散落于磁盘的任意位置，不便管理；将lfd文件复制到其它电脑，会发生资源文件找不到的现象",
        22, 60, 308, 26);
 
   at(new QGroupBox(this), 7, 102, 330, 156);
   m_radios[1] = at(radio(IDC_COPY_ON, "收集、复制所有外部资源文件到该 lfd 文件的默认资源目录", copy, &m_opt.copy_textures, 1), 14,
                    98, 260, 10);
-  text(this, "默认资源目录示例：如果场景文件为 abc.lfd，那么默认资源目录为 abc_res", 22, 116, 308, 10);
-  text(this, "优点：所有资源文件集中在一起，便于管理；将lfd文件及其资源目录复制到其它               电脑，也可以照常打开",
+  text(this, "默认资源目录示例：如果场景文件为 abc.lfd，那么默认资源目录为 abc_textures", 22, 116, 308, 10);
+  text(this, "优点：所有资源文件集中在一起，便于管理；将lfd文件及其资源目录复制到其它电脑，也可以照常打开",
        22, 130, 308, 22);
   text(this, "缺点：所有资源文件将被复制，占用磁盘空间", 22, 156, 308, 8);
 

@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +14,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/audio/audio.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/fittexts.h"
 #include "platform/ui/ui.h"
@@ -67,9 +67,13 @@ void CMusicListCtrl::refresh_item_caption(int index) {
   const std::string file = static_cast<IMusic*>(d->ptr)->get_sound_file();
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::u8path(file), ec);
-  char size[64];
-  std::snprintf(size, sizeof size, "%.3f M", ec ? 0.0 : double(bytes) / 1000000.0);
-  const std::string captions[4] = {filefun::get_pure_filename(file, 1), size, "", filefun::get_file_path(file)};
+  // Numbers as the "C" locale writes them, whatever the user's locale.
+  const std::string size = QString::number(ec ? 0.0 : double(bytes) / 1000000.0, 'f', 3).toStdString() + " M";
+  // The time in seconds, a plain number so that the column sorts by it;
+  // empty when the file tells none (missing, not a sound).
+  const double seconds = platform::audio::sound_seconds(file);
+  const std::string time = seconds >= 0.0 ? QString::number(seconds, 'f', 2).toStdString() : std::string();
+  const std::string captions[4] = {filefun::get_pure_filename(file, 1), size, time, filefun::get_file_path(file)};
   bool changed = d->image != 0;
   d->image = 0;
   d->captions.resize(4);

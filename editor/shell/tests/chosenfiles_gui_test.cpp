@@ -72,6 +72,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using studiotest::choose_mode;
+using studiotest::panel_page;
+using studiotest::pick_panel;
+using studiotest::shown;
+
 constexpr const char* kNoPicture = "不是本程序能读取的图片 (能读取的是 BMP, JPEG, PNG, TGA, DDS 图片和 ATX 动画贴图)";
 constexpr const char* kNotShown = "不是启动窗口能显示的图片 (能显示的是 JPEG, BMP 和 PNG 图片)";
 constexpr const char* kLocked = "文件无法读取 (Permission denied)";
@@ -188,12 +193,6 @@ class ChosenFilesTest : public studiotest::EditorTest {
   // What the PNG decoder says of a picture cut inside its data.
   static std::string damaged_png() { return "图片已损坏, 无法读取 (truncated data)"; }
 
-  // The command panel's mode, chosen on its function strip.
-  static void choose_mode(int key) {
-    CButtonST* b = g_mainframe->GetMainBar()->GetFuncStrip()->GetButton(key);
-    ASSERT_NE(b, nullptr) << key;
-    QTest::mouseClick(b, Qt::LeftButton);
-  }
   // The sun editor opened on the scene's sun (太阳光晕 › 编辑当前太阳光晕样式):
   // `act` makes its choice there and says what the editor shows, then 取消
   // closes it.
@@ -208,45 +207,6 @@ class ChosenFilesTest : public studiotest::EditorTest {
     });
     QTest::mouseClick(edit, Qt::LeftButton);
     return state;
-  }
-  template <class P>
-  static P* shown() {
-    for (P* p : g_mainframe->findChildren<P*>())
-      if (p->isVisible()) return p;
-    return nullptr;
-  }
-  // A page of a rollup by its caption, opened.
-  static QWidget* open_rollup_page(CMtlRollup* rollup, const char* caption) {
-    for (int i = 0; rollup && i < rollup->get_pages_count(); ++i) {
-      const RollupPageInfo* info = rollup->get_page_info(i);
-      if (info->caption != caption) continue;
-      if (!info->expanded) QTest::mouseClick(info->button, Qt::LeftButton);
-      return info->page;
-    }
-    return nullptr;
-  }
-  // 界面编辑器 with the panel clicked in its list; the panel.
-  static IPanel* pick_panel(const std::string& name) {
-    choose_mode(PAGE_UI_DESIGNER);
-    CDlgUi* designer = shown<CDlgUi>();
-    auto* list = designer ? designer->findChild<CReportList*>(QStringLiteral("ctl_3460")) : nullptr;
-    if (!list) return nullptr;
-    for (int row = 0; row < list->get_item_count(); ++row)
-      if (list->get_binded_data(row)->captions.front() == name) {
-        click_row(list, row);
-        for (const auto& p : g_world->ui_scene.get_active_stage()->panels)
-          if (p->get_name() == name) return p.get();
-      }
-    return nullptr;
-  }
-  // The page of the selected panel with that caption ("贴图", "导航", "动作"),
-  // on the command panel's 属性 tab.
-  static QWidget* panel_page(const char* caption) {
-    g_mainframe->GetMainBar()->GetTabCtrl()->ShowPage(TAB_PROP);
-    // The command panel follows the selection when the editor is idle.
-    studiotest::spin_until([] { return shown<CDlgPanelProp>() != nullptr; });
-    CDlgPanelProp* host = shown<CDlgPanelProp>();
-    return host ? open_rollup_page(host->GetRollup(), caption) : nullptr;
   }
   static IMaterial* house_material() {
     if (!studiotest::click_model_in_list("房子")) return nullptr;

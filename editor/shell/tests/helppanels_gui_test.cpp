@@ -69,6 +69,7 @@
 #include "outside/lfui/superedit.h"
 #include "testsupport/mnemonic.h"
 #include "testsupport/modal.h"
+#include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -461,6 +462,43 @@ TEST_F(HelpPanelsTest, ImportedObjectsBringTheSoundsTheirEventsPlay) {
   menufun::find_command(main_popup(0), ID_IMPORT_OBJECTS)->trigger();
   ASSERT_EQ(g_world->model_scene.models.size(), 2u);
   EXPECT_EQ(listed(), std::vector<std::string>{"bell.wav"});
+}
+
+// 工具 › 声音文件库 shows of each sound what the menu's row of the help says:
+// its size, its time and where it lies.
+TEST_F(HelpPanelsTest, TheSoundListShowsWhatTheHelpSaysOfEachSound) {
+  const std::vector<std::string> row = row_of(helppage::help_page(), "声音文件库");
+  ASSERT_EQ(row.size(), 3u);
+  const std::string said = helppage::plain(row[2]);
+  // 20,000 frames at 8,000 a second, 40,044 bytes.
+  const std::string bell = lftest::write_wav(dir.path() / "sounds" / "bell.wav", 20000);
+  const std::string other = (dir.path() / "bells.lfd").string();
+  {
+    CBaseWorld w;
+    studiotest::add_box(w, "bellbox", VEC(5, 5, 5), VEC(0, 5, 0));
+    auto music = IMusic::create_music(bell);
+    w.music_man.add_music(music);
+    w.model_scene.models[0]->set_event1(IBaseEvent::create_event(EVT_PLAY_MUSIC, music->get_id(), ""));
+    ASSERT_EQ(w.save_project(other, nullptr), 1);
+  }
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({other});
+  menufun::find_command(main_popup(0), ID_IMPORT_OBJECTS)->trigger();
+
+  std::vector<std::string> titles, captions;
+  lftest::when_modal<CDlgTapeLib>([&](CDlgTapeLib* d) {
+    QAbstractItemModel* m = d->GetList()->model();
+    for (int c = 0; c < m->columnCount(); ++c) titles.push_back(m->headerData(c, Qt::Horizontal).toString().toStdString());
+    if (d->GetList()->get_item_count() == 1) captions = d->GetList()->get_binded_data(0)->captions;
+    d->reject();
+  });
+  menufun::find_command(main_popup(7), ID_SOUND_LIBRARY)->trigger();
+  ASSERT_EQ(titles, (std::vector<std::string>{"文件", "大小", "时间", "位置"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"bell.wav", "0.040 M", "2.50", (dir.path() / "sounds").string() + "/"}));
+  // Each column's title stands in the help's row; the row says the time is
+  // in seconds.
+  for (std::size_t c = 1; c < titles.size(); ++c) EXPECT_NE(said.find(titles[c]), std::string::npos) << titles[c];
+  EXPECT_NE(said.find("秒"), std::string::npos) << said;
 }
 
 }  // namespace

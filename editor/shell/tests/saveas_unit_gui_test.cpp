@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "render/material/material.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
+#include "testsupport/drawntext.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -120,8 +124,10 @@ TEST_F(SaveAsDialog, SavingWithCopiesPutsTexturesBesideTheScene) {
   const fs::path hall = dir.path() / "s" / "hall.lfd";
   fs::create_directories(hall.parent_path());
   dialogs.accept({hall.string()});
-  std::string shown_path;
+  std::string shown_path, example;
   studiotest::when_modal<CDlgSaveAs>([&](CDlgSaveAs* d) {
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text().startsWith(QStringLiteral("默认资源目录示例"))) example = l->text().toStdString();
     click(d, CDlgSaveAs::IDC_BROWSE);
     shown_path = ctl<QLineEdit>(d, CDlgSaveAs::IDC_PATH)->text().toStdString();
     click(d, CDlgSaveAs::IDC_COPY_ON);
@@ -131,8 +137,36 @@ TEST_F(SaveAsDialog, SavingWithCopiesPutsTexturesBesideTheScene) {
   ASSERT_EQ(cmds.OnFileSaveAs(), 1);
   EXPECT_EQ(shown_path, hall.string());
   EXPECT_TRUE(fs::exists(dir.path() / "s" / "hall_textures" / "brick.bmp"));
+  // The dialog's example names the folder this save made: its scene
+  // "abc.lfd" and folder "abc..." read with "hall" for "abc".
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(example, m, std::regex("场景文件为 (\\S+)\\.lfd，那么默认资源目录为 (\\S+)$"))) << example;
+  const std::string stem = m[1], folder = m[2];
+  ASSERT_EQ(folder.rfind(stem, 0), 0u) << example;
+  EXPECT_TRUE(fs::is_directory(dir.path() / "s" / ("hall" + folder.substr(stem.size())))) << example;
   EXPECT_EQ(host.world.get_project_filename(), hall.string());
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+}
+
+// Every sentence of the dialog reads as one text, with no run of blanks
+// inside it, and is drawn whole.
+TEST_F(SaveAsDialog, ItsSentencesHoldNoGapsAndShowWhole) {
+  CDlgSaveAs dlg;
+  dlg.show();
+  ASSERT_TRUE(lftest::wait_until([&] { return dlg.isVisible(); }));
+  const QRegularExpression gap(QStringLiteral("\\s{2,}|\u3000"));
+  int sentences = 0;
+  for (QLabel* l : dlg.findChildren<QLabel*>()) {
+    if (l->text().isEmpty()) continue;  // the icon
+    SCOPED_TRACE(l->text().toStdString());
+    ++sentences;
+    EXPECT_FALSE(l->text().contains(gap));
+    QString drawn;
+    for (const lftest::DrawnRun& r : lftest::drawn_runs(l)) drawn += r.text;
+    drawn.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_EQ(drawn.toStdString(), QString(l->text()).remove(QRegularExpression(QStringLiteral("\\s"))).toStdString());
+  }
+  EXPECT_GT(sentences, 0);
 }
 
 TEST_F(SaveAsDialog, OkGivesTheTextureFolderOfThePath) {

@@ -3,14 +3,19 @@
 // the device's error, and the copy dialog's list in selection order.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
+#include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "editor/shell/dialogs/copydlg.h"
 #include "editor/shell/dialogs/tapelib.h"
@@ -68,21 +73,44 @@ class TapeLib : public lftest::TempEnvTest {
   std::string big, small;
 };
 
-TEST_F(TapeLib, ListsNameSizeAndFolderOfEverySound) {
+TEST_F(TapeLib, ListsNameSizeTimeAndFolderOfEverySound) {
+  // Besides the sounds: a text named like one, and a named pipe that
+  // nobody writes to (the list is filled without waiting on it).
+  const std::string notes = dir.write("notes.wav", "a shopping list, not a sound\n").string();
+  const std::string pipe = (dir.path() / "pipe.wav").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  w.music_man.add_music(IMusic::create_music(notes));
+  w.music_man.add_music(IMusic::create_music(pipe));
+  // A user whose numbers take a decimal comma still reads the list's with
+  // a point.
+  const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) std::printf("[ NOTE ] no German locale here\n");
   CDlgTapeLib dlg(&w, nullptr, 1);
+  std::setlocale(LC_NUMERIC, numeric.c_str());
   dlg.show();
   CMusicListCtrl* list = dlg.GetList();
-  ASSERT_EQ(list->get_item_count(), 3);
+  ASSERT_EQ(list->get_item_count(), 5);
   const std::string snd = (dir.path() / "snd").string() + "/", top = dir.path().string() + "/";
-  const std::vector<std::vector<std::string>> want = {
-      {"big.wav", "1.500 M", "", snd}, {"gone.mp3", "0.000 M", "", top}, {"small.wav", "0.008 M", "", top}};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(list->get_binded_data(i)->captions, want[std::size_t(i)]) << i;
+  // The times in seconds: 749,978 and 4,000 frames at 8,000 a second.
+  const std::vector<std::vector<std::string>> want = {{"big.wav", "1.500 M", "93.75", snd},
+                                                      {"gone.mp3", "0.000 M", "", top},
+                                                      {"small.wav", "0.008 M", "0.50", top},
+                                                      {"notes.wav", "0.000 M", "", top},
+                                                      {"pipe.wav", "0.000 M", "", top}};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list->get_binded_data(i)->captions, want[std::size_t(i)]) << i;
+  // A click on 时间 sorts by the number of seconds, those without one first.
+  QHeaderView* header = list->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+  std::vector<std::string> order;
+  for (int i = 0; i < 5; ++i) order.push_back(list->get_binded_data(i)->captions.at(0));
+  EXPECT_EQ(order, (std::vector<std::string>{"gone.mp3", "notes.wav", "pipe.wav", "small.wav", "big.wav"}));
   EXPECT_TRUE(ctl<QPushButton>(&dlg, 1)->isEnabled());
 
   // OK without a row says to pick one; with one it chooses it.
   ctl<QPushButton>(&dlg, 1)->click();
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"请选择一个声音文件!"});
-  list->select_item(2, 1);
+  list->select_item(3, 1);
   ctl<QPushButton>(&dlg, 1)->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.GetChosen(), w.music_man.get_musics()[2].get());

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "testsupport/deadlines.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -246,6 +248,31 @@ TEST_F(SuperEditTest, SliderDragIsOneContinuousChange) {
   EXPECT_EQ(rec.log, "bce");
   EXPECT_FLOAT_EQ(field.get_pos(), 0.0f);
   EXPECT_EQ(rec.wrong_sender, 0);
+}
+
+// The wheel steps a field only while it has the focus: a click on its
+// strip chooses it as a click into its text does.
+TEST(SuperEditFocus, AClickOnTheStripGivesTheFieldTheFocus) {
+  QWidget window;
+  auto* row = new QHBoxLayout(&window);
+  auto* other = new QLineEdit;
+  auto* field = new CSuperEdit;
+  row->addWidget(other);
+  row->addWidget(field);
+  field->enable_ver_slider(true);
+  window.show();
+  ASSERT_TRUE(lftest::wait_until([&] {
+    if (QApplication::activeWindow() == &window && other->hasFocus()) return true;
+    window.activateWindow();
+    other->setFocus();
+    return false;
+  }));
+  QWidget* strip = field->childAt(field->width() - 4, field->height() / 2);
+  ASSERT_NE(strip, nullptr);
+  const QPoint upper(strip->width() / 2, 3);
+  mouse(strip, QEvent::MouseButtonPress, upper, Qt::LeftButton);
+  mouse(strip, QEvent::MouseButtonRelease, upper, Qt::NoButton);
+  EXPECT_TRUE(field->hasFocus());
 }
 
 // A step taken while a number is typed but not entered starts from the
