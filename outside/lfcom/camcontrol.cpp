@@ -230,14 +230,26 @@ void CCamControl::begin_drag(Drag d, IPoint pt) {
   m_drag = d;
   m_press = m_last = pt;
   m_moved = false;
-  if (get_view()) m_before = view_camera();
+  m_before.clear();
+  // The drag moves the view's camera, or every shown view's.
+  if (ICamObj* obj = view_cam_obj()) m_before.emplace_back(obj, obj->cam);
+  if (action_of(d) == MODE_DOLLY_ALL && m_world)
+    for (CVport* v : m_world->shown_views)
+      if (ICamObj* obj = v ? v->get_def_cam_obj().get() : nullptr; obj && obj != view_cam_obj())
+        m_before.emplace_back(obj, obj->cam);
   recal_rotate_center();
 }
 
 long CCamControl::end_drag() {
   const bool moved = m_moved;
   m_drag = DRAG_NONE;
-  if (moved && m_world) m_world->record_view_angle(view_cam_obj(), m_before);
+  if (moved && m_world) {
+    // One step of the history, whichever cameras moved.
+    m_world->vport_undo_man.begin_operation("视角调整");
+    for (const auto& [obj, before] : m_before) m_world->record_view_angle(obj.get(), before);
+    m_world->vport_undo_man.end_operation();
+  }
+  m_before.clear();
   return 0;
 }
 

@@ -339,3 +339,40 @@ TEST_F(CamTool, LookingAroundStopsShortOfThePoles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag that moves every shown view's camera records them all in one step
+// of the view-angle history, and marks the scene changed for the placed
+// camera one of them looks through (the views' own cameras are no part of
+// the scene). Undoing the step brings both back and marks it again.
+TEST_F(CamTool, ADragInEveryViewRecordsEachCameraItMoved) {
+  CVport* other = w.layout.get(2);
+  other->update_aera_for_client_size(400, 300);
+  CCamera c;
+  c.set_view_params(VEC(0, 0, -300), VEC(0, 0, 0), VEC(0, 1, 0));
+  auto placed = ICamObj::create_simple(&w, "placed", c);
+  w.cam_scene.cams.push_back(placed);
+  other->set_cam_obj(placed);
+  w.shown_views = {vp, other};
+  const VEC own_eye = vp->get_camera().get_eye_pos(), placed_eye = placed->cam.get_eye_pos();
+  ASSERT_EQ(w.is_project_need_save(), 0);
+
+  CCamControl tool(&w, vp, CCamControl::MODE_DOLLY_ALL, 0);
+  tool.v_on_lbutton_down(MK_LBUTTON, IPoint(100, 100));
+  EXPECT_EQ(tool.v_on_mouse_move(MK_LBUTTON, IPoint(100, 60)), 2);
+  tool.v_on_lbutton_up(0, IPoint(100, 60));
+  EXPECT_FALSE(vp->get_camera().get_eye_pos().is_coincide(own_eye, 1e-3f));
+  EXPECT_FALSE(placed->cam.get_eye_pos().is_coincide(placed_eye, 1e-3f));
+  EXPECT_EQ(w.vport_undo_man.can_undo(), 1);
+  EXPECT_EQ(w.is_project_need_save(), 1);
+
+  w.cam_scene.clear_modify_flag();  // as a save leaves it
+  ASSERT_EQ(w.is_project_need_save(), 0);
+  w.api_vport_undo_redo(1);
+  EXPECT_TRUE(vp->get_camera().get_eye_pos().is_coincide(own_eye, 1e-3f));
+  EXPECT_TRUE(placed->cam.get_eye_pos().is_coincide(placed_eye, 1e-3f));
+  EXPECT_EQ(w.is_project_need_save(), 1);
+}
+
+}  // namespace
