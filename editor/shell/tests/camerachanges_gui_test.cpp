@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/tests/studiotest.h"
@@ -27,6 +28,19 @@
 namespace {
 
 constexpr const char* kSaveQuestion = "是否保存当前工程?";
+
+using Cam = const ICamObj&;
+// A change made through a placed camera: the camera looked through, what the
+// user does, how the camera shows it was done (from a copy of it before),
+// and whether the editor is then closed by 退出 (else a new scene is begun
+// with Ctrl+N).
+struct Change {
+  const char* name;
+  const char* camera;
+  std::function<void(CChildView*)> act;
+  std::function<bool(Cam before, Cam now)> done;
+  bool by_exit;
+};
 
 class CameraChanges : public studiotest::EditorTest {
  protected:
@@ -66,70 +80,15 @@ class CameraChanges : public studiotest::EditorTest {
         << "the drag did not move the camera";
   }
 
+  void check_each(const std::vector<Change>& changes);
+
   std::string scene_;
 };
 
-TEST_F(CameraChanges, EveryChangeOfAPlacedCameraAsksToSaveOnNewAndExit) {
-  using Cam = const ICamObj&;
-  struct Case {
-    const char* name;
-    const char* camera;  // looked through; null: the view's own camera
-    std::function<void(CChildView*)> act;
-    std::function<bool(Cam before, Cam now)> done;
-    bool by_exit;  // closed by 退出, else by Ctrl+N
-  };
-  const auto moved = [](Cam a, Cam b) { return !a.cam.get_eye_pos().is_coincide(b.cam.get_eye_pos(), 1e-3f); };
-  const auto turned = [](Cam a, Cam b) { return !a.cam.is_equal(b.cam); };
-  const auto own_speed = [](Cam a, Cam b) { return b.auto_speed == 0 && b.speed != a.speed; };
-  const auto wider = [](Cam a, Cam b) { return b.cam.get_fov() > a.cam.get_fov() + 1e-4f; };
-  const auto narrower = [](Cam a, Cam b) { return b.cam.get_fov() < a.cam.get_fov() - 1e-4f; };
-  const auto recorded = [](Cam, Cam) { return true; };  // a drag waits for its own step
-  const Case cases[] = {
-      {"= (faster)", "Camera1", [](CChildView*) { studiotest::type_key(XK_equal, Qt::Key_Equal); }, own_speed, false},
-      {"- (slower)", "Camera2", [](CChildView*) { studiotest::type_key(XK_minus, Qt::Key_Minus); }, own_speed, true},
-      {"Shift+= (wider)", "Camera1", [](CChildView*) { type_with(XK_Shift_L, XK_equal, Qt::Key_Plus); }, wider, true},
-      {"Shift+- (narrower)", "Camera2", [](CChildView*) { type_with(XK_Shift_L, XK_minus, Qt::Key_Underscore); },
-       narrower, false},
-      {"walking (W held)", "Camera1",
-       [](CChildView*) {
-         const VEC eye = g_world->get_active_view()->get_camera().get_eye_pos();
-         lftest::HeldKey w(XK_w);
-         EXPECT_TRUE(studiotest::spin_until(
-             [&]() { return !g_world->get_active_view()->get_camera().get_eye_pos().is_coincide(eye, 1e-3f); }))
-             << "the walk key did not move the camera";
-       },
-       moved, false},
-      {"walking round the reference (Right held)", "Camera2",
-       [](CChildView*) {
-         const VEC eye = g_world->get_active_view()->get_camera().get_eye_pos();
-         lftest::HeldKey right(XK_Right);
-         EXPECT_TRUE(studiotest::spin_until(
-             [&]() { return !g_world->get_active_view()->get_camera().get_eye_pos().is_coincide(eye, 1e-3f); }))
-             << "the turn key did not move the camera";
-       },
-       moved, true},
-      {"orbiting (left drag)", "Camera2", [](CChildView* v) { drag_in(v, 1); }, recorded, true},
-      {"looking about (left drag)", "Camera1", [](CChildView* v) { drag_in(v, 1); }, recorded, false},
-      {"panning (middle drag)", "Camera1", [](CChildView* v) { drag_in(v, 2); }, recorded, true},
-      {"the wheel", "Camera2",
-       [](CChildView* v) {
-         QWindow* w = v->get_present_window();
-         ASSERT_TRUE(lftest::move_pointer(w->winId(), w->width() / 2, w->height() / 2) && lftest::click_pointer(4));
-       },
-       moved, false},
-      {"Z (framing the scene)", "Camera1", [](CChildView*) { studiotest::type_key(XK_z, Qt::Key_Z); }, turned, true},
-      {"上一视角 after a save", "Camera2",
-       [](CChildView* v) {
-         drag_in(v, 1);
-         type_with(XK_Control_L, XK_s, Qt::Key_S);
-         ASSERT_TRUE(studiotest::spin_until([]() { return g_world->is_project_need_save() == 0; })) << "not saved";
-         QAction* back = menu_action(1, "上一视角");
-         ASSERT_NE(back, nullptr);
-         back->trigger();
-       },
-       [](Cam a, Cam b) { return a.cam.is_equal(b.cam) != 0; }, false},  // back where it stood before the drag
-  };
-  for (const Case& c : cases) {
+// Each change in an editor started on the demo, then the close: the save
+// question comes, once.
+void CameraChanges::check_each(const std::vector<Change>& changes) {
+  for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
     lftest::MessageBoxRecorder boxes;
     ASSERT_TRUE(start({scene_}));
@@ -162,6 +121,63 @@ TEST_F(CameraChanges, EveryChangeOfAPlacedCameraAsksToSaveOnNewAndExit) {
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{kSaveQuestion});
     finish();
   }
+}
+
+bool moved(Cam a, Cam b) { return !a.cam.get_eye_pos().is_coincide(b.cam.get_eye_pos(), 1e-3f); }
+
+// A key held in the view until the camera has moved.
+void hold_until_moved(unsigned long keysym) {
+  const VEC eye = g_world->get_active_view()->get_camera().get_eye_pos();
+  lftest::HeldKey held(keysym);
+  EXPECT_TRUE(studiotest::spin_until(
+      [&]() { return !g_world->get_active_view()->get_camera().get_eye_pos().is_coincide(eye, 1e-3f); }))
+      << "the key did not move the camera";
+}
+
+TEST_F(CameraChanges, KeysInAViewThroughAPlacedCameraAskToSaveOnNewAndExit) {
+  const auto own_speed = [](Cam a, Cam b) { return b.auto_speed == 0 && b.speed != a.speed; };
+  const auto wider = [](Cam a, Cam b) { return b.cam.get_fov() > a.cam.get_fov() + 1e-4f; };
+  const auto narrower = [](Cam a, Cam b) { return b.cam.get_fov() < a.cam.get_fov() - 1e-4f; };
+  check_each({
+      {"= (faster)", "Camera1", [](CChildView*) { studiotest::type_key(XK_equal, Qt::Key_Equal); }, own_speed, false},
+      {"- (slower)", "Camera2", [](CChildView*) { studiotest::type_key(XK_minus, Qt::Key_Minus); }, own_speed, true},
+      {"Shift+= (wider)", "Camera1", [](CChildView*) { type_with(XK_Shift_L, XK_equal, Qt::Key_Plus); }, wider, true},
+      {"Shift+- (narrower)", "Camera2", [](CChildView*) { type_with(XK_Shift_L, XK_minus, Qt::Key_Underscore); },
+       narrower, false},
+      {"walking (W held)", "Camera1", [](CChildView*) { hold_until_moved(XK_w); }, moved, false},
+      {"walking round the reference (Right held)", "Camera2", [](CChildView*) { hold_until_moved(XK_Right); }, moved,
+       true},
+      {"Z (framing the scene)", "Camera1", [](CChildView*) { studiotest::type_key(XK_z, Qt::Key_Z); },
+       [](Cam a, Cam b) { return !a.cam.is_equal(b.cam); }, true},
+  });
+}
+
+TEST_F(CameraChanges, ThePointerInAViewThroughAPlacedCameraAsksToSaveOnNewAndExit) {
+  const auto recorded = [](Cam, Cam) { return true; };  // a drag waits for its own step
+  check_each({
+      {"orbiting (left drag)", "Camera2", [](CChildView* v) { drag_in(v, 1); }, recorded, true},
+      {"looking about (left drag)", "Camera1", [](CChildView* v) { drag_in(v, 1); }, recorded, false},
+      {"panning (middle drag)", "Camera1", [](CChildView* v) { drag_in(v, 2); }, recorded, true},
+      {"the wheel", "Camera2",
+       [](CChildView* v) {
+         QWindow* w = v->get_present_window();
+         ASSERT_TRUE(lftest::move_pointer(w->winId(), w->width() / 2, w->height() / 2) && lftest::click_pointer(4));
+       },
+       moved, false},
+      // Back where it stood before the drag, after the scene was saved.
+      {"上一视角 after a save", "Camera2",
+       [](CChildView* v) {
+         drag_in(v, 1);
+         QAction* save = menu_action(0, "保存(&S)\tCtrl+S");
+         ASSERT_NE(save, nullptr);
+         save->trigger();
+         ASSERT_EQ(g_world->is_project_need_save(), 0) << "not saved";
+         QAction* back = menu_action(1, "上一视角");
+         ASSERT_NE(back, nullptr);
+         back->trigger();
+       },
+       [](Cam a, Cam b) { return a.cam.is_equal(b.cam) != 0; }, true},
+  });
 }
 
 // Moving the view's own camera (orbiting it, its speed and view angle keys)
