@@ -33,4 +33,19 @@ ColourPatch find_colour(const QImage& img, const std::function<bool(QRgb)>& is) 
   return out;
 }
 
+int columns_sky_below_ground(const QImage& img, const std::function<bool(QRgb)>& sky,
+                             const std::function<bool(QRgb)>& ground, int slack) {
+  int columns = 0;
+  for (int x = 0; x < img.width(); ++x) {
+    int highest_ground = img.height(), lowest_sky = -1;
+    for (int y = 0; y < img.height(); ++y) {
+      const QRgb p = img.pixel(x, y);
+      if (ground(p)) highest_ground = std::min(highest_ground, y);
+      if (sky(p)) lowest_sky = y;
+    }
+    columns += lowest_sky > highest_ground + slack;
+  }
+  return columns;
+}
+
 }  // namespace lftest

@@ -49,4 +49,11 @@ struct ColourPatch {
 };
 ColourPatch find_colour(const QImage& img, const std::function<bool(QRgb)>& is);
 
+// How many columns of a picture show a pixel that passes `sky` lower down
+// than one that passes `ground`, by more than `slack` rows: an upright view
+// of a wide ground shows the sky above it only, one turned over shows it
+// below.
+int columns_sky_below_ground(const QImage& img, const std::function<bool(QRgb)>& sky,
+                             const std::function<bool(QRgb)>& ground, int slack = 2);
+
 }  // namespace lftest

@@ -470,16 +470,6 @@ void CBaseWorld::api_switch_ground() { show_ground = !show_ground; }
 namespace {
 // 2 toggles, other values set on (nonzero) or off.
 void switch_flag(int& flag, int how) { flag = how == 2 ? !flag : (how ? 1 : 0); }
-
-// A camera of the scene changed a setting it is saved with (a preview's copy
-// of one is not saved).
-void camera_setting_changed(CCamScene& scene, const ICamObj* cam) {
-  for (const auto& c : scene.cams)
-    if (c == cam) {
-      scene.add_modify_flag(2);
-      return;
-    }
-}
 }  // namespace
 
 // Gravity and collision are settings of the walking camera the active view
@@ -498,7 +488,7 @@ void CBaseWorld::api_switch_gravity(int how) {
   // A camera that walks collides, as choosing "walk" on its page says.
   if (cam->walking) cam->collision = 1;
   // Both are saved with the camera.
-  if (cam->walking != walking || cam->collision != collision) camera_setting_changed(cam_scene, cam);
+  if (cam->walking != walking || cam->collision != collision) camera_changed(cam);
 }
 
 void CBaseWorld::api_switch_collide(int how) {
@@ -510,7 +500,7 @@ void CBaseWorld::api_switch_collide(int how) {
   if (cam->get_cam_type() != CAM_WALK) return;
   const int collision = cam->collision;
   switch_flag(cam->collision, how);
-  if (cam->collision != collision) camera_setting_changed(cam_scene, cam);
+  if (cam->collision != collision) camera_changed(cam);
 }
 
 int CBaseWorld::api_sel_objs(int how) {

@@ -189,9 +189,15 @@ class CBaseWorld {
   // The view (null: every shown view) frames the selection (or the scene).
   void api_best_view_sels(CVport* vp);
   // Records a change of a view's camera object (its camera before) in the
-  // view-angle undo manager, as one operation "视角调整". The camera moves
-  // of a run are the run's own and are not recorded.
+  // view-angle undo manager, as one operation "视角调整" (a caller that
+  // moves several views brackets the calls in one operation); a placed
+  // camera's change, and its undo and redo, mark the scene changed. The
+  // camera moves of a run are the run's own and are not recorded.
   void record_view_angle(ICamObj* obj, const CCamera& before);
+  // A camera changed something the save writes of it: when it is a placed
+  // camera of the scene, the camera scene is marked changed. A view's own
+  // camera and a run's copy of a camera are no part of the scene.
+  void camera_changed(const ICamObj* cam);
   // The automatic settings of the camera object view vp looks through, as
   // they stand now: with auto_near and auto_far its clipping planes reach
   // just what the view draws (the models that show, and in a view with

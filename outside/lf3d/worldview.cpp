@@ -11,18 +11,24 @@
 
 namespace {
 
-// A change of one camera object's camera, for the view-angle history.
+// A change of one camera object's camera, for the view-angle history. A
+// placed camera's change marks the scene changed whichever way it goes.
 class CViewAngleCmd : public CCmd {
  public:
-  CViewAngleCmd(ICamObj* obj, const CCamera& before, const CCamera& after)
-      : m_obj(obj), m_before(before), m_after(after) {}
+  CViewAngleCmd(CBaseWorld* world, ICamObj* obj, const CCamera& before, const CCamera& after)
+      : m_world(world), m_obj(obj), m_before(before), m_after(after) {}
   int do_cmd() override {
     m_obj->cam = m_after;
+    m_world->camera_changed(m_obj);
     return 1;
   }
-  void undo_cmd() override { m_obj->cam = m_before; }
+  void undo_cmd() override {
+    m_obj->cam = m_before;
+    m_world->camera_changed(m_obj);
+  }
 
  private:
+  CBaseWorld* m_world;
   CMyComPtr<ICamObj> m_obj;
   CCamera m_before, m_after;
 };
@@ -156,8 +162,18 @@ int CBaseWorld::ray_hit_models(const CRay& ray, float& t, IModel** hit) {
 void CBaseWorld::record_view_angle(ICamObj* obj, const CCamera& before) {
   if (!obj || obj->cam.is_equal(before) || run_time) return;
   vport_undo_man.begin_operation("视角调整");
-  vport_undo_man.do_command(new CViewAngleCmd(obj, before, obj->cam), 0);
+  vport_undo_man.do_command(new CViewAngleCmd(this, obj, before, obj->cam), 0);
   vport_undo_man.end_operation();
+  camera_changed(obj);
+}
+
+void CBaseWorld::camera_changed(const ICamObj* cam) {
+  if (!cam || run_time) return;
+  for (const auto& c : cam_scene.cams)
+    if (c == cam) {
+      cam_scene.add_modify_flag(SCENE_CAM);
+      return;
+    }
 }
 
 void CBaseWorld::api_set_def_cam(int position) {
@@ -209,9 +225,12 @@ void CBaseWorld::api_adjust_cam_spd(int faster, float factor) {
   // From the speed it moves at now, automatic or its own; a speed set by
   // hand is no longer automatic.
   const float now = get_cam_speed(obj);
+  const float speed = obj->speed;
+  const int automatic = obj->auto_speed;
   obj->speed = faster ? now * factor : now / factor;
   obj->speed = std::min(std::max(obj->speed, 0.001f), 1.0e7f);
   obj->auto_speed = 0;
+  if (obj->speed != speed || obj->auto_speed != automatic) camera_changed(obj);
 }
 
 void CBaseWorld::api_adjust_view_angle(int wider, float factor) {
@@ -412,12 +431,18 @@ void CBaseWorld::frame_move(CTimer* timer) {
       ICamObj* obj = active_view->get_def_cam_obj();
       const float step = get_cam_speed(obj) * static_cast<float>(ms) * 0.001f;
       const float turn_step = 1.5707964f * static_cast<float>(ms) * 0.001f;  // 90 degrees a second
+      const CCamera before = obj->cam;
       VEC center;
       if (get_orbit_center(obj, center))
         orbit_by_keys(obj, center, step, turn_step);
       else
         walk_by_keys(obj, step, turn_step);
       obj->keep_min_height();
+      // Walking through a placed camera moves it where the save writes it.
+      const CCamera& now = obj->cam;
+      if (now.get_eye_pos() != before.get_eye_pos() || now.get_target_pos() != before.get_target_pos() ||
+          now.get_up_vec(false) != before.get_up_vec(false))
+        camera_changed(obj);
       ++walk_frames;
     }
   }

@@ -14,6 +14,11 @@ namespace {
 
 constexpr float kRadPerPixel = 0.01f;
 constexpr int kClickSlop = 3;  // pixels a click may move and stay a click
+constexpr float kPi = 3.14159265f;
+// The steepest a camera looks, and the nearest an orbit takes the eye to
+// straight above or below its centre: the sine of about 87.4 degrees.
+constexpr float kSteepest = 0.999f;
+const VEC kUp(0.0f, 1.0f, 0.0f);
 
 VEC true_up(const CCamera& cam) {
   const VEC f = cam.get_forward_dir(true);
@@ -22,6 +27,66 @@ VEC true_up(const CCamera& cam) {
   if (u.lensq() < 1e-12f) return VEC(0.0f, 1.0f, 0.0f);
   u.normalize_self();
   return u;
+}
+
+// A camera looking up or down, or its eye going up or down round a centre:
+// a turn about a level axis across the view. Every vector's part across
+// the axis turns by the same angle, so how far each may turn before it
+// passes straight up or down is known before the turn, however long the
+// step: a fast drag arrives as one step, and a limit checked only where the
+// step ends lets the view swing over the pole and come down upside down.
+class LevelTurn {
+ public:
+  // f the camera's forward direction, u its up vector.
+  LevelTurn(const VEC& f, const VEC& u) {
+    // The level way the view faces. Looking straight down it faces the way
+    // the picture's top shows; straight up, the way its bottom shows: a
+    // turn from there keeps the picture's right where it was.
+    VEC level(f.x, 0.0f, f.z);
+    if (level.lensq() < 1e-10f * f.lensq()) level = VEC(u.x, 0.0f, u.z) * (f.y < 0.0f ? 1.0f : -1.0f);
+    if (level.lensq() < 1e-20f) level = VEC(0.0f, 0.0f, 1.0f);
+    m_level = level.get_normalize();
+    m_axis = kUp.cross(m_level);
+    // The sense of a turn by a positive angle, measured once.
+    m_sign = m_level.get_normal_transf(MAT::get_rotation_axis(m_axis, 0.1f)).y >= 0.0f ? 1.0f : -1.0f;
+  }
+  const VEC& axis() const { return m_axis; }
+  // Narrows [lo, hi] (the angles the turn may take) so that v goes no
+  // nearer than kSteepest to straight up or down. behind: v is an eye's
+  // place from its centre, which lies behind the centre as the view faces
+  // when it stands right above or below it. A v already steeper may only
+  // turn back towards the level; a v along the axis does not turn.
+  void keep_off_poles(const VEC& v, bool behind, float& lo, float& hi) const {
+    const float along = v.dot(m_level), up = v.y;
+    if (along * along + up * up <= 1e-10f * v.lensq() || v.lensq() < 1e-20f) return;
+    const float eps = 1e-5f * v.len();
+    const float side = along > eps ? 1.0f : along < -eps ? -1.0f : behind ? -1.0f : 1.0f;
+    const float elevation = std::atan2(up, side * along);
+    const float limit = std::asin(kSteepest);
+    // Turning by an angle a changes the elevation by side * m_sign * a.
+    const float down = std::min(-limit - elevation, 0.0f), upward = std::max(limit - elevation, 0.0f);
+    if (side * m_sign > 0.0f) {
+      lo = std::max(lo, down);
+      hi = std::min(hi, upward);
+    } else {
+      lo = std::max(lo, -upward);
+      hi = std::min(hi, -down);
+    }
+  }
+
+ private:
+  VEC m_level;
+  VEC m_axis;
+  float m_sign = 1.0f;
+};
+
+// The up vector that keeps the horizon level for a camera looking along f
+// (not straight up or down; else u stays): the picture is never turned
+// over or tilted by a move.
+VEC level_up(const VEC& f, const VEC& u) {
+  const VEC n = f.get_normalize();
+  if (!(std::fabs(n.y) < 0.99999f)) return u;
+  return (kUp - n * n.y).get_normalize();
 }
 
 }  // namespace
@@ -75,60 +140,58 @@ void CCamControl::update_ui(int flags) { CMouseTool::update_ui(flags); }
 // ---------------------------------------------------------------- moves
 
 void CCamControl::orbit(CCamera& cam, float dx, float dy) {
-  const VEC eye = cam.get_eye_pos(), target = cam.get_target_pos();
-  const VEC up = cam.get_up_vec(false);
-  const MAT yaw = MAT::get_rotation_matrix(get_rotate_center(), VEC(0.0f, 1.0f, 0.0f), dx * kRadPerPixel);
-  VEC e = eye.get_vertex_transf(yaw), t = target.get_vertex_transf(yaw), u = up.get_normal_transf(yaw);
-  // Pitch about the camera's right axis, unless it would turn the view over
-  // the pole.
-  VEC right = u.cross(t - e);
-  if (right.lensq() > 1e-12f && dy != 0.0f) {
-    // Nor below an orbiting camera's minimum height.
+  const VEC centre = get_rotate_center();
+  const MAT yaw = MAT::get_rotation_matrix(centre, kUp, dx * kRadPerPixel);
+  VEC e = cam.get_eye_pos().get_vertex_transf(yaw), t = cam.get_target_pos().get_vertex_transf(yaw);
+  VEC u = cam.get_up_vec(false).get_normal_transf(yaw);
+  if (dy != 0.0f) {
+    // Up and down about the centre, never over the pole, neither the view
+    // nor the eye going round the centre.
+    const LevelTurn turn(t - e, u);
+    float lo = -kPi, hi = kPi;
+    turn.keep_off_poles(t - e, false, lo, hi);
+    turn.keep_off_poles(e - centre, true, lo, hi);
+    float angle = std::min(std::max(dy * kRadPerPixel, lo), hi);
+    // Nor below an orbiting camera's minimum height: a turn too far goes as
+    // far as it may. Within the pole's limits the eye's height changes one
+    // way along the turn.
     const ICamObj* obj = view_cam_obj();
-    auto allowed = [&](float angle, VEC& e2, VEC& t2) {
-      const MAT pitch = MAT::get_rotation_matrix(get_rotate_center(), right, angle);
-      e2 = e.get_vertex_transf(pitch);
-      t2 = t.get_vertex_transf(pitch);
-      const VEC f2 = (t2 - e2).get_normalize();
-      return std::fabs(f2.y) < 0.999f && (!obj || &obj->cam != &cam || obj->allows_eye_at(e2));
-    };
-    // A move too far (a fast drag comes as one long step) turns as far as
-    // it may.
-    const float angle = dy * kRadPerPixel;
-    float share = 1.0f;
-    VEC e2, t2;
-    if (!allowed(angle, e2, t2)) {
-      float lo = 0.0f, hi = 1.0f;
-      for (int i = 0; i < 16; ++i) {
-        const float mid = 0.5f * (lo + hi);
-        (allowed(angle * mid, e2, t2) ? lo : hi) = mid;
+    auto eye_after = [&](float a) { return e.get_vertex_transf(MAT::get_rotation_matrix(centre, turn.axis(), a)); };
+    if (angle != 0.0f && obj && &obj->cam == &cam && !obj->allows_eye_at(eye_after(angle))) {
+      float ok = 0.0f, bad = angle;
+      for (int i = 0; i < 20; ++i) {
+        const float mid = 0.5f * (ok + bad);
+        (obj->allows_eye_at(eye_after(mid)) ? ok : bad) = mid;
       }
-      share = lo;
+      angle = ok;
     }
-    if (share > 0.0f && allowed(angle * share, e2, t2)) {
-      e = e2;
-      t = t2;
-      u = u.get_normal_transf(MAT::get_rotation_matrix(get_rotate_center(), right, angle * share));
+    if (angle != 0.0f) {
+      const MAT pitch = MAT::get_rotation_matrix(centre, turn.axis(), angle);
+      e = e.get_vertex_transf(pitch);
+      t = t.get_vertex_transf(pitch);
+      u = u.get_normal_transf(pitch);
     }
   }
-  cam.set_view_params(e, t, u);
+  cam.set_view_params(e, t, level_up(t - e, u));
 }
 
 void CCamControl::look_around(CCamera& cam, float dx, float dy) {
   const VEC eye = cam.get_eye_pos();
-  const MAT yaw = MAT::get_rotation_axis(VEC(0.0f, 1.0f, 0.0f), dx * kRadPerPixel);
+  const MAT yaw = MAT::get_rotation_axis(kUp, dx * kRadPerPixel);
   VEC f = cam.get_forward_dir(false).get_normal_transf(yaw);
   VEC u = cam.get_up_vec(false).get_normal_transf(yaw);
-  const VEC right = u.cross(f);
-  if (right.lensq() > 1e-12f && dy != 0.0f) {
-    const MAT pitch = MAT::get_rotation_axis(right, dy * kRadPerPixel);
-    const VEC f2 = f.get_normal_transf(pitch);
-    if (std::fabs(f2.get_normalize().y) < 0.999f) {
-      f = f2;
+  if (dy != 0.0f) {
+    const LevelTurn turn(f, u);
+    float lo = -kPi, hi = kPi;
+    turn.keep_off_poles(f, false, lo, hi);
+    const float angle = std::min(std::max(dy * kRadPerPixel, lo), hi);
+    if (angle != 0.0f) {
+      const MAT pitch = MAT::get_rotation_axis(turn.axis(), angle);
+      f = f.get_normal_transf(pitch);
       u = u.get_normal_transf(pitch);
     }
   }
-  cam.set_view_params(eye, eye + f, u);
+  cam.set_view_params(eye, eye + f, level_up(f, u));
 }
 
 void CCamControl::pan(CCamera& cam, CBaseVport* view, float dx, float dy) {
@@ -167,14 +230,26 @@ void CCamControl::begin_drag(Drag d, IPoint pt) {
   m_drag = d;
   m_press = m_last = pt;
   m_moved = false;
-  if (get_view()) m_before = view_camera();
+  m_before.clear();
+  // The drag moves the view's camera, or every shown view's.
+  if (ICamObj* obj = view_cam_obj()) m_before.emplace_back(obj, obj->cam);
+  if (action_of(d) == MODE_DOLLY_ALL && m_world)
+    for (CVport* v : m_world->shown_views)
+      if (ICamObj* obj = v ? v->get_def_cam_obj().get() : nullptr; obj && obj != view_cam_obj())
+        m_before.emplace_back(obj, obj->cam);
   recal_rotate_center();
 }
 
 long CCamControl::end_drag() {
   const bool moved = m_moved;
   m_drag = DRAG_NONE;
-  if (moved && m_world) m_world->record_view_angle(view_cam_obj(), m_before);
+  if (moved && m_world) {
+    // One step of the history, whichever cameras moved.
+    m_world->vport_undo_man.begin_operation("视角调整");
+    for (const auto& [obj, before] : m_before) m_world->record_view_angle(obj.get(), before);
+    m_world->vport_undo_man.end_operation();
+  }
+  m_before.clear();
   return 0;
 }
 

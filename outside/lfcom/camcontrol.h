@@ -17,8 +17,11 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/math/vec.h"
+#include "outside/lf3d/camobj.h"
 #include "render/camera/camera.h"
 #include "render/rwnd/mousetool.h"
 
@@ -95,7 +98,8 @@ class CCamControl : public CMouseTool {
   IPoint m_last;
   bool m_moved = false;
   unsigned m_press_flags = 0;
-  CCamera m_before;  // the camera when the drag began
+  // The cameras the drag moves, as they were when it began.
+  std::vector<std::pair<CMyComPtr<ICamObj>, CCamera>> m_before;
 };
 
 // A mouse tool that hands the picked object to a callback: a click picks the

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QMenu>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/camobj.h"
 #include "outside/lf3d/model.h"
+#include "outside/lf3d/tests/demoscene.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
@@ -84,6 +86,34 @@ inline bool has_keyboard(QWidget* w) {
   });
 }
 
+// Notes a key anywhere in the program: its press (as a key or as the
+// shortcut check that may take it before any widget sees it) and its
+// release.
+struct KeySeen : QObject {
+  explicit KeySeen(int key) : key(key) { QCoreApplication::instance()->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride || t == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(e)->key() == key)
+      (t == QEvent::KeyRelease ? released : pressed) = true;
+    return false;
+  }
+  int key;
+  bool pressed = false, released = false;
+};
+
+// A key typed on the display's keyboard (the X key symbol; qt_key the key
+// the program gets, as Qt names it): pressed, and let go once the program
+// saw the press, as a hand lets it go.
+inline void type_key(unsigned long keysym, int qt_key) {
+  KeySeen key(qt_key);
+  {
+    lftest::HeldKey held(keysym);
+    ASSERT_TRUE(spin_until([&]() { return key.pressed; }, 30000)) << "the press did not come";
+  }
+  ASSERT_TRUE(spin_until([&]() { return key.released; }, 30000)) << "the release did not come";
+}
+
 // A box model of the world with those half sides, centred at `at`, for the
 // scenes the tests save and open.
 inline void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC& at) {
@@ -93,15 +123,9 @@ inline void add_box(CBaseWorld& w, const char* name, const VEC& half, const VEC&
   w.model_scene.models.push_back(m);
 }
 
-// A copy of the installed demo (scene, settings, script and textures) in
-// `folder`, made as a user's own scene would be; the scene's path.
-inline std::string copy_of_demo(const std::filesystem::path& folder) {
-  const std::string bin = filefun::get_module_path();
-  std::filesystem::create_directories(folder);
-  for (const char* f : {"demo.lfd", "demo.ini", "demo.script"}) std::filesystem::copy_file(bin + f, folder / f);
-  std::filesystem::copy(bin + "demo_textures", folder / "demo_textures", std::filesystem::copy_options::recursive);
-  return (folder / "demo.lfd").string();
-}
+// A copy of the installed demo in `folder`, made as a user's own scene
+// would be; the scene's path.
+using demoscene::copy_of_demo;
 
 // Saves a scene of one model "box01" (its box 20 wide, deep and high,
 // standing on the ground) as the file path; the path, "" when it could not

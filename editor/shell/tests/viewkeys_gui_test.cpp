@@ -77,21 +77,7 @@ class ViewKeysTest : public studiotest::EditorTest {
     return false;
   }
 
-  // Notes a key anywhere in the program: its press (as a key or as the
-  // shortcut check that may take it before any widget sees it) and its
-  // release.
-  struct KeySeen : QObject {
-    explicit KeySeen(int key) : key(key) { QCoreApplication::instance()->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override {
-      const QEvent::Type t = e->type();
-      if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride || t == QEvent::KeyRelease) &&
-          static_cast<QKeyEvent*>(e)->key() == key)
-        (t == QEvent::KeyRelease ? released : pressed) = true;
-      return false;
-    }
-    int key;
-    bool pressed = false, released = false;
-  };
+  using KeySeen = studiotest::KeySeen;
 
   lftest::MessageBoxRecorder boxes_;
   CChildView* view_ = nullptr;
@@ -689,16 +675,7 @@ TEST_F(ViewKeysTest, EscClosesAnOpenListOfTheCommandPanelAndKeepsTheSelection) {
   click_row(models->GetList(), 0);
   ASSERT_EQ(g_world->selection.size(), 1u);
 
-  // A key typed on the keyboard: pressed, and let go once the program saw
-  // the press.
-  const auto type = [](unsigned long keysym, Qt::Key qt_key) {
-    KeySeen key(qt_key);
-    {
-      lftest::HeldKey held(keysym);
-      ASSERT_TRUE(studiotest::spin_until([&]() { return key.pressed; }, 30000)) << "the press did not come";
-    }
-    ASSERT_TRUE(studiotest::spin_until([&]() { return key.released; }, 30000)) << "the release did not come";
-  };
+  const auto type = [](unsigned long keysym, Qt::Key qt_key) { studiotest::type_key(keysym, qt_key); };
   const auto esc = [&type]() { type(XK_Escape, Qt::Key_Escape); };
 
   // The mode list opened with a click, then Esc: the list is closed, the

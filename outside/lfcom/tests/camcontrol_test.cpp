@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "outside/lfcom/camcontrol.h"
@@ -211,6 +212,167 @@ TEST_F(CamTool, AnOrbitingCameraTurnsAboutItsReferenceAndStaysAboveItsMinimum) {
   cam->min_height = 80.0f;
   tool.v_on_mouse_wheel(0, 120, IPoint(200, 150));
   EXPECT_GE(cam->cam.get_eye_pos().y, 80.0f - 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// Drags up and down the screen, long ones in one step as a fast drag
+// arrives and short ones in many, about the scene's middle from cameras
+// that look into the scene, straight down and straight up, and about an
+// orbiting camera's reference from one that looks past it: the view never looks straighter
+// than 0.999 up or down, the eye never passes over (or under) the centre,
+// the picture is never turned over, tilted or spun, and an orbiting camera
+// keeps its minimum height. A long drag goes as far as the first of these
+// allows.
+TEST_F(CamTool, AnOrbitStopsShortOfThePolesWithThePictureUpright) {
+  auto tower = IModel::create_empty(&w, "tower");
+  tower->set_box(CBox(VEC(-20, 0, -20), VEC(20, 160, 20)));
+  tower->set_wts(MAT::get_pan_matrix(150, 0, 120));
+  w.model_scene.models.push_back(tower);
+  const VEC tower_centre(150, 80, 120);
+  auto placed = ICamObj::create_simple(&w, "orbit", CCamera());
+  placed->set_cam_type(nullptr, CAM_ORBIT);
+  placed->ref_obj = tower->get_id();
+  placed->min_height = 150.0f;
+  w.cam_scene.cams.push_back(placed);
+
+  struct Start {
+    const char* name;
+    bool orbiting;  // through the placed orbiting camera, else the view's own
+    VEC eye, target, up;
+  };
+  const Start starts[] = {
+      {"ahead of the scene", false, VEC(0, 60, -100), VEC(0, 0, 0), VEC(0, 1, 0)},
+      {"past the reference", true, VEC(380, 260, 300), VEC(0, 30, 0), VEC(0, 1, 0)},
+      {"straight down", false, VEC(0, 300, 0), VEC(0, 0, 0), VEC(0, 0, 1)},
+      {"straight up", false, VEC(0, -300, 0), VEC(0, 0, 0), VEC(0, 0, 1)},
+  };
+  struct Drag {
+    const char* name;
+    int steps, step;  // pixels down the screen each
+  };
+  const Drag drags[] = {{"down in one step", 1, 600}, {"up in one step", 1, -600},
+                        {"down in small steps", 80, 10}, {"up in small steps", 80, -10}};
+  for (const Start& s : starts) {
+    for (const Drag& d : drags) {
+      SCOPED_TRACE(std::string(s.name) + ", " + d.name);
+      if (s.orbiting) {
+        placed->cam.set_view_params(s.eye, s.target, s.up);
+        w.api_switch_cam(placed);
+      } else {
+        w.api_switch_cam(nullptr);
+        vp->get_camera().set_view_params(s.eye, s.target, s.up);
+      }
+      CCamControl tool(&w, vp, 1, 0);
+      const VEC centre = tool.get_rotate_center();
+      if (s.orbiting) {
+        ASSERT_TRUE(centre.is_coincide(tower_centre, 1e-3f));
+      }
+      const CCamera& cam = vp->get_camera();
+      const VEC right0 = cam.get_right_dir(true);
+      const VEC side0(s.eye.x - centre.x, 0.0f, s.eye.z - centre.z);
+      const float dist = (s.eye - centre).len();
+      const bool vertical = std::fabs(cam.get_forward_dir(true).y) > 0.9999f;
+      int y = 100;
+      tool.v_on_lbutton_down(MK_LBUTTON, IPoint(200, y));
+      tool.v_on_mouse_move(MK_LBUTTON, IPoint(200, y + (d.step > 0 ? 4 : -4)));  // past the click's slack
+      y += d.step > 0 ? 4 : -4;
+      for (int i = 0; i < d.steps; ++i) {
+        y += d.step;
+        tool.v_on_mouse_move(MK_LBUTTON, IPoint(200, y));
+        const VEC f = cam.get_forward_dir(true), r = cam.get_right_dir(true), e = cam.get_eye_pos();
+        const VEC up = f.cross(r).get_normalize();
+        ASSERT_TRUE((vertical && f.y * f.y > 0.9999f) || std::fabs(f.y) <= 0.999f + 1e-4f) << "looks along " << f.y;
+        // Upright: no roll, the picture's right where it was, its up upwards.
+        ASSERT_LT(std::fabs(r.y), 1e-3f) << i;
+        ASSERT_GT(r.dot(right0), 0.999f) << i;
+        if (f.y * f.y < 0.9999f) {
+          ASSERT_GT(up.y, 0.0f) << i;
+        }
+        // Round the centre at the same distance, on its own side of it.
+        ASSERT_NEAR((e - centre).len(), dist, dist * 1e-3f) << i;
+        if (side0.lensq() > 1.0f) {
+          ASSERT_GT(VEC(e.x - centre.x, 0.0f, e.z - centre.z).dot(side0), 0.0f) << i;
+        }
+        if (s.orbiting) {
+          ASSERT_GE(e.y, placed->min_height - 0.05f) << i;
+        }
+      }
+      tool.v_on_lbutton_up(0, IPoint(200, y));
+      // As far as the first limit: the view's steepness, the eye's over or
+      // under the centre, or the minimum height.
+      // The eye's steepness across the turn's axis (the picture's right).
+      const VEC f = cam.get_forward_dir(true), e = cam.get_eye_pos();
+      const VEC across = (e - centre) - right0 * (e - centre).dot(right0);
+      const float eye_steep = std::fabs(across.y) / across.len();
+      const bool at_min = s.orbiting && std::fabs(e.y - placed->min_height) < 0.05f;
+      const bool went = std::fabs(f.y) > 0.998f || eye_steep > 0.998f || at_min;
+      // From straight down (up) only a drag up (down) turns the view.
+      const bool stays = (s.eye.y > 0.0f) == (d.step > 0) && vertical;
+      EXPECT_TRUE(stays ? f.y * f.y > 0.9999f : went) << "forward " << f.y << ", eye " << eye_steep;
+    }
+  }
+}
+
+// Walking look turns about the eye: a drag of any length looks no
+// straighter than 0.999 up or down, upright.
+TEST_F(CamTool, LookingAroundStopsShortOfThePoles) {
+  w.create_proper_mt_from_active_view();
+  w.api_set_mt_rotate(1, 1);
+  auto* tool = dynamic_cast<CCamControl*>(w.get_mt());
+  ASSERT_TRUE(tool && tool->should_use_q3rotate());
+  for (const int step : {600, -600, 2000, -2000}) {
+    SCOPED_TRACE(step);
+    vp->get_camera().set_view_params(VEC(0, 0, -100), VEC(0, 0, 0), VEC(0, 1, 0));
+    tool->v_on_lbutton_down(MK_LBUTTON, IPoint(200, 100));
+    tool->v_on_mouse_move(MK_LBUTTON, IPoint(200, 100 + step));
+    tool->v_on_lbutton_up(0, IPoint(200, 100 + step));
+    const CCamera& cam = vp->get_camera();
+    const VEC f = cam.get_forward_dir(true), r = cam.get_right_dir(true);
+    EXPECT_NEAR(std::fabs(f.y), 0.999f, 1e-4f);
+    EXPECT_GT(f.cross(r).y, 0.0f);
+    EXPECT_GT(r.x, 0.999f);
+    EXPECT_TRUE(cam.get_eye_pos().is_coincide(VEC(0, 0, -100), 1e-3f));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A drag that moves every shown view's camera records them all in one step
+// of the view-angle history, and marks the scene changed for the placed
+// camera one of them looks through (the views' own cameras are no part of
+// the scene). Undoing the step brings both back and marks it again.
+TEST_F(CamTool, ADragInEveryViewRecordsEachCameraItMoved) {
+  CVport* other = w.layout.get(2);
+  other->update_aera_for_client_size(400, 300);
+  CCamera c;
+  c.set_view_params(VEC(0, 0, -300), VEC(0, 0, 0), VEC(0, 1, 0));
+  auto placed = ICamObj::create_simple(&w, "placed", c);
+  w.cam_scene.cams.push_back(placed);
+  other->set_cam_obj(placed);
+  w.shown_views = {vp, other};
+  const VEC own_eye = vp->get_camera().get_eye_pos(), placed_eye = placed->cam.get_eye_pos();
+  ASSERT_EQ(w.is_project_need_save(), 0);
+
+  CCamControl tool(&w, vp, CCamControl::MODE_DOLLY_ALL, 0);
+  tool.v_on_lbutton_down(MK_LBUTTON, IPoint(100, 100));
+  EXPECT_EQ(tool.v_on_mouse_move(MK_LBUTTON, IPoint(100, 60)), 2);
+  tool.v_on_lbutton_up(0, IPoint(100, 60));
+  EXPECT_FALSE(vp->get_camera().get_eye_pos().is_coincide(own_eye, 1e-3f));
+  EXPECT_FALSE(placed->cam.get_eye_pos().is_coincide(placed_eye, 1e-3f));
+  EXPECT_EQ(w.vport_undo_man.can_undo(), 1);
+  EXPECT_EQ(w.is_project_need_save(), 1);
+
+  w.cam_scene.clear_modify_flag();  // as a save leaves it
+  ASSERT_EQ(w.is_project_need_save(), 0);
+  w.api_vport_undo_redo(1);
+  EXPECT_TRUE(vp->get_camera().get_eye_pos().is_coincide(own_eye, 1e-3f));
+  EXPECT_TRUE(placed->cam.get_eye_pos().is_coincide(placed_eye, 1e-3f));
+  EXPECT_EQ(w.is_project_need_save(), 1);
 }
 
 }  // namespace

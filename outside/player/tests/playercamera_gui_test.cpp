@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "core/file/filefun.h"
+#include "outside/lf3d/tests/demoscene.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/meshgen.h"
 #include "platform/process/process.h"
@@ -87,11 +88,27 @@ class PlayerOrbit : public lftest::TempEnvTest {
   }
   // Starts the player and waits until it shows the house.
   bool start() {
+    return start_player("绕物", [&]() { return grab().size() == QSize(320, 240) && where(red).x() >= 0; });
+  }
+  // Starts the player on the scene and waits for its window of that title
+  // until it shows what `shown` looks for.
+  bool start_player(const std::string& title, const std::function<bool()>& shown) {
     thread_ = std::thread([this]() {
       result_ = platform::process::run(filefun::get_module_path() + "LFD-Player.exe", {scene_}, 120000);
     });
-    if (!lftest::wait_until([&]() { return (window_ = lftest::focus_window()).title == "绕物"; }, 30000)) return false;
-    return lftest::wait_until([&]() { return grab().size() == QSize(320, 240) && where(red).x() >= 0; });
+    if (!lftest::wait_until([&]() { return (window_ = lftest::focus_window()).title == title; }, 30000)) return false;
+    return lftest::wait_until(shown);
+  }
+  // The picture once it has changed from `before` and then stays as it is.
+  QImage settled_after(const QImage& before) {
+    QImage last = before;
+    lftest::wait_until([&]() {
+      const QImage now = grab();
+      const bool settled = lftest::share_alike(now, before, 12) < 0.9 && now == last;
+      last = now;
+      return settled;
+    });
+    return last;
   }
   QImage grab() {
     return QGuiApplication::primaryScreen()->grabWindow(window_.id).toImage().convertToFormat(QImage::Format_RGB32);
@@ -178,6 +195,18 @@ TEST_F(PlayerOrbit, ADragNeverTakesTheEyeBelowTheMinimumHeight) {
     thread_.join();
     EXPECT_TRUE(result_.exited && result_.exit_code == 0);
   }
+}
+
+// The demo's orbiting camera turned about the tower by long, fast drags:
+// down (the eye climbs towards the top and stops short of it), up (down to
+// its minimum height, the horizon in view) and down again. The picture is
+// never turned over: the ground stays below the sky, and shows.
+TEST_F(PlayerOrbit, LongDragsRoundTheDemosTowerKeepTheGroundBelow) {
+  scene_ = demoscene::orbiting_the_tower(dir.path() / "demo");
+  ASSERT_FALSE(scene_.empty());
+  ASSERT_TRUE(start_player("LFD 演示", [&]() { return demoscene::sky_and_ground(grab()).grass > 1000; }))
+      << "the player did not show the scene";
+  demoscene::drag_round_the_tower(window_.id, grab(), [&](const QImage& before) { return settled_after(before); });
 }
 
 }  // namespace
