@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -12,6 +13,7 @@
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <sstream>
@@ -74,11 +76,17 @@ QRectF visible_part(const QWidget* w) {
 }
 
 // The runs' text (those within `area`, when given) joined, and the first
-// run whose ink lies outside what can be seen of them.
+// run that reaches out of what can be seen of them.
 struct Drawn {
   QString text;
-  QString cut;
+  QString cut;  // with where it stands and the room it has
 };
+
+std::string rectf_text(const QRectF& r) {
+  std::ostringstream out;
+  out << r.left() << "," << r.top() << " to " << r.right() << "," << r.bottom();
+  return out.str();
+}
 
 Drawn drawn_in(QWidget* w, const QRectF& seen, const QRectF& area = QRectF()) {
   Drawn out;
@@ -88,7 +96,11 @@ Drawn drawn_in(QWidget* w, const QRectF& seen, const QRectF& area = QRectF()) {
     QRectF room = seen;
     if (!run.clip.isNull()) room &= run.clip;
     if (!area.isNull()) room &= area;
-    if (run.ink.left() < room.left() - 0.5 || run.ink.right() > room.right() + 1.5) out.cut = run.text;
+    // Across by the glyphs' ink, up and down by the font's line (a bar too
+    // low for its font cuts its text at the bottom).
+    if (run.ink.left() < room.left() - 0.5 || run.ink.right() > room.right() + 1.5 ||
+        run.box.top() < room.top() - 1.0 || run.box.bottom() > room.bottom() + 1.0)
+      out.cut = run.text + QString::fromStdString(" (" + rectf_text(run.box) + " in " + rectf_text(room) + ")");
   }
   out.text = out.text.trimmed();
   return out;
@@ -112,6 +124,35 @@ QLabel* shown_tip_label() {
     if (w->inherits("QTipLabel") && w->isVisible()) return static_cast<QLabel*>(w);
   return nullptr;
 }
+
+// The deepest shown part of the window that asks for more width than the
+// room: where a failure's width comes from.
+std::string wide_part(QWidget* window, int room) {
+  QWidget* widest = nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;
+    const int least = std::max(w->minimumWidth(), w->minimumSizeHint().width());
+    if (least > room && (!widest || widest->isAncestorOf(w))) widest = w;
+  }
+  if (!widest) return {};
+  std::ostringstream out;
+  out << " (" << widest->metaObject()->className() << " \"" << str(widest->objectName()) << "\" asks for "
+      << std::max(widest->minimumWidth(), widest->minimumSizeHint().width()) << ")";
+  return out.str();
+}
+
+// Counts the pointer's motions the toolkit takes, whichever widget they go
+// to, while it lives.
+class PointerSeen : public QObject {
+ public:
+  PointerSeen() { QCoreApplication::instance()->installEventFilter(this); }
+  ~PointerSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseMove) ++moves;
+    return false;
+  }
+  int moves = 0;
+};
 
 }  // namespace
 
@@ -147,7 +188,7 @@ WindowWidths window_widths(QWidget* window) {
   if (frame_rect.left() < w.room.left() || frame_rect.right() > w.room.right())
     out << " it stands at " << rect_text(frame_rect) << ", past the screen's " << rect_text(w.room) << ";";
   if (maximized && !w.maximized) out << " it is no longer maximised;";
-  if (!out.str().empty()) return ::testing::AssertionFailure() << "the window:" << out.str();
+  if (!out.str().empty()) return ::testing::AssertionFailure() << "the window:" << out.str() << wide_part(window, room);
   return ::testing::AssertionSuccess();
 }
 
@@ -191,7 +232,16 @@ QString tip_text(const QString& tip) {
 
 ::testing::AssertionResult shows_name(const QMenu* menu, const QAction* entry, const QString& name) {
   if (!menu || !entry) return ::testing::AssertionFailure() << "no menu entry";
-  const QString caption = drawn_caption(entry->text());
+  // A shown menu as it draws the entry (a menu wider than the screen is
+  // cut to it, its entries with it); a hidden one by the entry's caption.
+  QString caption = drawn_caption(entry->text());
+  QString cut;
+  if (menu->isVisible()) {
+    auto* shown_menu = const_cast<QMenu*>(menu);
+    const Drawn d = drawn_in(shown_menu, visible_part(shown_menu), QRectF(menu->actionGeometry(const_cast<QAction*>(entry))));
+    caption = d.text;
+    cut = d.cut;
+  }
   // A short prefix (the number key of a recent file) may go before the name.
   QString shown = caption;
   for (int skip = 0; skip <= std::min<int>(4, static_cast<int>(caption.size())); ++skip)
@@ -200,7 +250,7 @@ QString tip_text(const QString& tip) {
       break;
     }
   const QString tip = menu->toolTipsVisible() ? entry->toolTip() : QString();
-  ::testing::AssertionResult r = judged(shown, QString(), tip, name, "the menu entry");
+  ::testing::AssertionResult r = judged(shown, cut, tip, name, "the menu entry");
   if (!r) return r;
   if (menu->isVisible()) {
     const QRect room = room_of(menu);
@@ -220,16 +270,22 @@ ShownTip hover_tip(QWidget* widget, QPoint at) {
   wait_until([]() { return !shown_tip_label(); });
   // The toolkit shows tips in the active window only, as a user's pointer
   // finds them in the window being worked in.
-  if (!move_pointer(window->winId(), p.x() + 1, p.y())) return out;
+  PointerSeen seen;
+  const QPoint beside(QCursor::pos() == window->mapToGlobal(QPoint(p.x() + 1, p.y())) ? p.x() - 1 : p.x() + 1, p.y());
+  if (!move_pointer(window->winId(), beside.x(), beside.y())) return out;
   if (window->windowType() != Qt::Popup)
     wait_until([window]() {
       if (window->isActiveWindow()) return true;
       window->activateWindow();
       return false;
     });
-  // Moved onto the point from a pixel beside it: a pointer that stands
-  // still makes no tip come.
+  // Onto the point from a pixel beside it, each step once the toolkit has
+  // seen the one before: motions it has not taken yet are taken as one,
+  // and a pointer that stays where the toolkit last saw it brings no tip.
+  wait_until([&seen]() { return seen.moves > 0; });
+  seen.moves = 0;
   if (!move_pointer(window->winId(), p.x(), p.y())) return out;
+  wait_until([&seen]() { return seen.moves > 0; });
   QLabel* tip = nullptr;
   wait_until([&tip]() {
     tip = shown_tip_label();

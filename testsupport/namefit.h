@@ -13,7 +13,8 @@
 //   shows_name(menu, entry, name): what the widget, the view's cell or the
 //   menu entry shows is the name whole, or shortened with "…" while the
 //   whole name is its tool tip (a menu shows its entries' tips); the text
-//   drawn stands whole within the widget (nothing cut without "…").
+//   drawn stands whole within what can be seen of the widget, across and
+//   from the top of its line to the bottom (nothing cut without "…").
 // - hover_tip(widget, at): the pointer moved on the X server onto the
 //   widget's point, as a user's mouse, and the tool tip that shows there:
 //   its whole text and where it stands; tip_fits_screen(tip) checks that

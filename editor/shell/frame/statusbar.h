@@ -65,7 +65,14 @@ class CExtStatusControlBar : public QStatusBar {
   // Shows the message pane's control over its text (true) or the text.
   void ShowMessageControl(bool show);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
+  // The bar is as high as what it holds needs at the font it has (the
+  // frame's layout gives it its least height, no more).
+  void fit_height();
+
   struct Pane {
     int id;
     int width;        // 0: stretches
