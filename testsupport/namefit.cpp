@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -271,7 +270,9 @@ ShownTip hover_tip(QWidget* widget, QPoint at) {
   // The toolkit shows tips in the active window only, as a user's pointer
   // finds them in the window being worked in.
   PointerSeen seen;
-  const QPoint beside(QCursor::pos() == window->mapToGlobal(QPoint(p.x() + 1, p.y())) ? p.x() - 1 : p.x() + 1, p.y());
+  int now_x = 0, now_y = 0;
+  const bool there = pointer_position(window->winId(), &now_x, &now_y) && now_x == p.x() + 1 && now_y == p.y();
+  const QPoint beside(there ? p.x() - 1 : p.x() + 1, p.y());
   if (!move_pointer(window->winId(), beside.x(), beside.y())) return out;
   if (window->windowType() != Qt::Popup)
     wait_until([window]() {

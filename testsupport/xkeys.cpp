@@ -78,6 +78,18 @@ bool move_pointer(unsigned long window, int x, int y) {
   return true;
 }
 
+bool pointer_position(unsigned long window, int* x, int* y) {
+  Display* d = x_display();
+  if (!d || !window) return false;
+  Window root = None, child = None;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(d, Window(window), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+  if (x) *x = wx;
+  if (y) *y = wy;
+  return true;
+}
+
 namespace {
 
 // Sends the button's events (true a press, false a release) as one batch:

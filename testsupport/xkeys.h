@@ -32,6 +32,9 @@ class HeldKey {
 // Moves the pointer to the pixel (x, y) of the window (from its top left);
 // false when it cannot be moved here.
 bool move_pointer(unsigned long window, int x, int y);
+// Where the pointer stands on the X server, in pixels of the window from
+// its top left; false when it cannot be asked here.
+bool pointer_position(unsigned long window, int* x, int* y);
 // Presses and releases a button (1 the left one, 3 the right one) where
 // the pointer is.
 bool click_pointer(unsigned button = 1);

@@ -54,7 +54,7 @@ CExtStatusControlBar::CExtStatusControlBar(QWidget* parent) : QStatusBar(parent)
 }
 
 namespace {
-// The least height of the bar: what the usual font needs.
+// The least height of the bar, whatever its font.
 constexpr int kLeastHeight = 20;
 }  // namespace
 
@@ -151,6 +151,11 @@ bool CExtStatusControlBar::AddPaneControl(QWidget* control, int id) {
   Pane& p = m_panes[static_cast<std::size_t>(index)];
   const bool visible = !control->isHidden();
   control->setParent(p.widget);
+  // A control takes the height of the bar's row, which its texts set: a
+  // button's frame or a progress bar's margins do not make the bar higher.
+  QSizePolicy policy = control->sizePolicy();
+  policy.setVerticalPolicy(QSizePolicy::Ignored);
+  control->setSizePolicy(policy);
   if (p.id == ID_SEPARATOR && m_message_stack) {
     m_message_stack->addWidget(control);
     m_message_stack->setCurrentWidget(visible ? control : static_cast<QWidget*>(p.label));
