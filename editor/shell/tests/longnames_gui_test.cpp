@@ -113,6 +113,10 @@ class LongNames : public studiotest::EditorTest {
   // on it brings the whole name in a tip within the screen.
   static void expect_entry(QMenu* menu, QAction* entry, const std::string& name) {
     ASSERT_NE(entry, nullptr) << name;
+    const QRect room = menu->screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(menu->geometry()))
+        << "the menu at " << menu->x() << "," << menu->y() << " " << menu->width() << "x" << menu->height()
+        << " leaves the screen's " << room.width() << "x" << room.height();
     EXPECT_TRUE(lftest::shows_name(menu, entry, q(name)));
     const QString caption = entry->text();
     if (caption.contains(QStringLiteral("…"))) {
