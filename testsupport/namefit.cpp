@@ -141,16 +141,24 @@ std::string wide_part(QWidget* window, int room) {
 }
 
 // Counts the pointer's motions the toolkit takes, whichever widget they go
-// to, while it lives.
+// to, and the asks for a tool tip that reach `target`: a tip shown before
+// one reached it may be another widget's, left from the pointer's way.
 class PointerSeen : public QObject {
  public:
-  PointerSeen() { QCoreApplication::instance()->installEventFilter(this); }
+  explicit PointerSeen(const QWidget* target) : target_(target) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~PointerSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::MouseMove) ++moves;
+    if (e->type() == QEvent::ToolTip && watched == target_) tip_asked = true;
     return false;
   }
   int moves = 0;
+  bool tip_asked = false;
+
+ private:
+  const QWidget* target_;
 };
 
 }  // namespace
@@ -269,7 +277,8 @@ ShownTip hover_tip(QWidget* widget, QPoint at) {
   wait_until([]() { return !shown_tip_label(); });
   // The toolkit shows tips in the active window only, as a user's pointer
   // finds them in the window being worked in.
-  PointerSeen seen;
+  QWidget* under = window->childAt(p);
+  PointerSeen seen(under ? under : window);
   int now_x = 0, now_y = 0;
   const bool there = pointer_position(window->winId(), &now_x, &now_y) && now_x == p.x() + 1 && now_y == p.y();
   const QPoint beside(there ? p.x() - 1 : p.x() + 1, p.y());
@@ -288,8 +297,8 @@ ShownTip hover_tip(QWidget* widget, QPoint at) {
   if (!move_pointer(window->winId(), p.x(), p.y())) return out;
   wait_until([&seen]() { return seen.moves > 0; });
   QLabel* tip = nullptr;
-  wait_until([&tip]() {
-    tip = shown_tip_label();
+  wait_until([&tip, &seen]() {
+    tip = seen.tip_asked ? shown_tip_label() : nullptr;
     return tip && !tip->text().isEmpty();
   });
   if (!tip) return out;
