@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -74,6 +75,18 @@ bool move_pointer(unsigned long window, int x, int y) {
   if (!XTranslateCoordinates(d, Window(window), root, x, y, &rx, &ry, &child)) return false;
   motion(d, DefaultScreen(d), rx, ry, 0);
   XSync(d, False);
+  return true;
+}
+
+bool pointer_position(unsigned long window, int* x, int* y) {
+  Display* d = x_display();
+  if (!d || !window) return false;
+  Window root = None, child = None;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(d, Window(window), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+  if (x) *x = wx;
+  if (y) *y = wy;
   return true;
 }
 
@@ -174,6 +187,22 @@ bool wait_for_server_size(QWidget* w) {
     const qreal ratio = top->devicePixelRatioF();
     return int(width) == qRound(top->width() * ratio) && int(height) == qRound(top->height() * ratio);
   });
+}
+
+bool server_width(unsigned long window, int* width, int* min_width) {
+  Display* d = x_display();
+  if (!d || !window) return false;
+  XSync(d, False);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, Window(window), &a)) return false;
+  if (width) *width = a.width;
+  if (min_width) {
+    *min_width = 0;
+    XSizeHints hints;
+    long supplied = 0;
+    if (XGetWMNormalHints(d, Window(window), &hints, &supplied) && (hints.flags & PMinSize)) *min_width = hints.min_width;
+  }
+  return true;
 }
 
 unsigned long shown_window(const std::string& title) {

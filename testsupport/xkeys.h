@@ -32,6 +32,9 @@ class HeldKey {
 // Moves the pointer to the pixel (x, y) of the window (from its top left);
 // false when it cannot be moved here.
 bool move_pointer(unsigned long window, int x, int y);
+// Where the pointer stands on the X server, in pixels of the window from
+// its top left; false when it cannot be asked here.
+bool pointer_position(unsigned long window, int* x, int* y);
 // Presses and releases a button (1 the left one, 3 the right one) where
 // the pointer is.
 bool click_pointer(unsigned button = 1);
@@ -72,6 +75,13 @@ FocusWindow focus_window();
 // the screen shows. False (after the usual state wait) when the two never
 // agree, or the server cannot be asked.
 bool wait_for_server_size(QWidget* w);
+
+// The width the X server gives the top-level window (its inside, without
+// a frame a window manager puts around it) and the least width its size
+// hints ask the window manager to keep it to (WM_NORMAL_HINTS, as xprop
+// shows them; 0 when they ask for none). False when the server cannot be
+// asked.
+bool server_width(unsigned long window, int* width, int* min_width);
 
 // The shown top-level window with that title, of whichever program (another
 // program's dialog a test looks at); 0 while there is none.

@@ -13,6 +13,7 @@
 #include "core/math/saturate.h"
 #include "platform/imageio/imageio.h"
 #include "platform/media/player.h"
+#include "platform/ui/longnames.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -46,7 +47,9 @@ int CCommonWorld::api_show_cam_list(QWidget* owner) {
   menu.addAction("当前视图")->setData(1);
   menu.addSeparator();
   for (std::size_t i = 0; i < cam_scene.cams.size(); ++i) {
-    QAction* a = menu.addAction(platform::ui::plain_caption(QString::fromStdString(cam_scene.cams[i]->get_name())));
+    QAction* a = menu.addAction(QString());
+    platform::ui::set_name_entry(a, QString::fromStdString(cam_scene.cams[i]->get_name()), platform::ui::Elide::End,
+                                 &menu);
     a->setData(static_cast<int>(i) + 2);
     a->setCheckable(true);
     a->setChecked(active_view->get_def_cam_obj() == cam_scene.cams[i]);

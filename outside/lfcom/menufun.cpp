@@ -12,6 +12,7 @@
 #include <map>
 
 #include "outside/lf3d/world.h"
+#include "platform/ui/longnames.h"
 #include "platform/ui/plaintext.h"
 
 namespace menufun {
@@ -274,8 +275,12 @@ void fill_cam_list_menu(CBaseWorld* world, QMenu* menu, int first_id, int kind) 
   // The two lists' commands overlap; each entry says which camera it stands for.
   for (QAction* a : owner->actions()) {
     if (!a->property(kRunKey).isValid() || a->property(kRunKey).toInt() != first_id) continue;
+    const int index = get_command(a) - first_id;
     a->setProperty(kCamKindKey, kind);
-    a->setProperty(kCamIndexKey, get_command(a) - first_id);
+    a->setProperty(kCamIndexKey, index);
+    // A camera's name of any length keeps the list within the screen.
+    if (ICamObj* c = CCamScene::find_cam_from_index(world->cam_scene.cams, index, kind))
+      platform::ui::set_name_entry(a, QString::fromStdString(c->get_name()), platform::ui::Elide::End, owner);
   }
 }
 

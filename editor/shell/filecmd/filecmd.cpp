@@ -1,5 +1,7 @@
 #include "editor/shell/filecmd/filecmd.h"
 
+#include <QFontMetrics>
+#include <QScreen>
 #include <QWidget>
 
 #include <iterator>
@@ -13,6 +15,7 @@
 #include "editor/shell/filecmd/safesave.h"
 #include "editor/shell/recent/mrulist.h"
 #include "outside/lf3d/world.h"
+#include "platform/ui/longnames.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
@@ -212,7 +215,14 @@ void CFileCommands::UpdateTitle(int flags) {
   CBaseWorld* w = world();
   if (!w) return;
   if (QWidget* main = main_window()) {
-    main->setWindowTitle(platform::ui::plain_title(QString::fromStdString(make_title(w->get_project_filename()))));
+    // A title bar shows what its room holds: a path of any length is
+    // shortened in its middle, so that the scene's own file name stays in
+    // view (the whole path is in the recent files' list).
+    QString path = QString::fromStdString(w->get_project_filename());
+    if (const QScreen* screen = main->screen())
+      path = platform::ui::elided_name(path, QFontMetrics(main->font()), screen->availableGeometry().width() / 2,
+                                       platform::ui::Elide::Middle);
+    main->setWindowTitle(platform::ui::plain_title(QString::fromStdString(make_title(path.toStdString()))));
   }
   m_host->refresh_receivers(flags);
 }

@@ -1,5 +1,6 @@
 #include "editor/shell/frame/statusbar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/longnames.h"
 #include "platform/ui/plaintext.h"
 
 QString status_line(const QString& text) {
@@ -48,7 +50,32 @@ QString CTextProgressCtrl::text() const {
 
 CExtStatusControlBar::CExtStatusControlBar(QWidget* parent) : QStatusBar(parent) {
   setSizeGripEnabled(true);
-  setMinimumHeight(20);
+  fit_height();
+}
+
+namespace {
+// The least height of the bar, whatever its font.
+constexpr int kLeastHeight = 20;
+}  // namespace
+
+void CExtStatusControlBar::fit_height() {
+  const int need = std::max(kLeastHeight, layout() ? layout()->minimumSize().height() : 0);
+  if (minimumHeight() != need) setMinimumHeight(need);
+}
+
+bool CExtStatusControlBar::event(QEvent* event) {
+  const bool done = QStatusBar::event(event);
+  switch (event->type()) {
+    case QEvent::LayoutRequest:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ChildAdded:
+      fit_height();
+      break;
+    default:
+      break;
+  }
+  return done;
 }
 
 bool CExtStatusControlBar::SetIndicators(const std::vector<int>& ids) {
@@ -75,8 +102,18 @@ void CExtStatusControlBar::rebuild() {
     if (!p.widget) {
       p.widget = new QWidget(this);
       p.widget->setObjectName(QStringLiteral("pane_%1").arg(p.id));
-      p.label = platform::ui::plain_label(p.widget);
-      p.label->setText(QStringLiteral(" "));
+      if (p.id == ID_SEPARATOR) {
+        // A message may quote a path of any length: it never widens the
+        // bar (nor the window), and what does not fit is left out in its
+        // middle, the whole text in the pane's tool tip (and in the log).
+        auto* message = new platform::ui::NameLabel(platform::ui::Elide::Middle, p.widget);
+        message->setObjectName(QStringLiteral("status_message"));
+        message->setHintChars(8);
+        p.label = message;
+      } else {
+        p.label = platform::ui::plain_label(p.widget);
+        p.label->setText(QStringLiteral(" "));
+      }
       if (p.id == ID_SEPARATOR) {
         m_message_stack = new QStackedLayout(p.widget);
         m_message_stack->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +142,7 @@ void CExtStatusControlBar::rebuild() {
     }
     p.widget->show();
   }
+  fit_height();
 }
 
 bool CExtStatusControlBar::AddPaneControl(QWidget* control, int id) {
@@ -113,6 +151,11 @@ bool CExtStatusControlBar::AddPaneControl(QWidget* control, int id) {
   Pane& p = m_panes[static_cast<std::size_t>(index)];
   const bool visible = !control->isHidden();
   control->setParent(p.widget);
+  // A control takes the height of the bar's row, which its texts set: a
+  // button's frame or a progress bar's margins do not make the bar higher.
+  QSizePolicy policy = control->sizePolicy();
+  policy.setVerticalPolicy(QSizePolicy::Ignored);
+  control->setSizePolicy(policy);
   if (p.id == ID_SEPARATOR && m_message_stack) {
     m_message_stack->addWidget(control);
     m_message_stack->setCurrentWidget(visible ? control : static_cast<QWidget*>(p.label));
@@ -143,11 +186,16 @@ int CExtStatusControlBar::GetPaneId(int index) const {
 void CExtStatusControlBar::SetPaneText(int index, const std::string& text, bool update) {
   if (index < 0 || index >= static_cast<int>(m_panes.size())) return;
   QLabel* l = m_panes[static_cast<std::size_t>(index)].label;
-  l->setText(status_line(QString::fromStdString(text)));
+  if (auto* message = qobject_cast<platform::ui::NameLabel*>(l))
+    message->setName(status_line(QString::fromStdString(text)));
+  else
+    l->setText(status_line(QString::fromStdString(text)));
   if (update) l->repaint();
 }
 
 std::string CExtStatusControlBar::GetPaneText(int index) const {
   if (index < 0 || index >= static_cast<int>(m_panes.size())) return {};
-  return m_panes[static_cast<std::size_t>(index)].label->text().toStdString();
+  const QLabel* l = m_panes[static_cast<std::size_t>(index)].label;
+  if (const auto* message = qobject_cast<const platform::ui::NameLabel*>(l)) return message->name().toStdString();
+  return l->text().toStdString();
 }

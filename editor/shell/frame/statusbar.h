@@ -54,7 +54,8 @@ class CExtStatusControlBar : public QStatusBar {
   // Inserts a pane of that id at the position with a width in pixels.
   void AddIndicator(int position, int id, int width);
   // Puts the control into the pane of that id; the pane keeps it until the
-  // bar goes. The message pane (id 0) takes the control over its text.
+  // bar goes. The message pane (id 0) takes the control over its text. The
+  // control takes the height of the bar's row.
   bool AddPaneControl(QWidget* control, int id);
   // Pane indices count from 0, left to right.
   int CommandToIndex(int id) const;
@@ -65,7 +66,14 @@ class CExtStatusControlBar : public QStatusBar {
   // Shows the message pane's control over its text (true) or the text.
   void ShowMessageControl(bool show);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
+  // The bar is as high as its texts need at the font it has (the frame's
+  // layout gives it its least height, no more).
+  void fit_height();
+
   struct Pane {
     int id;
     int width;        // 0: stretches

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "outside/lfcom/menufun.h"
+#include "platform/ui/longnames.h"
 
 namespace {
 
@@ -15,6 +16,15 @@ const char kSection[] = "MRU";
 constexpr int kPlaceholderMax = 256;
 // Marks the menu items that show entries (not the placeholder).
 const char kEntryProperty[] = "lf_recent_entry";
+
+// A path of any length keeps its menu within the screen: shortened in
+// its middle, the whole path in the entry's tool tip.
+void show_paths(QMenu* menu, const std::vector<std::string>& paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (QAction* a = menufun::find_command(menu, ID_FILE_MRU_FIRST + static_cast<int>(i)))
+      platform::ui::set_name_entry(a, QString::fromStdString(paths[i]), platform::ui::Elide::Middle, menu,
+                                   QStringLiteral("&%1 ").arg(i + 1));
+}
 
 }  // namespace
 
@@ -111,6 +121,7 @@ void CMruList::update_menu() {
   for (std::size_t i = 0; i < m_paths.size(); ++i)
     if (QAction* a = menufun::find_command(menu, ID_FILE_MRU_FIRST + static_cast<int>(i)))
       a->setProperty(kEntryProperty, true);
+  show_paths(menu, m_paths);
 }
 
 void CMruList::update_menu_state() const {
@@ -132,6 +143,7 @@ std::string CMruList::get_path(int id) const {
 std::string CMruList::track_popup(QWidget* anchor) const {
   auto menu = std::make_unique<QMenu>(anchor);
   menufun::append_to_last(menu.get(), ID_FILE_MRU_FIRST, m_placeholder, entry_texts(), nullptr, {});
+  show_paths(menu.get(), m_paths);
   const int cmd = menufun::pop_menu(menu.get(), anchor, 1);
   return cmd ? get_path(cmd) : std::string();
 }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "render/core/core.h"
 #include "testsupport/drawntext.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -219,8 +221,12 @@ std::string without_blanks(const char* text) {
 }
 
 TEST_F(LogBarTest, AMessageOfSeveralLinesShowsOnOneLineOfTheStatusBar) {
-  frame->show();
+  // Maximised as the editor shows it: the bar has room for these lines
+  // (a longer one is shortened, the window keeps its size).
+  frame->setGeometry(frame->screen()->availableGeometry());
+  frame->showMaximized();
   ASSERT_TRUE(lftest::wait_until([&]() { return frame->isVisible(); }));
+  ASSERT_TRUE(lftest::wait_for_server_size(frame));
   auto* pane = frame->GetMessageBar()->findChild<QWidget*>(QStringLiteral("pane_0"));
   ASSERT_NE(pane, nullptr);
   auto* label = pane->findChild<QLabel*>();
