@@ -101,13 +101,66 @@ QIcon CButtonST::current_icon(bool hover) const {
   return icon();  // one set through QAbstractButton::setIcon
 }
 
+void CButtonST::show_names(platform::ui::Elide where) {
+  shows_names_ = true;
+  name_elide_ = where;
+  setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  updateGeometry();
+  update();
+}
+
+QString CButtonST::shown_caption() const {
+  const QString t = text();
+  QString out;
+  for (int i = 0; i < t.size(); ++i) {
+    if (t[i] == QLatin1Char('&') && i + 1 < t.size()) ++i;
+    out += t[i];
+  }
+  return out;
+}
+
+int CButtonST::caption_room(bool hover) const {
+  const QIcon icon = current_icon(hover);
+  const int margin = narrow ? 2 : 4;
+  const QSize area = rect().adjusted(margin, 1, -margin, -1).size();
+  const int icon_w = icon.isNull() ? 0 : iconSize().boundedTo(area).width() + 4;
+  return std::max(0, area.width() - icon_w);
+}
+
+QString CButtonST::fitted_name(int room) {
+  const QString whole = shown_caption();
+  const QString shown = platform::ui::elided_name(whole, fontMetrics(), room, name_elide_);
+  const QString tip = shown != whole ? platform::ui::name_tip(whole) : QString();
+  if (toolTip() != tip) setToolTip(tip);
+  return shown;
+}
+
+void CButtonST::resizeEvent(QResizeEvent* e) {
+  QPushButton::resizeEvent(e);
+  if (shows_names_ && caption_shown()) fitted_name(caption_room(false));
+}
+
+QSize CButtonST::minimumSizeHint() const {
+  if (!shows_names_) return QPushButton::minimumSizeHint();
+  const QSize hint = sizeHint();
+  if (!caption_shown()) return hint;
+  // A few characters and the "…" of a shortened name, or the whole name
+  // when it is shorter.
+  const QFontMetricsF fm(font());
+  const int whole = static_cast<int>(std::ceil(fm.horizontalAdvance(shown_caption())));
+  const int least = static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("…")) + 3 * fm.averageCharWidth()));
+  const int shown_hint = std::min(whole, static_cast<int>(24 * fm.averageCharWidth()));
+  return QSize(hint.width() - shown_hint + std::min(whole, least), hint.height());
+}
+
 QSize CButtonST::sizeHint() const {
   const QIcon icon = current_icon(false);
-  const QString caption = icon_only_ && !icon.isNull() ? QString() : text();
+  const QString caption = icon_only_ && !icon.isNull() ? QString() : shows_names_ ? shown_caption() : text();
   // The caption's exact width, rounded up: the painter shortens a caption
-  // that lacks even a fraction of a pixel.
-  const int text_w =
-      caption.isEmpty() ? 0 : static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(caption)));
+  // that lacks even a fraction of a pixel. A name asks for a few words'
+  // width at most.
+  int text_w = caption.isEmpty() ? 0 : static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(caption)));
+  if (shows_names_) text_w = std::min(text_w, static_cast<int>(24 * QFontMetricsF(font()).averageCharWidth()));
   const int icon_w = icon.isNull() ? 0 : iconSize().width();
   const int gap = icon_w && text_w ? 4 : 0;
   const int h = std::max(icon.isNull() ? 0 : iconSize().height(), caption.isEmpty() ? 0 : fontMetrics().height());
@@ -161,7 +214,8 @@ void CButtonST::paintEvent(QPaintEvent*) {
   const int margin = narrow ? 2 : 4;
   QRect area = rect().adjusted(margin, 1, -margin, -1);
   if (sunk) area.translate(1, 1);
-  const QString caption = icon_only_ && !icon.isNull() ? QString() : text();
+  QString caption = icon_only_ && !icon.isNull() ? QString() : text();
+  if (shows_names_ && !caption.isEmpty()) caption = fitted_name(caption_room(hover));
   // No icon takes no room (an invalid QSize is -1 across). The caption is
   // placed by its exact width rounded up, as sizeHint counts it: a width
   // rounded down would centre it a pixel too far and leave it a fraction
@@ -181,8 +235,11 @@ void CButtonST::paintEvent(QPaintEvent*) {
   if (!caption.isEmpty()) {
     const QRect tr(x, area.top(), area.right() - x + 1, area.height());
     p.setPen(fg);
-    p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-               fontMetrics().elidedText(caption, Qt::ElideRight, tr.width()));
+    if (shows_names_)
+      p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, caption);
+    else
+      p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                 fontMetrics().elidedText(caption, Qt::ElideRight, tr.width()));
   }
   if (hasFocus() && focusPolicy() != Qt::NoFocus && !isFlat()) {
     QStyleOptionFocusRect fr;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "outside/lfui/lfuidefs.h"
+#include "platform/ui/longnames.h"
 
 class CButtonST : public QPushButton {
   Q_OBJECT
@@ -73,18 +74,39 @@ class CButtonST : public QPushButton {
   // (buttons that show a long file name).
   int narrow = 0;
 
+  // A button whose caption is a name of any length (a picture's file, an
+  // object, an event that quotes one): it never asks for the name's width
+  // (its size hint is at most a few words wide, its least width a few
+  // characters, and layouts may give it anything between), shows the name
+  // whole where there is room, else shortened with "…" (in the middle for
+  // a path), and while shortened the whole name is its tool tip. The
+  // caption (text()) stays the whole name, set as any caption is.
+  void show_names(platform::ui::Elide where = platform::ui::Elide::End);
+  bool shows_names() const { return shows_names_; }
+
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   QIcon current_icon(bool hover) const;
+  // The caption as drawn: '&' marks no key in a name ("&&" is one '&').
+  QString shown_caption() const;
+  // The room the caption has beside the icon the button shows.
+  int caption_room(bool hover) const;
+  // A name's caption as it fits the room, and the tool tip that goes with
+  // it: the whole name while it is shortened.
+  QString fitted_name(int room);
 
   QIcon icon_in_, icon_out_;
   QImage bitmap_;
   QColor colors_[COLOR_COUNT];
   bool icon_only_ = false, align_left_ = false, hover_ = false;
+  bool shows_names_ = false;
+  platform::ui::Elide name_elide_ = platform::ui::Elide::End;
 };

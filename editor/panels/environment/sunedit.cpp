@@ -22,8 +22,10 @@
 #include "outside/lf3d/matlib.h"
 #include "outside/lf3d/skybox.h"
 #include "outside/lf3d/world.h"
+#include "outside/lfui/buttonst.h"
 #include "outside/lfui/colorbtn.h"
 #include "outside/lfui/superedit.h"
+#include "platform/ui/longnames.h"
 #include "platform/ui/plaintext.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -71,8 +73,10 @@ CDlgSunEdit::CDlgSunEdit(CBaseWorld* world, int scene_sun, ISunObj* sun, QWidget
 
   auto* sun_box = new QGroupBox(QStringLiteral("太阳贴图"), this);
   auto* sun_grid = new QGridLayout(sun_box);
-  m_sun_tex = new QPushButton(QStringLiteral("None"), sun_box);
+  m_sun_tex = new CButtonST(QStringLiteral("None"), sun_box);
   m_sun_tex->setObjectName(ctl(3429));
+  // The picture's file name, of any length, never widens the dialog.
+  m_sun_tex->show_names(platform::ui::Elide::Middle);
   m_clear_tex = new QPushButton(QStringLiteral("X"), sun_box);
   m_clear_tex->setObjectName(ctl(3431));
   sun_grid->addWidget(m_sun_tex, 0, 0, 1, 3);
@@ -210,7 +214,10 @@ void CDlgSunEdit::FillFlareList(const CFlare* select) {
   m_flares->clear();
   if (!m_sun) return;
   for (CFlare& f : m_sun->get_flares()) {
-    auto* item = new QTreeWidgetItem(m_flares, {QString::fromStdString(tex_name(f.tex))});
+    const QString name = QString::fromStdString(tex_name(f.tex));
+    auto* item = new QTreeWidgetItem(m_flares, {name});
+    // The column is narrow: a name it shortens is read whole in the tip.
+    item->setToolTip(0, platform::ui::name_tip(name));
     if (&f == select) {
       item->setSelected(true);
       m_flares->setCurrentItem(item);

@@ -13,6 +13,7 @@
 #include "render/items/mycom.h"
 
 class CBaseWorld;
+class CButtonST;
 class CColorBtn;
 class CSunViewer;
 class CSuperEdit;
@@ -79,7 +80,7 @@ class CDlgSunEdit : public QDialog {
   int m_scene_sun;
   CSunViewer* m_viewer = nullptr;
   QPushButton* m_ok = nullptr;           // 1
-  QPushButton* m_sun_tex = nullptr;      // 3429
+  CButtonST* m_sun_tex = nullptr;        // 3429
   QPushButton* m_clear_tex = nullptr;    // 3431
   CColorBtn* m_sun_color = nullptr;      // 1149
   CSuperEdit* m_sun_size = nullptr;      // 3421

@@ -10,6 +10,7 @@
 #include "outside/lf3d/groupitem.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/longnames.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -21,6 +22,14 @@ class GroupTreeItem : public QTreeWidgetItem {
 };
 
 GroupTreeItem* as_item(QTreeWidgetItem* item) { return static_cast<GroupTreeItem*>(item); }
+
+// A group's or a member's name, of any length: the tree shortens it to its
+// width, and its tip holds it whole.
+void show_name(QTreeWidgetItem* item, const std::string& name) {
+  const QString text = QString::fromStdString(name);
+  item->setText(0, text);
+  item->setToolTip(0, platform::ui::name_tip(text));
+}
 
 // Label edits end through the tree: a group takes the new name, and the
 // tree never stores the typed text itself.
@@ -77,7 +86,7 @@ int CGroupTree::icon_of_member(const IVisItem* member) const {
 QTreeWidgetItem* CGroupTree::add_member_item(QTreeWidgetItem* group_item, IVisItem* member) {
   auto* child = new GroupTreeItem();
   child->member = member->get_id();
-  child->setText(0, QString::fromStdString(member->get_name()));
+  show_name(child, member->get_name());
   const int icon = icon_of_member(member);
   if (icon >= 0 && icon < m_icons.size()) child->setIcon(0, m_icons[icon]);
   child->setFlags(child->flags() | Qt::ItemIsEditable);
@@ -92,7 +101,7 @@ void CGroupTree::fill_tree() {
     if (!g) continue;
     auto* item = new GroupTreeItem();
     item->group = g;
-    item->setText(0, QString::fromStdString(g->get_name()));
+    show_name(item, g->get_name());
     if (!m_icons.isEmpty()) item->setIcon(0, m_icons[0]);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     addTopLevelItem(item);
@@ -226,7 +235,7 @@ void CGroupTree::rename_group(QTreeWidgetItem* item, const std::string& text) {
     group->set_name(text.c_str());
     changed();
   }
-  item->setText(0, QString::fromStdString(text));
+  show_name(item, text);
 }
 
 void CGroupTree::mouseDoubleClickEvent(QMouseEvent* e) {

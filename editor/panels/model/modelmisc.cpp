@@ -113,6 +113,9 @@ CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
       auto* caption = platform::ui::plain_label(QString::fromUtf8(r.caption), grid->parentWidget());
       grid->addWidget(caption, row, 0, 1, 3);
       CButtonST* ev = button(r.event_id, "None", grid->parentWidget());
+      // An event may quote a name of any length (an address, a function):
+      // the button takes what the row leaves beside its "X" and "脚本".
+      ev->show_names();
       grid->addWidget(ev, row + 1, 0);
       connect(ev, &QAbstractButton::clicked, this, [this, id = r.event_id]() { OnEventButton(id); });
       auto* clear = new CButtonST(QStringLiteral("X"), grid->parentWidget());
@@ -160,6 +163,9 @@ CDlgModelMisc::CDlgModelMisc(QWidget* parent) : CChildDlg(parent) {
   connect(cam, &QAbstractButton::clicked, this, [this]() { OnFlag(3621); });
   objects_row->addWidget(cam);
   CButtonST* objs = button(3611, "None", trigger_box);
+  // The trigger object's name, of any length, within the page's width.
+  objs->show_names();
+  objs->setSizePolicy(QSizePolicy::Expanding, objs->sizePolicy().verticalPolicy());
   objects_row->addWidget(objs);
   connect(objs, &QAbstractButton::clicked, this, [this]() { OnTriggerObjects(); });
   auto* trigger_grid = new QGridLayout();

@@ -98,19 +98,29 @@ void CDlgProp::PlacePage(QWidget* page) {
 
 void CDlgProp::OnRename() {
   if (!m_world) return;
+  IVisItem* last = m_world->selection.get_last(0, 0);
+  // A refused name does not stay in the field: it shows the name the
+  // object keeps (the object as the selection holds it once the box is
+  // answered).
+  const auto keep_name = [this]() {
+    IVisItem* now = m_world->selection.get_last(0, 0);
+    m_name->setText(now ? QString::fromStdString(now->get_name()) : QString());
+    PlaceHead();
+  };
   if (m_world->selection.size() >= 2) {
     platform::ui::message_box("您现在选择了多个对象，请使用工具菜单中的“批量更名”功能来更名!");
+    keep_name();
     return;
   }
-  IVisItem* last = m_world->selection.get_last(0, 0);
   if (!last) return;
   if (last->get_class_id() == LF_CLASS_PANEL && static_cast<IPanel*>(last)->is_sys_panel()) {
     platform::ui::message_box("系统对象不能更名!");
+    keep_name();
     return;
   }
   const std::string text = m_name->text().toStdString();
   if (text.empty()) {
-    m_name->setText(QString::fromStdString(last->get_name()));
+    keep_name();
     return;
   }
   last->set_name(text.c_str());

@@ -148,8 +148,9 @@ TEST_F(ObjPropTest, EnterRenamesOrRefuses) {
   };
   const std::string many = "您现在选择了多个对象，请使用工具菜单中的“批量更名”功能来更名!";
   const Case cases[] = {
-      {{camera.get(), model.get()}, "two", Qt::Key_Return, Qt::NoModifier, {many}, "box01", "two"},
-      {{sys_panel.get()}, "renamed", Qt::Key_Return, Qt::NoModifier, {"系统对象不能更名!"}, "work", "renamed"},
+      // A refused name goes from the field: it shows the name kept.
+      {{camera.get(), model.get()}, "two", Qt::Key_Return, Qt::NoModifier, {many}, "box01", "box01"},
+      {{sys_panel.get()}, "renamed", Qt::Key_Return, Qt::NoModifier, {"系统对象不能更名!"}, "work", "work"},
       {{model.get()}, "", Qt::Key_Return, Qt::NoModifier, {}, "box01", "box01"},
       {{model.get()}, "茶壶", Qt::Key_Enter, Qt::KeypadModifier, {}, "茶壶", "茶壶"},
       {{panel.get()}, "按钮", Qt::Key_Return, Qt::NoModifier, {}, "按钮", "按钮"},

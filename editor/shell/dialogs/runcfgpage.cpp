@@ -85,6 +85,8 @@ CDlgRunCfg::CDlgRunCfg(CBaseWorld* world, QWidget* parent) : CChildDlg(parent) {
   m_cam = new CButtonST(window_box);
   m_cam->setObjectName(QStringLiteral("ctl_3304"));
   m_cam->setCheckable(true);
+  // A camera's name may be of any length: it never widens the dialog.
+  m_cam->show_names();
   auto* cam_row = new QHBoxLayout();
   cam_row->addWidget(cam_icon);
   cam_row->addWidget(m_cam, 1);
@@ -93,8 +95,10 @@ CDlgRunCfg::CDlgRunCfg(CBaseWorld* world, QWidget* parent) : CChildDlg(parent) {
 
   auto* event_box = new QGroupBox(QStringLiteral("启动事件"), this);
   auto* event_row = new QHBoxLayout(event_box);
-  m_event_btn = new QPushButton(QStringLiteral("None"), event_box);
+  m_event_btn = new CButtonST(QStringLiteral("None"), event_box);
   m_event_btn->setObjectName(QStringLiteral("ctl_3534"));
+  // So may the start-up event's target or address.
+  m_event_btn->show_names();
   event_row->addWidget(m_event_btn, 1);
   m_clear_event = new QPushButton(QStringLiteral("X"), event_box);
   m_clear_event->setObjectName(QStringLiteral("ctl_3535"));

@@ -49,7 +49,7 @@ class CDlgRunCfg : public CChildDlg {
   CSuperEdit* m_width = nullptr;
   CSuperEdit* m_height = nullptr;
   CButtonST* m_cam = nullptr;
-  QPushButton* m_event_btn = nullptr;
+  CButtonST* m_event_btn = nullptr;
   QPushButton* m_clear_event = nullptr;
   bool m_refreshing = false;
 };

@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QImage>
 #include <QSignalSpy>
 #include <QMetaProperty>
@@ -12,7 +14,9 @@
 #include "outside/lfui/texlencombo.h"
 #include "outside/lfui/uvaddresscombo.h"
 #include "outside/lfui/iconfun.h"
+#include "platform/ui/plaintext.h"
 #include "testsupport/drawntext.h"
+#include "testsupport/namefit.h"
 #include "testsupport/testsupport.h"
 
 #include <functional>
@@ -137,6 +141,58 @@ TEST(ButtonST, AtItsOwnWidthEveryLookDrawsTheWholeCaption) {
           }
         }
       }
+    }
+  }
+}
+
+// A button that shows a name of any length beside a caption and an "X",
+// as a page's row holds one: the row asks for no more room whatever the
+// name's length; in a narrow row the name is shortened with "…" (at its
+// end, or in its middle for a path) and its tip holds it whole; where the
+// row is wide enough it stands whole with no tip. '&' marks no key.
+TEST(ButtonST, ANameOfAnyLengthFitsTheRoomItIsGiven) {
+  auto repeated = [](const QString& part, int n) {
+    QString s;
+    while (s.size() < n) s += part;
+    return s.left(n).trimmed();
+  };
+  const QString names[] = {
+      repeated(QStringLiteral("Camera over the northern gate "), 150),
+      repeated(QStringLiteral("NorthernGateOfTheOldHarbour"), 200),
+      repeated(QStringLiteral("老港口北门上方的定点相机与灯塔"), 120),
+      QStringLiteral("R&D ") + repeated(QStringLiteral("hall/"), 130),
+  };
+  for (const platform::ui::Elide where : {platform::ui::Elide::End, platform::ui::Elide::Middle}) {
+    int least_row = -1;
+    for (const QString& name : names) {
+      SCOPED_TRACE(name.left(12).toStdString() + (where == platform::ui::Elide::Middle ? ", middle" : ", end"));
+      QWidget row;
+      auto* layout = new QHBoxLayout(&row);
+      layout->addWidget(new QLabel(QStringLiteral("触发物体"), &row));
+      auto* b = new CButtonST(&row);
+      b->show_names(where);
+      b->setText(platform::ui::plain_caption(name));
+      layout->addWidget(b, 1);
+      layout->addWidget(new CButtonST(QStringLiteral("X"), &row));
+      const int least = row.minimumSizeHint().width();
+      if (least_row < 0) least_row = least;
+      EXPECT_EQ(least, least_row) << "the row's least width follows the name";
+      EXPECT_LT(row.sizeHint().width(), b->fontMetrics().horizontalAdvance(name) / 2);
+
+      row.resize(320, row.sizeHint().height());
+      row.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&row, lftest::kStateWaitMs));
+      EXPECT_TRUE(lftest::shows_name(b, name));
+      QString drawn;
+      for (const lftest::DrawnRun& r : lftest::drawn_runs(b)) drawn += r.text;
+      EXPECT_EQ(drawn.endsWith(name.right(3)), where == platform::ui::Elide::Middle) << drawn.toStdString();
+      EXPECT_EQ(lftest::tip_text(b->toolTip()), name);
+
+      row.resize(row.width() - b->width() + b->fontMetrics().horizontalAdvance(name) + 40, row.height());
+      ASSERT_TRUE(lftest::wait_until([&]() { return b->toolTip().isEmpty(); })) << "a whole name keeps a tip";
+      drawn.clear();
+      for (const lftest::DrawnRun& r : lftest::drawn_runs(b)) drawn += r.text;
+      EXPECT_EQ(drawn, name);
     }
   }
 }
