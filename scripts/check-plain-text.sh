@@ -2,7 +2,8 @@
 # Names of files, folders and the user's things show as plain text. The
 # toolkit takes text that looks like markup for rich text in labels, message
 # boxes and tool tips, so in our own code (tests aside):
-#  - every label is made by platform::ui::plain_label;
+#  - every label is made by platform::ui::plain_label (or is a
+#    platform::ui::NameLabel, which shows its name as plain text);
 #  - message boxes are made only by the handlers that show plain text (the
 #    platform's, the test host's, and the self-extracting stub's, which runs
 #    without our libraries);
@@ -29,7 +30,7 @@ report() {
 
 report "labels not made by platform::ui::plain_label" \
   "$(lines 'new QLabel\b|\bQLabel\s+[A-Za-z_][A-Za-z0-9_]*\s*[({;]|public\s+QLabel\b' |
-     grep -v '^platform/ui/plaintext\.h:' || true)"
+     grep -vE '^platform/ui/(plaintext|longnames)\.h:' || true)"
 
 box_makers=(platform/ui/ui.cpp outside/maxsdk/host/maxhost.cpp outside/sfx/sfx.cpp)
 box_pattern='new QMessageBox\b|\bQMessageBox\s+[A-Za-z_][A-Za-z0-9_]*\s*[({;]'

@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -174,6 +175,22 @@ bool wait_for_server_size(QWidget* w) {
     const qreal ratio = top->devicePixelRatioF();
     return int(width) == qRound(top->width() * ratio) && int(height) == qRound(top->height() * ratio);
   });
+}
+
+bool server_width(unsigned long window, int* width, int* min_width) {
+  Display* d = x_display();
+  if (!d || !window) return false;
+  XSync(d, False);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, Window(window), &a)) return false;
+  if (width) *width = a.width;
+  if (min_width) {
+    *min_width = 0;
+    XSizeHints hints;
+    long supplied = 0;
+    if (XGetWMNormalHints(d, Window(window), &hints, &supplied) && (hints.flags & PMinSize)) *min_width = hints.min_width;
+  }
+  return true;
 }
 
 unsigned long shown_window(const std::string& title) {

@@ -73,6 +73,13 @@ FocusWindow focus_window();
 // agree, or the server cannot be asked.
 bool wait_for_server_size(QWidget* w);
 
+// The width the X server gives the top-level window (its inside, without
+// a frame a window manager puts around it) and the least width its size
+// hints ask the window manager to keep it to (WM_NORMAL_HINTS, as xprop
+// shows them; 0 when they ask for none). False when the server cannot be
+// asked.
+bool server_width(unsigned long window, int* width, int* min_width);
+
 // The shown top-level window with that title, of whichever program (another
 // program's dialog a test looks at); 0 while there is none.
 unsigned long shown_window(const std::string& title);

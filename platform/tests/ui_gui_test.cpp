@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/longnames.h"
 #include "platform/ui/translation.h"
 #include "testsupport/filedialog.h"
 #include "testsupport/mnemonic.h"
@@ -79,6 +82,43 @@ TEST(MessageBox, DefaultBoxShowsItsTextAsItIs) {
   EXPECT_EQ(message_box(text, "LFD-Studio", Buttons::Ok, Icon::Warning), Answer::Ok);
   EXPECT_EQ(format, Qt::PlainText);
   EXPECT_EQ(shown.toStdString(), text);
+}
+
+TEST(MessageBox, LongPathsWrapWithinTheBox) {
+  // A build's success names the folder it wrote; the folder's name has no
+  // spaces to break the line at.
+  const std::string text = "Build EXE Ok! /home/user/" + std::string(300, 'x') + "_folder/" + std::string(120, 'y') +
+                           ".exe\n编译Exe文件成功!";
+  QString shown;
+  QRect box_rect, label_rect, room;
+  std::vector<int> line_widths;
+  QTimer watch;
+  QElapsedTimer waited;
+  waited.start();
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) {
+      if (waited.hasExpired(lftest::kStateWaitMs)) watch.stop();
+      return;
+    }
+    watch.stop();
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      shown = label->text();
+      label_rect = label->contentsRect();
+      const QFontMetrics fm(label->font());
+      for (const QString& line : shown.split(QRegularExpression(QStringLiteral("[\n\u2028]"))))
+        line_widths.push_back(fm.horizontalAdvance(line.trimmed()));
+    }
+    box_rect = box->frameGeometry();
+    room = box->screen()->availableGeometry();
+    box->button(QMessageBox::Ok)->click();
+  });
+  watch.start(10);
+  EXPECT_EQ(message_box(text, "LFD-Studio", Buttons::Ok, Icon::Information), Answer::Ok);
+  EXPECT_EQ(unwrapped_text(shown).toStdString(), text);
+  EXPECT_TRUE(room.contains(box_rect)) << box_rect.width() << " wide at " << box_rect.x();
+  EXPECT_GT(line_widths.size(), 3u);
+  for (int w : line_widths) EXPECT_LE(w, label_rect.width());
 }
 
 TEST(MessageBox, WorkerThreadBoxIsPostedToTheUiThread) {

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/ui/longnames.h"
 #include "platform/ui/translation.h"
 
 namespace platform::ui {
@@ -83,7 +84,13 @@ Answer default_box(const MessageBoxRequest& r) {
     box.setWindowTitle(box_title(r.caption));
     // Messages carry names of files and of the user's things: never markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(r.text));
+    if (r.parent) box.setParent(r.parent, box.windowFlags());
+    // The toolkit breaks a box's lines at spaces only: a path without them
+    // would run past the box's edge, its middle hidden. Lines are broken
+    // to half the screen's width, anywhere in a word too long for one.
+    const QScreen* screen = r.parent ? r.parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() / 2 : 600;
+    box.setText(wrap_text(QString::fromStdString(r.text), box.font(), room));
     box.setStandardButtons(qt_buttons(r.buttons));
     switch (r.icon) {
       case Icon::None: break;
@@ -92,7 +99,6 @@ Answer default_box(const MessageBoxRequest& r) {
       case Icon::Error: box.setIcon(QMessageBox::Critical); break;
       case Icon::Question: box.setIcon(QMessageBox::Question); break;
     }
-    if (r.parent) box.setParent(r.parent, box.windowFlags());
     return from_qt(box.exec(), r.buttons);
   }
   std::fprintf(stderr, "%s%s%s\n", r.caption.c_str(), r.caption.empty() ? "" : ": ", r.text.c_str());
@@ -339,6 +345,7 @@ void install_program_look() {
   if (dynamic_cast<ProgramLook*>(QApplication::style())) return;
   // The look wraps the style in use, which it takes over.
   QApplication::setStyle(new ProgramLook(QApplication::style()));
+  install_tip_wrapping();
 }
 
 void set_up_program(const QString& name) {

@@ -36,6 +36,8 @@ using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
 Answer default_answer(Buttons buttons);
 
 // Shows a message box through the installed handler and returns the answer.
+// The toolkit's box shows the text as it is (never markup), its lines
+// broken to half the screen's width, inside a word where one is longer.
 // Called from a thread other than the UI thread, the box is posted to the UI
 // thread (shown there later) and the call returns the default answer at once.
 Answer message_box(const std::string& text, const std::string& caption = {},
@@ -92,7 +94,9 @@ QSize client_room_on_screen(const QWidget* window, const QWidget* owner = nullpt
 //   (the toolkit measures a choice by its glyphs, which may take less room
 //   than the text is drawn in, and leaves out the pixel kept free on
 //   either side of it): a list laid out at its own size shows every
-//   choice whole at any font.
+//   choice whole at any font;
+// - every tool tip wraps within its screen and stands on it
+//   (install_tip_wrapping, longnames.h).
 void install_program_look();
 
 // What every program of ours with windows sets up once its application

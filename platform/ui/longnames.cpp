@@ -1,0 +1,240 @@
+#include "platform/ui/longnames.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+
+#include "platform/ui/plaintext.h"
+
+namespace platform::ui {
+
+namespace {
+
+// A name of several lines as the one line a caption or a cell has.
+QString one_line(QString name) {
+  name.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  for (QChar c : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+    name.replace(c, QLatin1Char(' '));
+  return name;
+}
+
+const QScreen* screen_of(const QWidget* widget) {
+  const QScreen* screen = widget ? widget->screen() : nullptr;
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Every tool tip is a label of the toolkit's own kind, shown and placed
+// anew for each tip: it is wrapped and placed once the toolkit has done so.
+class TipWrapper : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (busy_ || (type != QEvent::Show && type != QEvent::Resize && type != QEvent::Move)) return false;
+    if (!watched->isWidgetType() || !watched->inherits("QTipLabel")) return false;
+    busy_ = true;
+    fit(static_cast<QLabel*>(watched));
+    busy_ = false;
+    return false;
+  }
+
+ private:
+  static void fit(QLabel* tip) {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = screen_of(tip);
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QString text = tip->text();
+    const bool rich = tip->textFormat() == Qt::RichText ||
+                      (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    QString plain = text;
+    if (rich) {
+      // Only names escaped by plain_tip reach a tip as markup: their text
+      // is all there is to it.
+      plain = QTextDocumentFragment::fromHtml(text).toRawText();
+      while (plain.endsWith(QChar::ParagraphSeparator)) plain.chop(1);
+      plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    plain = unwrapped_text(plain);
+    // What the label puts around its text: its frame, margins and indent.
+    const QMargins m = tip->contentsMargins();
+    int limit = room.width() - (m.left() + m.right() + 2 * tip->margin() + 2 * std::max(0, tip->indent()) + 2);
+    for (int tries = 0; tries < 4 && limit > 0; ++tries) {
+      const QString wrapped = wrap_text(plain, tip->font(), limit);
+      const QString shown = plain_tip(wrapped);
+      if (shown != tip->text() || tip->wordWrap()) {
+        tip->setWordWrap(false);
+        tip->setText(shown);
+      }
+      const QSize need = tip->sizeHint() + QSize(1, 0);
+      if (tip->size() != need) tip->resize(need);
+      if (need.width() <= room.width()) break;
+      limit -= need.width() - room.width();
+    }
+    place(tip, room);
+  }
+
+  // Within the room, and not over the pointer: a tip under the pointer
+  // would take it from the control the tip is about.
+  static void place(QLabel* tip, const QRect& room) {
+    QRect r(tip->pos(), tip->size());
+    if (r.right() > room.right()) r.moveRight(room.right());
+    if (r.left() < room.left()) r.moveLeft(room.left());
+    if (r.bottom() > room.bottom()) r.moveBottom(room.bottom());
+    if (r.top() < room.top()) r.moveTop(room.top());
+    const QPoint pointer = QCursor::pos();
+    if (r.contains(pointer)) {
+      const int below = pointer.y() + 16;
+      if (below + r.height() - 1 <= room.bottom())
+        r.moveTop(below);
+      else
+        r.moveBottom(std::max(room.top() + r.height() - 1, pointer.y() - 4));
+    }
+    if (r.topLeft() != tip->pos()) tip->move(r.topLeft());
+  }
+
+  bool busy_ = false;
+};
+
+}  // namespace
+
+QString elided_name(const QString& name, const QFontMetrics& metrics, int width, Elide where) {
+  const QString line = one_line(name);
+  if (metrics.horizontalAdvance(line) <= width) return line;
+  return metrics.elidedText(line, where == Elide::Middle ? Qt::ElideMiddle : Qt::ElideRight, std::max(0, width));
+}
+
+QString name_tip(const QString& name) { return plain_tip(name); }
+
+int menu_name_room(const QWidget* widget) {
+  const QScreen* screen = screen_of(widget);
+  return screen ? screen->availableGeometry().width() / 3 : 400;
+}
+
+void set_name_entry(QAction* entry, const QString& name, Elide where, QMenu* menu, const QString& prefix) {
+  if (!entry) return;
+  QList<QMenu*> menus;
+  if (menu) menus << menu;
+  for (QObject* o : entry->associatedObjects())
+    if (auto* m = qobject_cast<QMenu*>(o); m && !menus.contains(m)) menus << m;
+  const QFont font = menus.isEmpty() ? QApplication::font("QMenu") : menus.front()->font();
+  const QFontMetrics fm(font);
+  const QWidget* judge = menus.isEmpty() ? nullptr : menus.front();
+  const int room = menu_name_room(judge) - fm.horizontalAdvance(QString(prefix).remove(QLatin1Char('&')));
+  const QString shown = elided_name(name, fm, room, where);
+  entry->setText(prefix + plain_caption(shown));
+  entry->setToolTip(shown != name ? plain_tip(name) : QString());
+  for (QMenu* m : menus) m->setToolTipsVisible(true);
+}
+
+QString unwrapped_text(QString text) { return text.remove(QChar::LineSeparator); }
+
+QString wrap_text(const QString& text, const QFont& font, int width) {
+  if (width <= 0) return text;
+  QStringList paragraphs = text.split(QLatin1Char('\n'));
+  for (QString& paragraph : paragraphs) {
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QString out;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      if (!out.isEmpty() && !out.endsWith(QChar::LineSeparator)) out += QChar::LineSeparator;
+      out += paragraph.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    paragraph = out;
+  }
+  return paragraphs.join(QLatin1Char('\n'));
+}
+
+void install_tip_wrapping() {
+  static QPointer<TipWrapper> installed;
+  auto* app = QCoreApplication::instance();
+  if (!qobject_cast<QApplication*>(app) || installed) return;
+  installed = new TipWrapper(app);
+  app->installEventFilter(installed);
+}
+
+// ---------------------------------------------------------------- NameLabel
+
+NameLabel::NameLabel(Elide where, QWidget* parent) : QLabel(parent), where_(where) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+}
+
+void NameLabel::setName(const QString& name) {
+  if (name == name_ && !text().isEmpty()) return;
+  name_ = name;
+  updateGeometry();
+  refit();
+}
+
+void NameLabel::setHintChars(int chars) {
+  hint_chars_ = std::max(1, chars);
+  updateGeometry();
+}
+
+int NameLabel::chrome() const {
+  const QMargins m = contentsMargins();
+  int indent_room = indent();
+  if (indent_room < 0) indent_room = frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+  return m.left() + m.right() + 2 * margin() + indent_room;
+}
+
+QSize NameLabel::sizeHint() const {
+  const QFontMetrics fm(font());
+  const int whole = fm.horizontalAdvance(one_line(name_)) + 1;
+  const int text = std::min(whole, hint_chars_ * fm.averageCharWidth());
+  return QSize(text + chrome(), minimumSizeHint().height());
+}
+
+QSize NameLabel::minimumSizeHint() const {
+  const QFontMetrics fm(font());
+  const int whole = fm.horizontalAdvance(one_line(name_)) + 1;
+  const int least = fm.horizontalAdvance(QStringLiteral("…")) + 3 * fm.averageCharWidth();
+  const QMargins m = contentsMargins();
+  return QSize(std::min(whole, least) + chrome(), fm.height() + m.top() + m.bottom() + 2 * margin());
+}
+
+void NameLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  refit();
+}
+
+void NameLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    updateGeometry();
+    refit();
+  }
+}
+
+void NameLabel::refit() {
+  const QString line = one_line(name_);
+  const QMargins m = contentsMargins();
+  const int room = contentsRect().width() - (chrome() - m.left() - m.right());
+  const QString shown = elided_name(line, fontMetrics(), room, where_);
+  shortened_ = shown != line;
+  if (shown != text()) QLabel::setText(shown);
+  if (toolTip() != (shortened_ ? plain_tip(name_) : QString()))
+    setToolTip(shortened_ ? plain_tip(name_) : QString());
+}
+
+}  // namespace platform::ui

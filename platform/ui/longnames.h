@@ -1,0 +1,110 @@
+// Names of any length (of a file, a folder, a model, a camera, or a
+// message that quotes one) shown where the room is less than they need,
+// and tool tips that stay on the screen:
+//
+// - elided_name(name, metrics, width, where): the name whole when it fits
+//   in `width` pixels, else shortened with "…" (Elide::Middle for paths:
+//   the start of the folder and the file's own name stay; Elide::End for
+//   other names). A name of several lines is shown as one.
+// - NameLabel: a label showing a name (plain text) that never asks for
+//   the name's width: its size hint is at most a few words wide and its
+//   least size a few characters, so no page or window grows with what it
+//   shows. Given more room it shows more of the name, whole where there
+//   is room, and re-shortens as it is resized; while shortened, the whole
+//   name is its tool tip.
+// - set_name_entry(entry, name, where, menu): a menu entry that shows a
+//   name: shortened to the room a menu entry has on its screen (a third
+//   of the screen's width), the whole name as the entry's tool tip, which
+//   the menu shows. A prefix (a number key, "1 ") may go before the name.
+// - elided_item_text(name, metrics, width, where): the text an item view's
+//   cell or a menu entry shows for a name within `width`; with the whole
+//   name as the item's tool tip (name_tip).
+// - wrap_text(text, font, width): the text broken into lines of at most
+//   `width` pixels: at a space where there is one, anywhere in a word too
+//   long for a line (a path without spaces). The breaks put in are
+//   QChar::LineSeparator (U+2028), so unwrapped_text() gives the text back.
+// - install_tip_wrapping(): every tool tip the application shows wraps
+//   within the screen it shows on and stands on it whole, away from the
+//   pointer (the toolkit shows a plain tip on one line however wide, and
+//   puts it at the screen's left edge when it is wider than the screen).
+//   Installed by install_program_look(); a second call changes nothing.
+//
+// Names are plain text throughout (plaintext.h): a caption's '&' marks no
+// key, markup in a tool tip is shown as it is.
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+class QAction;
+class QFont;
+class QFontMetrics;
+class QMenu;
+class QWidget;
+
+namespace platform::ui {
+
+enum class Elide { End, Middle };
+
+QString elided_name(const QString& name, const QFontMetrics& metrics, int width, Elide where = Elide::End);
+
+// The same for an item view's cell or a menu entry.
+inline QString elided_item_text(const QString& name, const QFontMetrics& metrics, int width,
+                                Elide where = Elide::End) {
+  return elided_name(name, metrics, width, where);
+}
+
+// The whole name as a tool tip (plain text).
+QString name_tip(const QString& name);
+
+// The room a menu entry has for a name on the screen the widget (a menu,
+// or its owner) stands on.
+int menu_name_room(const QWidget* widget = nullptr);
+
+// Sets the entry's caption to the name (with `prefix` before it, which is
+// taken as a caption and may mark a key with '&'), shortened to the menu's
+// room, and its tool tip to the whole name when shortened; the menu (the
+// one given, else those the entry is in) shows tool tips.
+void set_name_entry(QAction* entry, const QString& name, Elide where = Elide::End, QMenu* menu = nullptr,
+                    const QString& prefix = QString());
+
+// The whole text of a caption or a tool tip a name was shown in: the
+// breaks wrap_text put in are taken out.
+QString unwrapped_text(QString text);
+
+QString wrap_text(const QString& text, const QFont& font, int width);
+
+void install_tip_wrapping();
+
+class NameLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit NameLabel(Elide where = Elide::End, QWidget* parent = nullptr);
+  explicit NameLabel(QWidget* parent) : NameLabel(Elide::End, parent) {}
+
+  void setName(const QString& name);
+  const QString& name() const { return name_; }
+  // True while the label shows the name shortened.
+  bool shortened() const { return shortened_; }
+  // The width the size hint asks for at most, in average characters of the
+  // label's font (24 unless set).
+  void setHintChars(int chars);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void refit();
+  int chrome() const;
+
+  QString name_;
+  Elide where_;
+  int hint_chars_ = 24;
+  bool shortened_ = false;
+};
+
+}  // namespace platform::ui
