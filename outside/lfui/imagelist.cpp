@@ -20,6 +20,7 @@
 #include "core/file/filefun.h"
 #include "core/image/imgfun.h"
 #include "platform/imageio/imageio.h"
+#include "platform/ui/longnames.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/atx/atxfile.h"
@@ -89,19 +90,33 @@ class CImageListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= int(ctrl_->m_items.size())) return {};
     const CImageListCtrl::Item& item = ctrl_->m_items[std::size_t(index.row())];
+    const bool report = ctrl_->m_mode == 1;
     switch (role) {
       case Qt::DisplayRole:
-        if (ctrl_->m_mode == 0) return ctrl_->m_captions ? QString::fromStdString(item.text) : QString();
+        if (!report) return ctrl_->m_captions ? ctrl_->get_caption(index.row()) : QString();
+        if (index.column() == 0) return ctrl_->report_name(index.row());
         return QString::fromStdString(ctrl_->get_report_column_text(index.row(), index.column()));
       case Qt::DecorationRole:
         if (index.column() != 0 || item.thumb.isNull()) return {};
+        // A report row shows the picture as a small icon beside its name.
+        if (report)
+          return QPixmap::fromImage(
+              item.thumb.scaled(ctrl_->m_report_view->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         return QPixmap::fromImage(item.thumb);
-      case Qt::ToolTipRole:
-        if (!ctrl_->m_path_tips) return {};
-        return platform::ui::plain_tip(QString::fromStdString(item.file));
+      case Qt::ToolTipRole: {
+        if (ctrl_->m_path_tips) return platform::ui::plain_tip(QString::fromStdString(item.file));
+        // The whole name, where the item shows it shortened.
+        bool shortened = false;
+        if (report)
+          shortened = index.column() == 0 && ctrl_->report_name(index.row()) != ctrl_->report_name_whole(index.row());
+        else if (ctrl_->m_captions)
+          ctrl_->get_caption(index.row(), &shortened);
+        if (!shortened) return {};
+        return platform::ui::name_tip(QString::fromStdString(item.text));
+      }
       case Qt::SizeHintRole:
         // Every cell of the grid, loaded or not: the thumbnail and its caption.
-        if (ctrl_->m_mode != 0) return {};
+        if (report) return {};
         return ctrl_->m_cell - QSize(2, 2);
       default:
         return {};
@@ -112,6 +127,9 @@ class CImageListModel : public QAbstractTableModel {
     endResetModel();
   }
   void row_changed(int row) { emit dataChanged(index(row, 0), index(row, columnCount({}) - 1)); }
+  void column_changed(int column) {
+    if (rowCount({}) > 0) emit dataChanged(index(0, column), index(rowCount({}) - 1, column));
+  }
   // Texts change with the mode and the properties; rows and selection stay.
   void all_changed() {
     if (rowCount({}) > 0) emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
@@ -142,7 +160,8 @@ CImageListCtrl::CImageListCtrl(QWidget* parent) : QWidget(parent) {
   m_report_view->setUniformRowHeights(true);
   m_report_view->setModel(m_model);
   m_report_view->setSelectionModel(m_selection);
-  m_report_view->setIconSize(QSize(16, 16));
+  // A name too long for its column keeps its start and its extension.
+  m_report_view->setTextElideMode(Qt::ElideMiddle);
 
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_icon_view),
                                static_cast<QAbstractItemView*>(m_report_view)}) {
@@ -153,6 +172,10 @@ CImageListCtrl::CImageListCtrl(QWidget* parent) : QWidget(parent) {
     connect(v, &QAbstractItemView::doubleClicked, this, &CImageListCtrl::double_clicked);
   }
   connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this]() { emit selection_changed(); });
+  // The names of report rows are fitted to their column's width.
+  connect(m_report_view->header(), &QHeaderView::sectionResized, this, [this](int section) {
+    if (section == 0 && m_mode == 1) m_model->column_changed(0);
+  });
 
   m_stack = new QStackedLayout(this);
   m_stack->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +184,15 @@ CImageListCtrl::CImageListCtrl(QWidget* parent) : QWidget(parent) {
   apply_property();
 }
 
-CImageListCtrl::~CImageListCtrl() { stop_thread(); }
+CImageListCtrl::~CImageListCtrl() {
+  stop_thread();
+  // The views go first: hidden as the control goes, they would ask the
+  // model for texts that this object's overrides give.
+  delete m_icon_view;
+  delete m_report_view;
+  m_icon_view = nullptr;
+  m_report_view = nullptr;
+}
 
 void CImageListCtrl::init_once(CDevice* device, int thumb_w, int thumb_h, int space_x, int space_y) {
   m_device = device;
@@ -190,28 +221,87 @@ void CImageListCtrl::apply_property() {
   update_cells();
 }
 
-int CImageListCtrl::caption_cell_width(const std::string& text) const {
+namespace {
+
+// Lines of a caption under its thumbnail; characters a cell has room for
+// across at least, whatever its thumbnail.
+constexpr int kCaptionLines = 2;
+constexpr int kCaptionChars = 10;
+
+// A name of several lines as the one line a caption starts from.
+QString one_line(const std::string& text) {
+  QString name = QString::fromStdString(text);
+  name.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  for (QChar c : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+    name.replace(c, QLatin1Char(' '));
+  return name;
+}
+
+}  // namespace
+
+int CImageListCtrl::caption_margins() const {
   // The view draws a caption some pixels in from either side of its cell
   // (the cell's own pixel, the item's frame, the focus frame's margin and a
   // pixel), below the picture.
-  const int margins = 2 * (m_icon_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_icon_view) + 1) + 18;
-  return QFontMetrics(m_icon_view->font()).horizontalAdvance(QString::fromStdString(text)) + margins;
+  return 2 * (m_icon_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_icon_view) + 1) + 18;
 }
 
-void CImageListCtrl::fit_caption(const std::string& text) {
-  // Only a longer name changes the cells here: a list renamed item by item
-  // is not measured whole for each.
-  if (m_captions && caption_cell_width(text) > m_cell.width()) update_cells();
+int CImageListCtrl::caption_room() const { return std::max(1, m_cell.width() - caption_margins()); }
+
+QString CImageListCtrl::get_caption(int index, bool* shortened) const {
+  if (index < 0 || index >= get_item_count()) return {};
+  const Item& item = m_items[std::size_t(index)];
+  const int room = caption_room();
+  if (item.caption_room != room) {
+    // The name wrapped at the cell's width (at a space where there is one,
+    // anywhere in a word too long for a line); what the last line cannot
+    // hold is left out of its middle.
+    const QFont font = m_icon_view->font();
+    QStringList lines = platform::ui::wrap_text(one_line(item.text), font, room).split(QChar::LineSeparator);
+    const QString rest = lines.mid(kCaptionLines - 1).join(QString());
+    lines = lines.mid(0, kCaptionLines - 1);
+    const QString last = platform::ui::elided_item_text(rest, QFontMetrics(font), room, platform::ui::Elide::Middle);
+    item.caption_shortened = last != rest;
+    if (!rest.isEmpty() || lines.isEmpty()) lines << last;
+    item.caption = lines.join(QChar(QChar::LineSeparator));
+    item.caption_room = room;
+  }
+  if (shortened) *shortened = item.caption_shortened;
+  return item.caption;
+}
+
+QString CImageListCtrl::report_name_whole(int index) const {
+  return one_line(get_report_column_text(index, 0));
+}
+
+QString CImageListCtrl::report_name(int index) const {
+  // What the row's cell leaves the name: its icon and the margins the view
+  // keeps around both (and a few pixels more, so the view never shortens
+  // it once again).
+  const int margin = m_report_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_report_view) + 1;
+  const int room = m_report_view->columnWidth(0) - m_report_view->iconSize().width() - 4 * margin - 4;
+  return platform::ui::elided_item_text(report_name_whole(index), QFontMetrics(m_report_view->font()), room,
+                                        platform::ui::Elide::Middle);
 }
 
 void CImageListCtrl::update_cells() {
+  if (!m_icon_view) return;  // going
+  const QFontMetrics fm(m_icon_view->font());
   const int base_w = m_thumb_w + m_space_x;
   QSize cell(base_w, m_thumb_h + (m_captions ? m_space_y : 4));
   if (m_captions) {
-    for (const Item& item : m_items) cell.setWidth(std::max(cell.width(), caption_cell_width(item.text)));
-    cell.setHeight(m_thumb_h + std::max(m_space_y, QFontMetrics(m_icon_view->font()).lineSpacing() + 8));
+    cell.setWidth(std::max(base_w, kCaptionChars * fm.averageCharWidth() + caption_margins()));
+    cell.setHeight(m_thumb_h + std::max(m_space_y, kCaptionLines * fm.lineSpacing() + 8));
   }
-  if (cell == m_cell) return;
+  // The report rows' icons are as tall as their text.
+  const int icon = std::max(16, QFontMetrics(m_report_view->font()).height());
+  m_report_view->setIconSize(QSize(icon, icon));
+  // Captions are fitted again to the font and the cells.
+  for (const Item& item : m_items) item.caption_room = -1;
+  if (cell == m_cell) {
+    m_model->all_changed();
+    return;
+  }
   m_cell = cell;
   m_icon_view->setGridSize(cell);
   m_model->all_changed();
@@ -266,7 +356,7 @@ int CImageListCtrl::init_with_path(const std::string& folder_in, int keep_select
         if (match_filter(name)) names.push_back(name);
       }
       std::sort(names.begin(), names.end());
-      for (const std::string& n : names) items.push_back(Item{dir + n, n, QImage(), THUMB_WAITING});
+      for (const std::string& n : names) items.emplace_back(dir + n, n);
     }
   }
   fill(std::move(items));
@@ -280,7 +370,7 @@ void CImageListCtrl::init_with_files(const std::vector<std::string>& files) {
   items.reserve(files.size());
   for (const std::string& f : files) {
     const std::string file = filefun::normalize_path(f);
-    items.push_back(Item{file, filefun::get_pure_filename(file, 1), QImage(), THUMB_WAITING});
+    items.emplace_back(file, filefun::get_pure_filename(file, 1));
   }
   m_cur_path.clear();
   fill(std::move(items));
@@ -318,8 +408,8 @@ std::string CImageListCtrl::get_item_text(int index) const {
 void CImageListCtrl::set_item_text(int index, const std::string& text) {
   if (index < 0 || index >= get_item_count()) return;
   m_items[std::size_t(index)].text = text;
+  m_items[std::size_t(index)].caption_room = -1;
   m_model->row_changed(index);
-  fit_caption(text);
 }
 
 void CImageListCtrl::change_item_file(int index, const std::string& file, int reload) {
@@ -327,7 +417,7 @@ void CImageListCtrl::change_item_file(int index, const std::string& file, int re
   Item& item = m_items[std::size_t(index)];
   item.file = filefun::normalize_path(file);
   item.text = filefun::get_pure_filename(item.file, 1);
-  fit_caption(item.text);
+  item.caption_room = -1;
   if (!reload) {
     m_model->row_changed(index);
     return;
@@ -373,8 +463,19 @@ void CImageListCtrl::set_mode(int mode) {
 
 void CImageListCtrl::apply_column_widths() {
   QHeaderView* header = m_report_view->header();
-  for (int c = 0; c < m_model->columnCount({}); ++c)
-    if (const int w = get_report_column_width(c); w > 0) header->resizeSection(c, w);
+  const int columns = m_model->columnCount({});
+  bool given = false;
+  for (int c = 0; c < columns; ++c)
+    if (const int w = get_report_column_width(c); w > 0) {
+      header->setSectionResizeMode(c, QHeaderView::Interactive);
+      header->resizeSection(c, w);
+      given = true;
+    }
+  if (given || columns < 2) return;
+  // The names take the room the other columns leave them.
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int c = 1; c < columns; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 int CImageListCtrl::get_report_column_width(int) const { return 0; }

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CDevice;
@@ -45,9 +46,12 @@ class CImageListCtrl : public QWidget {
 
   // Thumbnail size and the room around each (space_x across, space_y below,
   // where the caption goes). The device is kept for callers that ask for it;
-  // thumbnails are decoded without it. Captions get more room where their
-  // names need it at the control's font: the cells widen to the widest
-  // name and grow down to the font's line, so no name is shortened.
+  // thumbnails are decoded without it. The cells keep that size whatever
+  // the names, so every picture stays in view: they only grow with the
+  // control's font, to a few characters across and two caption lines down.
+  // A caption wraps into those two lines; a name longer than that is
+  // shortened with "…" in its middle (the end of a file name says what it
+  // is) and the whole name is the item's tool tip.
   void init_once(CDevice* device, int thumb_w, int thumb_h, int space_x, int space_y);
   CDevice* get_device() const { return m_device; }
   int get_thumb_width() const { return m_thumb_w; }
@@ -55,8 +59,9 @@ class CImageListCtrl : public QWidget {
 
   // captions: file names (or set_item_text texts) under the thumbnails;
   // multi_select: several items selectable (else one); path_tips: the
-  // pointer over an item shows its full path; auto_arrange: the grid
-  // re-flows with the control's width.
+  // pointer over an item shows its full path (which holds its name; without
+  // path_tips it shows the whole name where the item shows it shortened);
+  // auto_arrange: the grid re-flows with the control's width.
   void set_property(int captions, int multi_select, int path_tips, int auto_arrange);
 
   // File patterns such as "*.jpg;*.bmp" or "*.bmp,*.jpg": split at ';' or
@@ -126,7 +131,11 @@ class CImageListCtrl : public QWidget {
   static DecodeHook set_decode_hook(DecodeHook hook);
 
   // Report rows: the columns and the text of one cell. The defaults show
-  // the file name, its size in KB and its type (the extension).
+  // the file name, its size in KB and its type (the extension). A row shows
+  // its picture as a small icon beside the name, the name shortened with
+  // "…" in its middle where its column is too narrow (the whole name is
+  // the tool tip); without widths of their own, the other columns are as
+  // wide as their texts and the names take the rest.
   virtual int get_report_column_count() const;
   virtual std::string get_report_column_title(int column) const;
   virtual std::string get_report_column_text(int index, int column) const;
@@ -139,6 +148,10 @@ class CImageListCtrl : public QWidget {
   QAbstractItemView* current_view() const;
   // The cell of each thumbnail with its caption, as the grid lays them.
   QSize get_cell_size() const { return m_cell; }
+  // The caption a thumbnail shows for its item's text: the lines it wraps
+  // into (apart by QChar::LineSeparator), the last shortened with "…" where
+  // the text needs more; `shortened` tells which.
+  QString get_caption(int index, bool* shortened = nullptr) const;
 
  protected:
   void changeEvent(QEvent* e) override;
@@ -151,22 +164,32 @@ class CImageListCtrl : public QWidget {
  private:
   friend class CImageListModel;
   struct Item {
+    Item(std::string f, std::string t) : file(std::move(f)), text(std::move(t)) {}
     std::string file;
     std::string text;
     QImage thumb;
     ThumbState state = THUMB_WAITING;
+    // The caption as last fitted into a cell `caption_room` pixels wide
+    // (-1: not yet, or the text changed since).
+    mutable QString caption;
+    mutable int caption_room = -1;
+    mutable bool caption_shortened = false;
   };
 
   void fill(std::vector<Item> items);
   void on_thumbnail(std::uint64_t generation, int index, const QImage& image);
   void loader_main(std::uint64_t generation, std::vector<std::string> paths, int w, int h);
   void apply_property();
-  // The grid's cells for the captions the items have now.
+  // The grid's cells for the control's font and the report rows' icons.
   void update_cells();
-  // The cell width a caption needs; the cells widened when `text` needs
-  // more than they have.
-  int caption_cell_width(const std::string& text) const;
-  void fit_caption(const std::string& text);
+  // The room a caption has across its cell, and what the view draws
+  // around it there.
+  int caption_room() const;
+  int caption_margins() const;
+  // The name a report row shows in its first column: whole, as one line,
+  // or shortened with "…" in its middle to the column's width.
+  QString report_name_whole(int index) const;
+  QString report_name(int index) const;
   void apply_column_widths();
   void context_menu(QAbstractItemView* view, const QPoint& pos);
   void double_clicked(const QModelIndex& index);

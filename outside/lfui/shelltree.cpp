@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
+
+#include "platform/ui/longnames.h"
 
 namespace {
 
@@ -146,6 +150,20 @@ void CShellTree::show_name_of(const QModelIndex& index) {
   else if (cell.left() + name_w > room)
     shift = std::min(cell.left() + name_w - room, mark);
   if (shift != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
+}
+
+bool CShellTree::viewportEvent(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QTreeWidget::viewportEvent(e);
+  const auto* help = static_cast<QHelpEvent*>(e);
+  const QModelIndex index = indexAt(help->pos());
+  const QRect cell = visualRect(index);
+  if (!index.isValid() || (cell.left() >= 0 && cell.right() < viewport()->width())) {
+    QToolTip::hideText();
+    e->ignore();
+    return true;
+  }
+  QToolTip::showText(help->globalPos(), platform::ui::name_tip(index.data().toString()), viewport(), cell);
+  return true;
 }
 
 int CShellTree::OnFolderSelected(std::string& out) const {

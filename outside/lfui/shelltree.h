@@ -46,6 +46,9 @@ class CShellTree : public QTreeWidget {
   // changes its size.
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // The pointer on a folder whose name the tree shows only in part (it
+  // stands past the tree's edge) shows the whole name as a tool tip.
+  bool viewportEvent(QEvent* e) override;
 
  private:
   QTreeWidgetItem* make_item(const std::string& folder, const QString& text);

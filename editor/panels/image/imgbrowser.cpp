@@ -99,9 +99,12 @@ CDlgImgBrower::CDlgImgBrower(int allow_select, const std::string& start, QWidget
   m_list->setObjectName(QStringLiteral("ctl_1047"));
 
   // Start: resize control, icon, drag bar, buttons, tree, list, first folder.
+  // Never so narrow that the widest button has no room beside the
+  // narrowest tree (at a large font the buttons are wider).
   m_resize.Create(this, 1, 300);
   m_resize.SetGripEnabled(true);
-  m_resize.SetMinimumTrackingSize(QSize(300, 200));
+  const int least_w = static_cast<int>(std::ceil((WidestButton() + 8.0) / (1.0 - 0.2))) + 16;
+  m_resize.SetMinimumTrackingSize(QSize(std::max(300, least_w), 200));
   setWindowIcon(iconfun::load_icon(&theApp, 128));
   m_drag_bar->init(false, this, gCursorMan.get(CCursorMan::CUR_PAN), [](int d) { return d; },
                    [this](int d) { OnDragged(d); });
@@ -212,9 +215,22 @@ void CDlgImgBrower::OnEditorMenu() {
 }
 
 void CDlgImgBrower::OnDragged(int d) {
-  m_ratio = DragImgBrowserRatio(width(), m_ratio, d);
+  m_ratio = std::min(DragImgBrowserRatio(width(), m_ratio, d), std::max(0.2f, RatioRoomForButtons()));
   LayoutControls();
   update();
+}
+
+int CDlgImgBrower::WidestButton() const {
+  int widest = 0;
+  for (const CButtonST* b : {m_view, m_mode, m_editor, m_ok, m_cancel}) widest = std::max(widest, b->width());
+  return widest;
+}
+
+float CDlgImgBrower::RatioRoomForButtons() const {
+  // The list's side keeps room for the widest button (and the margins).
+  const double w = width() - 8.0;
+  if (w <= 0) return 1.0f;
+  return static_cast<float>(1.0 - (WidestButton() + 1.0) / w);
 }
 
 void CDlgImgBrower::resizeEvent(QResizeEvent* e) {
@@ -224,13 +240,29 @@ void CDlgImgBrower::resizeEvent(QResizeEvent* e) {
 
 void CDlgImgBrower::LayoutControls() {
   if (!m_tree) return;
-  const ImgBrowserLayout l = CalcImgBrowserLayout(rect(), m_ratio);
+  // A window made narrower than the split left the buttons room for gives
+  // the tree less for the while.
+  const float ratio = std::min(m_ratio, std::max(0.2f, RatioRoomForButtons()));
+  ImgBrowserLayout l = CalcImgBrowserLayout(rect(), ratio);
+  // The buttons keep their order and distances (the hidden one its place)
+  // and go on in another line where the list's side is too narrow for
+  // them; the list starts below the last line.
+  const int right = l.list.left() + l.list.width();
+  int x = l.buttons.x(), y = l.buttons.y();
+  for (CButtonST* b : {m_view, m_mode, m_editor, m_ok, m_cancel}) {
+    if (x > l.buttons.x() && x + b->width() > right) {
+      x = l.buttons.x();
+      y += kButtonH + 4;
+    }
+    b->move(x, y);
+    x += b->width() + kButtonStep - kButtonW;
+  }
+  const int list_top = y + kButtonH + 4;
+  l.list.setBottom(std::max(list_top, l.list.bottom()));
+  l.list.setTop(list_top);
   m_tree->setGeometry(l.tree);
   m_drag_bar->setGeometry(l.bar);
   m_list->setGeometry(l.list);
-  // The buttons move together, keeping their distances.
-  const QPoint shift = l.buttons - m_view->pos();
-  for (CButtonST* b : {m_view, m_mode, m_editor, m_ok, m_cancel}) b->move(b->pos() + shift);
 }
 
 std::string PopImageBrowser(int allow_select, const char* start) {

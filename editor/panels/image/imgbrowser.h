@@ -62,6 +62,10 @@ class CDlgImgBrower : public QDialog {
   void OnListMode();
   void OnEditorMenu();
   void LayoutControls();
+  int WidestButton() const;
+  // The largest split ratio that leaves the widest button room at the
+  // list's side at the dialog's width.
+  float RatioRoomForButtons() const;
   void ShowFolder(const std::string& folder);
 
   std::string m_cur_file;

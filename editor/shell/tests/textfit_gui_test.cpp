@@ -15,8 +15,10 @@
 //   with every value of its range.
 // The parts of the main window stand within the screen too, and the main
 // window and every dialog, frame and all, within the part of the screen a
-// window may use. A list shortens no name (its cells, or its window, grow
-// with the font), and a tree shows the name of the item chosen in it.
+// window may use. A list's cells and rows grow with the font; a name too
+// long for them is shortened by the list itself (its text says so, the
+// whole name is at hand), never cut; a tree shows the name of the item
+// chosen in it.
 // The table also runs on a screen of 120 DPI (a second entry of ctest), on
 // a desktop whose font alone is larger, frames and sizes in pixels not (a
 // third), and on a smaller screen with a font half as large again (a

@@ -1,4 +1,7 @@
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,7 +16,7 @@
 
 #include "outside/lfui/imagelist.h"
 #include "platform/imageio/imageio.h"
-#include "testsupport/drawntext.h"
+#include "testsupport/namefit.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -234,20 +237,24 @@ TEST_F(ImageListTest, SelectionModesAndSignals) {
   EXPECT_EQ(list.get_first_sel_index(), -1);
 }
 
-// The captions the thumbnails show: the runs of text the view draws.
-std::vector<QString> drawn_captions(CImageListCtrl& list) {
-  std::vector<QString> out;
-  for (const lftest::DrawnRun& r : lftest::drawn_runs(list.current_view()->viewport())) out.push_back(r.text);
-  return out;
-}
-
-TEST_F(ImageListTest, EveryNameShowsWholeUnderItsThumbnailAtAnyFont) {
-  const std::vector<std::string> names = {"grass.png.bmp", "Marble_Floor_02_polished.bmp", "a.bmp"};
-  for (const std::string& n : names) dir.write("n/" + n, bmp_bytes(4, 4, 0x336699));
+// Cells keep the size of their thumbnail whatever the names (a long one
+// would push the pictures out of view), growing only with the font. A name
+// that fits the caption's two lines shows whole; a longer one is shortened
+// with "…" in its middle, the whole name the item's tool tip. The report
+// rows show a small icon, the names fitted to their column the same way,
+// and the size and type columns beside them.
+TEST_F(ImageListTest, NamesOfAnyLengthKeepCellsAndPicturesInView) {
+  const std::string long_latin(170, 'x');
+  const std::vector<std::string> names = {
+      "a.bmp", "grass.png.bmp", "rusty metal plate.bmp",
+      "Picture name with spaces number one two three four five six seven eight nine ten eleven twelve.bmp",
+      long_latin + ".bmp", "大理石地面抛光贴图第二层大理石地面抛光贴图第二层大理石地面抛光贴图第二层.bmp"};
+  for (const std::string& n : names) dir.write("n/" + n, bmp_bytes(48, 48, 0x3366CC));
   struct Case {
     int pixel_size;  // the font's
   };
   for (const Case c : {Case{12}, Case{21}, Case{30}}) {
+    SCOPED_TRACE(std::to_string(c.pixel_size) + " px");
     CImageListCtrl list;
     QFont font = list.font();
     font.setPixelSize(c.pixel_size);
@@ -255,20 +262,62 @@ TEST_F(ImageListTest, EveryNameShowsWholeUnderItsThumbnailAtAnyFont) {
     list.init_once(nullptr, 64, 64, 16, 30);
     list.set_property(1, 1, 0, 1);
     list.set_filter("*.bmp");
-    list.resize(1200, 400);
+    list.resize(600, 400);
+    list.init_with_path(folder("none"), 0);
+    const QSize empty_cell = list.get_cell_size();
     list.init_with_path(folder("n"), 0);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    // Cells no smaller than the thumbnail and its room, as wide as the
-    // widest name needs.
+    ASSERT_TRUE(lftest::wait_until([&]() { return all_settled(list); }));
+    // The cells are those of a list without names, at least the thumbnail
+    // and its room, and no wider than the font needs for a few words.
     const QSize cell = list.get_cell_size();
-    EXPECT_GE(cell.width(), 64 + 16) << c.pixel_size;
-    EXPECT_GE(cell.height(), 64 + 30) << c.pixel_size;
-    const std::vector<QString> drawn = drawn_captions(list);
-    for (const std::string& n : names)
-      EXPECT_NE(std::find(drawn.begin(), drawn.end(), QString::fromStdString(n)), drawn.end())
-          << n << " at " << c.pixel_size << " px";
-    for (const QString& run : drawn) EXPECT_FALSE(lftest::has_elision_mark(run)) << run.toStdString();
+    EXPECT_EQ(cell, empty_cell);
+    EXPECT_GE(cell.width(), 64 + 16);
+    EXPECT_GE(cell.height(), 64 + 30);
+    EXPECT_LE(cell.width(), std::max(64 + 16, 12 * QFontMetrics(font).averageCharWidth() + 40));
+    QAbstractItemView* view = list.current_view();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      const int item = list.find_from_filename(folder("n") + names[i]);
+      ASSERT_GE(item, 0);
+      const QModelIndex index = view->model()->index(item, 0);
+      view->scrollTo(index);
+      ASSERT_TRUE(lftest::wait_until([&]() { return view->viewport()->rect().contains(view->visualRect(index)); }));
+      EXPECT_TRUE(lftest::shows_name(view, index, QString::fromStdString(names[i])));
+      // The picture stands whole in its cell.
+      const QRect r = view->visualRect(index);
+      const QImage drawn = view->viewport()->grab().toImage();
+      int picture = 0;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) picture += (drawn.pixel(x, y) & 0xFFFFFFu) == 0x3366CCu;
+      EXPECT_GE(picture, 48 * 48 * 9 / 10);
+    }
+    // What fits two lines is never shortened.
+    bool shortened = true;
+    list.get_caption(list.find_from_filename(folder("n") + "a.bmp"), &shortened);
+    EXPECT_FALSE(shortened);
+    list.get_caption(list.find_from_filename(folder("n") + long_latin + ".bmp"), &shortened);
+    EXPECT_TRUE(shortened);
+
+    // Report rows: a small icon, the name fitted to its column, the size
+    // and the type in view beside it.
+    list.set_mode(1);
+    auto* report = list.current_view();
+    QApplication::processEvents();
+    const int line = QFontMetrics(font).height();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i] + " (report)");
+      const int item = list.find_from_filename(folder("n") + names[i]);
+      const QModelIndex index = report->model()->index(item, 0);
+      report->scrollTo(index);
+      EXPECT_LE(report->visualRect(index).height(), 2 * line);
+      EXPECT_TRUE(lftest::shows_name(report, index, QString::fromStdString(names[i])));
+      EXPECT_EQ(report->model()->index(item, 2).data().toString(), QStringLiteral("BMP"));
+    }
+    auto* header = static_cast<QTreeView*>(report)->header();
+    for (int col : {1, 2})
+      EXPECT_LE(header->sectionViewportPosition(col) + header->sectionSize(col), report->viewport()->width()) << col;
   }
 }
 
