@@ -330,6 +330,10 @@ class CBaseWorld {
   // Queues update_ui with the flags on the user-interface thread, never
   // from inside the caller; the flags of a burst gather into one call.
   void post_ui_refresh(int flags);
+  // A refresh with these flags ran: a queued one leaves them out (and with
+  // none left, does nothing), so a command that refreshes everything
+  // itself does not pay for a second refresh of a large scene.
+  void ui_refreshed(int flags) { m_posted_flags &= ~flags; }
   // Called wherever the place a panel is drawn at is set (its rectangle,
   // a view's work area): queues one panel_places_changed() of notices()
   // for the whole burst.
