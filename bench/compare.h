@@ -94,6 +94,38 @@ inline Comparison compare(const std::function<void()>& system, const std::functi
   return c;
 }
 
+// As compare, for calls that each need a state made first (a scene opened
+// before it is closed, a move made before it is undone): before every call
+// of a side its prepare runs, untimed. One call a round on each side, after
+// one warm-up call each.
+inline Comparison compare_prepared(const std::function<void()>& prepare_system, const std::function<void()>& system,
+                                   const std::function<void()>& prepare_baseline,
+                                   const std::function<void()>& baseline, int rounds, Clock clock = Clock::wall) {
+  auto once = [clock](const std::function<void()>& prepare, const std::function<void()>& fn) {
+    prepare();
+    return detail::time_calls(fn, 1, clock);
+  };
+  once(prepare_system, system);
+  once(prepare_baseline, baseline);
+  std::vector<double> sys, base, ratios;
+  for (int r = 0; r < rounds; ++r) {
+    const double s = once(prepare_system, system);
+    const double b = once(prepare_baseline, baseline);
+    sys.push_back(s);
+    base.push_back(b);
+    ratios.push_back(b > 0 ? s / b : 0);
+  }
+  Comparison c;
+  c.system_ms = detail::median(sys);
+  c.baseline_ms = detail::median(base);
+  c.ratio = detail::median(ratios);
+  c.ratio_low = *std::min_element(ratios.begin(), ratios.end());
+  c.ratio_high = *std::max_element(ratios.begin(), ratios.end());
+  c.rounds = rounds;
+  c.calls_per_round = 1;
+  return c;
+}
+
 // One line per comparison, "ratio:" first so scripts can pick it up.
 inline void print(const std::string& name, const Comparison& c) {
   std::printf("%s ratio: %.2f (rounds %d x %d calls, round ratios %.2f..%.2f; system %.3f ms, baseline %.3f ms)\n",

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "core/file/filefun.h"
+#include "core/log/busywork.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/ui.h"
 
@@ -1438,6 +1439,9 @@ int CPakFile::open(const std::string& path, int load_data) {
       const std::size_t got = read_full(fd, filled, image.data() + filled, part);
       filled += got;
       if (got < part) return false;
+      // A large scene's file takes a while: the work that reads it may
+      // have run long enough to say so.
+      CBusyWork::poll();
     }
     return true;
   };

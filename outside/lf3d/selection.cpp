@@ -1,8 +1,10 @@
 #include "outside/lf3d/selection.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "core/log/busywork.h"
 #include "outside/lf3d/world.h"
 
 CSelection::CSelection(CBaseWorld* world) : m_world(world) {}
@@ -25,9 +27,7 @@ void CSelection::changed() {
   if (m_world) m_world->on_selection_changed();
 }
 
-int CSelection::is_selected(const IVisItem* item) const {
-  return item && std::find(m_items.begin(), m_items.end(), item) != m_items.end();
-}
+int CSelection::is_selected(const IVisItem* item) const { return item && m_set.count(item); }
 
 IVisItem* CSelection::get_last(int class_type, int) const {
   for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
@@ -51,10 +51,17 @@ int CSelection::assign(const std::vector<IVisItem*>& wanted) {
   // Take the new references before the old ones go: an item in both lists
   // must not reach a count of 0 in between.
   for (IVisItem* i : items) i->AddRef();
-  for (IVisItem* i : m_items) drop(i);
+  for (IVisItem* i : m_items) {
+    drop(i);
+    CBusyWork::poll();
+  }
   m_items = std::move(items);
+  m_set.clear();
+  m_set.reserve(m_items.size());
   for (IVisItem* i : m_items) {
     i->set_selected(1);
+    m_set.insert(i);
+    CBusyWork::poll();
   }
   changed();
   return 1;
@@ -79,22 +86,37 @@ int CSelection::add_with_flag(const std::vector<IVisItem*>& list, unsigned keyfl
   const bool ctrl = (keyflags & MK_CONTROL_FLAG) != 0;
   const bool shift = (keyflags & MK_SHIFT_FLAG) != 0;
   if (!ctrl && !shift) return assign(list);
+  // The items in order with the place of each that is in: a removed item
+  // leaves a gap, an added one comes at the end, so every item of the list
+  // costs the same however large the selection.
   std::vector<IVisItem*> items = m_items;
+  std::unordered_map<const IVisItem*, std::size_t> at;
+  at.reserve(items.size() + list.size());
+  for (std::size_t k = 0; k < items.size(); ++k) at.emplace(items[k], k);
+  auto add = [&](IVisItem* i) {
+    at[i] = items.size();
+    items.push_back(i);
+  };
+  auto remove = [&](std::unordered_map<const IVisItem*, std::size_t>::iterator it) {
+    items[it->second] = nullptr;
+    at.erase(it);
+  };
   for (IVisItem* i : list) {
     if (!i) continue;
-    auto it = std::find(items.begin(), items.end(), i);
-    const bool in = it != items.end();
+    const auto it = at.find(i);
+    const bool in = it != at.end();
     if (ctrl && shift) {
       if (in)
-        items.erase(it);
+        remove(it);
       else
-        items.push_back(i);
+        add(i);
     } else if (ctrl) {
-      if (!in) items.push_back(i);
+      if (!in) add(i);
     } else if (in) {
-      items.erase(it);
+      remove(it);
     }
   }
+  // assign leaves the gaps out.
   return assign(items);
 }
 

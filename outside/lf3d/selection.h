@@ -6,6 +6,7 @@
 
 #include <list>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "render/items/lfitem.h"
@@ -67,4 +68,7 @@ class CSelection {
 
   CBaseWorld* m_world;
   std::vector<IVisItem*> m_items;  // each with one reference held
+  // The same items, so that asking whether one is selected does not walk
+  // a selection of the whole scene.
+  std::unordered_set<const IVisItem*> m_set;
 };

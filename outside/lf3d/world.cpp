@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/file/filefun.h"
+#include "core/log/busywork.h"
 #include "core/log/log.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
@@ -141,12 +143,20 @@ CBaseWorld::~CBaseWorld() {
   core = nullptr;
 }
 
-void CBaseWorld::clear_world() {
+void CBaseWorld::clear_world(CBusyWork* work) {
+  std::optional<CBusyWork> own;
+  if (!work)
+    work = &own.emplace(core ? core->status : nullptr, static_cast<int>(model_scene.models.size()), "关闭场景");
   selection.free(0);
   // Views looking through a placed camera go back to their own.
   for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);
   undo_man.clear();
   vport_undo_man.clear();
+  // One model at a time, so that the release counts its steps.
+  for (CMyComPtr<IModel>& m : model_scene.models) {
+    m = nullptr;
+    work->step();
+  }
   model_scene.clear_scene();
   cam_scene.clear_scene();
   skybox_scene.clear_scene();

@@ -53,6 +53,8 @@ enum LF_FILL_MODE : int { LF_FILL_POINT = 0, LF_FILL_WIRE = 1, LF_FILL_SOLID_WIR
 // World states.
 enum LF_WORLD_STATE : int { WS_SCENE_EDIT = 1, WS_UI_EDIT = 2, WS_RUN = 5 };
 
+class CBusyWork;
+
 class CBaseWorld {
  private:
   // Made before the members below, which post to it while they are made.
@@ -336,6 +338,10 @@ class CBaseWorld {
   // Queues update_ui with the flags on the user-interface thread, never
   // from inside the caller; the flags of a burst gather into one call.
   void post_ui_refresh(int flags);
+  // A refresh with these flags ran: a queued one leaves them out (and with
+  // none left, does nothing), so a command that refreshes everything
+  // itself does not pay for a second refresh of a large scene.
+  void ui_refreshed(int flags) { m_posted_flags &= ~flags; }
   // Called wherever the place a panel is drawn at is set (its rectangle,
   // a view's work area): queues one panel_places_changed() of notices()
   // for the whole burst.
@@ -412,7 +418,10 @@ class CBaseWorld {
   // The parts of a scene file, read or written as one.
   struct SceneSet;
   friend struct SceneSet;
-  int read_scene_file(const std::string& path, SceneSet& set, std::string& reason);
+  // With `work`, its steps are set to the models read and the models of
+  // the open scene (released once the file is read), and each model read
+  // is a step.
+  int read_scene_file(const std::string& path, SceneSet& set, std::string& reason, CBusyWork* work = nullptr);
   int write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason);
   // Writes the ".ini" and ".script" files beside path; 0 with the reason
   // when one of them cannot be written completely.
@@ -454,8 +463,10 @@ class CBaseWorld {
   // collision scene's figures.
   std::string model_figures_line() const;
   std::string collide_info_line() const;
-  // Empties every scene, the selection and the history.
-  void clear_world();
+  // Empties every scene, the selection and the history. Each model
+  // released is a step of `work`, or of the world's own work "关闭场景"
+  // (a large scene takes a while to release).
+  void clear_world(CBusyWork* work = nullptr);
   // The changed flags of the world and its scenes, in a fixed order.
   std::vector<int> change_flags() const;
   // The project counts as saved as it stands.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/busywork.h"
 #include "outside/lf3d/world.h"
 #include "render/camera/camera.h"
 
@@ -142,6 +143,7 @@ void CBaseWorld::draw_models(CVport* vp) {
     // A billboard turns towards this view.
     const MAT wts = m->get_wts_in_view(vp);
     m->render(opt, &wts);
+    CBusyWork::poll();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/ini/inifile.h"
+#include "core/log/busywork.h"
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/matlib.h"
@@ -153,7 +154,7 @@ struct CBaseWorld::SceneSet {
 
 // ---------------------------------------------------------------- reading
 
-int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::string& reason) {
+int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::string& reason, CBusyWork* work) {
   if (!filefun::file_exist(path)) {
     reason = "文件不存在";
     return 0;
@@ -185,6 +186,7 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
   bool bad = false;
   if (CPakNode* models = section(root, "models", bad)) {
     set.model_scene.models.reserve(models->get_children().size());
+    if (work) work->set_steps(static_cast<int>(models->get_children().size() + model_scene.models.size()));
     for (CPakNode* n : models->get_children()) {
       auto m = make_com_ptr(new IModel(this));
       if (!m->load_model_from_node(n, core, &tex_info)) {
@@ -192,6 +194,7 @@ int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::str
         return 0;
       }
       set.model_scene.models.push_back(m);
+      if (work) work->step();
     }
   }
   if (CPakNode* cams = section(root, "cameras", bad)) {
@@ -397,16 +400,26 @@ class BatchedTextures {
 }  // namespace
 
 int CBaseWorld::open_project(const std::string& path) {
-  BatchedTextures textures(core ? core->tex_man : nullptr);
-  SceneSet set(this);
   std::string reason;
-  if (!read_scene_file(path, set, reason)) {
+  bool read = false;
+  {
+    // A large scene takes a while to read, and the open one to release.
+    // The work ends before the outcome is logged: the log's line is the
+    // status bar's once the progress has gone.
+    CBusyWork work(core ? core->status : nullptr, 0, "打开场景");
+    BatchedTextures textures(core ? core->tex_man : nullptr);
+    SceneSet set(this);
+    read = read_scene_file(path, set, reason, &work);
+    if (read) {
+      clear_world(&work);
+      take_scene_set(set);
+      textures.build();
+    }
+  }
+  if (!read) {
     if (core) core->log->add_log(log_error, "场景文件打开失败: ", path.c_str(), (", " + reason + "!").c_str());
     return 0;
   }
-  clear_world();
-  take_scene_set(set);
-  textures.build();
   m_project_file = path;
   mark_saved();
   for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);

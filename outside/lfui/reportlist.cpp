@@ -5,14 +5,17 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLocale>
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/log/busywork.h"
 #include "platform/ui/plaintext.h"
 
 struct ReportColumn {
@@ -200,16 +203,53 @@ int CReportList::insert_column(const std::string& title, int format, int width, 
   return n;
 }
 
+namespace {
+
+// A key of what a row shows: its image and captions.
+std::size_t caption_key(const ReportListItemData& r, std::size_t salt) {
+  std::size_t h = salt * 0x9E3779B97F4A7C15ull ^ std::hash<int>()(r.image);
+  for (const std::string& c : r.captions) h = (h ^ std::hash<std::string>()(c)) * 0x100000001B3ull;
+  return h ^ r.captions.size();
+}
+
+}  // namespace
+
 void CReportList::fit_columns(int first, int last) {
   first = std::max(first, 0);
   last = std::min(last, get_item_count() - 1);
   QStyleOptionViewItem opt;
   initViewItemOption(&opt);
-  for (int c = 0; c < get_column_count(); ++c) {
+  const int columns = get_column_count();
+  // A cell is as wide as its text and what goes with it (margins, for the
+  // first column an image): per column, only the widest text of the rows
+  // with an image and of those without is measured as the view lays it out.
+  // Each row's text widths are kept until its captions or the font change,
+  // so a refresh of a long list that changes few rows measures few texts.
+  const QFontMetrics metrics(opt.font);
+  std::vector<int> widest_row(std::size_t(columns) * 2, -1), widest(std::size_t(columns) * 2, -1);
+  for (int r = first; r <= last; ++r) {
+    ReportListItemData& d = *model_->rows[static_cast<std::size_t>(r)];
+    const std::size_t key = caption_key(d, measure_salt_);
+    if (d.measured_key != key || d.measured.size() != std::size_t(columns)) {
+      d.measured.assign(std::size_t(columns), 0);
+      for (int c = 0; c < columns && std::size_t(c) < d.captions.size(); ++c)
+        d.measured[std::size_t(c)] = metrics.horizontalAdvance(QString::fromStdString(d.captions[std::size_t(c)]));
+      d.measured_key = key;
+    }
+    for (int c = 0; c < columns; ++c) {
+      const std::size_t slot = std::size_t(c) * 2 + (c == 0 && d.image >= 0 ? 1 : 0);
+      if (d.measured[std::size_t(c)] > widest[slot]) {
+        widest[slot] = d.measured[std::size_t(c)];
+        widest_row[slot] = r;
+      }
+    }
+  }
+  for (int c = 0; c < columns; ++c) {
     int need = header()->sectionSizeHint(c);
     const int indent = c == 0 && rootIsDecorated() ? indentation() : 0;
-    for (int r = first; r <= last; ++r) {
-      const QModelIndex cell = model_->index(r, c);
+    for (std::size_t slot = std::size_t(c) * 2; slot < std::size_t(c) * 2 + 2; ++slot) {
+      if (widest_row[slot] < 0) continue;
+      const QModelIndex cell = model_->index(widest_row[slot], c);
       need = std::max(need, itemDelegateForIndex(cell)->sizeHint(opt, cell).width() + indent);
     }
     if (need > columnWidth(c)) setColumnWidth(c, need);
@@ -243,7 +283,13 @@ int CReportList::append_item(void* ptr) {
 
 void CReportList::refill_list(const std::vector<void*>& ptrs) {
   ensure_init();
-  model_->reset_rows(ptrs);
+  // The same objects in the same order keep their rows (their measured
+  // captions, the selection and the place scrolled to); only the captions
+  // are asked for again.
+  const auto& rows = model_->rows;
+  bool same = rows.size() == ptrs.size();
+  for (std::size_t i = 0; same && i < ptrs.size(); ++i) same = rows[i]->ptr == ptrs[i];
+  if (!same) model_->reset_rows(ptrs);
   refresh_all_item_caption();
 }
 
@@ -275,8 +321,14 @@ int CReportList::find_index_from_ptr_binded(const void* ptr, int /*whole_list*/)
 
 void CReportList::refresh_all_item_caption() {
   // The hook may not add or remove rows; the count is taken each turn so a
-  // misbehaving one cannot make this read past the end.
-  for (int i = 0; i < get_item_count(); ++i) update_item_caption(i);
+  // misbehaving one cannot make this read past the end. A hook that redraws
+  // its row waits for the one redraw of all rows below.
+  refreshing_all_ = true;
+  for (int i = 0; i < get_item_count(); ++i) {
+    update_item_caption(i);
+    CBusyWork::poll();
+  }
+  refreshing_all_ = false;
   model_->redraw(0, get_item_count() - 1);
   fit_columns(0, get_item_count() - 1);
 }
@@ -289,20 +341,22 @@ void CReportList::refresh_item(int index) {
 }
 
 void CReportList::redraw_items(int first, int last) {
+  if (refreshing_all_) return;
   model_->redraw(first, last);
   fit_columns(first, last);
 }
 
 void CReportList::selecte_items_by_ptr_binded(const std::vector<void*>& ptrs, int ensure_visible_flag) {
   const std::unordered_set<const void*> wanted(ptrs.begin(), ptrs.end());
+  const std::vector<std::pair<int, int>> runs = runs_of_rows([&](int i) {
+    return wanted.count(model_->rows[static_cast<std::size_t>(i)]->ptr) != 0;
+  });
+  // One range a run of rows: the view asks the selection about every row
+  // it paints, and that costs a walk over its ranges each time.
   QItemSelection sel;
-  int first = -1;
   const int last_col = std::max(0, get_column_count() - 1);
-  for (int i = 0; i < get_item_count(); ++i) {
-    if (!wanted.count(model_->rows[static_cast<std::size_t>(i)]->ptr)) continue;
-    sel.select(model_->index(i, 0), model_->index(i, last_col));
-    if (first < 0) first = i;
-  }
+  for (const auto& [top, bottom] : runs) sel.select(model_->index(top, 0), model_->index(bottom, last_col));
+  const int first = runs.empty() ? -1 : runs.front().first;
   selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
   if (first >= 0) {
     selectionModel()->setCurrentIndex(model_->index(first, 0), QItemSelectionModel::NoUpdate);
@@ -310,10 +364,37 @@ void CReportList::selecte_items_by_ptr_binded(const std::vector<void*>& ptrs, in
   }
 }
 
+std::vector<std::pair<int, int>> CReportList::runs_of_rows(const std::function<bool(int)>& wanted) const {
+  std::vector<std::pair<int, int>> runs;
+  const int n = get_item_count();
+  for (int i = 0; i < n; ++i) {
+    if (!wanted(i)) continue;
+    if (!runs.empty() && runs.back().second == i - 1)
+      runs.back().second = i;
+    else
+      runs.emplace_back(i, i);
+  }
+  return runs;
+}
+
 std::vector<int> CReportList::get_selected_indices() const {
-  std::vector<int> out;
-  for (const QModelIndex& i : selectionModel()->selectedRows()) out.push_back(i.row());
+  // Read from the ranges themselves: asking the selection model row by row
+  // walks all of its ranges for each row.
+  std::vector<int> out, partial;
+  const int last_col = get_column_count() - 1;
+  for (const QItemSelectionRange& r : selectionModel()->selection()) {
+    if (!r.isValid() || r.parent().isValid()) continue;
+    std::vector<int>& to = r.left() <= 0 && r.right() >= last_col ? out : partial;
+    for (int row = r.top(); row <= r.bottom(); ++row) to.push_back(row);
+  }
   std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  // Rows selected cell by cell count when every cell of theirs is.
+  std::sort(partial.begin(), partial.end());
+  partial.erase(std::unique(partial.begin(), partial.end()), partial.end());
+  for (int row : partial)
+    if (!std::binary_search(out.begin(), out.end(), row) && selectionModel()->isRowSelected(row, QModelIndex()))
+      out.insert(std::upper_bound(out.begin(), out.end(), row), row);
   return out;
 }
 
@@ -370,7 +451,10 @@ void CReportList::on_dbclick(int index) { emit item_double_clicked(this, index);
 
 void CReportList::changeEvent(QEvent* e) {
   QTreeView::changeEvent(e);
-  if (e->type() == QEvent::FontChange) fit_columns(0, get_item_count() - 1);
+  if (e->type() == QEvent::FontChange) {
+    ++measure_salt_;
+    fit_columns(0, get_item_count() - 1);
+  }
 }
 
 void CReportList::showEvent(QShowEvent* e) {

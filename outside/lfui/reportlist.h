@@ -12,14 +12,21 @@
 #include <QList>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ReportListItemData {
   void* ptr = nullptr;
   int image = -1;                     // -1: none
   std::vector<std::string> captions;  // UTF-8, one per column
+
+  // Kept by the list: the width of each caption's text, and a key of the
+  // captions and font it was measured for.
+  std::size_t measured_key = 0;
+  std::vector<int> measured;
 };
 
 enum COLUMN_DATA_TYPE { CDT_TEXT = 0, CDT_NUMBER = 1 };
@@ -60,6 +67,8 @@ class CReportList : public QTreeView {
 
   // Rows.
   int append_item(void* ptr);  // fills its captions through the hook; returns its index
+  // One row a pointer, its captions through the hook. Rows already bound to
+  // the same pointers in the same order stay (selection, scrolling).
   void refill_list(const std::vector<void*>& ptrs);
   template <class Container>
   void refill_list(const Container& ptrs) {
@@ -91,6 +100,9 @@ class CReportList : public QTreeView {
     for (void* p : get_ptr_binded_from_selected_items()) out.push_back(static_cast<T*>(p));
   }
   std::vector<int> get_selected_indices() const;
+  // The rows for which `wanted` holds, as runs of neighbouring rows (first,
+  // last), top to bottom.
+  std::vector<std::pair<int, int>> runs_of_rows(const std::function<bool(int)>& wanted) const;
   void select_item(int index, int ensure_visible);  // replaces the selection; -1 clears it
   void ensure_visible(int index);                   // scrolls the row entirely into view
 
@@ -135,9 +147,12 @@ class CReportList : public QTreeView {
   // Widens every column that is narrower than its header or than the
   // captions of the rows first to last; columns never shrink here.
   void fit_columns(int first, int last);
+  // Changes with the font: every width measured before is out of date.
+  std::size_t measure_salt_ = 1;
 
   CReportListModel* model_;
   bool inited_ = false, initing_ = false, match_info_ = true;
+  bool refreshing_all_ = false;
   int sort_column_ = -1;
   bool sort_ascending_ = true;
 };

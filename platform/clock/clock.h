@@ -34,10 +34,14 @@ class FakeClock {
   void set_ms(std::uint64_t ms);
   void advance_ms(std::uint64_t ms);
   void advance_ns(std::uint64_t ns);
+  // From now on every reading of the clock moves it on by `ns` after it is
+  // read, as time passes while a program works (0: it stands still).
+  void advance_on_read_ns(std::uint64_t ns);
 
  private:
   bool had_previous_;
   std::uint64_t previous_ns_;
+  std::uint64_t previous_step_ns_;
 };
 
 }  // namespace platform::clock

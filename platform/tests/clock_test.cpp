@@ -67,6 +67,27 @@ TEST(Clock, FakeClocksNest) {
   EXPECT_EQ(clock::now_ms(), 101u);
 }
 
+// Time that passes while a program works: every reading moves the fake
+// clock on after it is read; a nested fake clock stands still until told,
+// and the outer one walks on again once it goes.
+TEST(Clock, FakeClockCanMoveOnAsItIsRead) {
+  clock::FakeClock fake(1000);
+  fake.advance_on_read_ns(2500000);  // 2.5 ms a reading
+  EXPECT_EQ(clock::now_ms(), 1000u);
+  EXPECT_EQ(clock::now_ms(), 1002u);
+  EXPECT_DOUBLE_EQ(clock::seconds(), 1.005);
+  EXPECT_EQ(clock::tick_count(), 1007u);
+  {
+    clock::FakeClock inner(50);
+    EXPECT_EQ(clock::now_ms(), 50u);
+    EXPECT_EQ(clock::now_ms(), 50u);
+  }
+  EXPECT_EQ(clock::now_ms(), 1010u);
+  fake.advance_on_read_ns(0);
+  EXPECT_EQ(clock::now_ms(), 1012u);
+  EXPECT_EQ(clock::now_ms(), 1012u);
+}
+
 TEST(Clock, RealClockComesBack) {
   { clock::FakeClock fake(1); }
   const std::uint64_t before = steady_ms();

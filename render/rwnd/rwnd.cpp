@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 
+#include "core/log/busywork.h"
 #include "platform/gfx/device.h"
 #include "render/rwnd/mousetool.h"
 #include "render/vport/vport.h"
@@ -259,6 +260,9 @@ void CRenderWindow::on_left_dbclick(QMouseEvent* e) {
 }
 
 void CRenderWindow::mousePressEvent(QMouseEvent* e) {
+  // What a click starts (a box selection of a large scene, for one) may hold
+  // the window a while: the busy cursor says so.
+  CBusyWork work;
   const unsigned flags = mouse_flags(e->buttons(), e->modifiers());
   const IPoint pt = point_of(e);
   switch (e->button()) {
@@ -278,6 +282,7 @@ void CRenderWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void CRenderWindow::mouseReleaseEvent(QMouseEvent* e) {
+  CBusyWork work;
   const unsigned flags = mouse_flags(e->buttons(), e->modifiers());
   const IPoint pt = point_of(e);
   switch (e->button()) {
@@ -307,6 +312,7 @@ void CRenderWindow::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CRenderWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  CBusyWork work;
   if (e->button() == Qt::LeftButton)
     on_left_dbclick(e);
   else

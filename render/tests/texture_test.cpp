@@ -81,6 +81,82 @@ TEST_F(TexTest, CaseVariantsShareOneFileFoundOnDisk) {
   EXPECT_EQ(c->get_tex_file(), nullptr);
 }
 
+// The handles naming one picture: each leaves from where it stands however
+// it goes (freed, released, renamed to another picture, reset from a
+// stored handle that names none), the others keep the order they came in,
+// one that comes again stands last, and the file counts as enabled exactly
+// while one of its users is.
+TEST_F(TexTest, UsersLeaveFromWherePicturesKeepThemInTheirOrder) {
+  const std::string pic = put("shared.bmp"), other = put("other.bmp");
+  std::vector<CMyComPtr<ITexture>> users;
+  for (int i = 0; i < 40; ++i) users.push_back(handle(pic, i % 9 == 4));
+  CTexFile* file = users[0]->get_tex_file();
+  std::list<ITexture*> expected;
+  for (const auto& u : users) expected.push_back(u.get());
+  ASSERT_EQ(file->get_ref_textures(), expected);
+
+  auto any_enabled = [&]() {
+    for (const ITexture* t : expected)
+      if (t->is_enable()) return 1;
+    return 0;
+  };
+  enum How { kFree, kRelease, kRename, kEnable, kDisable, kComeAgain };
+  const struct Step {
+    int user;
+    How how;
+  } steps[] = {
+      {0, kFree},    {39, kRelease}, {13, kRename},  {4, kDisable},   {22, kDisable}, {31, kDisable},
+      {17, kEnable}, {20, kFree},    {0, kComeAgain}, {17, kFree},    {21, kRename},  {2, kEnable},
+      {2, kRelease}, {13, kComeAgain}, {5, kFree},   {38, kRelease},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE("user " + std::to_string(st.user) + ", step " + std::to_string(int(st.how)));
+    CMyComPtr<ITexture>& u = users[std::size_t(st.user)];
+    switch (st.how) {
+      case kFree:
+        u->free_tex_file();
+        expected.remove(u.get());
+        break;
+      case kRelease:
+        expected.remove(u.get());
+        u = nullptr;
+        break;
+      case kRename:
+        u->create_tex_file(other.c_str(), nullptr, CTexFileCreateOpt(), 0);
+        expected.remove(u.get());
+        break;
+      case kEnable:
+      case kDisable:
+        u->enable_texture(st.how == kEnable);
+        break;
+      case kComeAgain:
+        u->create_tex_file(pic.c_str(), nullptr, CTexFileCreateOpt(), 0);
+        expected.push_back(u.get());
+        break;
+    }
+    ASSERT_EQ(core.tex_man->find_tex_file_from_absolute_filename(pic), file);
+    EXPECT_EQ(file->get_ref_textures(), expected);
+    EXPECT_EQ(file->is_enable(), any_enabled());
+  }
+
+  // A handle read from a stored node that names no file leaves too.
+  write_records(dir.path() / "none.pak",
+                [](CPakNode* root) { root->create_dir_node("tex")->create_data_node("LF_TYPE", NODE_STR32, "LfTexture"); });
+  CPakFile pak;
+  ASSERT_EQ(pak.open(path("none.pak"), 1), 1);
+  ITexture* reread = expected.front();
+  EXPECT_EQ(reread->reload_texture_from_node(pak.get_root()->find("tex"), nullptr, nullptr, 0), 1);
+  expected.pop_front();
+  EXPECT_EQ(file->get_ref_textures(), expected);
+  EXPECT_EQ(file->is_enable(), any_enabled());
+
+  // The last user gone, the file goes with it.
+  for (auto& u : users)
+    if (u && u->get_tex_file() == file) u->free_tex_file();
+  EXPECT_EQ(core.tex_man->find_tex_file_from_absolute_filename(pic), nullptr);
+  EXPECT_EQ(core.tex_man->size(), 1u);  // the other picture's
+}
+
 TEST_F(TexTest, OptionsOfAnExistingFileChangeOnlyWhenApplied) {
   const std::string f = put("a.bmp");
   CTexFileCreateOpt first;

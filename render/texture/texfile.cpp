@@ -188,8 +188,7 @@ int CD3Tex::finish(Prepared& prep, CD3Tex& out, bool keep_levels) {
 CTexFile::CTexFile(gCore* c) : core(c), serial(++g_next_serial) { reset_default(); }
 
 CTexFile::CTexFile(const CTexFile& o)
-    : ref_textures(o.ref_textures),
-      status(o.status),
+    : status(o.status),
       abs_filename(o.abs_filename),
       create_opt(o.create_opt),
       d3d_texs(o.d3d_texs),
@@ -203,7 +202,6 @@ CTexFile::CTexFile(const CTexFile& o)
 
 CTexFile& CTexFile::operator=(const CTexFile& o) {
   if (this == &o) return *this;
-  ref_textures = o.ref_textures;
   status = o.status;
   set_abs_tex_filename(o.abs_filename);
   create_opt = o.create_opt;
@@ -232,7 +230,9 @@ void CTexFile::reset_default() {
   tman.reset();
   set_abs_tex_filename("");
   status = file_status{};
+  for (ITexture* t : ref_textures) t->user_of = nullptr;
   ref_textures.clear();
+  enabled_users = 0;
   create_opt.reset_default();
   flag = 0;
   sur_desc = gfx::SurfaceDesc{};
@@ -246,10 +246,22 @@ int CTexFile::is_loaded() const {
   return 0;
 }
 
-int CTexFile::is_enable() const {
-  for (const ITexture* t : ref_textures)
-    if (t->is_enable()) return 1;
-  return 0;
+void CTexFile::add_user(ITexture* handle) {
+  handle->user_pos = ref_textures.insert(ref_textures.end(), handle);
+  handle->user_of = this;
+  if (handle->is_enable()) ++enabled_users;
+}
+
+bool CTexFile::remove_user(ITexture* handle) {
+  if (!handle || handle->user_of != this) return false;
+  ref_textures.erase(handle->user_pos);
+  handle->user_of = nullptr;
+  if (handle->is_enable()) --enabled_users;
+  return true;
+}
+
+void CTexFile::user_enabled_changed(bool was, bool now) {
+  if (was != now) enabled_users += now ? 1 : -1;
 }
 
 int CTexFile::rebuild_all_texs() {

@@ -94,14 +94,17 @@ class CD3Tex {
 class CTexFile {
  public:
   explicit CTexFile(gCore* core);
-  // Copies every field, the textures by reference; the copy is not in any
-  // manager's set.
+  // Copies every field, the textures by reference, but the handles: they
+  // name the original, and stay its users. The copy is not in any
+  // manager's set; an assigned file keeps its own users.
   CTexFile(const CTexFile& o);
   CTexFile& operator=(const CTexFile& o);
 
   // No frames, name "", no snapshot, no handles, default options, flag 0.
+  // Handles that named the file are no longer counted as its users.
   void reset_default();
 
+  // The handles naming the file, in the order they came to it.
   const std::list<ITexture*>& get_ref_textures() const { return ref_textures; }
   const std::string& get_abs_tex_filename() const { return abs_filename; }
   void set_abs_tex_filename(const std::string& name);
@@ -120,8 +123,9 @@ class CTexFile {
 
   // Holds at least one graphics texture.
   int is_loaded() const;
-  // At least one referencing handle is enabled.
-  int is_enable() const;
+  // At least one referencing handle is enabled (kept as a count, so that
+  // asking costs the same for a picture of one user or of a million).
+  int is_enable() const { return enabled_users > 0 ? 1 : 0; }
 
   // Compares the file (and each frame's image) with the snapshot of the last
   // build. A file replaced by an image of the same name with another
@@ -166,7 +170,17 @@ class CTexFile {
   // rebuild_all_texs with the pixel work done (finish's keep_levels).
   int build_from_prepared(CD3Tex::Prepared& prep, bool keep_levels);
 
+  // A handle comes to the end and leaves from where it stands (each knows
+  // its place in the list), so a scene's release costs the same for every
+  // handle however many share the picture.
+  void add_user(ITexture* handle);
+  // False when the handle is not a user of this file.
+  bool remove_user(ITexture* handle);
+  // A user's enabled state changed from `was` to `now`.
+  void user_enabled_changed(bool was, bool now);
+
   std::list<ITexture*> ref_textures;
+  int enabled_users = 0;  // users whose handle is enabled
   file_status status;
   std::string abs_filename;
   CTexFileCreateOpt create_opt;

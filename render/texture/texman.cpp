@@ -217,7 +217,7 @@ void CTexFileMan::on_renamed(CTexFile* file, const std::string& old_name) {
 
 void CTexFileMan::release_tex_file(ITexture* handle, CTexFile* file) {
   if (!file) return;
-  file->ref_textures.remove(handle);
+  file->remove_user(handle);
   if (!file->ref_textures.empty()) {
     file->update_loaded_status_by_ref_parents(0);
     return;

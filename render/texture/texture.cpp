@@ -113,7 +113,10 @@ ITexture& ITexture::operator=(const ITexture& o) {
     copy_fields(o);
     attach_to(tex_file);
   } else {
-    copy_fields(o);  // already registered with that file
+    // Already registered with that file, which counts the enabled state.
+    const int was = enabled;
+    copy_fields(o);
+    if (user_of) user_of->user_enabled_changed(was != 0, enabled != 0);
   }
   return *this;
 }
@@ -137,7 +140,12 @@ void ITexture::copy_fields(const ITexture& o) {
 
 void ITexture::attach_to(CTexFile* file) {
   tex_file = file;
-  if (file) file->ref_textures.push_back(this);
+  if (file) file->add_user(this);
+}
+
+void ITexture::set_enabled(int on) {
+  if (user_of) user_of->user_enabled_changed(enabled != 0, on != 0);
+  enabled = on;
 }
 
 void ITexture::set_default() {
@@ -146,7 +154,7 @@ void ITexture::set_default() {
 }
 
 void ITexture::set_default_but_pars() {
-  enabled = 0;
+  set_enabled(0);
   free_tex_file();
   map_channel = -1;
   coord_index = -1;
@@ -163,7 +171,7 @@ void ITexture::free_tex_file() {
     return;
   }
   // Without a manager the handles themselves keep the file alive.
-  f->ref_textures.remove(this);
+  f->remove_user(this);
   if (f->ref_textures.empty())
     delete f;
   else
@@ -171,7 +179,7 @@ void ITexture::free_tex_file() {
 }
 
 void ITexture::enable_texture(int on) {
-  enabled = on;
+  set_enabled(on);
   if (tex_file) tex_file->update_loaded_status_by_ref_parents(0);
 }
 
@@ -241,7 +249,7 @@ int ITexture::reload_texture_from_node(CPakNode* node, const CTexPathInfo* info,
   if (name) name->get_text(NODE_FILENAME, filename);
   std::int32_t v = enabled;
   read(enable, &v);
-  enabled = v;
+  set_enabled(v);
   read(channel, &map_channel);
   read(coord, &coord_index);
   read(stage, &tex_stage);

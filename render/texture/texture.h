@@ -5,6 +5,7 @@
 // the core's texture file manager.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,9 @@ class ITexture : public IMyCom {
   // set_default but the animation parameters.
   void set_default_but_pars();
   friend class IMaterial;
+  friend class CTexFile;
+  // Every change of `enabled` goes here: the file counts its enabled users.
+  void set_enabled(int on);
   void copy_fields(const ITexture& o);
   void attach_to(CTexFile* file);
   // The name "FILENAME" stores for this save (see save_texture_to_node).
@@ -126,6 +130,9 @@ class ITexture : public IMyCom {
                           bool& wrote_dds);
 
   CTexFile* tex_file = nullptr;
+  // The file whose users this handle is among, and its place there.
+  CTexFile* user_of = nullptr;
+  std::list<ITexture*>::iterator user_pos;
   int tex_stage = -1;
   int map_channel = -1;
   int coord_index = -1;

@@ -1,6 +1,7 @@
 #include "editor/shell/app/app.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -9,9 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "core/log/busywork.h"
 #include "core/log/log.h"
 #include "editor/shell/app/cmdline.h"
 #include "editor/shell/app/idle.h"
@@ -50,6 +53,28 @@ void destroy_frame(CMainFrame* frame) {
   DestroyPanelPages();
   delete frame;
 }
+
+// Calls `exposed` when the window is exposed, before the window handles
+// it (and draws itself).
+class CExposeWatch : public QObject {
+ public:
+  CExposeWatch(QWindow* window, std::function<void()> exposed) : m_window(window), m_exposed(std::move(exposed)) {
+    window->installEventFilter(this);
+  }
+  ~CExposeWatch() override {
+    if (m_window) m_window->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (obj == m_window && e->type() == QEvent::Expose) m_exposed();
+    return false;
+  }
+
+ private:
+  QPointer<QWindow> m_window;
+  std::function<void()> m_exposed;
+};
 
 }  // namespace
 
@@ -214,6 +239,11 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   CTexFileMan* tex_man = g_world->core ? g_world->core->tex_man : nullptr;
   if (tex_man) tex_man->set_defer_loading(true);
   {
+    // A large scene takes a while to open: once it has taken about a second
+    // the splash comes (with the busy cursor and the status bar's
+    // progress), instead of a window that stays dark meanwhile.
+    CBusyWork work;
+    if (!m_options.is_batch()) work.when_shown([this]() { ShowSplashNow(); });
     CMyCmdLineInfo info;
     info.ParseCommandLine(args);
   }
@@ -357,6 +387,9 @@ void CLFApp::WatchFirstFrame() {
     start_trace("first frame drawn");
     // Ending at the first frame needs no pictures.
     const bool quit_now = ok && m_options.quit_after_first_frame && m_options.screenshot.empty();
+    // A splash that came while the scene opened stays its time over the
+    // drawn frame.
+    if (!quit_now && m_splash && m_splash->isVisible()) m_splash->StartCloseTimer(3000);
     if (!quit_now) ShowSplash();
     if (!quit_now) LoadDeferredTextures();
     if (!quit_now) StartOutsideProgramsAfterFirstFrame();
@@ -381,6 +414,24 @@ void CLFApp::ShowSplash() {
   splash->repaint();
   splash->StartCloseTimer(3000);
   m_splash = splash;
+}
+
+void CLFApp::ShowSplashNow() {
+  ShowSplash();
+  if (!m_splash) return;
+  // The work that brought it holds the thread: the splash is waited for
+  // until the window system has put it on the screen (two seconds at most),
+  // the user's input left for later, so that it shows while the work goes
+  // on. Only start-up does this, while the world in the frame is still
+  // empty.
+  QWindow* window = m_splash->windowHandle();
+  if (!window || window->isExposed()) return;
+  CBusyWork::WaitsAreWork waiting;
+  QEventLoop loop;
+  QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+  // The loop ends once the splash has handled its exposure (drawn itself).
+  CExposeWatch watch(window, [&loop]() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CLFApp::LoadDeferredTextures() {

@@ -94,6 +94,9 @@ class CLFApp {
   void TakeScreenshot();
   // The splash window over the main frame, once the first frame is drawn.
   void ShowSplash();
+  // The splash while start-up still holds the thread (a large scene named
+  // on the command line opens): on the screen before the work goes on.
+  void ShowSplashNow();
   // Builds the textures whose loading start-up put off, and redraws.
   void LoadDeferredTextures();
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/log/busywork.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/commands/runcmds.h"
 #include "editor/shell/dialogs/diagnosis.h"
@@ -349,8 +350,10 @@ void CDlgToolbar::SetToolButton(int id, const std::string& tool_name, std::funct
 void CDlgToolbar::OnButton(int id) {
   auto it = m_commands.find(id);
   if (it == m_commands.end() || !it->second || !g_world) return;
-  // A command may refresh the bar (and so this table) while it runs.
+  // A command may refresh the bar (and so this table) while it runs, and
+  // hold the window a while on a large scene (the busy cursor says so).
   const std::function<void()> action = it->second;
+  CBusyWork work;
   action();
   // A check button's state is the editor's, not the click's.
   if (m_tool_names.count(id)) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/appinfo/appinfo.h"
+#include "core/log/busywork.h"
 #include "editor/panels/object/objprop.h"
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/group/groupeditor.h"
@@ -449,6 +450,9 @@ bool CMainFrame::IsCommandEnabled(int id) {
 }
 
 bool CMainFrame::OnCommand(int id) {
+  // A command over a large scene may hold the window for a while: past
+  // about a second the busy cursor says so.
+  CBusyWork work;
   if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
     m_file_cmds->OnOpenRecent(id);
     return true;

@@ -121,10 +121,15 @@ void CAppStatus::msg(const char* a, const char* b) {
     if (b && *b) text += b;
   }
   CTextProgressCtrl* p = frame_progress();
-  if (p && !p->isHidden())
+  if (p && !p->isHidden()) {
+    // Progress is shown while its work holds the thread: drawn now (the
+    // text a progress begins with comes right after it shows), not once
+    // the work is over. Its value draws itself as it moves on.
     p->SetText(text);
-  else
+    p->repaint();
+  } else {
     bar->SetPaneText(1, text, true);
+  }
 }
 
 // ---------------------------------------------------------------- CLogReport

@@ -53,9 +53,14 @@ TEST_F(CoordOp, DoAndUndoSetTheStoredMatricesExactly) {
   CCoordOp op(&w, old_list, new_list);
   EXPECT_EQ(op.do_cmd(), 1);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_bits(wts(i), new_list[std::size_t(i)].second)) << i;
+  // The edit refreshes the editor at once; an undo or a redo leaves the
+  // refresh (and the drawing) to whoever undoes, which does both once.
+  EXPECT_EQ(w.refreshes, (std::vector<int>{1}));
   op.undo_cmd();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_bits(wts(i), old_list[std::size_t(i)].second)) << i;
-  EXPECT_EQ(w.refreshes, (std::vector<int>{1, 1}));
+  op.do_cmd();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_bits(wts(i), new_list[std::size_t(i)].second)) << i;
+  EXPECT_EQ(w.refreshes, (std::vector<int>{1}));
   EXPECT_EQ(w.model_scene.get_modify_flag(), 0);
   EXPECT_FALSE(w.is_project_need_save());
 }
@@ -96,7 +101,7 @@ TEST_F(CoordOp, EmptyListsOnlyRefresh) {
   EXPECT_EQ(op.do_cmd(), 1);
   op.undo_cmd();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(same_bits(wts(i), old_list[std::size_t(i)].second)) << i;
-  EXPECT_EQ(w.refreshes, (std::vector<int>{1, 1}));
+  EXPECT_EQ(w.refreshes, (std::vector<int>{1}));
 }
 
 TEST_F(CoordOp, RecordedAsOneOperationThatCyclesBitExact) {

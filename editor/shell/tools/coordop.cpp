@@ -1,21 +1,31 @@
 #include "editor/shell/tools/coordop.h"
 
+#include "core/log/busywork.h"
 #include "outside/lf3d/world.h"
+#include "render/core/core.h"
 
 CCoordOp::CCoordOp(CBaseWorld* world, const coord_list& old_list, const coord_list& new_list)
     : m_world(world), m_old_list(old_list), m_new_list(new_list) {}
 
 int CCoordOp::do_cmd() {
-  apply(m_new_list);
+  apply(m_new_list, !m_done_once);
+  m_done_once = true;
   return 1;
 }
 
-void CCoordOp::undo_cmd() { apply(m_old_list); }
+void CCoordOp::undo_cmd() { apply(m_old_list, false); }
 
-void CCoordOp::apply(const coord_list& list) {
+void CCoordOp::apply(const coord_list& list, bool draw) {
   if (!m_world) return;
-  for (const auto& [id, mat] : list)
+  CBusyWork work(m_world->core ? m_world->core->status : nullptr, static_cast<int>(list.size()), "坐标调整");
+  for (const auto& [id, mat] : list) {
     if (IVisItem* item = m_world->find_obj_from_id(id, -1)) item->set_wts(mat);
+    work.step();
+  }
+  if (!draw) {
+    m_world->post_ui_refresh(1);
+    return;
+  }
   m_world->update_ui(1);
   m_world->update_all_views();
 }

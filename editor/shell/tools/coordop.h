@@ -21,7 +21,10 @@ class CCoordOp : public CCmd {
   // The world is not owned; both lists are copied.
   CCoordOp(CBaseWorld* world, const coord_list& old_list, const coord_list& new_list);
 
-  // Sets the matrices after the edit; 1.
+  // Sets the matrices after the edit; 1. The first time (the edit itself)
+  // refreshes the editor and draws all views; a redo is drawn by whoever
+  // redoes, as an undo is (the frame's commands draw once whatever the
+  // history step held).
   int do_cmd() override;
   // Sets the matrices before the edit.
   void undo_cmd() override;
@@ -32,11 +35,13 @@ class CCoordOp : public CCmd {
  private:
   // Sets each pair's matrix on the visible item of its identifier (pairs
   // whose object is gone are skipped without a word), then refreshes the
-  // editor and draws all views. No object is told of the change and no
-  // modified flag is set: the undo history tells whether the scene changed.
-  void apply(const coord_list& list);
+  // editor and, with `draw`, draws all views at once (else the properties'
+  // refresh is queued). No object is told of the change and no modified
+  // flag is set: the undo history tells whether the scene changed.
+  void apply(const coord_list& list, bool draw);
 
   CBaseWorld* m_world;
+  bool m_done_once = false;
   coord_list m_old_list;
   coord_list m_new_list;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/log/busywork.h"
 #include "core/math/bitset.h"
 #include "editor/shell/tools/selectdlg.h"
 #include "editor/shell/tools/tooldlg.h"
@@ -14,6 +15,7 @@
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/cursorman.h"
 #include "render/buffers/buffers.h"
+#include "render/core/core.h"
 #include "render/rwnd/rwnd.h"
 #include "render/vport/vport.h"
 
@@ -115,7 +117,10 @@ void CMtSelect::SelectInRegion(unsigned flags) {
   if (!m_world) return;
   std::vector<IVisItem*> hits;
   const int rule = g_sel_rule ? SEL_RULE_CONTAIN : SEL_RULE_INTERSECT;
+  CBusyWork work(m_world->core ? m_world->core->status : nullptr, static_cast<int>(m_world->model_scene.models.size()),
+                 "框选");
   for (const auto& model : m_world->model_scene.models) {
+    work.step();
     if (!model->is_visible()) continue;
     CMyComPtr<IMesh> mesh = model->get_main_mesh();
     if (!mesh) continue;

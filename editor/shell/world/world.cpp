@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "core/log/busywork.h"
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/panels/uidesign/panelcreate.h"
@@ -72,6 +73,9 @@ void CWorld::on_mt_changed(CMouseTool* mt) {
 }
 
 void CWorld::update_ui(int flags) {
+  ui_refreshed(flags);
+  // The lists of a large scene take a while to follow it.
+  CBusyWork work;
   if (g_mainframe) g_mainframe->UpdateTitle(flags);
 }
 

@@ -45,6 +45,11 @@ TEST_F(Selection, KeyFlagsCombineThePickedListWithTheSelection) {
       {"abc", "bd", 4, "ac", 1},  // Shift: removes
       {"ab", "cd", 4, "ab", 0},
       {"ab", "bc", 12, "ac", 1},  // Ctrl+Shift: toggles
+      {"ab", "aa", 12, "ba", 1},  // toggled out and in again: last
+      {"abc", "cac", 12, "bc", 1},
+      {"", "ba", 12, "ba", 1},
+      {"abcd", "db", 4, "ac", 1},
+      {"ab", "cc", 8, "abc", 1},  // a repeat comes once
       {"", "", 0, "", 0},
   };
   for (const Case& c : cases) {

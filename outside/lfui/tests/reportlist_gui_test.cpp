@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelection>
+#include <QScrollBar>
 #include <QIcon>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -196,6 +200,94 @@ TEST_F(ReportListTest, SelectsByPointersAndScrollsTheFirstIntoView) {
   EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{1}));
   list.selecte_items_by_ptr_binded(std::vector<Item*>{}, 0);
   EXPECT_TRUE(list.get_ptr_binded_from_selected_items().empty());
+}
+
+// A selection of many rows reaches the view as one range for each run of
+// neighbouring rows, every range across all columns, and reads back as the
+// rows chosen; rows selected cell by cell count once all their cells are.
+TEST_F(ReportListTest, SelectionIsGivenAsOneRangeARunOfRows) {
+  make_items(300);
+  std::vector<Item*> ptrs;
+  for (Item& it : items) ptrs.push_back(&it);
+  list.refill_list(ptrs);
+  struct Case {
+    const char* what;
+    std::function<bool(int)> chosen;
+    int runs;
+  };
+  const Case cases[] = {
+      {"all", [](int) { return true; }, 1},
+      {"none", [](int) { return false; }, 0},
+      {"every other", [](int r) { return r % 2 == 0; }, 150},
+      {"three blocks", [](int r) { return r < 10 || (r >= 20 && r < 30) || r == 299; }, 3},
+      {"all but one", [](int r) { return r != 150; }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Item*> wanted;
+    std::vector<int> rows;
+    // Given out of order and with repeats, as a selection list may be.
+    for (int r = 299; r >= 0; --r)
+      if (c.chosen(r)) {
+        wanted.push_back(&items[std::size_t(r)]);
+        wanted.push_back(&items[std::size_t(r)]);
+        rows.insert(rows.begin(), r);
+      }
+    list.selecte_items_by_ptr_binded(wanted, 0);
+    const QItemSelection sel = list.selectionModel()->selection();
+    EXPECT_EQ(sel.size(), c.runs);
+    std::vector<int> covered;
+    for (const QItemSelectionRange& range : sel) {
+      EXPECT_EQ(range.left(), 0);
+      EXPECT_EQ(range.right(), list.get_column_count() - 1);
+      for (int r = range.top(); r <= range.bottom(); ++r) covered.push_back(r);
+    }
+    std::sort(covered.begin(), covered.end());
+    EXPECT_EQ(covered, rows);
+    EXPECT_EQ(list.get_selected_indices(), rows);
+    for (int r : {0, 1, 9, 10, 150, 299})
+      EXPECT_EQ(list.selectionModel()->isRowSelected(r, QModelIndex()), c.chosen(r)) << r;
+  }
+
+  // Cells chosen one by one: a row counts once each of its cells is.
+  QItemSelectionModel* m = list.selectionModel();
+  m->clearSelection();
+  m->select(list.model()->index(5, 0), QItemSelectionModel::Select);
+  m->select(list.model()->index(7, 1), QItemSelectionModel::Select);
+  EXPECT_TRUE(list.get_selected_indices().empty());
+  m->select(list.model()->index(5, 1), QItemSelectionModel::Select);
+  m->select(QItemSelection(list.model()->index(2, 0), list.model()->index(3, 1)), QItemSelectionModel::Select);
+  EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{2, 3, 5}));
+  EXPECT_EQ(list.get_ptr_binded_from_selected_items(), (std::vector<void*>{&items[2], &items[3], &items[5]}));
+}
+
+// Refilled with the same objects in the same order, the rows stay: the
+// selection and the place scrolled to stay with them, and the captions are
+// asked for again. Other objects make new rows.
+TEST_F(ReportListTest, RefillWithTheSameObjectsKeepsRowsSelectionAndScrolling) {
+  make_items(200);
+  std::vector<Item*> ptrs;
+  for (Item& it : items) ptrs.push_back(&it);
+  list.refill_list(ptrs);
+  list.resize(240, 120);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, lftest::kStateWaitMs));
+  list.selecte_items_by_ptr_binded(std::vector<Item*>{&items[120], &items[121]}, 1);
+  const int scrolled = list.verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  const ReportListItemData* row = list.get_binded_data(120);
+
+  items[120].name = "renamed";
+  list.refill_list(ptrs);
+  EXPECT_EQ(list.get_binded_data(120), row);
+  EXPECT_EQ(shown(list, 120, 0), "renamed");
+  EXPECT_EQ(list.get_selected_indices(), (std::vector<int>{120, 121}));
+  EXPECT_EQ(list.verticalScrollBar()->value(), scrolled);
+
+  std::swap(ptrs[0], ptrs[1]);
+  list.refill_list(ptrs);
+  EXPECT_EQ(shown(list, 0, 0), "item1");
+  EXPECT_TRUE(list.get_selected_indices().empty());
 }
 
 TEST_F(ReportListTest, NumberColumnSortsByValueAndSelectionFollows) {
