@@ -352,7 +352,7 @@ TEST_F(StandaloneFake, ThePictureAndTheSoundsGoWithTheScene) {
   std::vector<std::uint32_t> px(8 * 8, 0xFF336699u);
   const auto bmp = platform::imageio::encode_bmp24(px.data(), 8, 8, 8, true);
   const std::string picture = dir.write("pics/intro.bmp", std::string(bmp.begin(), bmp.end())).string();
-  const std::string sound = dir.write("sounds/bird.wav", "sound bytes").string();
+  const std::string sound = lftest::write_wav(dir.path() / "sounds" / "bird.wav", 800);
   ASSERT_NO_FATAL_FAILURE(open_scene_naming(picture, sound));
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::No);
