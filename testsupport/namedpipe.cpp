@@ -44,7 +44,7 @@ void NamedPipe::guard(int deadline_ms) {
       ::close(fd);
     }
     lock.lock();
-    m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; });
+    m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop; });
   }
 }
 

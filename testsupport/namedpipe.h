@@ -2,9 +2,12 @@
 // that keeps the test from hanging when the program waits on it: opened for
 // reading, a pipe blocks until somebody opens it for writing. Once the
 // deadline has passed the guard does so, again and again until the pipe
-// goes, so every reader that waits gets an end of file at once; the test
-// then fails on waited() instead of blocking ctest. A program that refuses
-// the pipe without waiting never meets the guard.
+// goes, so every reader that waits gets an end of file; the test then fails
+// on waited() instead of blocking ctest. A program that refuses the pipe
+// without waiting never meets the guard. The deadline is that of a whole
+// program run: a reader that only looks at the pipe holds it open for a few
+// microseconds, and the guard's tries are far apart, so a test that runs
+// long without waiting on the pipe is not taken for one that waited.
 #pragma once
 
 #include <atomic>
@@ -21,7 +24,7 @@ class NamedPipe {
  public:
   // Makes the pipe at `path` (its folder must exist); fails the test when
   // it cannot. The guard steps in after `deadline_ms`.
-  explicit NamedPipe(const std::filesystem::path& path, int deadline_ms = kStateWaitMs);
+  explicit NamedPipe(const std::filesystem::path& path, int deadline_ms = kProgramWaitMs);
   // Stops the guard and removes the pipe.
   ~NamedPipe();
   NamedPipe(const NamedPipe&) = delete;
