@@ -237,6 +237,47 @@ TEST_F(PlayerTest, ASceneItCannotOpenIsSaidInOneBoxAndEndsThePlayerWithOne) {
   EXPECT_FALSE(pipe.waited()) << "the player waited on the named pipe";
 }
 
+// The start-up window's picture is one the scene names: a named pipe by its
+// name leaves the box empty and the window shows at once; it waited on the
+// pipe before, with no window. Escape closes the window and the player.
+TEST_F(PlayerTest, AStartUpPictureThatIsANamedPipeIsNotWaitedOn) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  lftest::NamedPipe pipe(dir.path() / "hall" / "DATA" / "welcome.png");
+  {
+    CBaseWorld w;
+    ASSERT_EQ(w.open_project(scene_), 1);
+    CStartupInfo si;
+    si.show = 1;
+    si.title = "欢迎来到大厅";
+    si.picture = pipe.str();
+    w.set_startup_info(si);
+    ASSERT_EQ(w.save_project(scene_, nullptr), 1);
+  }
+  platform::process::Result r;
+  std::atomic<bool> ended{false};
+  std::thread player([&]() {
+    r = platform::process::run(player_, {scene_}, lftest::kProgramWaitMs);
+    ended = true;
+  });
+  bool shown = false;
+  const bool done = lftest::wait_until([&]() {
+    if (ended) return true;
+    if (const unsigned long window = lftest::shown_window("欢迎来到大厅")) {
+      shown = true;
+      lftest::move_pointer(window, 10, 10);
+      lftest::HeldKey escape(XK_Escape);
+    }
+    return false;
+  }, lftest::kProgramWaitMs);
+  player.join();
+  EXPECT_TRUE(done) << "the player did not end";
+  EXPECT_TRUE(shown) << "no start-up window";
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(pipe.waited()) << "the start-up window waited on the named pipe";
+}
+
 // A picture into a folder that is not there: nothing is made, and the file
 // and the system's reason are said on stderr.
 TEST_F(PlayerTest, APictureThatCannotBeWrittenIsSaidWithItsFileAndReason) {
