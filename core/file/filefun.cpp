@@ -16,6 +16,7 @@
 
 #include "core/file/safedelete.h"
 #include "platform/ui/ui.h"
+#include "platform/userfile/userfile.h"
 
 namespace stdfs = std::filesystem;
 
@@ -75,6 +76,22 @@ bool lexists(const std::string& p) {
   return !p.empty() && lstat(p.c_str(), &st) == 0;
 }
 
+// Appends the bytes of the file src to the open file out. 0, or why not:
+// the errno of the read or write that failed, or the one reader's refusal
+// (platform/userfile: a named pipe is refused, never waited on).
+int copy_bytes(const std::string& src, int out) {
+  platform::userfile::File in(src);
+  if (!in.is_open()) return in.error();
+  std::vector<char> buf(1 << 17);
+  for (std::uint64_t at = 0;;) {
+    const long long n = in.read_at(at, buf.data(), buf.size());
+    if (n < 0) return in.error();
+    if (n == 0) return 0;
+    if (const int err = filefun::write_all(out, buf.data(), static_cast<std::size_t>(n))) return err;
+    at += static_cast<std::uint64_t>(n);
+  }
+}
+
 // Copies src over target through a fresh file in target's folder that is
 // then renamed over target: a link at target is replaced, never written
 // through, and a failed copy leaves the old target as it was.
@@ -89,9 +106,10 @@ bool copy_replace(const std::string& src, const std::string& target, std::error_
     ec = std::error_code(errno, std::generic_category());
     return false;
   }
-  close(fd);
   const std::string tmp(buf.data());
-  stdfs::copy_file(src, tmp, stdfs::copy_options::overwrite_existing, ec);
+  int err = copy_bytes(src, fd);
+  if (close(fd) != 0 && !err && errno != EINTR) err = errno;
+  if (err) ec = platform::userfile::error_code(err);
   if (!ec) {
     stdfs::file_status st = stdfs::status(src, ec);
     if (!ec) stdfs::permissions(tmp, st.permissions(), ec);
@@ -402,30 +420,6 @@ int filefun::copy_file_to_a_folder(const std::string& src_in, const std::string&
   return 0;
 }
 
-namespace {
-
-// Appends the bytes of the file src to the open file out. 0, or the errno
-// of the read or write that failed.
-int copy_bytes(const std::string& src, int out) {
-  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  std::vector<char> buf(1 << 17);
-  int err = 0;
-  while (!err) {
-    const ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) err = errno;
-      break;
-    }
-    err = filefun::write_all(out, buf.data(), static_cast<std::size_t>(n));
-  }
-  ::close(in);
-  return err;
-}
-
-}  // namespace
-
 int filefun::copy_file_as_new(const std::string& src_in, const std::string& target_in, std::error_code& ec) {
   ec.clear();
   const std::string src = normalize_path(src_in), target = normalize_path(target_in);
@@ -457,7 +451,7 @@ int filefun::copy_file_as_new(const std::string& src_in, const std::string& targ
   if (!err && fchmod(fd, st.st_mode & 0777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) err = errno;
   if (!err && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && !err && errno != EINTR) err = errno;
-  if (err) ec = std::error_code(err, std::generic_category());
+  if (err) ec = platform::userfile::error_code(err);
   if (!ec) rename_noreplace(tmp, target, ec);
   if (ec) {
     std::error_code ignored;
@@ -527,7 +521,7 @@ int filefun::copy_tree_as_new(const std::string& src_in, const std::string& targ
     ec = std::make_error_code(std::errc::file_exists);
     return 0;
   }
-  if (const int err = copy_entry_as_new(src, stage, failed_entry)) ec = std::error_code(err, std::generic_category());
+  if (const int err = copy_entry_as_new(src, stage, failed_entry)) ec = platform::userfile::error_code(err);
   if (!ec) rename_noreplace(stage, target, ec);
   if (ec && lexists(stage)) {
     std::error_code ignored;
@@ -733,6 +727,8 @@ int filefun::write_all(int fd, const void* data, std::size_t n) {
 }
 
 std::string filefun::error_text(int err) {
+  // The one reader's refusals (a named pipe, a device) have no errno.
+  if (platform::userfile::is_refusal(err)) return platform::userfile::reason(err);
   char buf[256];
   // The GNU form answers the text, in buf or a static string of its own.
   return ::strerror_r(err, buf, sizeof buf);

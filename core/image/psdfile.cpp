@@ -1,10 +1,9 @@
 #include "core/image/psdfile.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "platform/imageio/imageio.h"
+#include "platform/userfile/userfile.h"
 
 namespace {
 
@@ -40,10 +39,9 @@ PSD_FILE_HEADER raw_header(const std::uint8_t* p) {
 }  // namespace
 
 bool CPsdFile::GetPsdDesc(const std::string& path, PSD_FILE_HEADER& header) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
+  platform::userfile::File f(path);
   std::uint8_t bytes[kHeaderSize];
-  if (std::fread(bytes, 1, kHeaderSize, f.get()) != kHeaderSize) return false;
+  if (f.read_at(0, bytes, kHeaderSize) != static_cast<long long>(kHeaderSize)) return false;
   header = raw_header(bytes);
   ChangeFileHeadOrder(header);
   return true;

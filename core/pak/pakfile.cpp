@@ -21,6 +21,7 @@
 #include "core/log/busywork.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/ui.h"
+#include "platform/userfile/userfile.h"
 
 namespace cp = platform::codepage;
 
@@ -1396,22 +1397,17 @@ int CPakFile::open(const std::string& path, int load_data) {
   platform::ui::WaitCursor wait;
   close_file();
 
-  // Non-blocking only while opening, so that a FIFO in the path cannot hang us.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    say(file_error_text(errno, path));
+  // Through the one reader: a named pipe or a device is refused at once,
+  // never waited on.
+  platform::userfile::File file(path);
+  if (!file.is_open()) {
+    const int err = file.error();
+    say(platform::userfile::is_refusal(err) ? path + " , " + platform::userfile::reason(err) + "!"
+                                            : file_error_text(err, path));
     return 0;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    say(file_error_text(err, path));
-    return 0;
-  }
-  const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const std::uint64_t size = file.size();
+  const int fd = file.release();
 
   unsigned char head[kHeader];
   if (size < kHeader || read_full(fd, 0, head, kHeader) != kHeader || std::memcmp(head, kMagic, kHeader) != 0) {

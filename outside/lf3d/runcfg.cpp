@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <vector>
 
 #include "core/log/log.h"
 #include "core/pak/pakfile.h"
 #include "outside/lf3d/nodeio.h"
+#include "platform/userfile/userfile.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texture.h"
 
@@ -104,11 +104,9 @@ int CStartupInfo::load_from_node(CPakNode* node, const CTexPathInfo* where) {
 
 int CStartupInfo::save_startup_info_to_tpk_file(CBaseLog* log, const std::string& path, int, int* error) const {
   if (error) *error = 0;
-  std::vector<unsigned char> picture_bytes;
-  if (!picture.empty()) {
-    std::ifstream in(picture, std::ios::binary);
-    if (in) picture_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  // A picture that cannot be read (not there, a named pipe) goes without.
+  std::vector<std::uint8_t> picture_bytes;
+  if (!picture.empty()) platform::userfile::read_all(picture, picture_bytes);
   CPakFile pak;
   if (!pak.create(path)) {
     if (error) *error = pak.get_write_error() ? pak.get_write_error() : EIO;

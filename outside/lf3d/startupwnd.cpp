@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <vector>
 
 #include "core/log/log.h"
@@ -18,6 +19,7 @@
 #include "outside/lf3d/world.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
+#include "platform/userfile/userfile.h"
 #include "render/core/core.h"
 
 namespace {
@@ -47,8 +49,14 @@ CDlgStartup::CDlgStartup(const CStartupInfo& info, const std::string& picture_da
   QImage image;
   if (!picture_data.empty())
     image.loadFromData(reinterpret_cast<const uchar*>(picture_data.data()), static_cast<int>(picture_data.size()));
-  else if (!info.picture.empty())
-    image.load(qs(info.picture));
+  else if (!info.picture.empty()) {
+    // The scene names the picture: it is read through the one reader, so a
+    // named pipe or a folder by that name leaves the box empty at once
+    // instead of holding the window back.
+    std::vector<std::uint8_t> bytes;
+    if (platform::userfile::read_all(info.picture, bytes))
+      image.loadFromData(bytes.data(), static_cast<int>(bytes.size()));
+  }
   if (!image.isNull())
     picture->setPixmap(QPixmap::fromImage(
         image.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));

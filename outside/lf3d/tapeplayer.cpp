@@ -13,7 +13,7 @@ CTapePlayer* CTapePlayerMan::play_tape(ITape* tape, int, std::string& err) {
   err.clear();
   IMusic* music = tape ? tape->get_music() : nullptr;
   if (!music) {
-    err = "no sound to play";
+    err = "没有要播放的声音";
     return nullptr;
   }
   auto player = platform::audio::Player::start(music->get_sound_file(), music->is_loop() != 0, err);

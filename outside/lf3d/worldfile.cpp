@@ -26,6 +26,7 @@
 #include "outside/lf3d/nodeio.h"
 #include "outside/lf3d/world.h"
 #include "platform/codepage/codepage.h"
+#include "platform/userfile/userfile.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
 #include "render/texture/texman.h"
@@ -155,8 +156,12 @@ struct CBaseWorld::SceneSet {
 // ---------------------------------------------------------------- reading
 
 int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::string& reason, CBusyWork* work) {
-  if (!filefun::file_exist(path)) {
-    reason = "文件不存在";
+  // A file that is not there, or a folder or a named pipe by the scene's
+  // name, is said as what it is; a file that cannot be read otherwise is
+  // told by the scene file's reader.
+  const int err = filefun::is_pure_filename(path) ? ENOENT : platform::userfile::check(path);
+  if (err == ENOENT || err == EISDIR || platform::userfile::is_refusal(err)) {
+    reason = err == ENOENT ? std::string("文件不存在") : platform::userfile::reason(err);
     return 0;
   }
   CPakFile pak;

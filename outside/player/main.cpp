@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,10 +218,16 @@ int main(int argc, char** argv) {
   // configuration has sized the window) and are built before the first frame.
   CTexFileMan* textures = world->core ? world->core->tex_man : nullptr;
   if (textures) textures->set_defer_loading(true);
+  const std::uint64_t boxes_before = platform::ui::boxes_shown();
   if (!world->open_project(opt.scene)) {
-    const std::string why = world->core && world->core->log ? world->core->log->get_last_log_msg() : "";
-    platform::ui::message_box(why.empty() ? "场景文件打开失败: " + opt.scene : why, "LFD-Player",
-                              platform::ui::Buttons::Ok, platform::ui::Icon::Error);
+    // The scene file's reader says in a box of its own why a file is no
+    // scene; the player's box says why only when nothing was said yet: one
+    // failure, one box.
+    if (platform::ui::boxes_shown() == boxes_before) {
+      const std::string why = world->core && world->core->log ? world->core->log->get_last_log_msg() : "";
+      platform::ui::message_box(why.empty() ? "场景文件打开失败: " + opt.scene : why, "LFD-Player",
+                                platform::ui::Buttons::Ok, platform::ui::Icon::Error);
+    }
     return 1;
   }
   const CRunCfg cfg = world->run_cfg;

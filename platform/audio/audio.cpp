@@ -11,9 +11,11 @@ extern "C" {
 
 #include "platform/media/codeclibcalls.h"
 
-#include <filesystem>
+#include "platform/media/fileinput.h"
+#include "platform/userfile/userfile.h"
+
 #include <mutex>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace platform::audio {
@@ -34,14 +36,14 @@ class AlsaOutput : public Output {
     int r = snd_pcm_open(&m_pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (r < 0) {
       m_pcm = nullptr;
-      return std::string("no sound device: ") + snd_strerror(r);
+      return std::string("没有可用的声音设备 (") + snd_strerror(r) + ")";
     }
     // Half a second of buffer keeps a stop quick and the sound unbroken.
     r = snd_pcm_set_params(m_pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(channels),
                            unsigned(rate), 1, 500000);
     if (r < 0) {
       close(false);
-      return std::string("the sound device refuses the format: ") + snd_strerror(r);
+      return std::string("声音设备不接受这个声音的格式 (") + snd_strerror(r) + ")";
     }
     m_channels = channels;
     return "";
@@ -96,7 +98,8 @@ std::unique_ptr<Output> make_output() {
 // ---------------------------------------------------------------- player
 
 struct Player::Impl {
-  AVFormatContext* fmt = nullptr;
+  media::FileInput input;
+  AVFormatContext* fmt = nullptr;  // the input's
   AVCodecContext* codec = nullptr;
   SwrContext* swr = nullptr;
   AVPacket* packet = nullptr;
@@ -114,7 +117,8 @@ struct Player::Impl {
     av_packet_free(&packet);
     swr_free(&swr);
     avcodec_free_context(&codec);
-    avformat_close_input(&fmt);
+    input.close();
+    fmt = nullptr;
   }
 
   // Converts a decoded frame and writes it; false when the output failed.
@@ -140,13 +144,23 @@ struct Player::Impl {
 namespace {
 
 // How far a file got towards being played.
-enum class Opened { Ok, NotSound, Damaged, NoCodecs };
+enum class Opened { Ok, Unreadable, NotSound, Damaged, NoCodecs };
+
+std::string damaged(const std::string& detail) { return "声音文件已损坏, 无法播放 (" + detail + ")"; }
 
 // Opens the file's sound with its decoder and sample converter, as a player
-// needs them; no device. `why` gets the reason when it is not Ok.
+// needs them; no device. `why` gets the reason, in the words a box shows,
+// when it is not Ok.
 Opened open_sound(Player::Impl& d, const std::string& path, std::string& why) {
+  // The file is looked at before the libraries: a named pipe or a folder is
+  // refused whether they can be loaded or not.
+  userfile::File file(path);
+  if (!file.is_open()) {
+    why = file.why();
+    return Opened::Unreadable;
+  }
   if (!codeclibs::available()) {
-    why = "the codec libraries cannot be loaded";
+    why = "无法加载解码库, 不能播放声音";
     return Opened::NoCodecs;
   }
   // The libraries chat about every recoverable flaw of a file on stderr;
@@ -155,40 +169,45 @@ Opened open_sound(Player::Impl& d, const std::string& path, std::string& why) {
   std::call_once(quiet, [] {
     if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
   });
-  // Only local files: a name is never taken as a URL.
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  int r = avformat_open_input(&d.fmt, ("file:" + path).c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (r < 0) {
-    why = "cannot open the sound file: " + av_error_text(r);
-    return Opened::NotSound;
+  // Only the named file, read through the one reader: a name is never
+  // taken as a URL, and the libraries never open a file themselves.
+  int error = 0;
+  switch (d.input.open(std::move(file), path, error)) {
+    case media::FileInput::Result::Ok:
+      break;
+    case media::FileInput::Result::Unreadable:
+      why = userfile::reason(error);
+      return Opened::Unreadable;
+    case media::FileInput::Result::NotKnown:
+      why = "不是本程序能播放的声音文件";
+      return Opened::NotSound;
   }
-  r = avformat_find_stream_info(d.fmt, nullptr);
+  d.fmt = d.input.context();
+  int r = avformat_find_stream_info(d.fmt, nullptr);
   if (r < 0) {
-    why = "cannot read the sound file: " + av_error_text(r);
+    why = damaged(av_error_text(r));
     return Opened::Damaged;
   }
   d.stream = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (d.stream < 0) {
-    why = "the file holds no sound";
+    why = "不是本程序能播放的声音文件";
     return Opened::NotSound;
   }
   const AVCodecParameters* par = d.fmt->streams[d.stream]->codecpar;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
   if (!codec) {
-    why = std::string("no decoder for sound format ") + avcodec_get_name(par->codec_id);
+    why = std::string("不是本程序能播放的声音文件 (没有 ") + avcodec_get_name(par->codec_id) + " 格式的解码器)";
     return Opened::NotSound;
   }
   d.codec = avcodec_alloc_context3(codec);
   if (!d.codec || avcodec_parameters_to_context(d.codec, par) < 0 || avcodec_open2(d.codec, codec, nullptr) < 0) {
-    why = "cannot decode the sound file";
+    why = damaged("解码器无法打开");
     return Opened::Damaged;
   }
   d.rate = d.codec->sample_rate;
   d.channels = d.codec->ch_layout.nb_channels;
   if (d.rate <= 0 || d.rate > 384000 || d.channels <= 0 || d.channels > 8) {
-    why = "the sound file's format is not usable";
+    why = damaged("采样率或声道数无法使用");
     return Opened::Damaged;
   }
   // Two channels at most for the device: more are mixed down.
@@ -199,13 +218,13 @@ Opened open_sound(Player::Impl& d, const std::string& path, std::string& why) {
                           d.rate, 0, nullptr);
   av_channel_layout_uninit(&out_layout);
   if (r < 0 || swr_init(d.swr) < 0) {
-    why = "cannot convert the sound file's samples";
+    why = damaged("声音采样无法转换");
     return Opened::Damaged;
   }
   d.packet = av_packet_alloc();
   d.frame = av_frame_alloc();
   if (!d.packet || !d.frame) {
-    why = "out of memory";
+    why = "内存不足, 无法播放声音";
     return Opened::Damaged;
   }
   return Opened::Ok;
@@ -217,19 +236,15 @@ std::unique_ptr<Player> Player::start(const std::string& path, bool loop, std::s
   error.clear();
   auto d = std::make_unique<Impl>();
   d->loop = loop;
-  if (path.empty()) {
-    error = "no sound file given";
-    return nullptr;
-  }
   std::string why;
   if (open_sound(*d, path, why) != Opened::Ok) {
-    error = path + ": " + why;
+    error = why;
     return nullptr;
   }
 
   d->out = make_output();
   if (!d->out) {
-    error = "no sound device";
+    error = "没有可用的声音设备";
     return nullptr;
   }
   why = d->out->open(d->rate, d->channels);
@@ -248,13 +263,10 @@ SoundFile check_sound_file(const std::string& path, std::string* detail) {
     if (detail) *detail = why;
     return kind;
   };
-  if (path.empty()) {
-    why = "no sound file given";
-    return answer(SoundFile::NotSound);
-  }
   Player::Impl d;
   switch (open_sound(d, path, why)) {
     case Opened::Ok: break;
+    case Opened::Unreadable: return answer(SoundFile::Unreadable);
     case Opened::NotSound: return answer(SoundFile::NotSound);
     case Opened::Damaged: return answer(SoundFile::Damaged);
     case Opened::NoCodecs: return answer(SoundFile::NoCodecs);
@@ -267,20 +279,20 @@ SoundFile check_sound_file(const std::string& path, std::string* detail) {
     if (r < 0) {
       avcodec_send_packet(d.codec, nullptr);
       if (avcodec_receive_frame(d.codec, d.frame) == 0 && d.frame->nb_samples > 0) return answer(SoundFile::Playable);
-      why = r == AVERROR_EOF ? std::string("the file holds no samples") : "cannot read the sound file: " + av_error_text(r);
+      why = damaged(r == AVERROR_EOF ? std::string("文件中没有声音采样") : av_error_text(r));
       return answer(SoundFile::Damaged);
     }
     if (d.packet->stream_index == d.stream) {
       const int sent = avcodec_send_packet(d.codec, d.packet);
       av_packet_unref(d.packet);
       if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        why = "cannot decode the sound file: " + av_error_text(sent);
+        why = damaged(av_error_text(sent));
         return answer(SoundFile::Damaged);
       }
       const int got = avcodec_receive_frame(d.codec, d.frame);
       if (got == 0 && d.frame->nb_samples > 0) return answer(SoundFile::Playable);
       if (got < 0 && got != AVERROR(EAGAIN)) {
-        why = "cannot decode the sound file: " + av_error_text(got);
+        why = damaged(av_error_text(got));
         return answer(SoundFile::Damaged);
       }
     } else {
@@ -290,10 +302,8 @@ SoundFile check_sound_file(const std::string& path, std::string* detail) {
 }
 
 double sound_seconds(const std::string& path) {
-  // Opening a named pipe or a device would wait for a writer: only a
-  // regular file is opened.
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec)) return -1.0;
+  // The sound is opened as a player opens it, through the reader that
+  // never waits on a named pipe or a device.
   Player::Impl d;
   std::string why;
   if (open_sound(d, path, why) != Opened::Ok) return -1.0;

@@ -40,13 +40,16 @@ std::unique_ptr<Output> make_output();
 
 // What a sound file is to a player, found without the sound device.
 enum class SoundFile {
-  Playable,  // opens and its first samples decode
+  Playable,    // opens and its first samples decode
+  Unreadable,  // the one reader refuses it: not there, a folder, a named pipe...
   NotSound,  // no sound a player plays: not a sound file, or one of a kind without a decoder
   Damaged,   // a sound file whose headers or samples cannot be read
   NoCodecs,  // the codec libraries cannot be loaded: nothing can be told
 };
 // Opens the file as a player does and decodes its first samples; `detail`
-// (when given) gets the decoder's words for anything but Playable.
+// (when given) gets why for anything but Playable, in the words a box shows
+// ("不是本程序能播放的声音文件", "声音文件已损坏, 无法播放 (...)", the reader's
+// words for a file it refuses).
 SoundFile check_sound_file(const std::string& path, std::string* detail = nullptr);
 
 // How long the sound plays, in seconds, as its file tells once opened as a
@@ -58,8 +61,10 @@ double sound_seconds(const std::string& path);
 class Player {
  public:
   // Opens the file and the output and starts playing; null with the reason
-  // in `error` when either cannot be opened. The name is a local file path,
-  // never a URL. With loop the sound starts over at its end.
+  // in `error` (in the words a box shows; the caller names the file) when
+  // either cannot be opened. The name is a local file path, never a URL, and
+  // the file is read through the one reader (platform/userfile): a named
+  // pipe is refused at once. With loop the sound starts over at its end.
   static std::unique_ptr<Player> start(const std::string& path, bool loop, std::string& error);
   // Stops and joins the thread.
   ~Player();

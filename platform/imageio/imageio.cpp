@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/imageio/readers.h"
+#include "platform/userfile/userfile.h"
 
 namespace platform::imageio {
 namespace detail {
@@ -43,17 +44,21 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a regular file for reading; null with the reason in *error otherwise.
-FilePtr open_regular(const std::string& path, struct stat& st, std::string* error) {
-  FilePtr f(std::fopen(path.c_str(), "rb"));
+// Opens a regular file for reading through the one reader (a named pipe is
+// refused, never waited on); null with the reader's reason in *error.
+FilePtr open_regular(const std::string& path, std::uint64_t& size, std::string* error) {
+  userfile::File file(path);
+  if (!file.is_open()) {
+    detail::fail(error, file.why());
+    return nullptr;
+  }
+  size = file.size();
+  FilePtr f(::fdopen(file.fd(), "rb"));
   if (!f) {
-    detail::fail(error, "cannot open file");
+    detail::fail(error, userfile::reason(errno ? errno : EIO));
     return nullptr;
   }
-  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-    detail::fail(error, "not a file");
-    return nullptr;
-  }
+  file.release();
   return f;
 }
 
@@ -113,33 +118,21 @@ bool decode(const void* data, std::size_t size, Image& image, const DecodeOption
 }
 
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
-  out.clear();
-  struct stat st {};
-  FilePtr f = open_regular(path, st, error);
-  if (!f) return false;
-  try {
-    out.resize(static_cast<std::size_t>(st.st_size));
-  } catch (const std::exception&) {
-    return detail::fail(error, "out of memory");
-  }
-  std::size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.get());
-  if (got != out.size()) {
-    out.clear();
-    return detail::fail(error, "read error");
-  }
-  return true;
+  int err = 0;
+  if (userfile::read_all(path, out, &err)) return true;
+  return detail::fail(error, err == ENOMEM ? "out of memory" : userfile::reason(err));
 }
 
 bool read_info_file(const std::string& path, ImageInfo& info, std::string* error) {
   info = ImageInfo();
-  struct stat st {};
-  FilePtr f = open_regular(path, st, error);
+  std::uint64_t size = 0;
+  FilePtr f = open_regular(path, size, error);
   if (!f) return false;
   // The headers of BMP, TGA and DDS lie in the first bytes; the rest is
   // checked against the file's size.
   std::vector<std::uint8_t> head(64 * 1024);
   head.resize(std::fread(head.data(), 1, head.size(), f.get()));
-  const FileFormat format = detail::detect_format(head.data(), head.size(), std::uint64_t(st.st_size));
+  const FileFormat format = detail::detect_format(head.data(), head.size(), size);
   const DecodeOptions options;
   switch (format) {
     case FileFormat::Jpeg:
@@ -149,11 +142,11 @@ bool read_info_file(const std::string& path, ImageInfo& info, std::string* error
       std::rewind(f.get());
       return detail::read_png_info_file(f.get(), info, error);
     case FileFormat::Bmp:
-      return detail::read_bmp(head.data(), head.size(), std::uint64_t(st.st_size), info, nullptr, options, error);
+      return detail::read_bmp(head.data(), head.size(), size, info, nullptr, options, error);
     case FileFormat::Tga:
-      return detail::read_tga(head.data(), head.size(), std::uint64_t(st.st_size), info, nullptr, options, error);
+      return detail::read_tga(head.data(), head.size(), size, info, nullptr, options, error);
     case FileFormat::Dds:
-      return detail::read_dds(head.data(), head.size(), std::uint64_t(st.st_size), info, nullptr, options, error);
+      return detail::read_dds(head.data(), head.size(), size, info, nullptr, options, error);
     case FileFormat::Unknown:
       break;
   }

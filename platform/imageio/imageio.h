@@ -143,6 +143,8 @@ bool decode_file(const std::string& path, Image& image, const DecodeOptions& opt
                  std::string* error = nullptr);
 
 // Whole file into memory; false (and an error text) when it cannot be read.
+// Files are opened through the one reader (platform/userfile): a named pipe,
+// a folder or a device is refused at once, the reader's words in the error.
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error = nullptr);
 
 // DXT1..DXT5 blocks of a width x height image to 0xAARRGGBB pixels (top row

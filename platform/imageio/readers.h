@@ -16,6 +16,10 @@ inline bool fail(std::string* error, const char* text) {
   if (error) *error = text;
   return false;
 }
+inline bool fail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
+}
 
 inline std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t le32(const std::uint8_t* p) {

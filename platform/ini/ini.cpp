@@ -16,6 +16,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/folders/folders.h"
+#include "platform/userfile/userfile.h"
 
 namespace platform::ini {
 namespace {
@@ -107,27 +108,22 @@ bool storable(const std::string& section, const std::string& key, const std::str
   return true;
 }
 
-// Reads a whole file. Missing: true with empty bytes and *exists false.
+// Reads a whole file through the one reader (a named pipe by the file's
+// name is refused, never waited on). Missing: true with empty bytes and
+// *exists false. Otherwise false with errno set to why (an errno value or
+// the reader's refusal).
 bool read_file(const std::string& path, std::string& bytes, bool& exists) {
   bytes.clear();
   exists = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
-  exists = true;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      bytes.clear();
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+  int err = 0;
+  if (userfile::read_all(path, bytes, &err)) {
+    exists = true;
+    return true;
   }
-  ::close(fd);
-  return true;
+  if (err == ENOENT || err == ENOTDIR) return true;
+  exists = true;
+  errno = err;
+  return false;
 }
 
 bool write_all(int fd, const std::string& bytes) {

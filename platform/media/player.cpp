@@ -23,6 +23,8 @@ extern "C" {
 #include <thread>
 
 #include "platform/clock/clock.h"
+#include "platform/media/fileinput.h"
+#include "platform/userfile/userfile.h"
 #include "platform/ui/ui.h"
 
 namespace platform::media {
@@ -73,7 +75,8 @@ struct Player::Impl {
   // ---- decoding state: the owner's while stopped, the streaming thread's while it runs
   std::string path;
   OpenFault open_fault = OpenFault::None;
-  AVFormatContext* fmt = nullptr;
+  FileInput input;
+  AVFormatContext* fmt = nullptr;  // the input's
   AVCodecContext* dec = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
@@ -128,8 +131,9 @@ struct Player::Impl {
       av_frame_free(&frame);
       av_packet_free(&packet);
       avcodec_free_context(&dec);
-      avformat_close_input(&fmt);
+      input.close();
     }
+    fmt = nullptr;
     sws = nullptr;
     bgra_w = bgra_h = bgra_stride = 0;
     sws_format = AV_PIX_FMT_NONE;
@@ -472,15 +476,17 @@ std::string Player::open(const std::string& path) {
   std::call_once(quiet, [] {
     if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
   });
-  // Only the local file protocol: a name is never taken as a URL, and a
-  // container cannot make us open anything but files.
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  const std::string url = "file:" + path;
-  int r = avformat_open_input(&d.fmt, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (r < 0) return fail("cannot open the video file: " + av_error_text(r));
-  r = avformat_find_stream_info(d.fmt, nullptr);
+  // Only the named file, read through the one reader: a name is never
+  // taken as a URL, a named pipe is refused at once, and a container cannot
+  // make us open any other file.
+  int input_error = 0;
+  switch (d.input.open(path, input_error)) {
+    case FileInput::Result::Ok: break;
+    case FileInput::Result::Unreadable: return fail(userfile::reason(input_error));
+    case FileInput::Result::NotKnown: return fail("cannot open the video file: " + av_error_text(input_error));
+  }
+  d.fmt = d.input.context();
+  int r = avformat_find_stream_info(d.fmt, nullptr);
   if (r < 0) return fail("cannot read the video file: " + av_error_text(r));
   fault_kind = OpenFault::Video;
 

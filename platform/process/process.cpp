@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/userfile/userfile.h"
+
 extern char** environ;
 
 namespace platform::process {
@@ -92,20 +94,30 @@ bool default_open(const std::string& path) {
 }  // namespace
 
 bool start_detached(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
-                    long* pid) {
+                    long* pid, int* error) {
+  int ignored = 0;
+  int& err = error ? *error : ignored;
+  err = 0;
   const std::string path = find_program(program);
-  if (path.empty()) return false;
+  if (path.empty()) {
+    err = ENOENT;
+    return false;
+  }
   std::vector<char*> argv = make_argv(program, args);
   const char* dir = workdir.empty() ? nullptr : workdir.c_str();
 
   int pipefd[2];
-  if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) {
+    err = errno;
+    return false;
+  }
 
   // Two forks: the middle process ends at once, so the program is nobody's
   // child here and leaves no zombie. Between fork and exec only
   // async-signal-safe calls are made; everything is prepared above.
   pid_t middle = ::fork();
   if (middle < 0) {
+    err = errno;
     ::close(pipefd[0]);
     ::close(pipefd[1]);
     return false;
@@ -156,10 +168,14 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
       started_pid = r.value;
     } else {
       failed = true;
+      err = int(r.value);
     }
   }
   ::close(pipefd[0]);
-  if (!have_pid || failed) return false;
+  if (!have_pid || failed) {
+    if (!err) err = ECHILD;
+    return false;
+  }
   if (pid) *pid = started_pid;
   return true;
 }
@@ -351,6 +367,20 @@ OpenHandler set_open_handler(OpenHandler handler) {
   OpenHandler old = std::move(g_open_handler);
   g_open_handler = std::move(handler);
   return old;
+}
+
+std::string program_problem(const std::string& path) {
+  if (path.empty()) return userfile::reason(ENOENT);
+  userfile::File file(path);
+  if (!file.is_open()) return file.why();
+  if (::access(path.c_str(), X_OK) != 0) return "没有执行这个文件的权限";
+  unsigned char head[4] = {};
+  const long long n = file.read_at(0, head, sizeof head);
+  if (n < 0) return file.why();
+  const bool elf = n == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
+  const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
+  if (!elf && !script) return "不是可以运行的程序 (既不是 ELF 程序, 也不是以 #! 开头的脚本)";
+  return {};
 }
 
 }  // namespace platform::process

@@ -13,8 +13,17 @@ namespace platform::process {
 // wait for it. The program runs in a session of its own and outlives us; no
 // zombie is left behind. An empty workdir keeps ours. True when the program
 // was found and started; *pid (when given) gets its process id.
+// When it could not be started, *error (when given) gets why: the system's
+// errno of the step that failed (ENOENT when the program was not found).
 bool start_detached(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& workdir = {}, long* pid = nullptr);
+                    const std::string& workdir = {}, long* pid = nullptr, int* error = nullptr);
+
+// Why `path` cannot be started as a program, in the words a box shows; ""
+// when it can: a regular file the user may execute that is an ELF program
+// or a script that names its interpreter ("#!"). The file is looked at
+// through the one reader (platform/userfile): a named pipe is refused, not
+// waited on.
+std::string program_problem(const std::string& path);
 
 // Starts `program` as a child of ours in a session of its own and does not
 // wait for it. When it ends it is reaped in the background, so no zombie

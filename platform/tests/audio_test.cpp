@@ -7,12 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
@@ -123,13 +125,32 @@ TEST_F(Audio, StopInterruptsABlockingWriteAndJoins) {
 }
 
 TEST_F(Audio, UnusableFilesAndAMissingDeviceAreRefusedWithAReason) {
-  const std::string junk = dir.write("junk.wav", std::string(4096, 'x')).string();
   const std::string wav = write_wav(dir.path() / "ok.wav", 100);
-  for (const std::string& path : {junk, (dir.path() / "missing.wav").string(), std::string()}) {
+  lftest::NamedPipe pipe(dir.path() / "pipe.wav");
+  std::filesystem::create_directories(dir.path() / "folder.wav");
+  const std::string not_sound = "不是本程序能播放的声音文件";
+  const struct {
+    std::string path;
+    audio::SoundFile kind;
+    std::string why;
+  } cases[] = {
+      {dir.write("junk.wav", std::string(4096, 'x')).string(), audio::SoundFile::NotSound, not_sound},
+      {dir.write("notes.wav", "a shopping list, not a sound\n").string(), audio::SoundFile::NotSound, not_sound},
+      {(dir.path() / "missing.wav").string(), audio::SoundFile::Unreadable, "文件无法读取 (No such file or directory)"},
+      {std::string(), audio::SoundFile::Unreadable, "文件无法读取 (No such file or directory)"},
+      {pipe.str(), audio::SoundFile::Unreadable, "是命名管道, 不是普通文件, 无法读取"},
+      {(dir.path() / "folder.wav").string(), audio::SoundFile::Unreadable, "是文件夹, 不是文件"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     std::string err;
-    EXPECT_EQ(audio::Player::start(path, false, err), nullptr) << path;
-    EXPECT_FALSE(err.empty()) << path;
+    EXPECT_EQ(audio::Player::start(c.path, false, err), nullptr);
+    EXPECT_EQ(err, c.why);
+    std::string detail;
+    EXPECT_EQ(audio::check_sound_file(c.path, &detail), c.kind);
+    EXPECT_EQ(detail, c.why);
   }
+  EXPECT_FALSE(pipe.waited()) << "the named pipe was waited on";
   EXPECT_TRUE(log.events.empty());  // nothing reached the device
   log.refuse = "no sound device: test";
   std::string err;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 using namespace platform::imageio;
@@ -722,9 +723,30 @@ TEST_F(ImageioFiles, InfoFromFilesWithoutDecoding) {
     ASSERT_TRUE(decode_file(path.string(), img, {}, &err)) << err;
     EXPECT_EQ(img.pixels.size(), std::size_t(c.w) * c.h);
   }
-  ImageInfo info;
-  EXPECT_FALSE(read_info_file((dir.path() / "missing.png").string(), info));
-  EXPECT_FALSE(read_info_file(dir.path().string(), info));
+  // What is no picture file is refused by every entry point at once, in
+  // the one reader's words: a named pipe is never waited on.
+  lftest::NamedPipe pipe(dir.path() / "pipe.png");
+  const struct {
+    std::string path, why;
+  } refused[] = {
+      {(dir.path() / "missing.png").string(), "文件无法读取 (No such file or directory)"},
+      {dir.path().string(), "是文件夹, 不是文件"},
+      {pipe.str(), "是命名管道, 不是普通文件, 无法读取"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.path);
+    ImageInfo info;
+    Image img;
+    std::vector<std::uint8_t> bytes;
+    std::string err1, err2, err3;
+    EXPECT_FALSE(read_info_file(r.path, info, &err1));
+    EXPECT_FALSE(decode_file(r.path, img, {}, &err2));
+    EXPECT_FALSE(read_whole_file(r.path, bytes, &err3));
+    EXPECT_EQ(err1, r.why);
+    EXPECT_EQ(err2, r.why);
+    EXPECT_EQ(err3, r.why);
+  }
+  EXPECT_FALSE(pipe.waited()) << "a reader waited on the named pipe";
 }
 
 // ---------------------------------------------------------------- damaged input

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <locale>
 
+#include "platform/userfile/userfile.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -287,11 +289,23 @@ TEST_F(IniTest, AFailedWriteGivesTheSystemsReason) {
 }
 
 TEST_F(IniTest, NeverOverwritesWhatItCannotRead) {
-  // A folder where the file should be: neither read nor replaced.
+  // A folder or a named pipe where the file should be: neither read (the
+  // pipe never waited on) nor replaced, the reason given.
   fs::create_directories(dir.path() / "folder.ini");
-  EXPECT_FALSE(ini::set_string(file("folder.ini"), "s", "k", "v"));
+  lftest::NamedPipe pipe(dir.path() / "pipe.ini");
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {{"folder.ini", EISDIR}, {"pipe.ini", platform::userfile::kPipe}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int err = 0;
+    EXPECT_FALSE(ini::set_string(file(c.name), "s", "k", "v", &err));
+    EXPECT_EQ(err, c.error);
+    EXPECT_EQ(ini::get_string(file(c.name), "s", "k", "d"), "d");
+  }
   EXPECT_TRUE(fs::is_directory(dir.path() / "folder.ini"));
-  EXPECT_EQ(ini::get_string(file("folder.ini"), "s", "k", "d"), "d");
+  EXPECT_FALSE(pipe.waited()) << "the named pipe was waited on";
 }
 
 TEST_F(IniTest, ReplacesTheFileWholeKeepingModeAndLinks) {

@@ -154,21 +154,27 @@ TEST_F(ProcessTest, RunKeepsWhatTheProgramSaysOnStandardError) {
 TEST_F(ProcessTest, ThingsThatCannotStart) {
   const fs::path plain = dir.write("not-executable", "#!/bin/sh\nexit 0\n");
   const fs::path missing_dir = dir.path() / "missing";
+  const fs::path text = dir.write("notes", "a shopping list, marked to run\n");
+  fs::permissions(text, fs::perms::owner_all);
   struct Case {
     std::string program;
     std::string workdir;
+    int error;  // why start_detached says it could not
   };
   const Case cases[] = {
-      {"no-such-program-here", ""},
-      {(dir.path() / "no-such-file").string(), ""},
-      {plain.string(), ""},
-      {dir.path().string(), ""},  // a folder
-      {"/bin/sh", missing_dir.string()},
-      {"", ""},
+      {"no-such-program-here", "", ENOENT},
+      {(dir.path() / "no-such-file").string(), "", ENOENT},
+      {plain.string(), "", EACCES},
+      {dir.path().string(), "", EACCES},  // a folder
+      {text.string(), "", ENOEXEC},
+      {"/bin/sh", missing_dir.string(), ENOENT},
+      {"", "", ENOENT},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(process::run(c.program, {"-c", "exit 0"}, lftest::kProgramWaitMs, c.workdir).started) << c.program;
-    EXPECT_FALSE(process::start_detached(c.program, {"-c", "exit 0"}, c.workdir)) << c.program;
+    int error = 0;
+    EXPECT_FALSE(process::start_detached(c.program, {"-c", "exit 0"}, c.workdir, nullptr, &error)) << c.program;
+    EXPECT_EQ(error, c.error) << c.program;
     EXPECT_FALSE(process::start_child(c.program, {"-c", "exit 0"}, c.workdir)) << c.program;
   }
 }

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 
 #include "platform/ui/longnames.h"
@@ -34,6 +35,7 @@ namespace {
 
 std::mutex g_handler_mutex;
 MessageBoxHandler g_box_handler;
+std::atomic<std::uint64_t> g_boxes_shown{0};
 FileDialogHandler g_file_handler;
 
 QMessageBox::StandardButtons qt_buttons(Buttons b) {
@@ -210,6 +212,7 @@ bool on_ui_thread() {
 }
 
 static Answer run_box(const MessageBoxRequest& r) {
+  ++g_boxes_shown;
   MessageBoxHandler h;
   {
     std::lock_guard<std::mutex> lock(g_handler_mutex);
@@ -230,6 +233,8 @@ Answer message_box(const std::string& text, const std::string& caption, Buttons 
   }
   return run_box(r);
 }
+
+std::uint64_t boxes_shown() { return g_boxes_shown; }
 
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
   std::lock_guard<std::mutex> lock(g_handler_mutex);

@@ -4,6 +4,7 @@
 // cursor, dialog-unit conversion and the file dialog seam.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ Answer message_box(const std::string& text, const std::string& caption = {},
 
 // Installs a handler; an empty one puts the default back. Returns the old one.
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
+
+// How many boxes have been shown on the UI thread so far, by any handler:
+// a caller that reports a failure can tell whether a lower layer has
+// already said why in a box of its own, so that one failure gives one box.
+std::uint64_t boxes_shown();
 
 // True on the thread that runs the application's event loop (or, with no
 // application object, always: there is nothing else to hand work to).

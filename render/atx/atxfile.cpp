@@ -1,6 +1,7 @@
 #include "render/atx/atxfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/imageio/imageio.h"
 #include "platform/ini/ini.h"
 #include "platform/ui/ui.h"
+#include "platform/userfile/userfile.h"
 
 namespace {
 
@@ -153,13 +155,14 @@ void CAtxFile::unload_atx() {
 
 int CAtxFile::load_atx_from_disk(const std::string& path, std::string* error, int show_msg) {
   unload_atx();
-  if (!filefun::file_exist(path)) {
-    if (error) *error = path + ", 文件不存在!";
+  std::string raw;
+  // A bare name is never looked for in the working folder.
+  int err = filefun::is_pure_filename(path) ? ENOENT : 0;
+  if (err || !platform::userfile::read_all(filefun::normalize_path(path), raw, &err)) {
+    if (error) *error = path + ", " + (err == ENOENT ? std::string("文件不存在") : platform::userfile::reason(err)) + "!";
     return 0;
   }
-  std::vector<std::uint8_t> raw;
-  platform::imageio::read_whole_file(filefun::normalize_path(path), raw);  // unreadable: no keys
-  return load_atx_from_bytes(path, std::string(raw.begin(), raw.end()), error, show_msg);
+  return load_atx_from_bytes(path, raw, error, show_msg);
 }
 
 int CAtxFile::load_atx_from_bytes(const std::string& path, const std::string& bytes, std::string* error,

@@ -1,75 +1,27 @@
 #include "render/filecheck/chosenfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "core/file/filefun.h"
 #include "platform/audio/audio.h"
 #include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
+#include "platform/userfile/userfile.h"
 #include "render/atx/atxfile.h"
 
 namespace {
 
 namespace io = platform::imageio;
 
-std::string unreadable(int err) { return "文件无法读取 (" + filefun::error_text(err ? err : EIO) + ")"; }
-
-// Opens the file for reading as a regular file; -1 with `why` set when it
-// cannot be. Never waits: a named pipe is refused, not read.
-int open_regular(const std::string& file, std::string& why) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = unreadable(errno);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    why = unreadable(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    why = unreadable(EISDIR);
-  } else if (!S_ISREG(st.st_mode)) {
-    why = "不是普通文件, 无法读取";
-  } else {
-    return fd;
-  }
-  ::close(fd);
-  return -1;
-}
-
-// The whole file; false with `why` set when it cannot be read.
+// The whole file through the one reader; false with `why` set when it
+// cannot be read (a named pipe is refused, not waited on).
 bool read_all(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& why) {
-  const int fd = open_regular(file, why);
-  if (fd < 0) return false;
-  bytes.clear();
-  std::uint8_t buf[65536];
   int err = 0;
-  try {
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        err = errno ? errno : EIO;
-        break;
-      }
-      if (n == 0) break;
-      bytes.insert(bytes.end(), buf, buf + n);
-    }
-  } catch (const std::bad_alloc&) {
-    err = ENOMEM;
-  }
-  ::close(fd);
-  if (err) {
-    why = unreadable(err);
-    return false;
-  }
-  return true;
+  if (platform::userfile::read_all(file, bytes, &err)) return true;
+  why = platform::userfile::reason(err);
+  return false;
 }
 
 std::string picture_problem(const std::string& file, ChosenUse use) {
@@ -104,18 +56,14 @@ std::string picture_problem(const std::string& file, ChosenUse use) {
 }
 
 std::string sound_problem(const std::string& file) {
-  std::string why;
-  const int fd = open_regular(file, why);
-  if (fd < 0) return why;
-  ::close(fd);
   std::string detail;
   switch (platform::audio::check_sound_file(file, &detail)) {
     case platform::audio::SoundFile::Playable:
       return {};
+    case platform::audio::SoundFile::Unreadable:
     case platform::audio::SoundFile::NotSound:
-      return "不是本程序能播放的声音文件";
     case platform::audio::SoundFile::Damaged:
-      return "声音文件已损坏, 无法播放 (" + detail + ")";
+      return detail;
     case platform::audio::SoundFile::NoCodecs:
       // Nothing can be told of the file here; the players say why when
       // they cannot play it.
@@ -127,7 +75,7 @@ std::string sound_problem(const std::string& file) {
 }  // namespace
 
 std::string chosen_file_problem(const std::string& file, ChosenUse use) {
-  if (file.empty()) return unreadable(ENOENT);
+  if (file.empty()) return platform::userfile::reason(ENOENT);
   return use == ChosenUse::Sound ? sound_problem(file) : picture_problem(file, use);
 }
 

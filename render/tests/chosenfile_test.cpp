@@ -19,6 +19,7 @@
 #include "platform/imageio/imageio.h"
 #include "render/filecheck/chosenfile.h"
 #include "render/tests/texsupport.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
@@ -124,10 +125,13 @@ TEST_F(ChosenFile, SoundsAreReadUpToTheirFirstSamples) {
   EXPECT_EQ(why.substr(0, std::string("声音文件已损坏, 无法播放 (").size()), "声音文件已损坏, 无法播放 (") << why;
 }
 
-// What cannot be opened at all is told with the system's words, for every use.
+// What cannot be opened at all is told with the system's words, for every
+// use; what is no file (a folder, a named pipe, a device) as what it is, at
+// once: a named pipe is never waited on.
 TEST_F(ChosenFile, WhatCannotBeOpenedIsToldWithTheSystemsWords) {
   const std::string folder = (dir.path() / "pictures.png").string();
   fs::create_directories(folder);
+  lftest::NamedPipe pipe(dir.path() / "pipe.png");
   const std::string locked = file("locked.png", png_bytes(16, 16));
   ::chmod(locked.c_str(), 0);
   struct Case {
@@ -136,7 +140,9 @@ TEST_F(ChosenFile, WhatCannotBeOpenedIsToldWithTheSystemsWords) {
   };
   std::vector<Case> cases = {
       {(dir.path() / "gone.png").string(), "文件无法读取 (No such file or directory)"},
-      {folder, "文件无法读取 (Is a directory)"},
+      {folder, "是文件夹, 不是文件"},
+      {pipe.str(), "是命名管道, 不是普通文件, 无法读取"},
+      {"/dev/zero", "是设备, 不是普通文件, 无法读取"},
   };
   // The root user reads files of any mode: the row tells nothing there.
   if (::access(locked.c_str(), R_OK) != 0)
@@ -149,6 +155,7 @@ TEST_F(ChosenFile, WhatCannotBeOpenedIsToldWithTheSystemsWords) {
       EXPECT_EQ(chosen_file_problem(c.path, use), c.why);
     }
   ::chmod(locked.c_str(), 0600);
+  EXPECT_FALSE(pipe.waited()) << "the named pipe was waited on";
 }
 
 // One box, naming the file and why, for a refused file; none for a good one.

@@ -25,6 +25,7 @@
 #include "render/texture/texfile.h"
 #include "render/texture/texman.h"
 #include "render/texture/texture.h"
+#include "testsupport/namedpipe.h"
 
 namespace fs = std::filesystem;
 namespace io = platform::imageio;
@@ -146,10 +147,12 @@ TEST_F(TexGui, RefusalsLeaveTheFileUnloadedWithALogLine) {
   const std::string small = put("small.bmp", 7, 300);
   const std::string junk = dir.write("junk.jpg", "not a picture at all").string();
   const std::string missing = path("missing.bmp");
-  // A folder of a picture's name is no picture file either.
+  // A folder or a named pipe of a picture's name is no picture file either:
+  // said as what it is, the pipe never waited on.
   const std::string folder = path("folder.jpg");
   std::filesystem::create_directories(folder);
-  for (const std::string& n : {small, junk, missing, folder}) {
+  lftest::NamedPipe pipe(path("pipe.png"));
+  for (const std::string& n : {small, junk, missing, folder, pipe.str()}) {
     CMyComPtr<ITexture> t = handle(n);
     EXPECT_EQ(t->get_tex_file()->is_loaded(), 0);
     EXPECT_EQ(t->can_render(0), 0);
@@ -158,8 +161,10 @@ TEST_F(TexGui, RefusalsLeaveTheFileUnloadedWithALogLine) {
   EXPECT_EQ(lines(), (std::vector<LogLine>{{4, small + ", 不支持小于8x8的贴图，请将其尺寸调整为至少8x8"},
                                            {4, junk + ", 文件读取失败！"},
                                            {4, missing + ", 贴图文件未找到!"},
-                                           {4, folder + ", 贴图文件未找到!"}}));
+                                           {4, folder + ", 是文件夹, 不是文件"},
+                                           {4, pipe.str() + ", 是命名管道, 不是普通文件, 无法读取"}}));
   EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_FALSE(pipe.waited()) << "the loader waited on the named pipe";
 }
 
 TEST_F(TexGui, LoadedWhileAnEnabledHandleNamesTheFile) {

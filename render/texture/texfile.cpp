@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "core/timer/timer.h"
 #include "core/wnd/wnd.h"
 #include "platform/imageio/imageio.h"
+#include "platform/userfile/userfile.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/texture/texanim.h"
@@ -114,6 +116,7 @@ void CD3Tex::prepare(const std::string& file, const CTexFileCreateOpt& opt, cons
   prep.error_text = nullptr;
   prep.error_code = 0;
   prep.missing = false;
+  prep.why.clear();
   auto failure = [&](const char* text, long hr) {
     prep.error_text = text;
     prep.error_code = hr;
@@ -123,9 +126,13 @@ void CD3Tex::prepare(const std::string& file, const CTexFileCreateOpt& opt, cons
     Scratch& work = scratch ? *scratch : own;
     std::vector<std::uint8_t>& bytes = work.bytes;
     io::ImageInfo info;
-    if (!io::read_whole_file(file, bytes)) {
-      prep.missing = true;
-      return failure(", 文件读取失败！", 0);
+    // Through the one reader: a named pipe by a picture's name is refused,
+    // never waited on.
+    int err = 0;
+    if (!platform::userfile::read_all(file, bytes, &err)) {
+      prep.missing = err == ENOENT || err == ENOTDIR;
+      prep.why = platform::userfile::reason(err);
+      return failure(", ", 0);
     }
     if (!io::read_info(bytes.data(), bytes.size(), info)) return failure(", 文件读取失败！", 0);
     if (info.width < 8 || info.height < 8) return failure(", 不支持小于8x8的贴图，请将其尺寸调整为至少8x8", 0);
@@ -160,7 +167,9 @@ void CD3Tex::prepare(const std::string& file, const CTexFileCreateOpt& opt, cons
 
 int CD3Tex::finish(Prepared& prep, CD3Tex& out, bool keep_levels) {
   if (!prep.ok) {
-    if (prep.error_code)
+    if (!prep.why.empty())
+      log_err(out.core, prep.file, prep.error_text, prep.why.c_str());
+    else if (prep.error_code)
       log_err(out.core, prep.file, prep.error_text, get_err_string(prep.error_code).c_str());
     else
       log_err(out.core, prep.file, prep.error_text);
@@ -305,7 +314,7 @@ int CTexFile::build_single_image() {
   CMyWaitCursor wait;
   CD3Tex::Prepared prep;
   CD3Tex::prepare(abs_filename, create_opt, CD3Tex::target_of(core, create_opt), prep);
-  if (!prep.ok && prep.missing && !filefun::file_exist(abs_filename)) {
+  if (!prep.ok && prep.missing) {
     log_err(core, abs_filename, ", 贴图文件未找到!");
     return 0;
   }

@@ -62,7 +62,8 @@ class CD3Tex {
     file_status status;
     const char* error_text = nullptr;  // the log line's text on failure
     long error_code = 0;               // with an error code, when not 0
-    bool missing = false;              // the file could not be read at all
+    bool missing = false;              // the file is not there
+    std::string why;                   // the reader's words when it could not be read
   };
   static Target target_of(gCore* core, const CTexFileCreateOpt& opt);
   // The size a picture is built at for the target: its size by the options

@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "core/file/filefun.h"
+#include "platform/userfile/userfile.h"
 #include "render/texture/texanim.h"
 #include "render/texture/texman.h"
 
@@ -31,14 +32,17 @@ std::string file_key(const std::string& path) {
 }
 
 bool same_bytes(const std::string& a, const std::string& b) {
-  std::error_code ec1, ec2;
-  if (!fs::is_regular_file(a, ec1) || !fs::is_regular_file(b, ec2)) return false;
-  const auto size_a = fs::file_size(a, ec1), size_b = fs::file_size(b, ec2);
-  if (ec1 || ec2 || size_a != size_b) return false;
-  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-  if (!fa || !fb) return false;
-  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
-                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+  platform::userfile::File fa(a), fb(b);
+  if (!fa.is_open() || !fb.is_open() || fa.size() != fb.size()) return false;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  for (std::uint64_t at = 0;;) {
+    const long long na = fa.read_at(at, ba.data(), ba.size());
+    const long long nb = fb.read_at(at, bb.data(), bb.size());
+    if (na < 0 || na != nb) return false;
+    if (na == 0) return true;
+    if (!std::equal(ba.begin(), ba.begin() + na, bb.begin())) return false;
+    at += static_cast<std::uint64_t>(na);
+  }
 }
 
 bool lexists(const std::string& path) {

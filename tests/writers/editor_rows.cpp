@@ -60,7 +60,7 @@ void run_program(Run& run, const std::string& name, const std::vector<std::strin
   run.told_stderr += err;
 }
 
-// 指定图象编辑软件: a program added (/usr/bin/gimp), then 确定. Whether the
+// 指定图象编辑软件: a program added (/bin/true), then 确定. Whether the
 // dialog closed (the list was written).
 bool save_editor_list(Run& run) {
   CDlgAssignImgEditor dlg(run.frame());
@@ -71,7 +71,7 @@ bool save_editor_list(Run& run) {
     return false;
   }
   lftest::FileDialogScript dialogs;
-  dialogs.accept({"/usr/bin/gimp"});
+  dialogs.accept({"/bin/true"});
   add->click();
   ok->click();
   return dlg.result() == QDialog::Accepted;
@@ -211,8 +211,8 @@ std::vector<Row> editor_rows() {
       EXPECT_TRUE(save_editor_list(run));
       std::vector<std::string> stored;
       LoadImgEditorList(stored);
-      EXPECT_EQ(stored, std::vector<std::string>{"/usr/bin/gimp"});
-      EXPECT_NE(lftest::TempDir::read(run.folder / "lumenfield" / "SysDataE" / "preset.ini").find("/usr/bin/gimp"),
+      EXPECT_EQ(stored, std::vector<std::string>{"/bin/true"});
+      EXPECT_NE(lftest::TempDir::read(run.folder / "lumenfield" / "SysDataE" / "preset.ini").find("/bin/true"),
                 std::string::npos);
       EXPECT_EQ(reports(run), std::vector<std::string>{});
     };

@@ -9,6 +9,7 @@
 #include "core/file/filefun.h"
 #include "editor/panels/image/imgeditors.h"
 #include "editor/shell/texture/imagefiles.h"
+#include "platform/process/process.h"
 #include "platform/ui/ui.h"
 
 CDlgAssignImgEditor::CDlgAssignImgEditor(QWidget* parent) : QDialog(parent) {
@@ -67,6 +68,14 @@ void CDlgAssignImgEditor::OnAdd() {
   // The list is stored one entry per ini line.
   if (path.find_first_of("\r\n") != std::string::npos) {
     platform::ui::message_box("程序路径中不能含有换行符!", {}, platform::ui::Buttons::Ok,
+                              platform::ui::Icon::Warning, this);
+    return;
+  }
+  // Only a program that can be started is kept: a picture or a text chosen
+  // by mistake would otherwise be offered, and choosing it would do nothing.
+  const std::string why = platform::process::program_problem(path);
+  if (!why.empty()) {
+    platform::ui::message_box("无法使用图象编辑器 " + path + ":\n" + why, {}, platform::ui::Buttons::Ok,
                               platform::ui::Icon::Warning, this);
     return;
   }

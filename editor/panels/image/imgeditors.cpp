@@ -2,15 +2,22 @@
 
 #include <QMenu>
 
+#include <cerrno>
 #include <memory>
 
 #include "core/appinfo/appinfo.h"
+#include "core/file/filefun.h"
 #include "core/ini/inifile.h"
+#include "core/log/log.h"
 #include "editor/panels/image/dlgassignimgeditor.h"
+#include "editor/shell/app/app.h"
 #include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/texture/texturemenu.h"
+#include "editor/shell/world/world.h"
 #include "platform/process/process.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/ui.h"
+#include "render/core/core.h"
 
 namespace {
 constexpr const char* kListName = "img_editors";
@@ -45,18 +52,28 @@ std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& edit
   return texts;
 }
 
-bool StartImageEditor(const std::string& editor, const std::string& image) {
+bool StartImageEditor(const std::string& editor, const std::string& image, QWidget* parent) {
   if (editor.empty()) return false;
   std::vector<std::string> args;
   if (!image.empty()) args.push_back(image);
-  return platform::process::start_detached(editor, args);
+  int err = 0;
+  if (platform::process::start_detached(editor, args, {}, nullptr, &err)) return true;
+  // Why, in the words the list's check gives (the program is gone, or is
+  // no program any more), else the system's.
+  std::string why = editor.find('/') != std::string::npos ? platform::process::program_problem(editor) : "";
+  if (why.empty()) why = "无法运行 (" + filefun::error_text(err ? err : ENOENT) + ")";
+  if (g_world && g_world->core && g_world->core->log)
+    g_world->core->log->add_log(log_error, "图象编辑器无法启动: ", (editor + " (" + why + ")").c_str());
+  platform::ui::message_box("图象编辑器无法启动: " + editor + "\n" + why, {}, platform::ui::Buttons::Ok,
+                            platform::ui::Icon::Warning, parent);
+  return false;
 }
 
-bool RunImageEditorCommand(int command, const std::string& image) {
+bool RunImageEditorCommand(int command, const std::string& image, QWidget* parent) {
   const std::vector<std::string> offered = offered_editors(editor_list());
   const int i = command - ID_IMG_EDITOR_FIRST;
   if (i < 0 || i >= int(offered.size())) return false;
-  return StartImageEditor(offered[std::size_t(i)], image);
+  return StartImageEditor(offered[std::size_t(i)], image, parent);
 }
 
 void PopImageEditorMenu(QWidget* button, const std::string& file) {
@@ -70,5 +87,5 @@ void PopImageEditorMenu(QWidget* button, const std::string& file) {
     dlg.exec();
     return;
   }
-  RunImageEditorCommand(cmd, file);
+  RunImageEditorCommand(cmd, file, button ? button->window() : nullptr);
 }

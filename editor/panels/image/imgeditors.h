@@ -25,11 +25,13 @@ std::vector<std::string> ImgEditorMenuTexts(const std::vector<std::string>& edit
 // Starts the editor program on the image (the image's path as its one
 // argument, none for an empty path), without waiting. The menus of the image
 // browser, the viewer and the texture menu all start editors through here.
-bool StartImageEditor(const std::string& editor, const std::string& image);
+// An editor that cannot be started is said in a box over `parent` and a log
+// line, with its name and why ("图象编辑器无法启动: <editor>").
+bool StartImageEditor(const std::string& editor, const std::string& image, QWidget* parent = nullptr);
 // Runs the editor of a menu command (32829 + i) on the image; commands that
 // name no offered editor do nothing. true when an editor was started. The
 // texture menu's editor commands run through here too.
-bool RunImageEditorCommand(int command, const std::string& image);
+bool RunImageEditorCommand(int command, const std::string& image, QWidget* parent = nullptr);
 
 // The editor menu at the button: the editors, then "设置图象编辑器...",
 // which opens the list dialog. `file` may be empty.

@@ -219,7 +219,7 @@ void CDlgMatCommonTex::RunTextureCommand(int command, const std::string& file) {
     default:
       // Editor i of the list, started with the texture's path as its one
       // argument; a command with no editor behind it does nothing.
-      RunImageEditorCommand(command, file);
+      RunImageEditorCommand(command, file, this);
       return;
   }
 }

@@ -126,7 +126,7 @@ void PopPanelTextureMenu(CChildDlg* page, CBaseWorld* world, CButtonST* button, 
       // Editor i of the list, started with the texture's file as its one
       // argument; commands with no editor behind them (copy, paste, select
       // the users) do nothing here.
-      RunImageEditorCommand(command, file);
+      RunImageEditorCommand(command, file, page);
       return;
   }
 }

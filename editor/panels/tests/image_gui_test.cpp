@@ -19,11 +19,13 @@
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
 #include "core/ini/inifile.h"
+#include "core/log/log.h"
 #include "editor/panels/image/dlgassignimgeditor.h"
 #include "editor/panels/image/imgbrowser.h"
 #include "editor/panels/image/imgeditors.h"
 #include "editor/panels/image/imgviewer.h"
 #include "editor/panels/image/texdiskprop.h"
+#include "editor/panels/tests/frametest.h"
 #include "editor/shell/texture/imagefiles.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/buttonst.h"
@@ -33,7 +35,9 @@
 #include "outside/lfui/shelltree.h"
 #include "platform/imageio/imageio.h"
 #include "platform/process/process.h"
+#include "render/core/core.h"
 #include "testsupport/colorpickscript.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -403,16 +407,16 @@ TEST_F(ImageEditorTest, DialogAddsDeletesAndWritesOnlyOnOk) {
     CDlgAssignImgEditor dlg;
     auto* box = ctl<QListWidget>(&dlg, 1046);
     ASSERT_EQ(box->count(), 1);
-    files.accept({"/opt/paint"});
+    files.accept({editor});
     ctl<QPushButton>(&dlg, 3323)->click();
-    files.accept({"/opt/paint"});
+    files.accept({editor});
     ctl<QPushButton>(&dlg, 3323)->click();  // the same program twice
     files.accept({"/opt/a\nb"});
     ctl<QPushButton>(&dlg, 3323)->click();  // refused
     files.cancel();
     ctl<QPushButton>(&dlg, 3323)->click();
     EXPECT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(dlg.get_list(), (std::vector<std::string>{"/usr/bin/gimp", "/opt/paint", "/opt/paint"}));
+    EXPECT_EQ(dlg.get_list(), (std::vector<std::string>{"/usr/bin/gimp", editor, editor}));
     box->clearSelection();
     box->setCurrentRow(-1);
     ctl<QPushButton>(&dlg, 3324)->click();  // nothing selected
@@ -430,6 +434,81 @@ TEST_F(ImageEditorTest, DialogAddsDeletesAndWritesOnlyOnOk) {
   std::vector<std::string> stored{"<unread>"};
   LoadImgEditorList(stored);
   EXPECT_EQ(stored, std::vector<std::string>{});
+}
+
+// 增加 keeps only a program that can be started: a regular file the user
+// may run that is an ELF program or a script naming its interpreter. What
+// else is chosen (a text named bad.jpg, a folder, a named pipe, a file that
+// is gone) is refused with a box naming it and why, and the list stays.
+TEST_F(ImageEditorTest, AddTakesOnlyAProgramThatCanBeStarted) {
+  const std::string text = dir.write("pics/bad.jpg", "a shopping list, not a program\n").string();
+  const std::string marked = dir.write("bin/notes", "a shopping list, marked to run\n").string();
+  fs::permissions(marked, fs::perms::owner_all);
+  fs::create_directories(dir.path() / "bin" / "tools");
+  lftest::NamedPipe pipe(dir.path() / "bin" / "pipe");
+  const std::string not_a_program = "不是可以运行的程序 (既不是 ELF 程序, 也不是以 #! 开头的脚本)";
+  const struct {
+    std::string path;
+    std::string why;  // "" when it is taken
+  } cases[] = {
+      {text, "没有执行这个文件的权限"},
+      {marked, not_a_program},
+      {(dir.path() / "bin" / "tools").string(), "是文件夹, 不是文件"},
+      {pipe.str(), "是命名管道, 不是普通文件, 无法读取"},
+      {(dir.path() / "bin" / "gone").string(), "文件无法读取 (No such file or directory)"},
+      {editor, ""},       // a script
+      {"/bin/true", ""},  // an ELF program
+  };
+  lftest::FileDialogScript files;
+  lftest::MessageBoxRecorder boxes;
+  CDlgAssignImgEditor dlg;
+  std::vector<std::string> taken;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes.clear();
+    files.accept({c.path});
+    ctl<QPushButton>(&dlg, 3323)->click();
+    if (c.why.empty()) {
+      taken.push_back(c.path);
+      EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.texts());
+    } else {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"无法使用图象编辑器 " + c.path + ":\n" + c.why});
+    }
+    EXPECT_EQ(dlg.get_list(), taken);
+  }
+  EXPECT_FALSE(pipe.waited()) << "the check waited on the named pipe";
+}
+
+// An editor of the list that cannot be started any more (gone, or replaced
+// by a text) says so when it is chosen: a box and a log line with its name
+// and why, where before nothing happened at all.
+TEST_F(ImageEditorTest, AnEditorThatCannotStartSaysWhoAndWhy) {
+  CMainFrame* frame = open_main_frame();
+  ASSERT_NE(frame, nullptr);
+  auto* world = new CWorld();
+  ASSERT_TRUE(start_world_in(frame, world, false));
+  const std::string gone = (dir.path() / "bin" / "gone editor").string();
+  inifile::save_str_list_to_ini(ini(), "img_editors", {editor, gone});
+  dir.write("bin/fake editor", "a shopping list, not a program any more\n");
+  const struct {
+    int command;
+    std::string name, why;
+  } cases[] = {
+      {ID_IMG_EDITOR_FIRST, editor, "不是可以运行的程序 (既不是 ELF 程序, 也不是以 #! 开头的脚本)"},
+      {ID_IMG_EDITOR_FIRST + 1, gone, "文件无法读取 (No such file or directory)"},
+  };
+  lftest::MessageBoxRecorder boxes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    world->core->log->clear_all();
+    choose = c.command;
+    PopImageEditorMenu(nullptr, "x.bmp");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"图象编辑器无法启动: " + c.name + "\n" + c.why});
+    EXPECT_EQ(world->core->log->get_last_log_msg(), "图象编辑器无法启动: " + c.name + " (" + c.why + ")");
+  }
+  frame->CloseDown();
+  delete frame;
 }
 
 TEST_F(ImageEditorTest, OkThatCannotWriteStaysOpen) {

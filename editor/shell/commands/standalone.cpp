@@ -123,24 +123,36 @@ std::vector<std::string> libraries_to_pack(const std::string& folder) {
   return out;
 }
 
-// The start-up window's picture goes into the program as it is: one the
-// window cannot show refuses the build (with its box and a log line), rather
-// than a program whose start-up window shows an empty box in its place. A
-// picture that is not there at all is built without and named with the
-// success, as every file the save does not find; a window the program does
-// not show needs no picture.
-bool startup_picture_usable(CBaseWorld* world, QWidget* parent) {
-  const CStartupInfo info = world->get_startup_info();
-  if (!info.show || info.picture.empty()) return true;
+// The files the scene names go into the program as they are: a start-up
+// picture the window cannot show, or a sound the program cannot play (a
+// named pipe, a text file by a sound's name), refuses the build with its box
+// and a log line, rather than a program that shows an empty box in its
+// place or stays silent, and before the build's copy would read it. A file
+// that is not there at all is built without and named with the success, as
+// every file the save does not find; a window the program does not show
+// needs no picture.
+bool named_file_usable(CBaseWorld* world, QWidget* parent, const std::string& file, ChosenUse use,
+                       const char* logged, const char* where) {
+  if (file.empty()) return true;
   struct stat st {};
-  if (::stat(info.picture.c_str(), &st) != 0 && errno == ENOENT) return true;
-  const std::string why = chosen_file_problem(info.picture, ChosenUse::Picture);
+  if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
+  const std::string why = chosen_file_problem(file, use);
   if (why.empty()) return true;
-  add_log(world, log_error, "介绍图片无法使用: ", info.picture + " (" + why + ")");
-  show(chosen_file_refusal(info.picture, ChosenUse::Picture, why) +
-           "\n\n这是启动窗口的介绍图片 (运行 › 项目设置 › 启动窗口), 请另选一张图片。编译Exe文件失败!",
-       parent);
+  add_log(world, log_error, logged, file + " (" + why + ")");
+  show(chosen_file_refusal(file, use, why) + "\n\n" + where + "编译Exe文件失败!", parent);
   return false;
+}
+
+bool scene_files_usable(CBaseWorld* world, QWidget* parent) {
+  const CStartupInfo info = world->get_startup_info();
+  if (info.show && !named_file_usable(world, parent, info.picture, ChosenUse::Picture, "介绍图片无法使用: ",
+                                      "这是启动窗口的介绍图片 (运行 › 项目设置 › 启动窗口), 请另选一张图片。"))
+    return false;
+  for (const auto& music : world->music_man.get_musics())
+    if (music && !named_file_usable(world, parent, music->get_sound_file(), ChosenUse::Sound, "声音文件无法使用: ",
+                                    "这是场景的声音文件 (工具 › 声音文件库), 请另选一个声音文件。"))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -336,7 +348,7 @@ int MakeStandaloneExe(CBaseWorld* world, std::string& output_path, QWidget* pare
   // The build's failure boxes wait until the pack folder is gone: on a full
   // disk its room is given back before the user reads why.
   std::optional<HeldBoxes> held;
-  if (RunMakePakDialog(output_path, parent) && startup_picture_usable(world, parent)) {
+  if (RunMakePakDialog(output_path, parent) && scene_files_usable(world, parent)) {
     held.emplace(world->core ? world->core->log : nullptr);
     // The archiver runs in the pack folder: a relative output would land in
     // it and be deleted with it.

@@ -201,6 +201,9 @@ void CDlgEditStartup::OnTest() {
                                 platform::ui::Buttons::Ok, platform::ui::Icon::Information, this);
       return;
     }
+    // A picture typed into the edit is checked as a chosen one is: the
+    // window would show an empty box in its place.
+    if (!PictureUsable()) return;
     if (m_world && m_world->get_world_state() != WS_UI_EDIT && m_world->get_world_state() != WS_RUN)
       m_info.info_list = m_world->get_startup_list();
     if (!WriteTestFile(file)) return;
@@ -216,8 +219,20 @@ void CDlgEditStartup::OnTest() {
   ::unlink(file.c_str());
 }
 
+bool CDlgEditStartup::PictureUsable() {
+  if (m_info.picture.empty() || accept_chosen_file(m_info.picture, ChosenUse::Picture, this)) return true;
+  m_picture->setFocus(Qt::OtherFocusReason);
+  m_picture->selectAll();
+  return false;
+}
+
 int CDlgEditStartup::on_parent_ok() {
-  if (m_world && !same_startup_info(m_info, m_world->get_startup_info())) m_world->set_startup_info(m_info);
+  if (!m_world) return 1;
+  const CStartupInfo& kept = m_world->get_startup_info();
+  // A picture other than the scene's (typed into the edit) is checked as a
+  // chosen one is; the settings stay open on it when it is refused.
+  if (m_info.picture != kept.picture && !PictureUsable()) return 0;
+  if (!same_startup_info(m_info, kept)) m_world->set_startup_info(m_info);
   return 1;
 }
 

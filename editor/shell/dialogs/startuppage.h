@@ -20,7 +20,9 @@ class CDlgEditStartup : public CChildDlg {
   explicit CDlgEditStartup(CBaseWorld* world, QWidget* parent = nullptr);
 
   // The copy goes to the world (marking the scene changed when it differs);
-  // 1.
+  // 1. A picture other than the scene's that the start-up window cannot
+  // show (typed into the edit) is refused with the chooser's box: 0, and
+  // nothing changes.
   int on_parent_ok() override;
 
   // Every control from the copy.
@@ -31,7 +33,8 @@ class CDlgEditStartup : public CChildDlg {
   // (1) becomes the default text.
   void OnTemplate(int hardware);
   // "测 试": the copy is written to "temp_startup.tpk" in the editor's
-  // temporary folder and shown as the player shows it, the main window
+  // temporary folder and shown as the player shows it (a picture it cannot
+  // show is refused first, as a chosen one is), the main window
   // minimised meanwhile; the file goes once the window is closed. A file
   // that cannot be written is told in one box, with the temporary folder as
   // the user knows it and the system's reason, and leaves nothing behind;
@@ -49,6 +52,9 @@ class CDlgEditStartup : public CChildDlg {
  private:
   // Writes the copy to the test's file; false after telling the user why not.
   bool WriteTestFile(const std::string& file);
+  // True when the copy has no picture or one the start-up window can show;
+  // otherwise the chooser's box, the edit takes the focus, and false.
+  bool PictureUsable();
 
   CStartupInfo m_info;
   QCheckBox* m_show = nullptr;

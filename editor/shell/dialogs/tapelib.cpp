@@ -151,7 +151,8 @@ void CDlgTapeLib::OnPlay() {
   tape->set_music(sel.front());
   std::string err;
   if (!m_world->tape_player_man.play_tape(tape, 0, err) && !err.empty())
-    platform::ui::message_box(err, "LFD-Studio", platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
+    platform::ui::message_box("声音文件无法播放: " + sel.front()->get_sound_file() + ", " + err, "LFD-Studio",
+                              platform::ui::Buttons::Ok, platform::ui::Icon::Warning, this);
 }
 
 void CDlgTapeLib::accept() {

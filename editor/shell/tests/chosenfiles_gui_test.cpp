@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
 #include "testsupport/modal.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/pictures.h"
 #include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
@@ -80,6 +82,7 @@ using studiotest::shown;
 constexpr const char* kNoPicture = "不是本程序能读取的图片 (能读取的是 BMP, JPEG, PNG, TGA, DDS 图片和 ATX 动画贴图)";
 constexpr const char* kNotShown = "不是启动窗口能显示的图片 (能显示的是 JPEG, BMP 和 PNG 图片)";
 constexpr const char* kLocked = "文件无法读取 (Permission denied)";
+constexpr const char* kPipe = "是命名管道, 不是普通文件, 无法读取";
 constexpr const char* kSaveQuestion = "是否保存当前工程?";
 
 bool save_png(const fs::path& file, int w, int h, QRgb colour) {
@@ -97,6 +100,8 @@ struct BadFile {
   const char* what;
   std::string path;
   std::string texture_why, picture_why, sound_why;
+  // The image browser lists files only: it does not offer a named pipe.
+  bool in_browser = true;
 };
 
 class ChosenFilesTest : public studiotest::EditorTest {
@@ -158,17 +163,20 @@ class ChosenFilesTest : public studiotest::EditorTest {
   }
 
   // The files a user may choose that cannot be read: a text named like a
-  // picture, a picture cut short, one nobody may read (left out where the
-  // test runs as the root user, who reads it all the same) and, for sounds,
-  // a text and a sound cut after its headers.
+  // picture, a picture cut short, a named pipe by a picture's or a sound's
+  // name, one nobody may read (left out where the test runs as the root
+  // user, who reads it all the same) and, for sounds, a text and a sound cut
+  // after its headers.
   std::vector<BadFile> bad_pictures() {
     const fs::path folder = dir.path() / "chosen";
     const std::string bad = dir.write("chosen/bad.jpg", "a shopping list, not a picture\n").string();
     EXPECT_TRUE(save_png(folder / "whole.png", 64, 64, qRgb(20, 200, 20)));
     const std::string whole = lftest::TempDir::read(folder / "whole.png");
     const std::string cut = dir.write("chosen/truncated.png", whole.substr(0, whole.size() - 40)).string();
+    pipes_.push_back(std::make_unique<lftest::NamedPipe>(folder / "pipe.png"));
     bad_ = {{"a text named .jpg", bad, kNoPicture, kNotShown, ""},
-            {"a PNG cut short", cut, damaged_png(), damaged_png(), ""}};
+            {"a PNG cut short", cut, damaged_png(), damaged_png(), ""},
+            {"a named pipe named .png", pipes_.back()->str(), kPipe, kPipe, "", false}};
     const std::string locked = dir.write("chosen/locked.png", whole).string();
     ::chmod(locked.c_str(), 0);
     if (::access(locked.c_str(), R_OK) != 0)
@@ -181,9 +189,11 @@ class ChosenFilesTest : public studiotest::EditorTest {
     const std::string notes = dir.write("chosen/notes.txt", "a shopping list, not a sound\n").string();
     const std::string wav = lftest::write_wav(dir.path() / "chosen" / "whole.wav", 800);
     const std::string cut = dir.write("chosen/cut.wav", lftest::TempDir::read(wav).substr(0, 44)).string();
+    pipes_.push_back(std::make_unique<lftest::NamedPipe>(dir.path() / "chosen" / "pipe.wav"));
     std::vector<BadFile> out = {{"a text chosen as a sound", notes, "", "", "不是本程序能播放的声音文件"},
                                 {"a sound cut after its headers", cut, "", "",
-                                 "声音文件已损坏, 无法播放 (the file holds no samples)"}};
+                                 "声音文件已损坏, 无法播放 (文件中没有声音采样)"},
+                                {"a named pipe named .wav", pipes_.back()->str(), "", "", kPipe}};
     const std::string locked = dir.write("chosen/locked.wav", lftest::TempDir::read(wav)).string();
     ::chmod(locked.c_str(), 0);
     if (::access(locked.c_str(), R_OK) != 0) out.push_back({"a sound nobody may read", locked, "", "", kLocked});
@@ -220,6 +230,8 @@ class ChosenFilesTest : public studiotest::EditorTest {
 
   std::string scene_;
   std::vector<BadFile> bad_;
+  // Named pipes among the files: refused at once, never waited on.
+  std::vector<std::unique_ptr<lftest::NamedPipe>> pipes_;
 };
 
 // Chooses `file` in the image browser as the user does: its folder shown (as
@@ -258,6 +270,8 @@ struct Chooser {
   std::function<std::string(const std::string& file)> choose;
   // The place's own words for a picture it could not load, before the rest.
   const char* said = "";
+  // The file is chosen in the image browser.
+  bool browser = false;
 };
 
 TEST_F(ChosenFilesTest, AFileThatCannotBeReadIsRefusedWithOneBoxAndChangesNothing) {
@@ -299,9 +313,11 @@ TEST_F(ChosenFilesTest, AFileThatCannotBeReadIsRefusedWithOneBoxAndChangesNothin
 
   const Chooser choosers[] = {
       {"材质 › 第一层贴图 › 选择 › 从Windows文件管理器...", Chooser::Texture, layer("第一层贴图", WTM_DIFFUSE, false)},
-      {"材质 › 第一层贴图 › 选择 › 从 LFD 图片浏览器...", Chooser::Texture, layer("第一层贴图", WTM_DIFFUSE, true)},
+      {"材质 › 第一层贴图 › 选择 › 从 LFD 图片浏览器...", Chooser::Texture, layer("第一层贴图", WTM_DIFFUSE, true), "",
+       true},
       {"材质 › 第二层贴图 › 选择 › 从Windows文件管理器...", Chooser::Texture, layer("第二层贴图", WTM_LIGHTMAP, false)},
-      {"材质 › 反射贴图 › 选择 › 从 LFD 图片浏览器...", Chooser::Texture, layer("反射贴图", WTM_ENVMAP, true)},
+      {"材质 › 反射贴图 › 选择 › 从 LFD 图片浏览器...", Chooser::Texture, layer("反射贴图", WTM_ENVMAP, true), "",
+       true},
       {"界面编辑器 › 贴图 › 图片", Chooser::Texture, panel_picture("招牌", "贴图", "ctl_1149", false), "贴图加载失败!\n"},
       {"界面编辑器 › 导航 › 箭头", Chooser::Texture, panel_picture("地图", "导航", "ctl_3631", true), "贴图加载失败!\n"},
       {"界面编辑器 › 创建面板 › 图片", Chooser::Texture,
@@ -317,7 +333,7 @@ TEST_F(ChosenFilesTest, AFileThatCannotBeReadIsRefusedWithOneBoxAndChangesNothin
          return std::to_string(g_world->ui_scene.get_active_stage()->panels.size()) + " | " +
                 (tool ? tool->get_name() : std::string("no tool"));
        },
-       "贴图载入失败！\n"},
+       "贴图载入失败！\n", true},
       {"天空盒 › 新建... › 背面 (BK)", Chooser::Texture,
        [](const std::string& file) -> std::string {
          choose_mode(PAGE_SKYBOX);
@@ -333,7 +349,8 @@ TEST_F(ChosenFilesTest, AFileThatCannotBeReadIsRefusedWithOneBoxAndChangesNothin
          });
          QTest::mouseClick(create, Qt::LeftButton);
          return state;
-       }},
+       },
+       "", true},
       {"太阳光晕 › 编辑当前太阳光晕样式 › 太阳贴图", Chooser::Texture,
        [&dialogs](const std::string& file) {
          return in_sun_editor([&](CDlgSunEdit* editor) {
@@ -409,6 +426,7 @@ TEST_F(ChosenFilesTest, AFileThatCannotBeReadIsRefusedWithOneBoxAndChangesNothin
     ASSERT_FALSE(drawn.empty());
     ASSERT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.texts());
     for (const BadFile& b : c.use == Chooser::Sound ? sounds : pictures) {
+      if (c.browser && !b.in_browser) continue;
       SCOPED_TRACE(b.what);
       boxes.clear();
       const std::string after = c.choose(b.path);
@@ -422,6 +440,7 @@ TEST_F(ChosenFilesTest, AFileThatCannotBeReadIsRefusedWithOneBoxAndChangesNothin
     }
   }
 
+  for (const auto& pipe : pipes_) EXPECT_FALSE(pipe->waited()) << pipe->str() << " was waited on";
   // Closing asks nothing: nothing is to be saved.
   lftest::MessageBoxRecorder boxes;
   ASSERT_TRUE(g_mainframe->close());

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/file/filefun.h"
+#include "core/log/log.h"
 #include "core/math/rect.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/tests/studiotest.h"
@@ -28,6 +29,8 @@
 #include "outside/lf3d/vport.h"
 #include "outside/lfcom/dlgrun.h"
 #include "platform/process/process.h"
+#include "render/core/core.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/xkeys.h"
@@ -209,6 +212,53 @@ TEST_F(PreviewTest, TheScenesEventsHappenAndTheSceneStaysAsSaved) {
   for (const auto& m : g_world->model_scene.models) EXPECT_EQ(m->is_visible(), 1) << m->get_name();
   ASSERT_EQ(g_world->cam_scene.cams.size(), 2u);
   EXPECT_TRUE(g_world->cam_scene.cams[1]->cam.get_eye_pos().is_coincide(VEC(2000, 0, -300), 1e-3f));
+}
+
+// A start-up sound the preview cannot play (a named pipe in its place) is
+// refused at once: the preview shows the scene, the info bar's log names the
+// file and why, and Esc ends it. The named pipe was waited on before: the
+// preview stayed black until something wrote to it.
+TEST_F(PreviewTest, AStartUpSoundThatIsANamedPipeIsRefusedAndThePreviewRuns) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  using namespace eventscene;
+  lftest::NamedPipe pipe(dir.path() / "bell.wav");
+  const std::string scene = (dir.path() / "events.lfd").string();
+  {
+    EventScene s;
+    auto music = IMusic::create_music(pipe.str());
+    s.w.music_man.add_music(music);
+    s.w.run_cfg.set_startup_event(event(EVT_PLAY_MUSIC, music->get_id()));
+    ASSERT_EQ(s.w.save_project(scene, nullptr), 1);
+  }
+  ASSERT_TRUE(start({scene}));
+  hide_splash();
+  ASSERT_TRUE(focus(g_mainframe));
+  const std::string refusal = "声音文件无法播放: " + pipe.str() + ", 是命名管道, 不是普通文件, 无法读取";
+  auto logged = [&]() {
+    for (const CLogItem* i : g_world->core->log->get_logs())
+      if (i->get_level() == log_error && i->get_text() == refusal) return true;
+    return false;
+  };
+
+  bool seen = false;
+  studiotest::when_modal<CRunWnd>([&](CRunWnd* run) {
+    seen = true;
+    QWindow* view = run->GetView()->get_present_window();
+    EXPECT_TRUE(studiotest::spin_until([&] { return lftest::find_colour(grab(view), red).count > 500; }))
+        << "the preview did not show the scene";
+    EXPECT_TRUE(logged()) << "the log does not name the sound";
+    EXPECT_TRUE(studiotest::has_keyboard(run)) << "the preview did not take the keyboard";
+    { lftest::HeldKey esc(XK_Escape); }
+    if (!studiotest::spin_until([run]() { return !run->isVisible(); })) {
+      ADD_FAILURE() << "Esc did not end the preview";
+      run->reject();
+    }
+  });
+  { lftest::HeldKey run_key(XK_F5); }
+  EXPECT_TRUE(studiotest::spin_until([&]() { return seen && !QApplication::activeModalWidget(); }, lftest::kProgramWaitMs));
+  EXPECT_TRUE(seen) << "F5 did not start the preview";
+  EXPECT_FALSE(pipe.waited()) << "the preview waited on the named pipe";
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -285,6 +288,77 @@ TEST_F(ProjectSetupTest, TestButtonNeedsTheShowFlagThenShowsTheWindowFromItsFile
   // The page's copy took the scene's list part; the world's is unchanged.
   EXPECT_FALSE(page->GetInfo().info_list.empty());
   EXPECT_TRUE(w.get_startup_info().info_list.empty());
+}
+
+// A picture typed into 介绍图片's edit is checked as a chosen one is: 测 试
+// refuses one the start-up window cannot show (before, the window showed an
+// empty grey box), and so does 确定 (before, it took the path unchecked),
+// the dialog staying open and the scene unchanged. A named pipe is refused
+// at once. A picture the window shows is taken.
+TEST_F(ProjectSetupTest, ATypedPictureIsCheckedAsAChosenOneIs) {
+  const std::string text = dir.write("pics/notes.jpg", "a shopping list, not a picture\n").string();
+  lftest::NamedPipe pipe(dir.path() / "pics" / "pipe.jpg");
+  QImage picture(32, 24, QImage::Format_RGB32);
+  picture.fill(qRgb(40, 90, 160));
+  const std::string good = (dir.path() / "pics" / "intro.png").string();
+  ASSERT_TRUE(picture.save(QString::fromStdString(good)));
+  const struct {
+    std::string path, why;
+  } cases[] = {
+      {text, "不是启动窗口能显示的图片 (能显示的是 JPEG, BMP 和 PNG 图片)"},
+      {pipe.str(), "是命名管道, 不是普通文件, 无法读取"},
+      {(dir.path() / "pics" / "gone.jpg").string(), "文件无法读取 (No such file or directory)"},
+  };
+  CDlgMainSetup dlg(&w);
+  dlg.show();
+  CDlgEditStartup* page = dlg.GetStartupPage();
+  dlg.GetTab()->ShowPage(PAGE_EDIT_STARTUP);
+  ctl<QCheckBox>(page, 3625)->click();  // 显示启动窗口
+  auto* edit = ctl<QLineEdit>(page, 3438);
+  // Were the window shown, it is closed at once and counted.
+  int windows = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&windows]() {
+    if (auto* s = qobject_cast<CDlgStartup*>(QApplication::activeModalWidget())) {
+      ++windows;
+      s->reject();
+    }
+  });
+  closer.start(10);
+  auto type = [&](const std::string& path) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QString::fromStdString(path));
+    ASSERT_EQ(edit->text().toStdString(), path);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_NO_FATAL_FAILURE(type(c.path));
+    const std::vector<std::string> refusal{"无法使用图片 " + c.path + ":\n" + c.why};
+    boxes.clear();
+    ctl<QPushButton>(page, 3436)->click();  // 测 试
+    EXPECT_EQ(boxes.texts(), refusal);
+    EXPECT_EQ(windows, 0) << "the start-up window showed";
+    EXPECT_FALSE(fs::exists(CDlgEditStartup::GetTestFile()));
+    boxes.clear();
+    ctl<QPushButton>(&dlg, 1)->click();  // 确 定
+    EXPECT_EQ(boxes.texts(), refusal);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(w.get_startup_info().picture, "");
+    EXPECT_EQ(w.is_project_need_save(), 0);
+  }
+  EXPECT_FALSE(pipe.waited()) << "the check waited on the named pipe";
+
+  ASSERT_NO_FATAL_FAILURE(type(good));
+  boxes.clear();
+  ctl<QPushButton>(page, 3436)->click();
+  EXPECT_EQ(windows, 1) << "the start-up window did not show the typed picture";
+  ctl<QPushButton>(&dlg, 1)->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(w.get_startup_info().picture, good);
+  EXPECT_EQ(w.is_project_need_save(), 1);
 }
 
 TEST(StartupWindow, SetPasswordMustBeTypedToGoOn) {

@@ -64,8 +64,10 @@
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/texture/texture.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/owndisk.h"
 #include "testsupport/pictures.h"
+#include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -350,7 +352,7 @@ TEST_F(StandaloneFake, ThePictureAndTheSoundsGoWithTheScene) {
   std::vector<std::uint32_t> px(8 * 8, 0xFF336699u);
   const auto bmp = platform::imageio::encode_bmp24(px.data(), 8, 8, 8, true);
   const std::string picture = dir.write("pics/intro.bmp", std::string(bmp.begin(), bmp.end())).string();
-  const std::string sound = dir.write("sounds/bird.wav", "sound bytes").string();
+  const std::string sound = lftest::write_wav(dir.path() / "sounds" / "bird.wav", 800);
   ASSERT_NO_FATAL_FAILURE(open_scene_naming(picture, sound));
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::No);
@@ -825,6 +827,58 @@ TEST_F(StandaloneMenu, AStartupPictureThatCannotBeReadRefusesTheBuild) {
   }
   // The picture whole again: the build goes as before.
   dir.write("pics/intro.bmp", good);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  build_from_menu(out);
+  EXPECT_TRUE(logged(log_info, "Build EXE Ok! " + out)) << ::testing::PrintToString(boxes.texts());
+}
+
+// A sound of the scene the built program could not play (a text or a named
+// pipe in its place since it was chosen) refuses the build as a start-up
+// picture does: one box names it and why, the log says the build failed,
+// and no program is made. The build's copy waited on the named pipe before,
+// then said the build went well.
+TEST_F(StandaloneMenu, ASoundThatCannotBePlayedRefusesTheBuild) {
+  const fs::path folder = dir.path() / "sounded";
+  fs::create_directories(folder);
+  const fs::path sound = folder / "bell.wav";
+  const std::string good = lftest::TempDir::read(lftest::write_wav(sound, 800));
+  const std::string scene = save_cube_scene(folder, {}, sound.string());
+  ASSERT_FALSE(scene.empty());
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({scene});
+    frame->OnFileOpen();
+  }
+  ASSERT_EQ(world->get_project_filename(), scene);
+  const std::string out = (dir.path() / "out" / "hall.exe").string();
+  fs::create_directories(dir.path() / "out");
+  auto refused = [&](const std::string& why) {
+    world->core->log->clear_all();
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::No);  // to a test run, were one offered
+    build_from_menu(out);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"无法使用声音文件 " + sound.string() + ":\n" + why +
+                                                      "\n\n这是场景的声音文件 (工具 › 声音文件库), "
+                                                      "请另选一个声音文件。编译Exe文件失败!"});
+    EXPECT_TRUE(logged(log_error, "声音文件无法使用: " + sound.string() + " (" + why + ")"));
+    EXPECT_TRUE(logged(log_error, "Failed to build EXE! " + out));
+    EXPECT_FALSE(fs::exists(out));
+  };
+  {
+    SCOPED_TRACE("a text in its place");
+    dir.write("sounded/bell.wav", "a shopping list, not a sound\n");
+    refused("不是本程序能播放的声音文件");
+  }
+  {
+    SCOPED_TRACE("a named pipe in its place");
+    fs::remove(sound);
+    lftest::NamedPipe pipe(sound);
+    refused("是命名管道, 不是普通文件, 无法读取");
+    EXPECT_FALSE(pipe.waited()) << "the build waited on the named pipe";
+  }
+  // The sound whole again: the build goes as before.
+  dir.write("sounded/bell.wav", good);
   lftest::MessageBoxRecorder boxes;
   boxes.answer(Answer::No);
   build_from_menu(out);

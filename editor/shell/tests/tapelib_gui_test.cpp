@@ -22,6 +22,7 @@
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "platform/audio/audio.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
@@ -160,9 +161,32 @@ TEST_F(TapeLib, ASecondSoundStopsTheFirstAndEscStopsAll) {
   ctl<QPushButton>(&again, CDlgTapeLib::IDC_PLAY)->click();
   const auto texts = boxes.texts();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], "no sound device: none here");
-  EXPECT_NE(texts[1].find("gone.mp3"), std::string::npos);
+  EXPECT_EQ(texts[0], "声音文件无法播放: " + big + ", no sound device: none here");
+  EXPECT_EQ(texts[1], "声音文件无法播放: " + (dir.path() / "gone.mp3").string() +
+                          ", 文件无法读取 (No such file or directory)");
   EXPECT_TRUE(w.tape_player_man.get_players().empty());
+}
+
+// ▶ on a sound that cannot be played says which and why in the program's
+// words, at once: a named pipe in a sound's place is never waited on (it
+// froze the editor until something wrote to it), a text is no sound.
+TEST_F(TapeLib, PlayRefusesANamedPipeAndATextAtOnceNamingThem) {
+  lftest::NamedPipe pipe(dir.path() / "pipe.wav");
+  const std::string text = dir.write("notes.wav", "a shopping list, not a sound\n").string();
+  w.music_man.add_music(IMusic::create_music(pipe.str()));
+  w.music_man.add_music(IMusic::create_music(text));
+  CDlgTapeLib dlg(&w, nullptr, 0);
+  dlg.show();
+  for (int row : {3, 4}) {
+    dlg.GetList()->select_item(row, 1);
+    ctl<QPushButton>(&dlg, CDlgTapeLib::IDC_PLAY)->click();
+  }
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{"声音文件无法播放: " + pipe.str() + ", 是命名管道, 不是普通文件, 无法读取",
+                                      "声音文件无法播放: " + text + ", 不是本程序能播放的声音文件"}));
+  EXPECT_TRUE(events().empty()) << "the device was opened";
+  EXPECT_TRUE(w.tape_player_man.get_players().empty());
+  EXPECT_FALSE(pipe.waited()) << "▶ waited on the named pipe";
 }
 
 TEST_F(TapeLib, CopyDialogListsTheSelectionInItsOrder) {

@@ -31,6 +31,7 @@
 #include "platform/process/process.h"
 #include "render/material/material.h"
 #include "render/texture/texture.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/xkeys.h"
@@ -101,6 +102,32 @@ TEST_F(PlayerTest, WithoutASceneOpensTheOneBesideItsFolder) {
   EXPECT_EQ(drawn(), QSize(320, 240));
 }
 
+// A picture the scene names that is a named pipe is refused by the texture
+// loader at once: the player draws the scene without it. It waited on the
+// pipe before, with no window.
+TEST_F(PlayerTest, APictureThatIsANamedPipeIsRefusedAndTheSceneIsDrawn) {
+  lftest::NamedPipe pipe(dir.path() / "hall" / "DATA" / "wall.png");
+  {
+    CBaseWorld w;
+    ASSERT_EQ(w.open_project(scene_), 1);
+    ASSERT_FALSE(w.model_scene.models.empty());
+    IMaterial* mtl = w.model_scene.models[0]->get_main_mesh()->get_mtl();
+    ASSERT_NE(mtl, nullptr);
+    ITexture* t = mtl->get_tex_from_index(WTM_DIFFUSE);
+    t->enable_texture(1);
+    CTexFileCreateOpt opt;
+    opt.set_desired_tex_type(mtl->get_tex_prop_type(WTM_DIFFUSE));
+    t->create_tex_file(pipe.str().c_str(), nullptr, opt, 0);
+    ASSERT_EQ(w.save_project(scene_, nullptr), 1);
+  }
+  const auto r = platform::process::run(player_, {scene_, "--lf-screenshot=" + shot_}, lftest::kProgramWaitMs);
+  EXPECT_FALSE(r.timed_out);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(drawn(), QSize(320, 240));
+  EXPECT_FALSE(pipe.waited()) << "the texture loader waited on the named pipe";
+}
+
 // Runs the program with its stderr going to a file; err gets what it wrote.
 platform::process::Result run_catching_stderr(const std::string& program, const std::vector<std::string>& args,
                                               const fs::path& file, std::string& err) {
@@ -130,34 +157,56 @@ TEST_F(PlayerTest, RelativeSceneIsTakenFromTheWorkingFolder) {
 
 TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
   // A box would wait for an answer that never comes: the message goes to
-  // stderr and the player ends at once.
+  // stderr and the player ends at once. What is no scene file is said as
+  // what it is: a folder by a scene's name, a named pipe (never waited on),
+  // a text.
   const std::string missing = (dir.path() / "gone" / "none.lfd").string();
-  for (const std::string& option : {"--lf-screenshot=" + shot_, std::string("--lf-first-frame")}) {
-    SCOPED_TRACE(option);
-    std::string err;
-    const auto r = run_catching_stderr(player_, {missing, option}, dir.path() / "err.txt", err);
-    ASSERT_TRUE(r.started);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(err.find("场景文件打开失败: " + missing), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(shot_));
-  }
+  const std::string folder = (dir.path() / "dir.lfd").string();
+  fs::create_directories(folder);
+  lftest::NamedPipe pipe(dir.path() / "pipe.lfd");
+  const std::string text = dir.write("notes.lfd", "a shopping list, not a scene\n").string();
+  const struct {
+    std::string scene, said;
+  } cases[] = {
+      {missing, "场景文件打开失败: " + missing},
+      {folder, "场景文件打开失败: " + folder + ", 是文件夹, 不是文件!"},
+      {pipe.str(), "场景文件打开失败: " + pipe.str() + ", 是命名管道, 不是普通文件, 无法读取!"},
+      {text, text + " , 不是一个有效的tpk格式文件!"},
+  };
+  for (const auto& c : cases)
+    for (const std::string& option : {"--lf-screenshot=" + shot_, std::string("--lf-first-frame")}) {
+      SCOPED_TRACE(c.scene + " " + option);
+      std::string err;
+      const auto r = run_catching_stderr(player_, {c.scene, option}, dir.path() / "err.txt", err);
+      ASSERT_TRUE(r.started);
+      EXPECT_FALSE(r.timed_out);
+      EXPECT_TRUE(r.exited);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+      EXPECT_EQ(err.find("文件不存在", 0) != std::string::npos, c.scene == missing) << err;
+      EXPECT_FALSE(fs::exists(shot_));
+    }
+  EXPECT_FALSE(pipe.waited()) << "the player waited on the named pipe";
 }
 
 // Run by a user (or by a script on the user's display), a scene the player
-// cannot open is said in a box, and once the box is answered the player
+// cannot open is said in one box, and once the box is answered the player
 // ends with 1, not as a run that went well: a script can tell.
-TEST_F(PlayerTest, ASceneItCannotOpenIsSaidInABoxAndEndsThePlayerWithOne) {
+TEST_F(PlayerTest, ASceneItCannotOpenIsSaidInOneBoxAndEndsThePlayerWithOne) {
   std::string why;
   if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
   const std::string whole = lftest::TempDir::read(scene_);
+  fs::create_directories(dir.path() / "dir.lfd");
+  lftest::NamedPipe pipe(dir.path() / "pipe.lfd");
   const struct {
     const char* what;
     std::string scene;
   } cases[] = {
       {"missing", (dir.path() / "gone" / "none.lfd").string()},
       {"cut short", dir.write("cut.lfd", whole.substr(0, whole.size() / 2)).string()},
+      {"a text", dir.write("notes.lfd", "a shopping list, not a scene\n").string()},
+      {"a folder", (dir.path() / "dir.lfd").string()},
+      {"a named pipe", pipe.str()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,22 +218,64 @@ TEST_F(PlayerTest, ASceneItCannotOpenIsSaidInABoxAndEndsThePlayerWithOne) {
     });
     // Each box it shows is answered with OK (Enter, the pointer on the box
     // as the keyboard follows it here) until the player has ended.
-    bool boxed = false;
+    std::set<unsigned long> boxes;
     const bool done = lftest::wait_until([&]() {
       if (ended) return true;
       if (const unsigned long box = lftest::shown_window("LFD-Player")) {
         lftest::move_pointer(box, 10, 10);
         lftest::HeldKey enter(XK_Return);
-        boxed = true;
+        boxes.insert(box);
       }
       return false;
     }, lftest::kProgramWaitMs);
     player.join();
     EXPECT_TRUE(done) << "the player did not end";
-    EXPECT_TRUE(boxed) << "no box said why";
+    EXPECT_EQ(boxes.size(), 1u) << "one failure, one box";
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 1);
   }
+  EXPECT_FALSE(pipe.waited()) << "the player waited on the named pipe";
+}
+
+// The start-up window's picture is one the scene names: a named pipe by its
+// name leaves the box empty and the window shows at once; it waited on the
+// pipe before, with no window. Escape closes the window and the player.
+TEST_F(PlayerTest, AStartUpPictureThatIsANamedPipeIsNotWaitedOn) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  lftest::NamedPipe pipe(dir.path() / "hall" / "DATA" / "welcome.png");
+  {
+    CBaseWorld w;
+    ASSERT_EQ(w.open_project(scene_), 1);
+    CStartupInfo si;
+    si.show = 1;
+    si.title = "欢迎来到大厅";
+    si.picture = pipe.str();
+    w.set_startup_info(si);
+    ASSERT_EQ(w.save_project(scene_, nullptr), 1);
+  }
+  platform::process::Result r;
+  std::atomic<bool> ended{false};
+  std::thread player([&]() {
+    r = platform::process::run(player_, {scene_}, lftest::kProgramWaitMs);
+    ended = true;
+  });
+  bool shown = false;
+  const bool done = lftest::wait_until([&]() {
+    if (ended) return true;
+    if (const unsigned long window = lftest::shown_window("欢迎来到大厅")) {
+      shown = true;
+      lftest::move_pointer(window, 10, 10);
+      lftest::HeldKey escape(XK_Escape);
+    }
+    return false;
+  }, lftest::kProgramWaitMs);
+  player.join();
+  EXPECT_TRUE(done) << "the player did not end";
+  EXPECT_TRUE(shown) << "no start-up window";
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(pipe.waited()) << "the start-up window waited on the named pipe";
 }
 
 // A picture into a folder that is not there: nothing is made, and the file

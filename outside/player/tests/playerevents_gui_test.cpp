@@ -24,6 +24,7 @@
 #include "outside/lf3d/tests/eventscene.h"
 #include "platform/process/process.h"
 #include "testsupport/argrecord.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/xkeys.h"
@@ -236,6 +237,37 @@ TEST_F(PlayerEvents, TheStartUpEventRunsFirst) {
     const QImage img = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(lftest::find_colour(img, red).count > 1000, !hide) << "hidden by the start-up event: " << hide;
   }
+}
+
+// A start-up event's sound the player cannot play (a named pipe in its
+// place, a text by its name) is refused at once: the player runs on without
+// a sound and says which file and why on stderr, as it says what else its
+// run could not do. A named pipe was waited on before: no window came.
+TEST_F(PlayerEvents, AStartUpSoundItCannotPlayIsToldAndTheSceneRunsOn) {
+  lftest::NamedPipe pipe(dir.path() / "bell.wav");
+  const struct {
+    const char* what;
+    std::string sound;
+    std::string why;
+  } cases[] = {
+      {"a named pipe", pipe.str(), "是命名管道, 不是普通文件, 无法读取"},
+      {"a text", dir.write("notes.wav", "a shopping list, not a sound\n").string(), "不是本程序能播放的声音文件"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventScene s;
+    auto music = IMusic::create_music(c.sound);
+    s.w.music_man.add_music(music);
+    s.w.run_cfg.set_startup_event(event(EVT_PLAY_MUSIC, music->get_id()));
+    ASSERT_TRUE(save(s));
+    std::string said;
+    const auto r = platform::process::run(player_, {scene_, "--lf-first-frame"}, lftest::kProgramWaitMs, {}, &said);
+    EXPECT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.exited) << said;
+    EXPECT_EQ(r.exit_code, 0) << said;
+    EXPECT_NE(said.find("LFD-Player: 声音文件无法播放: " + c.sound + ", " + c.why + "\n"), std::string::npos) << said;
+  }
+  EXPECT_FALSE(pipe.waited()) << "the player waited on the named pipe";
 }
 
 // An address goes to the desktop's opener (xdg-open found on the PATH) as

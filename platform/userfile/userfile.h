@@ -1,0 +1,85 @@
+// The one reader of files that a user or a scene names: pictures,
+// animations, sounds, videos, scenes and the files a build copies. It opens
+// without waiting and takes only a regular file, so a named pipe, a folder,
+// a device or a socket given by name never blocks the program: it is refused
+// at once, with the reason in the program's words. Every such read goes
+// through here; no caller opens such a file with a stream or a decoder of
+// its own first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform::userfile {
+
+// Why a file was refused, beside the system's errno values (a folder is
+// EISDIR). The values lie above every errno value, so a caller that carries
+// an errno along carries these the same way.
+enum Refusal : int {
+  kPipe = 0x4C460001,    // a named pipe (FIFO)
+  kDevice = 0x4C460002,  // a character or block device
+  kSocket = 0x4C460003,  // a socket
+  kOther = 0x4C460004,   // anything else that is not a regular file
+};
+
+// The reader's words for `err`, an errno value or a Refusal: "文件不存在",
+// "是文件夹, 不是文件", "是命名管道, 不是普通文件" ...; for other errno values
+// "文件无法读取 (<the system's words>)".
+std::string reason(int err);
+
+// True for the codes reason() has words of its own for that the system
+// has none (the Refusal values).
+bool is_refusal(int err);
+
+// `err` as an error code whose message() is the reader's words for a
+// Refusal, the system's for an errno value (generic category).
+std::error_code error_code(int err);
+
+// A regular file open for reading (blocking reads, as any regular file
+// reads), closed when the object goes.
+class File {
+ public:
+  File() = default;
+  // Opens `path`; see is_open() and error().
+  explicit File(const std::string& path);
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool is_open() const { return m_fd >= 0; }
+  // 0 when open; otherwise an errno value or a Refusal.
+  int error() const { return m_error; }
+  // reason(error()); "" when open.
+  std::string why() const;
+  int fd() const { return m_fd; }
+  // The size when it was opened.
+  std::uint64_t size() const { return m_size; }
+
+  // Reads up to `n` bytes at `offset`; the count read (less only at the
+  // end), or -1 with error() set to the system's reason.
+  long long read_at(std::uint64_t offset, void* buffer, std::size_t n);
+  // The whole file from its start; false with error() set.
+  bool read_all(std::vector<std::uint8_t>& out);
+
+  // Hands the descriptor over to the caller, who closes it.
+  int release();
+
+ private:
+  int m_fd = -1;
+  int m_error = 0;
+  std::uint64_t m_size = 0;
+};
+
+// 0 when `path` opens as a regular file, else why not (an errno value or a
+// Refusal). Nothing is read.
+int check(const std::string& path);
+
+// The whole file; false with `err` (when given) set, and `out` empty.
+bool read_all(const std::string& path, std::vector<std::uint8_t>& out, int* err = nullptr);
+bool read_all(const std::string& path, std::string& out, int* err = nullptr);
+
+}  // namespace platform::userfile
