@@ -43,13 +43,17 @@ done
 
 markup_pieces='\b(QInputDialog|QProgressDialog|QErrorMessage|QWhatsThis|QTextBrowser|QStaticText)\b'
 markup_pieces+='|QToolTip::showText|setHtml\s*\(|setWhatsThis\s*\('
-report "toolkit pieces that take text for markup" "$(lines "$markup_pieces")"
+# A tip shown by hand is fine when it is made plain on the same line.
+report "toolkit pieces that take text for markup" \
+  "$(lines "$markup_pieces" | grep -vE 'QToolTip::showText\(.*(plain|name)_tip\(' || true)"
 
-# A tip is set on the line that names it or on one of the two after it.
+# A tip (plain_tip, or name_tip, which is plain_tip for a name) is made on
+# the line that sets it or within the two lines before or after it.
 unescaped_tips() {
   lines 'setToolTip\s*\(|setTabToolTip\s*\(|setItemToolTip\s*\(|Qt::ToolTipRole' |
     while IFS=: read -r file line _; do
-      sed -n "${line},$((line + 2))p" "$file" | grep -q 'plain_tip(' || echo "$file:$line: $(sed -n "${line}p" "$file")"
+      sed -n "$((line > 2 ? line - 2 : 1)),$((line + 2))p" "$file" | grep -qE '(plain|name)_tip\(' ||
+        echo "$file:$line: $(sed -n "${line}p" "$file")"
     done
 }
 report "tool tips not made by platform::ui::plain_tip" "$(unescaped_tips)"
