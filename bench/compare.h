@@ -57,6 +57,28 @@ inline double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The rounds' times of both sides and their ratios, summed up as one
+// comparison.
+struct Rounds {
+  std::vector<double> sys, base, ratios;
+  void add(double s, double b) {
+    sys.push_back(s);
+    base.push_back(b);
+    ratios.push_back(b > 0 ? s / b : 0);
+  }
+  Comparison summary(int calls_per_round) const {
+    Comparison c;
+    c.system_ms = median(sys);
+    c.baseline_ms = median(base);
+    c.ratio = median(ratios);
+    c.ratio_low = *std::min_element(ratios.begin(), ratios.end());
+    c.ratio_high = *std::max_element(ratios.begin(), ratios.end());
+    c.rounds = static_cast<int>(ratios.size());
+    c.calls_per_round = calls_per_round;
+    return c;
+  }
+};
+
 }  // namespace detail
 
 // Calls system and baseline in turn for `rounds` rounds after two warm-up
@@ -71,27 +93,16 @@ inline Comparison compare(const std::function<void()>& system, const std::functi
   const double first = std::min(sys_first, detail::time_calls(baseline, 1, clock));
   int calls = 1;
   if (first > 0 && first < min_round_ms) calls = static_cast<int>(min_round_ms / first) + 1;
-  std::vector<double> sys, base, ratios;
+  detail::Rounds timed;
   for (int r = 0; r < rounds; ++r) {
     // Strictly in turn, so that every timed batch starts with the caches as
     // the other side left them. (Swapping the order in every other round
     // would let each side follow itself in every other round: one side warm
     // and the other cold in each round, and round ratios in two camps.)
     const double s = detail::time_calls(system, calls, clock);
-    const double b = detail::time_calls(baseline, calls, clock);
-    sys.push_back(s);
-    base.push_back(b);
-    ratios.push_back(b > 0 ? s / b : 0);
+    timed.add(s, detail::time_calls(baseline, calls, clock));
   }
-  Comparison c;
-  c.system_ms = detail::median(sys);
-  c.baseline_ms = detail::median(base);
-  c.ratio = detail::median(ratios);
-  c.ratio_low = *std::min_element(ratios.begin(), ratios.end());
-  c.ratio_high = *std::max_element(ratios.begin(), ratios.end());
-  c.rounds = rounds;
-  c.calls_per_round = calls;
-  return c;
+  return timed.summary(calls);
 }
 
 // As compare, for calls that each need a state made first (a scene opened
@@ -107,23 +118,12 @@ inline Comparison compare_prepared(const std::function<void()>& prepare_system, 
   };
   once(prepare_system, system);
   once(prepare_baseline, baseline);
-  std::vector<double> sys, base, ratios;
+  detail::Rounds timed;
   for (int r = 0; r < rounds; ++r) {
     const double s = once(prepare_system, system);
-    const double b = once(prepare_baseline, baseline);
-    sys.push_back(s);
-    base.push_back(b);
-    ratios.push_back(b > 0 ? s / b : 0);
+    timed.add(s, once(prepare_baseline, baseline));
   }
-  Comparison c;
-  c.system_ms = detail::median(sys);
-  c.baseline_ms = detail::median(base);
-  c.ratio = detail::median(ratios);
-  c.ratio_low = *std::min_element(ratios.begin(), ratios.end());
-  c.ratio_high = *std::max_element(ratios.begin(), ratios.end());
-  c.rounds = rounds;
-  c.calls_per_round = 1;
-  return c;
+  return timed.summary(1);
 }
 
 // One line per comparison, "ratio:" first so scripts can pick it up.

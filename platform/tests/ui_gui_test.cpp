@@ -57,28 +57,41 @@ TEST(MessageBox, DefaultAnswerIsTheFirstButton) {
   EXPECT_EQ(default_answer(Buttons::AbortRetryIgnore), Answer::Abort);
 }
 
+// Watches for the real message box the next call shows and hands it to
+// `seen` once it is up; gives up when no box comes within the state wait.
+class RealBoxWatch {
+ public:
+  explicit RealBoxWatch(std::function<void(QMessageBox*)> seen) {
+    waited_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this, seen = std::move(seen)] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) {
+        if (waited_.hasExpired(lftest::kStateWaitMs)) timer_.stop();  // the box never came
+        return;
+      }
+      timer_.stop();
+      seen(box);
+    });
+    timer_.start(10);
+  }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer waited_;
+};
+
 TEST(MessageBox, DefaultBoxShowsItsTextAsItIs) {
   // A message names a file the user chose; the name looks like markup.
   const std::string text = "<b>BOLD.jpg\n文件未找到!";
   QString shown = QStringLiteral("<no box>");
   Qt::TextFormat format = Qt::AutoText;
-  QTimer watch;
-  QElapsedTimer waited;
-  waited.start();
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) {
-      if (waited.hasExpired(lftest::kStateWaitMs)) watch.stop();  // the box never came
-      return;
-    }
-    watch.stop();
+  RealBoxWatch watch([&](QMessageBox* box) {
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
       shown = label->text();
       format = label->textFormat();
     }
     box->button(QMessageBox::Ok)->click();
   });
-  watch.start(10);
   EXPECT_EQ(message_box(text, "LFD-Studio", Buttons::Ok, Icon::Warning), Answer::Ok);
   EXPECT_EQ(format, Qt::PlainText);
   EXPECT_EQ(shown.toStdString(), text);
@@ -92,16 +105,7 @@ TEST(MessageBox, LongPathsWrapWithinTheBox) {
   QString shown;
   QRect box_rect, label_rect, room;
   std::vector<int> line_widths;
-  QTimer watch;
-  QElapsedTimer waited;
-  waited.start();
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) {
-      if (waited.hasExpired(lftest::kStateWaitMs)) watch.stop();
-      return;
-    }
-    watch.stop();
+  RealBoxWatch watch([&](QMessageBox* box) {
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
       shown = label->text();
       label_rect = label->contentsRect();
@@ -113,7 +117,6 @@ TEST(MessageBox, LongPathsWrapWithinTheBox) {
     room = box->screen()->availableGeometry();
     box->button(QMessageBox::Ok)->click();
   });
-  watch.start(10);
   EXPECT_EQ(message_box(text, "LFD-Studio", Buttons::Ok, Icon::Information), Answer::Ok);
   EXPECT_EQ(unwrapped_text(shown).toStdString(), text);
   EXPECT_TRUE(room.contains(box_rect)) << box_rect.width() << " wide at " << box_rect.x();
