@@ -24,9 +24,9 @@ enum Refusal : int {
   kOther = 0x4C460004,   // anything else that is not a regular file
 };
 
-// The reader's words for `err`, an errno value or a Refusal: "文件不存在",
-// "是文件夹, 不是文件", "是命名管道, 不是普通文件" ...; for other errno values
-// "文件无法读取 (<the system's words>)".
+// The reader's words for `err`, an errno value or a Refusal: "是文件夹, 不是文件",
+// "是命名管道, 不是普通文件, 无法读取" ...; for other errno values (a missing
+// file among them) "文件无法读取 (<the system's words>)".
 std::string reason(int err);
 
 // True for the codes reason() has words of its own for that the system
