@@ -3,6 +3,8 @@
 # number itself (-displayfd), so several runs on one machine never collide;
 # -noreset keeps it from refusing connections while it resets between clients.
 # LF_XVFB_SCREEN gives another screen (WIDTHxHEIGHTxDEPTH) than the usual one.
+# -r turns the server's key auto-repeat off: a key that a test presses and
+# releases arrives once, however late the release comes on a busy machine.
 set -euo pipefail
 # Listing a test program's tests draws nothing: no server needed for that.
 for arg in "$@"; do
@@ -10,7 +12,7 @@ for arg in "$@"; do
 done
 fifo_dir="$(mktemp -d)"
 trap 'rm -rf "$fifo_dir"' EXIT
-Xvfb -displayfd 3 -screen 0 "${LF_XVFB_SCREEN:-1600x1200x24}" -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
+Xvfb -displayfd 3 -r -screen 0 "${LF_XVFB_SCREEN:-1600x1200x24}" -nolisten tcp -noreset 3>"$fifo_dir/display" 2>"$fifo_dir/xvfb.log" &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$fifo_dir"' EXIT
 for _ in $(seq 1 1000); do

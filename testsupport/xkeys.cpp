@@ -56,6 +56,15 @@ bool HeldKey::available(std::string* why) {
   return reason.empty();
 }
 
+bool server_repeats_keys(bool* repeats) {
+  Display* d = x_display();
+  if (!d) return false;
+  XKeyboardState state{};
+  XGetKeyboardControl(d, &state);
+  *repeats = state.global_auto_repeat != AutoRepeatModeOff;
+  return true;
+}
+
 HeldKey::HeldKey(unsigned long keysym) {
   Display* d = x_display();
   if (!d || !fake_key()) return;

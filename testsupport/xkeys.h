@@ -27,6 +27,12 @@ class HeldKey {
   unsigned keycode_ = 0;
 };
 
+// Asks the X server whether it repeats a key that stays down (its
+// auto-repeat): true with the answer in *repeats, false when it cannot be
+// asked. The tests' virtual displays repeat nothing, so a key whose release
+// comes late on a busy machine still arrives once.
+bool server_repeats_keys(bool* repeats);
+
 // The pointer on the X server, moved and clicked as a user's mouse does:
 // the window under it gets the motion and the button as from the device.
 // Moves the pointer to the pixel (x, y) of the window (from its top left);
