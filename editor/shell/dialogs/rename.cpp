@@ -1,16 +1,23 @@
 #include "editor/shell/dialogs/rename.h"
 
+#include <QAbstractTableModel>
+#include <QAccessible>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
 #include <cmath>
 
+#include "core/log/busywork.h"
 #include "outside/lfui/superedit.h"
-#include "platform/ui/plaintext.h"
 #include "platform/ui/fittexts.h"
+#include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -27,54 +34,146 @@ W* at(W* w, int x, int y, int cx, int cy) {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kMaxDigits = 5;
+constexpr int kLeastColumnWidth = 120;
 
 }  // namespace
 
-std::vector<std::string> CDlgRename::MakeNames(const std::string& tmpl, long long start,
-                                               const std::vector<std::string>& old_names) {
-  // Cut the template into pieces: literal text, the name slot, the number slot.
-  std::size_t star = std::string::npos, hash = std::string::npos, hash_len = 0;
+// ---------------------------------------------------------------------------
+// The rule.
+
+CDlgRename::Rule::Rule(const std::string& tmpl) {
+  bool name_slot = false;
   for (std::size_t i = 0; i < tmpl.size();) {
     if (tmpl[i] == '*') {
-      if (star != std::string::npos) return {};
-      star = i++;
+      if (name_slot) m_usable = false;
+      name_slot = true;
+      m_pieces.push_back({Piece::Name, {}});
+      ++i;
     } else if (tmpl[i] == '#') {
-      if (hash != std::string::npos) return {};
       std::size_t j = i;
       while (j < tmpl.size() && tmpl[j] == '#') ++j;
-      if (j - i > static_cast<std::size_t>(kMaxDigits)) return {};
-      hash = i;
-      hash_len = j - i;
+      if (m_hash_len > 0 || j - i > static_cast<std::size_t>(kMaxDigits)) m_usable = false;
+      m_hash_len = j - i;
+      m_pieces.push_back({Piece::Number, {}});
       i = j;
     } else {
-      ++i;
+      if (m_pieces.empty() || m_pieces.back().kind != Piece::Text) m_pieces.push_back({Piece::Text, {}});
+      m_pieces.back().text += tmpl[i++];
     }
   }
+}
 
+std::string CDlgRename::Rule::digits(long long number) const {
+  std::string d = std::to_string(number < 0 ? -number : number);
+  if (d.size() < m_hash_len) d.insert(0, m_hash_len - d.size(), '0');
+  if (number < 0) d.insert(0, 1, '-');
+  return d;
+}
+
+std::string CDlgRename::Rule::name_with_digits(const std::string& old_name, const std::string& digits) const {
+  if (!m_usable) return std::string();
+  std::string name;
+  for (const Piece& p : m_pieces) {
+    switch (p.kind) {
+      case Piece::Text: name += p.text; break;
+      case Piece::Name: name += old_name; break;
+      case Piece::Number: name += digits; break;
+    }
+  }
+  return name;
+}
+
+std::string CDlgRename::Rule::name(const std::string& old_name, long long number) const {
+  return name_with_digits(old_name, has_number() ? digits(number) : std::string());
+}
+
+std::vector<std::string> CDlgRename::MakeNames(const std::string& tmpl, long long start,
+                                               const std::vector<std::string>& old_names) {
+  const Rule rule(tmpl);
+  if (!rule.usable()) return {};
   std::vector<std::string> names;
   names.reserve(old_names.size());
   long long number = start;
-  for (const std::string& old : old_names) {
-    std::string digits = std::to_string(number < 0 ? -number : number);
-    if (digits.size() < hash_len) digits.insert(0, hash_len - digits.size(), '0');
-    if (number < 0) digits.insert(0, 1, '-');
-    std::string name;
-    for (std::size_t i = 0; i < tmpl.size();) {
-      if (i == star) {
-        name += old;
-        ++i;
-      } else if (i == hash) {
-        name += digits;
-        i += hash_len;
-      } else {
-        name += tmpl[i++];
-      }
-    }
-    names.push_back(std::move(name));
-    ++number;
-  }
+  for (const std::string& old : old_names) names.push_back(rule.name(old, number++));
   return names;
 }
+
+// ---------------------------------------------------------------------------
+// The preview: the old names as given, and each row's new name made by the
+// rule when the view asks for it.
+
+class CDlgRename::PreviewModel : public QAbstractTableModel {
+ public:
+  explicit PreviewModel(const CDlgRename* dlg, QObject* parent) : QAbstractTableModel(parent), m_dlg(dlg) {}
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(m_dlg->m_old_names.size());
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return QVariant();
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    if (row >= m_dlg->m_old_names.size()) return QVariant();
+    return qs(index.column() == 0 ? m_dlg->m_old_names[row] : m_dlg->GetNewName(row));
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
+    return section == 0 ? QStringLiteral("原始名称") : QStringLiteral("新名称");
+  }
+
+  // The rows were given anew.
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+  // Every new name may have changed.
+  void new_names_changed() {
+    const int rows = rowCount(QModelIndex());
+    if (rows > 0) emit dataChanged(index(0, 1), index(rows - 1, 1), {Qt::DisplayRole});
+  }
+
+ private:
+  const CDlgRename* m_dlg;
+};
+
+// The list of the preview. A view answers a change of a range of rows by
+// working out, row by row, the part of itself to draw again (and a tree
+// view refreshes the kept height of each). These rows are all one line high
+// (uniform heights, taken from the first row) and a change of the new names
+// leaves every height as it was: such a change draws the rows in sight
+// again, whatever the number of rows.
+namespace {
+
+class PreviewView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+ protected:
+  void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles) override {
+    if (!uniformRowHeights() || top_left.column() == 0 || state() == EditingState) {
+      QTreeView::dataChanged(top_left, bottom_right, roles);
+      return;
+    }
+    viewport()->update();
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+      QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
+      changed.setFirstRow(top_left.row());
+      changed.setFirstColumn(top_left.column());
+      changed.setLastRow(bottom_right.row());
+      changed.setLastColumn(bottom_right.column());
+      QAccessible::updateAccessibility(&changed);
+    }
+#endif
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The dialog.
 
 CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("dlg_382"));
@@ -97,16 +196,25 @@ CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
   at(platform::ui::plain_label(QStringLiteral("示例: abc*###"), this), 160, 45, 120, 8);
 
   at(new QGroupBox(QStringLiteral("结果预览"), this), 7, 74, 284, 142);
-  m_list = at(new QTreeWidget(this), 15, 86, 268, 124);
+  m_list = at(new PreviewView(this), 15, 86, 268, 124);
   m_list->setObjectName(QStringLiteral("ctl_%1").arg(IDC_LIST));
   m_list->setRootIsDecorated(false);
+  m_list->setItemsExpandable(false);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_list->setHeaderLabels({QStringLiteral("原始名称"), QStringLiteral("新名称")});
-  // Names are shown whole: a column is as wide as its longest name (120
+  // Every row is one line high: the view lays out any number of them
+  // without asking each its height.
+  m_list->setUniformRowHeights(true);
+  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_list->setTextElideMode(Qt::ElideNone);
+  m_model = new PreviewModel(this, this);
+  m_list->setModel(m_model);
+  // Names are shown whole: a column is as wide as its widest name (120
   // pixels at least), and the list scrolls sideways when they need more.
+  // The widths are set from the widest name (FitColumns), never by the
+  // header measuring every row.
   m_list->header()->setStretchLastSection(false);
-  m_list->header()->setMinimumSectionSize(120);
-  m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_list->header()->setMinimumSectionSize(kLeastColumnWidth);
+  m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
 
   auto* ok = at(new QPushButton(QStringLiteral("确 定"), this), 170, 224, 56, 14);
   ok->setObjectName(QStringLiteral("ctl_1"));
@@ -122,29 +230,99 @@ CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
   // Every change of the start number's text, typed or stepped: the preview
   // shows the number OK will use, before it is entered.
   connect(m_start, &QLineEdit::textChanged, this, [this]() { UpdatePreview(); });
+  MeasureOldNames();
   UpdatePreview();
   platform::ui::fit_texts(this);
 }
 
-void CDlgRename::SetOldNames(const std::vector<std::string>& names) {
-  m_old_names = names;
-  m_list->clear();
-  for (const std::string& n : m_old_names) m_list->addTopLevelItem(new QTreeWidgetItem({qs(n), QString()}));
+CDlgRename::~CDlgRename() = default;
+
+void CDlgRename::SetOldNames(std::vector<std::string> names) {
+  m_old_names = std::move(names);
+  m_model->reset();
+  MeasureOldNames();
   UpdatePreview();
 }
 
+std::string CDlgRename::GetNewName(std::size_t i) const {
+  if (i >= m_old_names.size()) return std::string();
+  return m_rule.name(m_old_names[i], m_first_number + static_cast<long long>(i));
+}
+
+std::vector<std::string> CDlgRename::GetNewNames() const {
+  if (!m_rule.usable()) return {};
+  std::vector<std::string> names;
+  names.reserve(m_old_names.size());
+  for (std::size_t i = 0; i < m_old_names.size(); ++i) names.push_back(GetNewName(i));
+  return names;
+}
+
+void CDlgRename::MeasureOldNames() {
+  const QFontMetrics metrics(m_list->font());
+  m_widest_old = 0;
+  int widest = -1;
+  for (std::size_t i = 0; i < m_old_names.size(); ++i) {
+    const int w = metrics.horizontalAdvance(qs(m_old_names[i]));
+    if (w > widest) {
+      widest = w;
+      m_widest_old = i;
+    }
+    CBusyWork::poll();
+  }
+  // A cell draws its text between two margins of the style's.
+  m_text_padding = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+}
+
+void CDlgRename::FitColumns() {
+  const QFontMetrics metrics(m_list->font());
+  const std::string widest_old = m_old_names.empty() ? std::string() : m_old_names[m_widest_old];
+  // The widest new name: the widest old name with the longest number of
+  // the run, every digit the font's widest. (A name's width is the sum of
+  // its parts' to a pixel or so; the slack covers that.)
+  std::string widest_digits;
+  if (m_rule.has_number() && !m_old_names.empty()) {
+    const std::string first = m_rule.digits(m_first_number);
+    const std::string last = m_rule.digits(m_first_number + static_cast<long long>(m_old_names.size()) - 1);
+    widest_digits = first.size() > last.size() ? first : last;
+    char widest_digit = '0';
+    int widest_digit_w = -1;
+    for (char c = '0'; c <= '9'; ++c) {
+      const int w = metrics.horizontalAdvance(QLatin1Char(c));
+      if (w > widest_digit_w) {
+        widest_digit_w = w;
+        widest_digit = c;
+      }
+    }
+    for (char& c : widest_digits)
+      if (c >= '0' && c <= '9') c = widest_digit;
+  }
+  const int slack = 2;
+  const int old_w = metrics.horizontalAdvance(qs(widest_old)) + m_text_padding + slack;
+  const int new_w =
+      metrics.horizontalAdvance(qs(m_rule.name_with_digits(widest_old, widest_digits))) + m_text_padding + slack;
+  m_list->setColumnWidth(0, std::max(kLeastColumnWidth, old_w));
+  m_list->setColumnWidth(1, std::max(kLeastColumnWidth, new_w));
+}
+
 void CDlgRename::UpdatePreview() {
-  const long long start = static_cast<long long>(std::trunc(m_start->get_text_pos()));
-  m_new_names = MakeNames(m_template->text().toStdString(), start, m_old_names);
-  for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    m_list->topLevelItem(i)->setText(1, k < m_new_names.size() ? qs(m_new_names[k]) : QString());
+  m_rule = Rule(m_template->text().toStdString());
+  m_first_number = static_cast<long long>(std::trunc(m_start->get_text_pos()));
+  FitColumns();
+  m_model->new_names_changed();
+}
+
+void CDlgRename::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    if (!m_list || !m_model) return;
+    MeasureOldNames();
+    FitColumns();
   }
 }
 
 void CDlgRename::accept() {
   UpdatePreview();
-  if (m_new_names.size() != m_old_names.size()) {
+  if (!m_rule.usable()) {
     platform::ui::message_box("请输入一个正确的更名模版！", "LFD-Studio", platform::ui::Buttons::Ok,
                               platform::ui::Icon::Warning, this);
     return;

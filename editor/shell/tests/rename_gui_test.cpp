@@ -1,17 +1,19 @@
 // The batch-rename dialog: the preview follows the template and the start
-// number, and OK refuses a template that gives no names.
+// number, shows every name whole however wide, and OK refuses a template
+// that gives no names.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <string>
 #include <vector>
 
 #include "editor/shell/dialogs/rename.h"
 #include "outside/lfui/superedit.h"
+#include "testsupport/namefit.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -23,9 +25,11 @@ W* ctl(QWidget* dlg, int id) {
   return w;
 }
 
-std::vector<std::string> column(QTreeWidget* list, int col) {
+// The texts of a column, row by row, as the list gives them to be drawn.
+std::vector<std::string> column(QTreeView* list, int col) {
   std::vector<std::string> out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out.push_back(list->topLevelItem(i)->text(col).toStdString());
+  const QAbstractItemModel* m = list->model();
+  for (int i = 0; i < m->rowCount(); ++i) out.push_back(m->index(i, col).data().toString().toStdString());
   return out;
 }
 
@@ -33,7 +37,7 @@ TEST(RenameDialog, PreviewFollowsTemplateAndStartNumber) {
   CDlgRename dlg;
   dlg.SetOldNames({"box", "lamp"});
   dlg.show();
-  auto* list = ctl<QTreeWidget>(&dlg, CDlgRename::IDC_LIST);
+  auto* list = ctl<QTreeView>(&dlg, CDlgRename::IDC_LIST);
   auto* tmpl = ctl<QLineEdit>(&dlg, CDlgRename::IDC_TEMPLATE);
   auto* start = ctl<CSuperEdit>(&dlg, CDlgRename::IDC_START);
   ASSERT_TRUE(list && tmpl && start);
@@ -83,13 +87,78 @@ TEST(RenameDialog, PreviewFollowsTemplateAndStartNumber) {
   EXPECT_EQ(column(list, 1), dlg.GetNewNames());
 }
 
+// Every cell shows its name whole, however wide the old names, the numbers
+// or the template: each column is as wide as its widest name needs (the
+// widest name need not be the first row's, nor the widest old name's), and
+// the list scrolls sideways for more.
+TEST(RenameDialog, EveryNameShowsWhole) {
+  using Names = std::vector<std::string>;
+  const std::string wide = "WWWWWWWWWWWWWWWW";
+  const std::string m12 = "mmmmmmmmmmmm";
+  const struct {
+    const char* what;
+    Names names;
+    const char* tmpl;   // typed over the default, when given
+    const char* start;  // typed over 0, when given
+    Names expected;
+  } cases[] = {
+      {"short names", {"box", "lamp"}, nullptr, nullptr, {"box_000", "lamp_001"}},
+      {"an old name wider than the least column",
+       {"Barrel_Metal_Large_With_Handles", "a"},
+       nullptr,
+       nullptr,
+       {"Barrel_Metal_Large_With_Handles_000", "a_001"}},
+      {"the number gains a digit in the last row", {m12, m12, m12}, "*#", "98", {m12 + "98", m12 + "99", m12 + "100"}},
+      {"the widest old name first, the longest number last",
+       {wide, "i", "i", "i"},
+       "*_#",
+       "97",
+       {wide + "_97", "i_98", "i_99", "i_100"}},
+      {"a long template", {"box"}, "*_and_a_template_of_many_more_letters_###", nullptr,
+       {"box_and_a_template_of_many_more_letters_000"}},
+      {"Chinese names", {"大厅吊灯主灯组", "灯"}, "light_*_###", nullptr, {"light_大厅吊灯主灯组_000", "light_灯_001"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDlgRename dlg;
+    dlg.SetOldNames(c.names);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = ctl<QTreeView>(&dlg, CDlgRename::IDC_LIST);
+    auto* tmpl = ctl<QLineEdit>(&dlg, CDlgRename::IDC_TEMPLATE);
+    auto* start = ctl<CSuperEdit>(&dlg, CDlgRename::IDC_START);
+    ASSERT_TRUE(list && tmpl && start);
+    if (c.tmpl) {
+      tmpl->setFocus();
+      tmpl->selectAll();
+      QTest::keyClicks(tmpl, QString::fromUtf8(c.tmpl));
+    }
+    if (c.start) {
+      start->setFocus();
+      start->selectAll();
+      QTest::keyClicks(start, QString::fromUtf8(c.start));
+    }
+    ASSERT_EQ(column(list, 1), c.expected);
+    for (int row = 0; row < static_cast<int>(c.names.size()); ++row) {
+      const std::size_t r = static_cast<std::size_t>(row);
+      for (int col = 0; col < 2; ++col) {
+        const QModelIndex cell = list->model()->index(row, col);
+        list->scrollTo(cell);
+        const std::string& name = col == 0 ? c.names[r] : c.expected[r];
+        EXPECT_TRUE(lftest::shows_name(list, cell, QString::fromStdString(name))) << name;
+        EXPECT_TRUE(cell.data(Qt::ToolTipRole).isNull()) << "a whole name needs no tip";
+      }
+    }
+  }
+}
+
 TEST(RenameDialog, OkRefusesAnUnusableTemplateAndStaysOpen) {
   lftest::MessageBoxRecorder boxes;
   CDlgRename dlg;
   dlg.SetOldNames({"box"});
   dlg.show();
   ctl<QLineEdit>(&dlg, CDlgRename::IDC_TEMPLATE)->setText(QStringLiteral("*_*"));
-  EXPECT_EQ(column(ctl<QTreeWidget>(&dlg, CDlgRename::IDC_LIST), 1), std::vector<std::string>{""});
+  EXPECT_EQ(column(ctl<QTreeView>(&dlg, CDlgRename::IDC_LIST), 1), std::vector<std::string>{""});
   QTest::mouseClick(ctl<QPushButton>(&dlg, 1), Qt::LeftButton);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"请输入一个正确的更名模版！"});
   EXPECT_TRUE(dlg.isVisible());

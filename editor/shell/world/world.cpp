@@ -264,23 +264,32 @@ void BatchRenameSelection() {
                               g_mainframe);
     return;
   }
+  // The names are read and listed under the busy cursor (the time the
+  // dialog waits for the user does not count).
+  CBusyWork command;
   // Counted handles: the dialog runs an event loop, and nothing may free an
   // item between the names read and the names written.
   std::vector<CMyComPtr<IVisItem>> items;
   std::vector<std::string> names;
-  for (IVisItem* item : g_world->selection.get_list()) {
+  const auto& chosen = g_world->selection.get_list();
+  items.reserve(chosen.size());
+  names.reserve(chosen.size());
+  for (IVisItem* item : chosen) {
     items.emplace_back(item);
     names.push_back(item->get_name());
   }
   CDlgRename dlg(g_mainframe);
   dlg.SetOldNames(names);
   if (dlg.exec() != QDialog::Accepted) return;
-  const std::vector<std::string>& renamed = dlg.GetNewNames();
+  CBusyWork work(g_world->core ? g_world->core->status : nullptr, static_cast<int>(items.size()), "批量更名");
   bool changed = false;
-  for (std::size_t i = 0; i < items.size() && i < renamed.size(); ++i) {
-    if (renamed[i] == names[i]) continue;
-    items[i]->set_name(renamed[i].c_str());
-    changed = true;
+  for (std::size_t i = 0; i < items.size() && i < dlg.GetNameCount(); ++i) {
+    std::string renamed = dlg.GetNewName(i);
+    if (renamed != names[i]) {
+      items[i]->set_name(renamed.c_str());
+      changed = true;
+    }
+    work.step();
   }
   if (changed) g_world->set_modified();
   g_world->update_all_views();
