@@ -215,8 +215,8 @@ TEST_F(PlayerTest, RelativeSceneIsTakenFromTheWorkingFolder) {
 TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
   // A box would wait for an answer that never comes: the message goes to
   // stderr and the player ends at once. What is no scene file is said as
-  // what it is: a folder by a scene's name, a named pipe (never waited on),
-  // a text.
+  // what it is, in the box of a file that is no scene file: a folder by a
+  // scene's name, a named pipe (never waited on), a text.
   const std::string missing = (dir.path() / "gone" / "none.lfd").string();
   const std::string folder = (dir.path() / "dir.lfd").string();
   fs::create_directories(folder);
@@ -226,8 +226,8 @@ TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
     std::string scene, said;
   } cases[] = {
       {missing, "场景文件打开失败: " + missing},
-      {folder, "场景文件打开失败: " + folder + ", 是文件夹, 不是文件!"},
-      {pipe.str(), "场景文件打开失败: " + pipe.str() + ", 是命名管道, 不是普通文件, 无法读取!"},
+      {folder, folder + " , 是文件夹, 不是文件!"},
+      {pipe.str(), pipe.str() + " , 是命名管道, 不是普通文件, 无法读取!"},
       {text, text + " , 不是一个有效的tpk格式文件!"},
   };
   for (const auto& c : cases)
