@@ -1397,13 +1397,13 @@ int CPakFile::open(const std::string& path, int load_data) {
   platform::ui::WaitCursor wait;
   close_file();
 
-  // Through the one reader: a named pipe or a device is refused at once,
-  // never waited on.
+  // Through the one reader: a folder, a named pipe or a device is refused
+  // at once, never waited on, and said in the reader's words.
   platform::userfile::File file(path);
   if (!file.is_open()) {
     const int err = file.error();
-    say(platform::userfile::is_refusal(err) ? path + " , " + platform::userfile::reason(err) + "!"
-                                            : file_error_text(err, path));
+    say(platform::userfile::is_refusal(err) || err == EISDIR ? path + " , " + platform::userfile::reason(err) + "!"
+                                                             : file_error_text(err, path));
     return 0;
   }
   const std::uint64_t size = file.size();

@@ -513,7 +513,7 @@ TEST_F(PakFileTest, FilesThatCannotBeOpened) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{missing + " was not found."});
   boxes.clear();
   EXPECT_EQ(pak.open(dir.path().string(), 1), 0);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Access to " + dir.path().string() + " was denied."});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{dir.path().string() + " , 是文件夹, 不是文件!"});
   boxes.clear();
   const std::string nowhere = path("no/such/folder/x.tpk");
   EXPECT_EQ(pak.create(nowhere), 0);

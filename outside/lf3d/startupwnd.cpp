@@ -21,6 +21,7 @@
 #include "platform/ui/ui.h"
 #include "platform/userfile/userfile.h"
 #include "render/core/core.h"
+#include "render/filecheck/chosenfile.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ QPlainTextEdit* read_only_text(const std::string& text, const char* name, QWidge
 
 }  // namespace
 
-CDlgStartup::CDlgStartup(const CStartupInfo& info, const std::string& picture_data, QWidget* parent)
+CDlgStartup::CDlgStartup(const CStartupInfo& info, const std::string& picture_data, QWidget* parent, CBaseLog* log)
     : QDialog(parent), m_password(info.password) {
   setObjectName(QStringLiteral("startup_window"));
   setWindowTitle(platform::ui::plain_title(qs(info.title.empty() ? std::string("LFD") : info.title)));
@@ -52,10 +53,15 @@ CDlgStartup::CDlgStartup(const CStartupInfo& info, const std::string& picture_da
   else if (!info.picture.empty()) {
     // The scene names the picture: it is read through the one reader, so a
     // named pipe or a folder by that name leaves the box empty at once
-    // instead of holding the window back.
+    // instead of holding the window back, and the log says why.
     std::vector<std::uint8_t> bytes;
-    if (platform::userfile::read_all(info.picture, bytes))
-      image.loadFromData(bytes.data(), static_cast<int>(bytes.size()));
+    int err = 0;
+    std::string why;
+    if (!platform::userfile::read_all(info.picture, bytes, &err))
+      why = platform::userfile::reason(err);
+    else if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size())))
+      why = chosen_file_problem(info.picture, ChosenUse::Picture);
+    if (!why.empty()) log_unusable_file(log, "介绍图片", info.picture, why);
   }
   if (!image.isNull())
     picture->setPixmap(QPixmap::fromImage(
@@ -115,8 +121,8 @@ void CDlgStartup::accept() {
   QDialog::accept();
 }
 
-int show_startup_window(const CStartupInfo& info, const std::string& picture_data, QWidget* parent) {
-  CDlgStartup dlg(info, picture_data, parent);
+int show_startup_window(const CStartupInfo& info, const std::string& picture_data, QWidget* parent, CBaseLog* log) {
+  CDlgStartup dlg(info, picture_data, parent, log);
   return dlg.exec() == QDialog::Accepted ? 1 : 0;
 }
 
@@ -124,5 +130,5 @@ int CBaseWorld::api_show_about(const std::string& path, int, QWidget* parent) {
   CStartupInfo info;
   std::string picture;
   if (!info.load_startup_info_from_tpk_file(core ? core->log : nullptr, path, &picture)) return -1;
-  return show_startup_window(info, picture, parent);
+  return show_startup_window(info, picture, parent, core ? core->log : nullptr);
 }

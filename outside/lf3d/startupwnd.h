@@ -11,6 +11,7 @@
 
 #include "outside/lf3d/runcfg.h"
 
+class CBaseLog;
 class QLineEdit;
 
 class CDlgStartup : public QDialog {
@@ -18,8 +19,12 @@ class CDlgStartup : public QDialog {
 
  public:
   // picture_data: the picture's file bytes as a start-up information file
-  // carries them (empty: the picture is read from info.picture).
-  CDlgStartup(const CStartupInfo& info, const std::string& picture_data, QWidget* parent = nullptr);
+  // carries them (empty: the picture is read from info.picture). A picture
+  // the window cannot show leaves its place empty; when it was read from
+  // info.picture, `log` (when given) gets the line that names it and says
+  // why, as the stand-alone build logs it.
+  CDlgStartup(const CStartupInfo& info, const std::string& picture_data, QWidget* parent = nullptr,
+              CBaseLog* log = nullptr);
 
   // The size the picture is shown at.
   static constexpr int kPictureWidth = 489;
@@ -36,5 +41,6 @@ class CDlgStartup : public QDialog {
 };
 
 // Shows the start-up window modally; 1 when the user went on, 0 when the
-// window was closed or quit.
-int show_startup_window(const CStartupInfo& info, const std::string& picture_data, QWidget* parent);
+// window was closed or quit. `log` as for CDlgStartup.
+int show_startup_window(const CStartupInfo& info, const std::string& picture_data, QWidget* parent,
+                        CBaseLog* log = nullptr);

@@ -156,17 +156,18 @@ struct CBaseWorld::SceneSet {
 // ---------------------------------------------------------------- reading
 
 int CBaseWorld::read_scene_file(const std::string& path, SceneSet& set, std::string& reason, CBusyWork* work) {
-  // A file that is not there, or a folder or a named pipe by the scene's
-  // name, is said as what it is; a file that cannot be read otherwise is
-  // told by the scene file's reader.
+  // A file that is not there is said as such. Anything else that cannot be
+  // read as a file (a folder, a named pipe or a device by the scene's name)
+  // is refused by the scene file's reader in the same box as a file that is
+  // no scene file, with the one reader's words.
   const int err = filefun::is_pure_filename(path) ? ENOENT : platform::userfile::check(path);
-  if (err == ENOENT || err == EISDIR || platform::userfile::is_refusal(err)) {
-    reason = err == ENOENT ? std::string("文件不存在") : platform::userfile::reason(err);
+  if (err == ENOENT) {
+    reason = "文件不存在";
     return 0;
   }
   CPakFile pak;
   if (!pak.open(path, 1)) {
-    reason = "不是有效的 tpk 文件";
+    reason = err ? platform::userfile::reason(err) : std::string("不是有效的 tpk 文件");
     return 0;
   }
   CPakNode* root = pak.get_root();

@@ -4,6 +4,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <list>
@@ -20,6 +21,7 @@
 #include "outside/lfmdl/mesh.h"
 #include "platform/gfx/d3dtexture.h"
 #include "platform/imageio/imageio.h"
+#include "platform/userfile/userfile.h"
 #include "render/material/material.h"
 #include "render/texture/texfile.h"
 #include "render/texture/texstrategy.h"
@@ -147,6 +149,7 @@ void estimate_build(const CBaseWorld& w, const CTexFile& file, TextureFacts& t) 
 
 struct DiskFile {
   bool exists = false;
+  int error = 0;
   std::int64_t size = 0;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -155,7 +158,14 @@ struct DiskFile {
 DiskFile stat_file(const std::string& path) {
   DiskFile d;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return d;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // What is not a regular file is said as the one reader says it: a
+    // folder, a named pipe or a device by the picture's name is there,
+    // but cannot be read.
+    d.error = platform::userfile::check(path);
+    if (d.error == 0) d.error = ENOENT;  // gone since
+    return d;
+  }
   d.exists = true;
   d.size = std::int64_t(st.st_size);
   d.dev = st.st_dev;
@@ -190,6 +200,7 @@ void read_files(std::vector<TextureFacts>& facts, std::vector<std::vector<std::s
   for (std::size_t i = 0; i < facts.size(); ++i) {
     disk[i] = stat_file(facts[i].path);
     facts[i].exists = disk[i].exists;
+    facts[i].error = disk[i].error;
     if (disk[i].exists) ++size_count[disk[i].size];
   }
 
@@ -240,6 +251,12 @@ std::string shown_name(const std::string& path, const std::string& scene_folder)
 }
 
 // ---------------------------------------------------------------- text
+
+// Why a texture file that is not there as a file cannot be used.
+std::string absent_text(const TextureFacts& f) {
+  if (f.error == 0 || f.error == ENOENT || f.error == ENOTDIR) return "文件不存在";
+  return platform::userfile::reason(f.error);
+}
 
 // A suggestion: its heading, then its items (at most kListedItems, the
 // rest counted).
@@ -414,7 +431,7 @@ std::vector<std::string> texture_lines(const TextureFigures& t) {
   for (const TextureFacts& f : t.textures) {
     std::string line = "  " + f.shown + ": ";
     if (!f.exists)
-      line += "文件不存在";
+      line += absent_text(f);
     else if (f.animated)
       line += f.frames > 0 ? "动画贴图 " + num(f.frames) + " 帧" : "动画贴图";
     else if (f.readable)
@@ -444,7 +461,7 @@ std::vector<std::string> suggestion_lines(const SceneFigures& s, const TextureFi
       large.push_back(f.shown + ": " + size_text(f.width, f.height));
     if (!f.used) unused.push_back(f.shown);
     if (!f.exists)
-      unreadable.push_back(f.shown + ": 文件不存在");
+      unreadable.push_back(f.shown + ": " + absent_text(f));
     else if (!f.animated && !f.readable)
       unreadable.push_back(f.shown + ": 无法读取图片");
   }

@@ -58,7 +58,8 @@ struct TextureFacts {
   std::string shown;  // as the text names it: relative to the scene's folder when inside it
   bool used = false;  // an enabled handle of the scene names it
   bool animated = false;
-  bool exists = false;
+  bool exists = false;    // a regular file is there
+  int error = 0;          // when not: why (an errno value or the one reader's refusal)
   bool readable = false;  // the picture's size is known
   int width = 0;          // the picture in the file
   int height = 0;

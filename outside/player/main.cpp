@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,12 +171,32 @@ class CPlayerKeys : public QObject {
   QTimer m_frames;
 };
 
+// Writes "<who>: <text>" as one line on the standard error, once: a line
+// said already (a picture several models use, a box repeating the log's
+// last line) is not said again.
+void say_once(const std::string& who, const std::string& text) {
+  static std::set<std::string> said;
+  const std::string line = who + ": " + text + "\n";
+  if (!said.insert(line).second) return;
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+// The player has no info bar: the lines the editor's info bar would list
+// (warnings and errors of the world's log: a picture of the scene that
+// cannot be read, what the run could not do) go to the standard error, in
+// the same words.
+class CStderrLog : public CBaseLog {
+ protected:
+  void ui_on_log_new(CLogItem* item) override {
+    if (item->get_level() & (log_warning | log_error)) say_once("LFD-Player", item->get_text());
+  }
+};
+
 // With nobody to answer (a picture run), a message box would wait forever:
 // its text goes to stderr instead and the player ends with 1 at once.
 [[noreturn]] platform::ui::Answer report_and_end(const platform::ui::MessageBoxRequest& r) {
-  const std::string caption = r.caption.empty() ? "LFD-Player" : r.caption;
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), r.text.c_str());
-  std::fflush(stderr);
+  say_once(r.caption.empty() ? "LFD-Player" : r.caption, r.text);
   std::_Exit(1);
 }
 
@@ -213,7 +234,10 @@ int main(int argc, char** argv) {
     if (!ec) opt.scene = abs.string();
   }
 
+  // Declared before the world, which uses it to its end.
+  CStderrLog log;
   auto world = std::make_unique<CCommonWorld>();
+  if (world->core) world->core->log = &log;
   // The scene's pictures wait for the device (made once the run
   // configuration has sized the window) and are built before the first frame.
   CTexFileMan* textures = world->core ? world->core->tex_man : nullptr;
@@ -233,7 +257,7 @@ int main(int argc, char** argv) {
   const CRunCfg cfg = world->run_cfg;
 
   const CStartupInfo startup = world->get_startup_info();
-  if (!unattended && startup.show && !show_startup_window(startup, {}, nullptr)) return 0;
+  if (!unattended && startup.show && !show_startup_window(startup, {}, nullptr, &log)) return 0;
 
   auto* window = new CRenderWindow();
   window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -259,15 +283,10 @@ int main(int argc, char** argv) {
   world->shown_views.push_back(vp);
   world->set_active_view(vp);
   // The run of the scene: the run's mouse tool, the initial camera, the
-  // start-up event and, from here on, the scene's events.
+  // start-up event and, from here on, the scene's events. What it could not
+  // do (an address it refused, a sound that cannot play) reaches the
+  // standard error through the world's log.
   auto run = std::make_unique<CRunTime>(world.get(), vp);
-  // The player has no info bar: what the run could not do (an address it
-  // refused, a sound that cannot play) goes to standard error, the same
-  // line the editor's preview shows.
-  run->set_report_sink([](const std::string& text) {
-    std::fprintf(stderr, "LFD-Player: %s\n", text.c_str());
-    std::fflush(stderr);
-  });
   world->create_proper_mt_from_active_view();
   run->start();
   CBaseWorld* w = world.get();

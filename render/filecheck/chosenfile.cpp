@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/file/filefun.h"
+#include "core/log/log.h"
 #include "platform/audio/audio.h"
 #include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
@@ -81,6 +82,10 @@ std::string chosen_file_problem(const std::string& file, ChosenUse use) {
 
 std::string chosen_file_refusal(const std::string& file, ChosenUse use, const std::string& why) {
   return (use == ChosenUse::Sound ? "无法使用声音文件 " : "无法使用图片 ") + file + ":\n" + why;
+}
+
+void log_unusable_file(CBaseLog* log, const char* what, const std::string& file, const std::string& why) {
+  if (log) log->add_log(log_error, (std::string(what) + "无法使用: ").c_str(), (file + " (" + why + ")").c_str());
 }
 
 bool accept_chosen_file(const std::string& file, ChosenUse use, QWidget* parent, const std::string& said) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class CBaseLog;
 class QWidget;
 
 // What a chosen file is to be.
@@ -29,6 +30,11 @@ std::string chosen_file_problem(const std::string& file, ChosenUse use);
 // The text of the box that refuses `file`: "无法使用图片 <file>:\n<why>" (for a
 // sound "无法使用声音文件 <file>:\n<why>").
 std::string chosen_file_refusal(const std::string& file, ChosenUse use, const std::string& why);
+
+// The log line of a file the scene names that cannot serve as what it is
+// to the user (`what`: "介绍图片", "声音文件"), at level 4: "<what>无法使用:
+// <file> (<why>)". A null log takes nothing.
+void log_unusable_file(CBaseLog* log, const char* what, const std::string& file, const std::string& why);
 
 // True when `file` can serve as `use`. Otherwise one warning box over `parent`
 // and false: the place's own words for a picture it could not load (`said`,

@@ -279,22 +279,33 @@ int IMaterial::save_mtl_to_node(CPakNode* parent, const char* name, CSaveOpt* op
     dir->create_data_node("ZWRITE", NODE_INT, &zwrite);
     dir->create_data_node("TRANSP_PRIORITY", NODE_INT, &transp_priority);
   }
-  if (all || dif_tex->can_render(1)) dif_tex->save_texture_to_node(dir, "TEX_DIFFUSE", opt);
+  // A slot left out because its picture could not be loaded is one the
+  // saved scene lacks: the save notes it when it cannot be read.
+  if (all || dif_tex->can_render(1))
+    dif_tex->save_texture_to_node(dir, "TEX_DIFFUSE", opt);
+  else
+    dif_tex->note_unreadable_picture(opt, 1);
   if (all || lightmap_tex->can_render(1)) {
     lightmap_tex->save_texture_to_node(dir, "TEX_LIGHTMAP", opt);
     dir->create_data_node("LIGHTMAP_OP", NODE_INT, &lightmap_op);
     dir->create_data_node("LIGHTMAP_ALPHA", NODE_INT, &lightmap_blend);
+  } else {
+    lightmap_tex->note_unreadable_picture(opt, 1);
   }
   if (all || env_tex->can_render(1)) {
     env_tex->save_texture_to_node(dir, "TEX_ENVMAP", opt);
     dir->create_data_node("ENV_OP", NODE_INT, &env_op);
     dir->create_data_node("ENV_ALPHA", NODE_INT, &env_blend);
+  } else {
+    env_tex->note_unreadable_picture(opt, 1);
   }
   // The bump map and its factor travel like the other slots, so a save
   // keeps what a load read.
   if (all || bump_tex->can_render(1)) {
     bump_tex->save_texture_to_node(dir, "TEX_BUMPMAP", opt);
     dir->create_data_node("BUMP_FACTOR", NODE_INT, &bump_factor);
+  } else {
+    bump_tex->note_unreadable_picture(opt, 1);
   }
   return 1;
 }

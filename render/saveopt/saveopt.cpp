@@ -4,6 +4,7 @@
 
 #include "core/file/filefun.h"
 #include "core/log/log.h"
+#include "platform/userfile/userfile.h"
 #include "render/texture/texman.h"
 
 void CSaveOpt::reset_default() {
@@ -35,15 +36,28 @@ std::string CSaveOpt::place_file(const std::string& abs, const std::string& fold
     // Source and destination apart, with the system's reason.
     if (log) log->add_log(log_error, "复制文件失败: ", filefun::copy_failure_text(abs, folder, placed.error).c_str());
   } else {
-    // The source is not there: its name stays as it was.
-    bool noted = false;
-    for (const Missing& m : missing) noted = noted || m.file == abs;
-    if (!noted) missing.push_back({what, abs});
-    if (log)
-      log->add_log(log_warning, (std::string(what) + "不存在, 没有随场景保存: ").c_str(),
-                   (abs + " (" + filefun::error_text(placed.error ? placed.error : ENOENT) + ")").c_str());
+    // The source is not there as a file: its name stays as it was. The
+    // reader tells a folder by that name from nothing at all.
+    const int err = read_error(abs);
+    note_missing(what, abs, err ? err : ENOENT, log);
   }
   return name_in_folder(abs, folder);
+}
+
+int CSaveOpt::read_error(const std::string& file) {
+  if (file.empty() || filefun::is_pure_filename(file)) return ENOENT;
+  return platform::userfile::check(file);
+}
+
+void CSaveOpt::note_missing(const char* what, const std::string& file, int err, CBaseLog* log) {
+  for (const Missing& m : missing)
+    if (m.file == file) return;
+  missing.push_back({what, file});
+  if (!log) return;
+  const bool absent = err == ENOENT || err == ENOTDIR;
+  const std::string head = std::string(what) + (absent ? "不存在" : "无法读取") + ", 没有随场景保存: ";
+  const std::string why = absent ? filefun::error_text(err) : platform::userfile::reason(err);
+  log->add_log(log_warning, head.c_str(), (file + " (" + why + ")").c_str());
 }
 
 std::string CSaveOpt::keep_named_file(const std::string& file, CBaseLog* log, const char* what) {

@@ -51,13 +51,26 @@ class CSaveOpt {
   CTexPlacer placer;
 
   // A file the scene names that this save was to put beside it but did not
-  // find: what it is to the user ("介绍图片", "声音文件", "贴图") and its name
-  // as the scene gives it. The saved scene goes without it.
+  // find or could not read: what it is to the user ("介绍图片", "声音文件",
+  // "贴图") and its name as the scene gives it. The saved scene goes without
+  // it.
   struct Missing {
     std::string what;
     std::string file;
   };
   std::vector<Missing> missing;
+
+  // Notes in `missing` that the saved scene goes without `file`: err is
+  // why (ENOENT: it is not there; else the one reader's refusal or the
+  // system's reason). A file is noted once, whatever it is to the user and
+  // however many objects name it; the first time it is also logged as a
+  // warning by what it is and its own name: "贴图不存在, 没有随场景保存:
+  // <file> (<reason>)", or for a file that is there but cannot be read
+  // "贴图无法读取, 没有随场景保存: <file> (<the reader's words>)".
+  void note_missing(const char* what, const std::string& file, int err, CBaseLog* log);
+  // 0 when the one reader takes `file`; else why not (ENOENT for no name or
+  // a bare name, which is never looked for in the working folder).
+  static int read_error(const std::string& file);
 
   // The name stored for a file that the saved scene names beside its
   // textures (the start-up window's picture, a sound), kept as texture
@@ -70,10 +83,9 @@ class CSaveOpt {
   // The file abs put into folder by the placer: its name there. When it
   // cannot be put there, the failure is logged ("复制文件失败: " with source,
   // folder and the system's reason) and the answer is name_in_folder. A
-  // source that is not there is no failure of the save: its name stays, it
-  // is noted in `missing` and logged as a warning by what it is and its
-  // own name ("介绍图片不存在, 没有随场景保存: <file> (<reason>)"), never by
-  // the folder it was meant for (a build's private folder, say).
+  // source that is not there is no failure of the save: its name stays and
+  // it is noted (note_missing), by its own name, never by the folder it was
+  // meant for (a build's private folder, say).
   std::string place_file(const std::string& abs, const std::string& folder, CBaseLog* log,
                          const char* what = "贴图");
 

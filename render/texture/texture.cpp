@@ -183,10 +183,13 @@ void ITexture::enable_texture(int on) {
   if (tex_file) tex_file->update_loaded_status_by_ref_parents(0);
 }
 
+bool ITexture::would_render(int need_channels) const {
+  if (!enabled || !tex_file) return false;
+  return !need_channels || (map_channel != -1 && coord_index != -1 && tex_stage != -1);
+}
+
 int ITexture::can_render(int need_channels) const {
-  if (!enabled || !tex_file || !tex_file->is_loaded()) return 0;
-  if (need_channels && (map_channel == -1 || coord_index == -1 || tex_stage == -1)) return 0;
-  return 1;
+  return would_render(need_channels) && tex_file->is_loaded() ? 1 : 0;
 }
 
 void ITexture::create_tex_file(const char* name, const CTexPathInfo* info, const CTexFileCreateOpt& opt, int apply) {
@@ -283,6 +286,7 @@ std::string ITexture::saved_filename(CSaveOpt* opt, bool& wrote_dds) {
   std::string name;
   if (!copy && !keep) {
     name = CSaveOpt::name_in_folder(abs, folder);
+    note_unreadable_picture(opt, 0);
   } else {
     if (keep) opt->placer.prepare_folder(folder);
     name = copied_name(abs, folder, copy && opt->convert_to_dds, *opt, wrote_dds);
@@ -362,6 +366,12 @@ void ITexture::save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt
     saved.save_create_opt_to_node(dir, "Create_Opt");
   }
   atx_pars->save_to_node(dir, "atx_pars");
+}
+
+void ITexture::note_unreadable_picture(CSaveOpt* opt, int need_channels) const {
+  if (!opt || !opt->copy_textures || !would_render(need_channels) || tex_file->is_loaded()) return;
+  const std::string abs = tex_file->get_abs_tex_filename();
+  if (const int err = CSaveOpt::read_error(abs)) opt->note_missing("贴图", abs, err, core ? core->log : nullptr);
 }
 
 gfx::D3DTexture* ITexture::get_current_d3tex(const CTimer* timer) const {

@@ -79,6 +79,14 @@ class ITexture : public IMyCom {
   // file-name field, is recorded in the placer's failures (and logged), so
   // that the save can fail instead of storing a name that leads nowhere.
   void save_texture_to_node(CPakNode* parent, const char* name, CSaveOpt* opt);
+  // For a save that takes the pictures along (copy textures on) but leaves
+  // this handle's picture behind because it is not loaded (only loaded
+  // textures copied, or only what renders written): when the handle is
+  // enabled (with `need_channels`, its stage and channels set as well) and
+  // the one reader refuses its file (not there, a folder, a named pipe, a
+  // device), the saved scene lacks a picture it needs: noted in the save's
+  // `missing` and logged (CSaveOpt::note_missing).
+  void note_unreadable_picture(CSaveOpt* opt, int need_channels) const;
 
   // The texture to draw now; null without a file or while unloaded.
   gfx::D3DTexture* get_current_d3tex(const CTimer* timer) const;
@@ -116,6 +124,8 @@ class ITexture : public IMyCom {
  private:
   // set_default but the animation parameters.
   void set_default_but_pars();
+  // can_render but for the file holding a texture.
+  bool would_render(int need_channels) const;
   friend class IMaterial;
   friend class CTexFile;
   // Every change of `enabled` goes here: the file counts its enabled users.

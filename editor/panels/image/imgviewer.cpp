@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/file/filefun.h"
@@ -29,6 +30,7 @@
 #include "outside/lfui/imgstatic.h"
 #include "platform/ui/fittexts.h"
 #include "platform/ui/plaintext.h"
+#include "platform/userfile/userfile.h"
 #include "render/core/core.h"
 #include "render/texture/texman.h"
 
@@ -196,23 +198,44 @@ void CDlgImgViewer::ReloadPicture() {
   SetMessageText();
 }
 
+namespace {
+
+// Why the file does not read as a file: 0 when it does (the one reader
+// opens it), else an errno value or the reader's refusal.
+int file_error(const std::string& file) { return file.empty() ? ENOENT : platform::userfile::check(file); }
+
+bool is_absent(int err) { return err == ENOENT || err == ENOTDIR; }
+
+// A failure's text, followed by the one reader's words when the file is
+// there but could not be read as a file (a folder, a named pipe or a device
+// by the picture's name, a file nobody may read).
+std::string failure_text(const char* text, int err) {
+  if (err == 0 || is_absent(err)) return text;
+  return std::string(text) + " (" + platform::userfile::reason(err) + ")";
+}
+
+}  // namespace
+
 void CDlgImgViewer::SetMessageText() {
   const bool shown = m_img->is_bmp_valid() != 0;
   const int tab = m_tab->currentIndex();
   if (tab == 0) {
-    if (shown)
+    if (shown) {
       m_img->set_message_text("");
-    else if (m_channel_mode == 0)
-      m_img->set_message_text(filefun::file_exist(m_file) ? "文件读取失败!" : "文件未找到!");
-    else
+    } else if (m_channel_mode == 0) {
+      const int err = file_error(m_file);
+      m_img->set_message_text(is_absent(err) ? "文件未找到!" : failure_text("文件读取失败!", err));
+    } else {
       m_img->set_message_text("该图片不含Alpha通道!");
+    }
   } else if (tab == 1) {
     if (shown)
       m_img->set_message_text("");
     else if (!m_tex_file)
       m_img->set_message_text("该图片未加载至显存!");
     else
-      m_img->set_message_text(m_channel_mode == 0 ? "图片加载失败!" : "该图片不含Alpha通道!");
+      m_img->set_message_text(m_channel_mode == 0 ? failure_text("图片加载失败!", file_error(m_file))
+                                                  : "该图片不含Alpha通道!");
   }
 }
 

@@ -36,6 +36,7 @@
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfui/colorbtn.h"
+#include "outside/lfui/imgstatic.h"
 #include "outside/lfui/texlencombo.h"
 #include "platform/imageio/imageio.h"
 #include "render/core/core.h"
@@ -44,6 +45,7 @@
 #include "render/texture/texfile.h"
 #include "render/texture/texman.h"
 #include "render/texture/texture.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -373,6 +375,58 @@ TEST_F(TexDlgTest, ViewerFormatPageChangesOneTextureAndTheRowFollows) {
   EXPECT_EQ(dlg.GetList()->get_report_column_text(1, 3), "16x32");
   EXPECT_EQ(text(&dlg, 3205), TexMemText(a->get_size_in_byte() + b->get_size_in_byte()));
   g_img_viewer_tab = 0;
+}
+
+// 查看图片 on a picture of the scene that is there but cannot be read as a
+// file (a named pipe, a folder or a device by its name) says why on either
+// page, where it said only "文件读取失败!" (a folder "文件未找到!") before; a
+// picture that is not there and a file that is no picture keep their
+// words. Nothing waits on the named pipe.
+TEST_F(TexDlgTest, ViewerSaysWhyAPictureCannotBeRead) {
+  const fs::path tex = dir.path() / "tex";
+  fs::create_directories(tex);
+  lftest::NamedPipe pipe(tex / "wall.png");
+  fs::create_directories(tex / "floor.png");
+  fs::create_symlink("/dev/null", tex / "screen.png");
+  const std::string junk = dir.write("tex/junk.png", "not a picture at all").string();
+  const struct {
+    std::string file;
+    std::string first_page, second_page;
+  } cases[] = {
+      {pipe.str(), "文件读取失败! (是命名管道, 不是普通文件, 无法读取)", "图片加载失败! (是命名管道, 不是普通文件, 无法读取)"},
+      {(tex / "floor.png").string(), "文件读取失败! (是文件夹, 不是文件)", "图片加载失败! (是文件夹, 不是文件)"},
+      {(tex / "screen.png").string(), "文件读取失败! (是设备, 不是普通文件, 无法读取)",
+       "图片加载失败! (是设备, 不是普通文件, 无法读取)"},
+      {(tex / "gone.png").string(), "文件未找到!", "图片加载失败!"},
+      {junk, "文件读取失败!", "图片加载失败!"},
+  };
+  for (const auto& c : cases) {
+    CMyComPtr<ITexture> t = ITexture::create_empty(world->core, 1);
+    t->create_tex_file(c.file.c_str(), nullptr, CTexFileCreateOpt(), 0);
+    ASSERT_EQ(t->get_tex_file()->is_loaded(), 0) << c.file;
+    handles.push_back(t);
+  }
+  CDlgTexFileMan dlg;
+  CTexFileListCtrl* list = dlg.GetList();
+  for (const auto& c : cases)
+    for (int page : {0, 1}) {
+      SCOPED_TRACE(c.file + " page " + std::to_string(page));
+      const int row = list->find_from_filename(c.file);
+      ASSERT_NE(row, -1) << "not listed";
+      list->clear_selected_items();
+      list->select_item(row, 1);
+      g_img_viewer_tab = page;
+      std::optional<std::string> said;
+      when_shown("dlg_160", [&](QDialog* d) {
+        said = ctl<CImgStatic>(d, 3174)->get_message_text();
+        d->reject();
+      });
+      ctl<QPushButton>(&dlg, 3200)->click();  // 查看图片
+      ASSERT_TRUE(said.has_value()) << "no viewer";
+      EXPECT_EQ(*said, page == 0 ? c.first_page : c.second_page);
+    }
+  g_img_viewer_tab = 0;
+  EXPECT_FALSE(pipe.waited()) << "the texture manager or the viewer waited on the named pipe";
 }
 
 TEST_F(TexDlgTest, EveryClosePathStopsTheLoaderFirst) {

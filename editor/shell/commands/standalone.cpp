@@ -131,25 +131,25 @@ std::vector<std::string> libraries_to_pack(const std::string& folder) {
 // that is not there at all is built without and named with the success, as
 // every file the save does not find; a window the program does not show
 // needs no picture.
-bool named_file_usable(CBaseWorld* world, QWidget* parent, const std::string& file, ChosenUse use,
-                       const char* logged, const char* where) {
+bool named_file_usable(CBaseWorld* world, QWidget* parent, const std::string& file, ChosenUse use, const char* what,
+                       const char* where) {
   if (file.empty()) return true;
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
   const std::string why = chosen_file_problem(file, use);
   if (why.empty()) return true;
-  add_log(world, log_error, logged, file + " (" + why + ")");
+  log_unusable_file(world && world->core ? world->core->log : nullptr, what, file, why);
   show(chosen_file_refusal(file, use, why) + "\n\n" + where + "编译Exe文件失败!", parent);
   return false;
 }
 
 bool scene_files_usable(CBaseWorld* world, QWidget* parent) {
   const CStartupInfo info = world->get_startup_info();
-  if (info.show && !named_file_usable(world, parent, info.picture, ChosenUse::Picture, "介绍图片无法使用: ",
+  if (info.show && !named_file_usable(world, parent, info.picture, ChosenUse::Picture, "介绍图片",
                                       "这是启动窗口的介绍图片 (运行 › 项目设置 › 启动窗口), 请另选一张图片。"))
     return false;
   for (const auto& music : world->music_man.get_musics())
-    if (music && !named_file_usable(world, parent, music->get_sound_file(), ChosenUse::Sound, "声音文件无法使用: ",
+    if (music && !named_file_usable(world, parent, music->get_sound_file(), ChosenUse::Sound, "声音文件",
                                     "这是场景的声音文件 (工具 › 声音文件库), 请另选一个声音文件。"))
       return false;
   return true;

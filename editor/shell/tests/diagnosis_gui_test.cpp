@@ -25,6 +25,7 @@
 #include "render/material/material.h"
 #include "render/texture/texman.h"
 #include "render/texture/texture.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -90,6 +91,62 @@ TEST_F(DiagnosisTest, RunMenuShowsTheTextWithNamesFromFilesAsWritten) {
                            "\n  <b>x</b>.bmp: 64 x 64 BMP → 64 x 64 A8R8G8B8, 已加载, 21.3 KB\n",
                            "\n没有需要优化的地方。"})
     EXPECT_NE(shown.find(line), std::string::npos) << line;
+}
+
+// A picture the scene names that is there but cannot be read as a file (a
+// named pipe, a folder or a device by its name) is said with the one
+// reader's words, as the editor's info bar says it, where the diagnosis
+// said "文件不存在" before; a picture that is not there still is. The
+// diagnosis never waits on the named pipe.
+TEST_F(DiagnosisTest, PicturesThatCannotBeReadAreToldWhy) {
+  lftest::NamedPipe pipe(dir.path() / "wall.png");
+  fs::create_directories(dir.path() / "floor.png");
+  fs::create_symlink("/dev/null", dir.path() / "screen.png");
+  const struct {
+    const char* picture;
+    const char* why;
+  } cases[] = {
+      {"wall.png", "是命名管道, 不是普通文件, 无法读取"},
+      {"floor.png", "是文件夹, 不是文件"},
+      {"screen.png", "是设备, 不是普通文件, 无法读取"},
+      {"gone.png", "文件不存在"},
+  };
+  const std::string scene = (dir.path() / "hall.lfd").string();
+  {
+    CBaseWorld maker;
+    for (const auto& c : cases) {
+      auto mesh = IMesh::create_from_sys_mesh(maker.core, meshgen::make_box(10.0f, 10.0f, 10.0f), nullptr);
+      ITexture* t = mesh->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+      t->enable_texture(1);
+      t->create_tex_file((dir.path() / c.picture).string().c_str(), nullptr, CTexFileCreateOpt(), 0);
+      auto m = IModel::create_empty(&maker, c.picture);
+      m->set_main_mesh(mesh);
+      maker.model_scene.models.push_back(m);
+    }
+    ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+  }
+
+  ASSERT_TRUE(start({scene}));
+  QAction* action = diagnosis_action(g_mainframe);
+  ASSERT_NE(action, nullptr);
+  std::string shown;
+  studiotest::when_modal<CDlgSuggest>([&](CDlgSuggest* d) {
+    shown = d->GetEdit()->toPlainText().toStdString();
+    d->accept();
+  });
+  action->trigger();
+
+  const std::string heading = "\n以下贴图文件找不到或无法读取:\n";
+  const std::size_t suggestions = shown.find(heading);
+  ASSERT_NE(suggestions, std::string::npos) << shown;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const std::string item = std::string("\n  ") + c.picture + ": " + c.why;
+    // Its line among the textures, and its item under the suggestion.
+    EXPECT_NE(shown.find(item + ", 未加载, 大小未知\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(item, suggestions), std::string::npos) << shown;
+  }
+  EXPECT_FALSE(pipe.waited()) << "the diagnosis waited on the named pipe";
 }
 
 }  // namespace

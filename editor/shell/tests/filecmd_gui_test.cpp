@@ -11,9 +11,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "editor/shell/recent/mrulist.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/menufun.h"
+#include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -228,6 +232,84 @@ TEST_F(StudioFileCmdTest, MenuCommandsReachTheFileCommands) {
   EXPECT_EQ(model_names(*g_world), (std::vector<std::string>{"from_b", "imported"}));
   EXPECT_EQ(g_mru_list.get_paths(), (std::vector<std::string>{b, a}));
   EXPECT_EQ(boxes.count(), 1u);
+}
+
+// A scene that is no file to read (a named pipe, a folder or a device by a
+// scene's name) is refused wherever a scene comes from (the command line,
+// 文件 → 打开, 导入物体, a recent entry) in the box a text by a scene's name
+// gets, with the one reader's words; only the status bar said so before.
+// Each was a scene the editor opened before it was replaced, so it has its
+// recent entry. The scene that is open stays as it was, and nothing waits on
+// the named pipe.
+TEST_F(StudioFileCmdTest, ASceneThatIsNoFileGetsTheBoxOfADamagedOne) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string why;
+  };
+  std::vector<Case> cases{
+      {"a text", write_scene("text.lfd", "m"), "不是一个有效的tpk格式文件"},
+      {"a named pipe", write_scene("pipe.lfd", "m"), "是命名管道, 不是普通文件, 无法读取"},
+      {"a folder", write_scene("folder.lfd", "m"), "是文件夹, 不是文件"},
+      {"a device", write_scene("device.lfd", "m"), "是设备, 不是普通文件, 无法读取"},
+  };
+  const std::string open_scene = write_scene("hall.lfd", "in_hall");
+  lftest::FileDialogScript dialogs;
+  lftest::MessageBoxRecorder boxes;
+  ASSERT_TRUE(start());
+  CMainFrame* frame = g_mainframe;
+  ASSERT_NE(frame, nullptr);
+  for (const std::string& path : {cases[0].path, cases[1].path, cases[2].path, cases[3].path, open_scene}) {
+    dialogs.accept({path});
+    ASSERT_TRUE(frame->OnCommand(ID_FILE_OPEN));
+    ASSERT_EQ(g_world->get_project_filename(), path);
+  }
+  // Each replaced by what its case is.
+  std::optional<lftest::NamedPipe> pipe;
+  for (const Case& c : cases) fs::remove(c.path);
+  dir.write(fs::relative(cases[0].path, dir.path()).string(), "a shopping list, not a scene\n");
+  pipe.emplace(cases[1].path);
+  fs::create_directories(cases[2].path);
+  fs::create_symlink("/dev/null", cases[3].path);
+  ASSERT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> entries{
+      {"文件 → 打开",
+       [&](const std::string& path) {
+         dialogs.accept({path});
+         EXPECT_TRUE(frame->OnCommand(ID_FILE_OPEN));
+       }},
+      {"导入物体",
+       [&](const std::string& path) {
+         dialogs.accept({path});
+         EXPECT_TRUE(frame->OnCommand(ID_IMPORT_OBJECTS));
+       }},
+      {"最近文件",
+       [&](const std::string& path) {
+         const std::vector<std::string> recent = g_mru_list.get_paths();
+         const auto at = std::find(recent.begin(), recent.end(), path);
+         ASSERT_NE(at, recent.end()) << "no recent entry";
+         EXPECT_TRUE(frame->OnCommand(ID_FILE_MRU_FIRST + int(at - recent.begin())));
+       }},
+  };
+  for (const Case& c : cases)
+    for (const auto& [entry, open] : entries) {
+      SCOPED_TRACE(std::string(c.what) + " from " + entry);
+      boxes.clear();
+      open(c.path);
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.path + " , " + c.why + "!"});
+      EXPECT_EQ(g_world->get_project_filename(), open_scene);
+      EXPECT_EQ(model_names(*g_world), std::vector<std::string>{"in_hall"});
+    }
+  finish();
+
+  // From the command line, one box each in their order.
+  boxes.clear();
+  ASSERT_TRUE(start({cases[0].path, cases[1].path, cases[2].path, cases[3].path}));
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back(c.path + " , " + c.why + "!");
+  EXPECT_EQ(boxes.texts(), expected);
+  EXPECT_FALSE(pipe->waited()) << "the editor waited on the named pipe";
 }
 
 }  // namespace

@@ -389,6 +389,66 @@ TEST_F(StandaloneFake, WhatTheSceneNamesButIsGoneIsToldWithTheSuccess) {
   }
 }
 
+// The scene's pictures that cannot be read when it is built (not there, a
+// named pipe, a folder or a device by a picture's name): the build still
+// succeeds, the success question lists each once under what the program
+// lacks, however many models use it, and the log names each with why. It
+// said the build went well with no word of them before. The build never
+// waits on the named pipe.
+TEST_F(StandaloneFake, PicturesThatCannotBeReadAreListedWithTheSuccess) {
+  write_archiver("printf built > \"$4\"; exit 0");
+  const fs::path pics = dir.path() / "pics";
+  fs::create_directories(pics);
+  const std::string missing = (pics / "gone.png").string();
+  lftest::NamedPipe pipe(pics / "wall.png");
+  const std::string folder = (pics / "floor.png").string();
+  fs::create_directories(folder);
+  const std::string device = (pics / "screen.png").string();
+  fs::create_symlink("/dev/null", device);
+  fs::create_directories(dir.path() / "named");
+  const std::string scene = save_cube_scene(dir.path() / "named");
+  ASSERT_FALSE(scene.empty());
+  {
+    CBaseWorld w;
+    ASSERT_EQ(w.open_project(scene), 1);
+    // The pipe's picture on two models.
+    for (const std::string& picture : {missing, pipe.str(), folder, device, pipe.str()}) {
+      auto mesh = IMesh::create_from_sys_mesh(w.core, meshgen::make_box(5.0f, 5.0f, 5.0f), nullptr);
+      ITexture* t = mesh->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+      t->enable_texture(1);
+      t->create_tex_file(picture.c_str(), nullptr, CTexFileCreateOpt(), 0);
+      auto m = IModel::create_empty(&w, "box");
+      m->set_main_mesh(mesh);
+      w.model_scene.models.push_back(m);
+    }
+    ASSERT_EQ(w.save_project(scene, nullptr), 1);
+  }
+  ASSERT_EQ(scene_->w.open_project(scene), 1);
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);
+  ASSERT_EQ(build(), 1) << ::testing::PrintToString(boxes.texts());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{out_ + " \n\n文件大小 = 0.000 M \n\n编译Exe文件成功!\n\n"
+                                                           "但生成的程序缺少以下文件 (编译时找不到):\n贴图: " +
+                                                    missing + "\n贴图: " + pipe.str() + "\n贴图: " + folder +
+                                                    "\n贴图: " + device + "\n\n你是否希望现在对它进行测试?"});
+  for (const std::string& line :
+       {"贴图不存在, 没有随场景保存: " + missing + " (No such file or directory)",
+        "贴图无法读取, 没有随场景保存: " + pipe.str() + " (是命名管道, 不是普通文件, 无法读取)",
+        "贴图无法读取, 没有随场景保存: " + folder + " (是文件夹, 不是文件)",
+        "贴图无法读取, 没有随场景保存: " + device + " (是设备, 不是普通文件, 无法读取)"}) {
+    std::size_t n = 0;
+    for (const CLogItem* i : scene_->w.core->log->get_logs())
+      n += i->get_level() == log_warning && i->get_text() == line;
+    EXPECT_EQ(n, 1u) << line;
+  }
+  // Nothing went into the build in their place.
+  const auto rec = lines_of(lftest::TempDir::read(record_));
+  for (std::size_t i = std::min<std::size_t>(rec.size(), 6); i < rec.size(); ++i)
+    for (const char* name : {"gone", "wall", "floor", "screen"})
+      EXPECT_EQ(rec[i].find(name), std::string::npos) << rec[i];
+  EXPECT_FALSE(pipe.waited()) << "the build waited on the named pipe";
+}
+
 // Every end of the archiver but a complete output is a failed build with
 // a box naming the output and why: the archiver's own reason when it gave
 // one (never the pack folder's files), else what is known of its end.

@@ -128,6 +128,63 @@ TEST_F(PlayerTest, APictureThatIsANamedPipeIsRefusedAndTheSceneIsDrawn) {
   EXPECT_FALSE(pipe.waited()) << "the texture loader waited on the named pipe";
 }
 
+// How often `line` stands in `text`.
+std::size_t times(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+  return n;
+}
+
+// The scene's pictures that cannot be read (not there, a named pipe, a
+// folder or a device by a picture's name) are drawn without; the player,
+// which has no info bar, says each on stderr once, however many models use
+// it, in the words of the editor's info bar. It said nothing before.
+TEST_F(PlayerTest, PicturesItCannotReadAreEachToldOnStderrOnce) {
+  const fs::path data = dir.path() / "hall" / "DATA";
+  const std::string missing = (data / "gone.png").string();
+  lftest::NamedPipe pipe(data / "wall.png");
+  const std::string folder = (data / "floor.png").string();
+  fs::create_directories(folder);
+  const std::string device = (data / "screen.png").string();
+  fs::create_symlink("/dev/null", device);
+  const std::string good = (data / "good.png").string();
+  {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(qRgb(200, 40, 40));
+    ASSERT_TRUE(img.save(QString::fromStdString(good)));
+  }
+  {
+    CBaseWorld w;
+    ASSERT_EQ(w.open_project(scene_), 1);
+    // The pipe's picture on two models.
+    for (const std::string& picture : {missing, pipe.str(), folder, device, pipe.str(), good}) {
+      auto m = IModel::create_empty(&w, "box");
+      m->set_main_mesh(IMesh::create_from_sys_mesh(w.core, meshgen::make_box(5.0f, 5.0f, 5.0f), nullptr));
+      ITexture* t = m->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+      t->enable_texture(1);
+      t->create_tex_file(picture.c_str(), nullptr, CTexFileCreateOpt(), 0);
+      w.model_scene.models.push_back(m);
+    }
+    ASSERT_EQ(w.save_project(scene_, nullptr), 1);
+  }
+  for (const std::string& option : {"--lf-screenshot=" + shot_, std::string("--lf-first-frame")}) {
+    SCOPED_TRACE(option);
+    std::string said;
+    const auto r = platform::process::run(player_, {scene_, option}, lftest::kProgramWaitMs, {}, &said);
+    EXPECT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.exited) << said;
+    EXPECT_EQ(r.exit_code, 0) << said;
+    for (const std::string& line : {"LFD-Player: " + missing + ", 贴图文件未找到!\n",
+                                    "LFD-Player: " + pipe.str() + ", 是命名管道, 不是普通文件, 无法读取\n",
+                                    "LFD-Player: " + folder + ", 是文件夹, 不是文件\n",
+                                    "LFD-Player: " + device + ", 是设备, 不是普通文件, 无法读取\n"})
+      EXPECT_EQ(times(said, line), 1u) << line << "in:\n" << said;
+    EXPECT_EQ(said.find(good), std::string::npos) << said;
+  }
+  EXPECT_EQ(drawn(), QSize(320, 240));
+  EXPECT_FALSE(pipe.waited()) << "the player waited on the named pipe";
+}
+
 // Runs the program with its stderr going to a file; err gets what it wrote.
 platform::process::Result run_catching_stderr(const std::string& program, const std::vector<std::string>& args,
                                               const fs::path& file, std::string& err) {
@@ -158,8 +215,8 @@ TEST_F(PlayerTest, RelativeSceneIsTakenFromTheWorkingFolder) {
 TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
   // A box would wait for an answer that never comes: the message goes to
   // stderr and the player ends at once. What is no scene file is said as
-  // what it is: a folder by a scene's name, a named pipe (never waited on),
-  // a text.
+  // what it is, in the box of a file that is no scene file: a folder by a
+  // scene's name, a named pipe (never waited on), a text.
   const std::string missing = (dir.path() / "gone" / "none.lfd").string();
   const std::string folder = (dir.path() / "dir.lfd").string();
   fs::create_directories(folder);
@@ -169,8 +226,8 @@ TEST_F(PlayerTest, WithNobodyToAnswerAMessageEndsThePlayerWithOne) {
     std::string scene, said;
   } cases[] = {
       {missing, "场景文件打开失败: " + missing},
-      {folder, "场景文件打开失败: " + folder + ", 是文件夹, 不是文件!"},
-      {pipe.str(), "场景文件打开失败: " + pipe.str() + ", 是命名管道, 不是普通文件, 无法读取!"},
+      {folder, folder + " , 是文件夹, 不是文件!"},
+      {pipe.str(), pipe.str() + " , 是命名管道, 不是普通文件, 无法读取!"},
       {text, text + " , 不是一个有效的tpk格式文件!"},
   };
   for (const auto& c : cases)
@@ -237,44 +294,66 @@ TEST_F(PlayerTest, ASceneItCannotOpenIsSaidInOneBoxAndEndsThePlayerWithOne) {
   EXPECT_FALSE(pipe.waited()) << "the player waited on the named pipe";
 }
 
-// The start-up window's picture is one the scene names: a named pipe by its
-// name leaves the box empty and the window shows at once; it waited on the
-// pipe before, with no window. Escape closes the window and the player.
-TEST_F(PlayerTest, AStartUpPictureThatIsANamedPipeIsNotWaitedOn) {
+// The start-up window's picture is one the scene names: one that cannot be
+// read leaves the box empty, the window shows at once and stderr names the
+// picture and why, in the words of the build's log line for it (it said
+// nothing before). A named pipe was waited on before, with no window.
+// Escape closes the window and the player.
+TEST_F(PlayerTest, AStartUpPictureThatCannotBeReadIsToldOnStderrAndNotWaitedOn) {
   std::string why;
   if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
-  lftest::NamedPipe pipe(dir.path() / "hall" / "DATA" / "welcome.png");
-  {
-    CBaseWorld w;
-    ASSERT_EQ(w.open_project(scene_), 1);
-    CStartupInfo si;
-    si.show = 1;
-    si.title = "欢迎来到大厅";
-    si.picture = pipe.str();
-    w.set_startup_info(si);
-    ASSERT_EQ(w.save_project(scene_, nullptr), 1);
-  }
-  platform::process::Result r;
-  std::atomic<bool> ended{false};
-  std::thread player([&]() {
-    r = platform::process::run(player_, {scene_}, lftest::kProgramWaitMs);
-    ended = true;
-  });
-  bool shown = false;
-  const bool done = lftest::wait_until([&]() {
-    if (ended) return true;
-    if (const unsigned long window = lftest::shown_window("欢迎来到大厅")) {
-      shown = true;
-      lftest::move_pointer(window, 10, 10);
-      lftest::HeldKey escape(XK_Escape);
+  const fs::path data = dir.path() / "hall" / "DATA";
+  lftest::NamedPipe pipe(data / "welcome.png");
+  fs::create_directories(data / "folder.png");
+  fs::create_symlink("/dev/null", data / "device.png");
+  const struct {
+    const char* what;
+    std::string picture;
+    std::string why;
+  } cases[] = {
+      {"a named pipe", pipe.str(), "是命名管道, 不是普通文件, 无法读取"},
+      {"a folder", (data / "folder.png").string(), "是文件夹, 不是文件"},
+      {"a device", (data / "device.png").string(), "是设备, 不是普通文件, 无法读取"},
+      {"not there", (data / "gone.png").string(), "文件无法读取 (No such file or directory)"},
+      {"a text", dir.write("hall/DATA/notes.png", "a shopping list, not a picture\n").string(),
+       "不是启动窗口能显示的图片 (能显示的是 JPEG, BMP 和 PNG 图片)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      CBaseWorld w;
+      ASSERT_EQ(w.open_project(scene_), 1);
+      CStartupInfo si;
+      si.show = 1;
+      si.title = "欢迎来到大厅";
+      si.picture = c.picture;
+      w.set_startup_info(si);
+      ASSERT_EQ(w.save_project(scene_, nullptr), 1);
     }
-    return false;
-  }, lftest::kProgramWaitMs);
-  player.join();
-  EXPECT_TRUE(done) << "the player did not end";
-  EXPECT_TRUE(shown) << "no start-up window";
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.exit_code, 0);
+    platform::process::Result r;
+    std::string said;
+    std::atomic<bool> ended{false};
+    std::thread player([&]() {
+      r = platform::process::run(player_, {scene_}, lftest::kProgramWaitMs, {}, &said);
+      ended = true;
+    });
+    bool shown = false;
+    const bool done = lftest::wait_until([&]() {
+      if (ended) return true;
+      if (const unsigned long window = lftest::shown_window("欢迎来到大厅")) {
+        shown = true;
+        lftest::move_pointer(window, 10, 10);
+        lftest::HeldKey escape(XK_Escape);
+      }
+      return false;
+    }, lftest::kProgramWaitMs);
+    player.join();
+    EXPECT_TRUE(done) << "the player did not end";
+    EXPECT_TRUE(shown) << "no start-up window";
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(times(said, "LFD-Player: 介绍图片无法使用: " + c.picture + " (" + c.why + ")\n"), 1u) << said;
+  }
   EXPECT_FALSE(pipe.waited()) << "the start-up window waited on the named pipe";
 }
 
