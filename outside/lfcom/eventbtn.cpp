@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "outside/lf3d/world.h"
+#include "outside/lfui/buttonst.h"
+#include "platform/ui/longnames.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 #include "render/filecheck/chosenfile.h"
@@ -29,6 +31,9 @@ struct Target {
   CGuid id;
   CMyComPtr<IMusic> new_music;
 };
+
+// A sound goes by its file's name.
+std::string sound_name(const IMusic& m) { return std::filesystem::path(m.get_sound_file()).filename().string(); }
 
 // What an event of the type acts on: the cameras for a camera switch, the
 // models and the panels of every interface page for showing and hiding, the
@@ -49,8 +54,7 @@ std::vector<Target> targets_of(CBaseWorld* world, int type) {
       break;
     case EVT_PLAY_MUSIC:
     case EVT_STOP_MUSIC:
-      for (const auto& m : world->music_man.musics)
-        out.push_back({std::filesystem::path(m->get_sound_file()).filename().string(), m->get_id(), nullptr});
+      for (const auto& m : world->music_man.musics) out.push_back({sound_name(*m), m->get_id(), nullptr});
       break;
     default: break;
   }
@@ -64,6 +68,18 @@ bool has_targets(int type) {
 bool is_sound(int type) { return type == EVT_PLAY_MUSIC || type == EVT_STOP_MUSIC; }
 bool has_param(int type) { return type == EVT_RUN_FUNC || type == EVT_OPEN_URL; }
 
+// The name of what the event acts on; "" when it acts on nothing or on
+// something the scene no longer has.
+std::string target_name(CBaseWorld* world, const IBaseEvent& event) {
+  if (!world || !has_targets(event.event_type) || event.target.is_zero()) return {};
+  if (is_sound(event.event_type)) {
+    const IMusic* m = world->music_man.find_music_from_id(event.target);
+    return m ? sound_name(*m) : std::string();
+  }
+  const IVisItem* item = world->find_obj_from_id(event.target, -1);
+  return item ? item->get_name() : std::string();
+}
+
 // The entry of the sound list that chooses a sound file.
 constexpr int kPickSound = -1;
 
@@ -75,7 +91,8 @@ int choose_event(CBaseWorld* world, QWidget* owner, IBaseEvent* current, CMyComP
   auto* type = new QComboBox(&dlg);
   type->setObjectName(QStringLiteral("ctl_type"));
   for (int t = 0; t < EVT_TYPE_COUNT; ++t) type->addItem(QString::fromUtf8(IBaseEvent::get_event_type_name(t)), t);
-  auto* target = new QComboBox(&dlg);
+  // The targets' names may be of any length: they never widen the dialog.
+  auto* target = new platform::ui::NameCombo(&dlg);
   target->setObjectName(QStringLiteral("ctl_target"));
   auto* param = new QLineEdit(&dlg);
   param->setObjectName(QStringLiteral("ctl_param"));
@@ -101,8 +118,10 @@ int choose_event(CBaseWorld* world, QWidget* owner, IBaseEvent* current, CMyComP
     if (kind != shown_kind) targets = targets_of(world, t);
     shown_kind = kind;
     int at = targets.empty() ? -1 : 0;
+    // A sound's file name keeps its end in view.
+    target->setElide(is_sound(t) ? platform::ui::Elide::Middle : platform::ui::Elide::End);
     for (std::size_t i = 0; i < targets.size(); ++i) {
-      target->addItem(platform::ui::plain_caption(QString::fromStdString(targets[i].name)), static_cast<int>(i));
+      target->addItem(QString::fromStdString(targets[i].name), static_cast<int>(i));
       if (!select.is_zero() && targets[i].id == select) at = static_cast<int>(i);
     }
     if (is_sound(t)) target->addItem(QStringLiteral("选择声音文件..."), kPickSound);
@@ -178,9 +197,19 @@ CEventBtn::Handler& handler() {
 
 }  // namespace
 
-void CEventBtn::update_btn_ui(QAbstractButton* btn, IBaseEvent* event) {
+void CEventBtn::update_btn_ui(CBaseWorld* world, QAbstractButton* btn, IBaseEvent* event) {
   if (!btn) return;
-  btn->setText(platform::ui::plain_caption(QString::fromStdString(event ? event->get_desc() : std::string("None"))));
+  std::string text = event ? event->get_desc() : std::string("None");
+  const std::string target = event ? target_name(world, *event) : std::string();
+  if (!target.empty()) text += " " + target;
+  btn->setText(platform::ui::plain_caption(QString::fromStdString(text)));
+  // The tip names what the event acts on, also where the button has room
+  // for all of it.
+  const std::string tip = target.empty() ? std::string() : text;
+  if (auto* st = qobject_cast<CButtonST*>(btn))
+    st->SetTooltipText(tip, !tip.empty());
+  else
+    btn->setToolTip(platform::ui::plain_tip(QString::fromStdString(tip)));
 }
 
 int CEventBtn::on_sel_event_btn_clicked(CBaseWorld* world, QAbstractButton* btn, IBaseEvent* current,

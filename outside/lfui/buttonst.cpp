@@ -57,7 +57,10 @@ void CButtonST::SetColor(int which, lfui::colorref color, int repaint) {
 }
 
 void CButtonST::SetTooltipText(const std::string& text, int activate) {
-  setToolTip(activate ? platform::ui::plain_tip(QString::fromStdString(text)) : QString());
+  own_tip_ = activate ? platform::ui::plain_tip(QString::fromStdString(text)) : QString();
+  setToolTip(own_tip_);
+  // A shortened name keeps the whole name as its tip.
+  if (shows_names_ && caption_shown()) fitted_name(caption_room(false));
 }
 
 int CButtonST::set_bitmap_from_file(const std::string& file, CDevice*, int width, int height, int, int,
@@ -130,7 +133,7 @@ int CButtonST::caption_room(bool hover) const {
 QString CButtonST::fitted_name(int room) {
   const QString whole = shown_caption();
   const QString shown = platform::ui::elided_name(whole, fontMetrics(), room, name_elide_);
-  const QString tip = shown != whole ? platform::ui::name_tip(whole) : QString();
+  const QString tip = shown != whole ? platform::ui::name_tip(whole) : own_tip_;
   if (toolTip() != tip) setToolTip(tip);
   return shown;
 }

@@ -50,6 +50,8 @@ class CButtonST : public QPushButton {
 
   // color: 0x00BBGGRR.
   void SetColor(int which, lfui::colorref color, int repaint = 1);
+  // The button's own tool tip (plain text; activate 0 removes it). A
+  // caption shortened by show_names shows its whole name instead.
   void SetTooltipText(const std::string& text, int activate = 1);
 
   // Shows the picture of an image file instead of the caption, scaled to
@@ -80,7 +82,8 @@ class CButtonST : public QPushButton {
   // characters, and layouts may give it anything between), shows the name
   // whole where there is room, else shortened with "…" (in the middle for
   // a path), and while shortened the whole name is its tool tip. The
-  // caption (text()) stays the whole name, set as any caption is.
+  // caption (text()) stays the whole name, set as any caption is; shown
+  // whole, the button keeps its own tip (SetTooltipText), if any.
   void show_names(platform::ui::Elide where = platform::ui::Elide::End);
   bool shows_names() const { return shows_names_; }
 
@@ -104,6 +107,7 @@ class CButtonST : public QPushButton {
   QString fitted_name(int room);
 
   QIcon icon_in_, icon_out_;
+  QString own_tip_;
   QImage bitmap_;
   QColor colors_[COLOR_COUNT];
   bool icon_only_ = false, align_left_ = false, hover_ = false;

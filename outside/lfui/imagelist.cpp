@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fnmatch.h>
@@ -471,14 +473,29 @@ void CImageListCtrl::apply_column_widths() {
       header->resizeSection(c, w);
       given = true;
     }
-  if (given || columns < 2) return;
+  if (columns < 2 || (given && get_report_column_width(0) > 0)) return;
   // The names take the room the other columns leave them.
   header->setStretchLastSection(false);
   header->setSectionResizeMode(0, QHeaderView::Stretch);
+  if (given) return;
   for (int c = 1; c < columns; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 int CImageListCtrl::get_report_column_width(int) const { return 0; }
+
+int CImageListCtrl::report_text_width(int column, int first, int last) const {
+  if (last < 0 || last >= get_item_count()) last = get_item_count() - 1;
+  const QFontMetricsF fm(m_report_view->font());
+  qreal widest = 0;
+  for (int i = std::max(0, first); i <= last; ++i)
+    widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(get_report_column_text(i, column))));
+  // The view draws a cell's text inside the focus frame's margin and a
+  // pixel on either side; a text a fraction of a pixel short of room is
+  // shortened, so a pixel more on each side.
+  const int margin = 2 * (m_report_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_report_view) + 2);
+  const int cells = widest > 0 ? static_cast<int>(std::ceil(widest)) + margin : 0;
+  return std::max(cells, m_report_view->header()->sectionSizeHint(column));
+}
 
 void CImageListCtrl::refresh_item_row(int index) {
   if (index >= 0 && index < get_item_count()) m_model->row_changed(index);

@@ -135,7 +135,8 @@ class CImageListCtrl : public QWidget {
   // its picture as a small icon beside the name, the name shortened with
   // "…" in its middle where its column is too narrow (the whole name is
   // the tool tip); without widths of their own, the other columns are as
-  // wide as their texts and the names take the rest.
+  // wide as their texts and the names take the rest (also when only the
+  // other columns have widths of their own).
   virtual int get_report_column_count() const;
   virtual std::string get_report_column_title(int column) const;
   virtual std::string get_report_column_text(int index, int column) const;
@@ -155,6 +156,12 @@ class CImageListCtrl : public QWidget {
 
  protected:
   void changeEvent(QEvent* e) override;
+  // The width a report column needs to show its title and the texts of the
+  // rows first to last (all rows: 0 to -1) whole, in the report view's
+  // fonts and margins, measured now.
+  int report_text_width(int column, int first = 0, int last = -1) const;
+  // Gives the report columns the widths get_report_column_width tells.
+  void apply_column_widths();
 
  signals:
   void item_double_clicked(int index);
@@ -190,7 +197,6 @@ class CImageListCtrl : public QWidget {
   // or shortened with "…" in its middle to the column's width.
   QString report_name_whole(int index) const;
   QString report_name(int index) const;
-  void apply_column_widths();
   void context_menu(QAbstractItemView* view, const QPoint& pos);
   void double_clicked(const QModelIndex& index);
 

@@ -1,5 +1,6 @@
 #include "platform/ui/longnames.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
@@ -108,6 +111,32 @@ class TipWrapper : public QObject {
   }
 
   bool busy_ = false;
+};
+
+// The room an item view's delegate leaves a text in a cell `width` pixels
+// wide: the focus frame's margin and a pixel on either side, and a pixel
+// more, so that a text the metrics round down is never shortened again.
+int item_text_room(const QWidget* view, int width) {
+  const QStyle* style = view->style();
+  return width - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) - 2;
+}
+
+// The open list of a NameCombo: each entry's name shortened to its row.
+class NameItemDelegate : public QStyledItemDelegate {
+ public:
+  NameItemDelegate(const NameCombo* combo, QObject* parent) : QStyledItemDelegate(parent), combo_(combo) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QWidget* view = option->widget ? option->widget : combo_;
+    int room = item_text_room(view, option->rect.width());
+    if (!option->icon.isNull()) room -= option->decorationSize.width() + 4;
+    option->text = elided_name(option->text, option->fontMetrics, room, combo_->elide());
+  }
+
+ private:
+  const NameCombo* combo_;
 };
 
 }  // namespace
@@ -235,6 +264,88 @@ void NameLabel::refit() {
   if (shown != text()) QLabel::setText(shown);
   if (toolTip() != (shortened_ ? plain_tip(name_) : QString()))
     setToolTip(shortened_ ? plain_tip(name_) : QString());
+}
+
+// ---------------------------------------------------------------- NameCombo
+
+NameCombo::NameCombo(Elide where, QWidget* parent) : QComboBox(parent), where_(where) {
+  // A few words across, whatever the names.
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setMinimumContentsLength(16);
+  setItemDelegate(new NameItemDelegate(this, this));
+  connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int) { fitted_current(); });
+}
+
+void NameCombo::setElide(Elide where) {
+  where_ = where;
+  fitted_current();
+  update();
+}
+
+QString NameCombo::fitted_current() {
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  // Where the style draws the chosen entry: its field, a pixel in on either
+  // side, after the entry's icon.
+  QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+  int room = field.width() - 3;
+  if (!opt.currentIcon.isNull()) room -= opt.iconSize.width() + 4;
+  const QString whole = currentText();
+  const QString shown = elided_name(whole, fontMetrics(), room, where_);
+  shortened_ = shown != one_line(whole);
+  const QString tip = shortened_ ? name_tip(whole) : QString();
+  if (toolTip() != tip) setToolTip(tip);
+  return shown;
+}
+
+void NameCombo::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  painter.setPen(palette().color(QPalette::Text));
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+  opt.currentText = fitted_current();
+  painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+void NameCombo::resizeEvent(QResizeEvent* event) {
+  QComboBox::resizeEvent(event);
+  fitted_current();
+}
+
+void NameCombo::showPopup() {
+  QComboBox::showPopup();
+  // The toolkit makes the list as wide as its longest entry, up to the
+  // screen's width: it keeps to the box's width or a menu's room for names.
+  QWidget* popup = view()->window();
+  const int most = std::max(width(), menu_name_room(this));
+  if (popup && popup != window() && popup->width() > most) {
+    QRect r = popup->geometry();
+    r.setWidth(most);
+    const QRect box(mapToGlobal(QPoint(0, 0)), size());
+    r.moveLeft(layoutDirection() == Qt::RightToLeft ? box.right() - most + 1 : box.left());
+    if (const QScreen* screen = screen_of(this)) {
+      const QRect room = screen->availableGeometry();
+      if (r.right() > room.right()) r.moveRight(room.right());
+      if (r.left() < room.left()) r.moveLeft(room.left());
+    }
+    popup->setGeometry(r);
+  }
+  tip_entries();
+}
+
+void NameCombo::tip_entries() {
+  QAbstractItemView* list = view();
+  const QFontMetrics fm(list->font());
+  for (int i = 0; i < count(); ++i) {
+    const QModelIndex index = model()->index(i, modelColumn(), rootModelIndex());
+    const int cell = list->visualRect(index).width();
+    int room = item_text_room(list, cell > 0 ? cell : list->viewport()->width());
+    if (!itemIcon(i).isNull()) room -= list->iconSize().width() + 4;
+    const QString whole = itemText(i);
+    const bool cut = elided_name(whole, fm, room, where_) != one_line(whole);
+    setItemData(i, cut ? name_tip(whole) : QVariant(), Qt::ToolTipRole);
+  }
 }
 
 }  // namespace platform::ui

@@ -16,6 +16,13 @@
 //   name: shortened to the room a menu entry has on its screen (a third
 //   of the screen's width), the whole name as the entry's tool tip, which
 //   the menu shows. A prefix (a number key, "1 ") may go before the name.
+// - NameCombo: a combo box whose entries are names (plain text). Like
+//   NameLabel it never asks for a name's width; the box shows the chosen
+//   name whole where there is room, else shortened with "…" with the whole
+//   name as its tool tip. Its open list is as wide as the box, or as a
+//   menu's room for names when that is more; an entry too long for it is
+//   shortened the same way, the whole name its tool tip. The entries' texts
+//   (itemText, currentText) stay the whole names.
 // - elided_item_text(name, metrics, width, where): the text an item view's
 //   cell or a menu entry shows for a name within `width`; with the whole
 //   name as the item's tool tip (name_tip).
@@ -33,6 +40,7 @@
 // key, markup in a tool tip is shown as it is.
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QString>
 
@@ -104,6 +112,34 @@ class NameLabel : public QLabel {
   QString name_;
   Elide where_;
   int hint_chars_ = 24;
+  bool shortened_ = false;
+};
+
+class NameCombo : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit NameCombo(Elide where = Elide::End, QWidget* parent = nullptr);
+  explicit NameCombo(QWidget* parent) : NameCombo(Elide::End, parent) {}
+
+  // Where names are shortened (in the middle for file names).
+  void setElide(Elide where);
+  Elide elide() const { return where_; }
+  // True while the box shows the chosen name shortened.
+  bool shortened() const { return shortened_; }
+
+  void showPopup() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The chosen name as the box has room for it; sets the tool tip.
+  QString fitted_current();
+  // Each entry's tool tip: the whole name where the open list shortens it.
+  void tip_entries();
+
+  Elide where_;
   bool shortened_ = false;
 };
 

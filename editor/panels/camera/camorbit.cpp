@@ -11,6 +11,7 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/plaintext.h"
+#include "platform/ui/ui.h"
 #include "platform/ui/wraplayout.h"
 #include "render/rwnd/mousetool.h"
 
@@ -25,6 +26,8 @@ CDlgCamObserver::CDlgCamObserver(QWidget* parent) : CChildDlg(parent) {
   m_pick->setObjectName(QStringLiteral("ctl_3520"));
   m_pick->setCheckable(true);
   m_pick->init_with_icon(410, 0);
+  // The centre's name may be of any length: it never widens the page.
+  m_pick->show_names();
   gl->addWidget(m_pick);
   box->addWidget(group);
 
@@ -83,9 +86,17 @@ int CDlgCamObserver::on_picked(IVisItem* picked) {
   ICamObj* cam = campage::selected_camera(m_world);
   // A click on nothing is an empty list: the pick goes on.
   if (!cam || !picked) return 0;
+  if (picked == cam) {
+    // A camera cannot turn around itself: the pick goes on for another
+    // object. The box comes once the click has been handled, not inside
+    // the tool's own handler.
+    platform::ui::post_to_ui([] { platform::ui::message_box("不能选择相机自身作为旋转中心参照物！"); });
+    return 0;
+  }
   cam->ref_obj = picked->get_id();
-  cam->on_driven_data_changed();
-  m_world->cam_scene.add_modify_flag(SCENE_CAM);
+  campage::camera_edited(m_world, cam);
+  // The pick button names the new centre at once.
+  m_world->update_ui(1);
   return 1;
 }
 

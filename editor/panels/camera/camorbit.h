@@ -21,8 +21,10 @@ class CDlgCamObserver : public CChildDlg {
   void update_ui(int flags) override;
 
   // The pick tool's answer to a click: the first picked object becomes the
-  // selected camera's reference. Non-zero when it did, so that the tool
-  // ends after the click (it must not end inside its own handler).
+  // selected camera's reference, the scene is marked changed and the pages
+  // show it. Non-zero when it did, so that the tool ends after the click
+  // (it must not end inside its own handler). The camera itself is refused
+  // with a box and the pick goes on.
   int on_picked(IVisItem* picked);
 
  private:

@@ -210,10 +210,19 @@ ICamObj* CDlgCamera::CreateCameraAtView(int type) {
     platform::ui::message_box("顶视或俯视图模式下，无法创建行走相机。");
     return nullptr;
   }
-  const std::string proposal = lf3common::get_unused_obj_name("Camera", m_world->cam_scene.cams);
-  std::string name;
-  PopDlgStrInput(this, "Camera name", proposal, name);
-  if (name.empty()) return nullptr;
+  // The name offered is one no camera has; a name the user gives that a
+  // camera has is refused with the reason and asked for again, so the
+  // camera gets the very name the user confirmed.
+  std::string name = lf3common::get_unused_obj_name("Camera", m_world->cam_scene.cams);
+  for (;;) {
+    const std::string offered = name;
+    PopDlgStrInput(this, "Camera name", offered, name);
+    if (name.empty()) return nullptr;
+    const auto& cams = m_world->cam_scene.cams;
+    if (std::none_of(cams.begin(), cams.end(), [&name](const CMyComPtr<ICamObj>& c) { return c && c->get_name() == name; }))
+      break;
+    platform::ui::message_box("已有相机名为“" + name + "”，请换一个名称！");
+  }
 
   CMyComPtr<ICamObj> cam = ICamObj::create_simple(m_world, name, looking->cam);
   cam->set_cam_type(m_world->get_device(), type);

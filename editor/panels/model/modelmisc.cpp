@@ -192,13 +192,13 @@ void CDlgModelMisc::update_ui(int) {
   if (!m) return;
   for (const auto& [id, bit] : kFlagChecks)
     if (id != 3343) m_checks[id]->setChecked(m->have_flag(bit) != 0);
-  for (const EventRow& r : kMouseRows) CEventBtn::update_btn_ui(m_buttons[r.event_id], (m->*r.get)());
+  for (const EventRow& r : kMouseRows) CEventBtn::update_btn_ui(m_world, m_buttons[r.event_id], (m->*r.get)());
   const bool on = m->dist_trigger != 0;
   m_checks[3612]->setChecked(on);
   m_radius->set_pos(m->trigger_radius);
   m_radius->setEnabled(on);
   for (const EventRow& r : kTriggerRows) {
-    CEventBtn::update_btn_ui(m_buttons[r.event_id], (m->*r.get)());
+    CEventBtn::update_btn_ui(m_world, m_buttons[r.event_id], (m->*r.get)());
     m_buttons[r.event_id]->setEnabled(on);
     m_buttons[r.clear_id]->setEnabled(on);
   }

@@ -57,6 +57,9 @@ CDlgPanelProp3::CDlgPanelProp3(QWidget* parent) : CChildDlg(parent) {
     const EventRow& r = kRows[i];
     auto* label = platform::ui::plain_label(QString::fromUtf8(r.caption), this);
     CButtonST* ev = button(r.event_id, "None", true);
+    // An event names what it acts on, of any length: the button takes what
+    // the row leaves beside its "X" and "脚本".
+    ev->show_names();
     CButtonST* clear = button(r.clear_id, "X", false);
     clear->setFixedWidth(24);
     grid->addWidget(label, line, 0, 1, 3);
@@ -84,7 +87,7 @@ CDlgPanelProp3::~CDlgPanelProp3() = default;
 void CDlgPanelProp3::update_ui(int) {
   IPanel* panel = panelprop::the_panel(m_world);
   if (!panel) return;
-  for (const EventRow& r : kRows) CEventBtn::update_btn_ui(m_buttons[r.event_id], (panel->*r.event).get());
+  for (const EventRow& r : kRows) CEventBtn::update_btn_ui(m_world, m_buttons[r.event_id], (panel->*r.event).get());
 }
 
 void CDlgPanelProp3::OnPanelEventButton(int id) {

@@ -1,6 +1,7 @@
 // The camera mode's page: the list of cameras, reordering, looking through
 // a camera and picking the camera a view looks through; in the editor, the
-// view after a camera is made or zoomed to still shows the scene around it.
+// view after a camera is made or zoomed to still shows the scene around it,
+// and a new camera's name is one no camera has, or the user is told why not.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -20,11 +21,13 @@
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/strinput.h"
 #include "outside/lfcom/commonworld.h"
+#include "outside/lfcom/menufun.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "outside/lfui/buttonst.h"
@@ -382,6 +385,94 @@ TEST_F(CamViewTest, ZoomingToASelectedCameraKeepsTheSceneAroundIt) {
   const Shown after = shown();
   EXPECT_GT(after.boxes, 200u);
   EXPECT_GT(after.grid, 200u);
+}
+
+// A new scene into which 文件 › 导入物体 brought a scene of the cameras
+// "Camera1" and "Camera2"; the camera mode shown.
+class CamNamesTest : public studiotest::EditorTest {
+ protected:
+  void open() {
+    const std::string scene = (dir.path() / "two.lfd").string();
+    {
+      CBaseWorld maker;
+      for (const char* name : {"Camera1", "Camera2"})
+        maker.cam_scene.cams.push_back(ICamObj::create_simple(&maker, name, CCamera()));
+      ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+    }
+    ASSERT_TRUE(start());
+    hide_splash();
+    lftest::FileDialogScript files;
+    files.accept({scene});
+    QAction* import = menufun::find_command(g_mainframe->GetMainMenuPopup(0), ID_IMPORT_OBJECTS);
+    ASSERT_NE(import, nullptr);
+    import->trigger();
+    ASSERT_EQ(names(), (std::vector<std::string>{"Camera1", "Camera2"}));
+    QTest::mouseClick(g_mainframe->GetMainBar()->GetFuncStrip()->GetButton(PAGE_CAMERA), Qt::LeftButton);
+    page = g_mainframe->findChild<CDlgCamera*>();
+    ASSERT_TRUE(page && page->isVisible());
+  }
+  static std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& c : g_world->cam_scene.cams) out.push_back(c->get_name());
+    return out;
+  }
+  // Answers the name prompt each time it shows, as the user does: notes the
+  // name it offers, types the next name over it and presses OK, or presses
+  // Cancel for an empty one.
+  void answer_prompts(std::vector<std::string> typed) {
+    if (typed.empty()) return;
+    lftest::when_modal(QStringLiteral("str_input"), [this, typed](QDialog* d) {
+      auto* edit = d->findChild<QLineEdit*>(QStringLiteral("ctl_1000"));
+      auto* buttons = d->findChild<QDialogButtonBox*>();
+      ASSERT_TRUE(edit && buttons);
+      offered.push_back(edit->text().toStdString());
+      const std::vector<std::string> rest(typed.begin() + 1, typed.end());
+      answer_prompts(rest);
+      if (typed.front().empty()) {
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        return;
+      }
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, QString::fromStdString(typed.front()));
+      buttons->button(QDialogButtonBox::Ok)->click();
+    });
+  }
+
+  CDlgCamera* page = nullptr;
+  lftest::MessageBoxRecorder boxes;
+  std::vector<std::string> offered;
+};
+
+TEST_F(CamNamesTest, TheNameOfferedIsFreeAndATakenNameIsRefusedWithAWord) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const std::string taken = "已有相机名为“Camera1”，请换一个名称！";
+  const struct {
+    const char* what;
+    int button;
+    std::vector<std::string> typed;  // one per prompt; "" cancels
+    std::vector<std::string> offered;
+    std::vector<std::string> boxes;
+    std::vector<std::string> cameras;  // afterwards
+  } cases[] = {
+      {"飞行相机, the offer taken", 3261, {"Camera3"}, {"Camera3"}, {}, {"Camera1", "Camera2", "Camera3"}},
+      {"绕物旋转相机, a taken name, then another", 3263, {"Camera1", "Orbit"}, {"Camera4", "Camera1"}, {taken},
+       {"Camera1", "Camera2", "Camera3", "Orbit"}},
+      {"飞行相机, a taken name, then Cancel", 3261, {"Camera1", ""}, {"Camera4", "Camera1"}, {taken},
+       {"Camera1", "Camera2", "Camera3", "Orbit"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    offered.clear();
+    boxes.clear();
+    answer_prompts(c.typed);
+    auto* button = page->findChild<CButtonST*>(QStringLiteral("ctl_%1").arg(c.button));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(boxes.texts(), c.boxes);
+    EXPECT_EQ(names(), c.cameras);
+  }
+  EXPECT_EQ(g_world->cam_scene.cams[3]->get_cam_type(), CAM_ORBIT);
 }
 
 }  // namespace

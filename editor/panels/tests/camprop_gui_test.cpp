@@ -1,5 +1,6 @@
 // The camera property host and its pages, driven through their controls on
-// a world of their own.
+// a world of their own; in the editor, the centre of an orbiting camera
+// picked with the pointer in the view.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,14 +8,23 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 
 #include <string>
 #include <vector>
 
 #include "editor/panels/camera/cambasic.h"
 #include "editor/panels/camera/camorbit.h"
+#include "editor/panels/camera/camlist.h"
+#include "editor/panels/camera/campanel.h"
 #include "editor/panels/camera/camprop.h"
+#include "editor/panels/pages/pages.h"
 #include "editor/panels/pages/mtlrollup.h"
+#include "editor/shell/bars/funcstrip.h"
+#include "editor/shell/bars/mainbar.h"
+#include "editor/shell/bars/tabpages.h"
+#include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/tests/studiotest.h"
 #include "outside/lf3d/model.h"
 #include "outside/lfcom/camcontrol.h"
 #include "outside/lfcom/commonworld.h"
@@ -22,7 +32,10 @@
 #include "outside/lfui/iconcombo.h"
 #include "outside/lfui/superedit.h"
 #include "render/rwnd/mousetool.h"
+#include "outside/lfcom/menufun.h"
+#include "testsupport/namefit.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/xkeys.h"
 
 namespace {
 
@@ -275,10 +288,112 @@ TEST_F(CamPropTest, ReferenceObjectIsPickedInTheView) {
   EXPECT_TRUE(cam->ref_obj == model->get_id());
   // The tool ends once its click has been handled, not inside it.
   EXPECT_EQ(world.get_mt(), tool);
-  ASSERT_TRUE(lftest::wait_until([&] { return world.get_mt() != tool; }));
+  // Told by its name: the tool that follows may take the freed tool's place
+  // in memory.
+  ASSERT_TRUE(lftest::wait_until([&] {
+    const CMouseTool* now = world.get_mt();
+    return now && now->get_name() != CDlgCamObserver::kPickToolName;
+  }));
   host->update_ui(1);
   EXPECT_EQ(pick->text(), "tower");
   EXPECT_EQ(pick->GetCheck(), 0);
+}
+
+// The editor on a scene of the model "tower" and the orbiting camera
+// "Orbit", both in view, the camera's 旋转参数 in front: Orbit chosen in
+// the camera mode's list, then the properties tab clicked.
+class CentrePickTest : public studiotest::EditorTest {
+ protected:
+  void open() {
+    std::string why;
+    if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+    const std::string scene = (dir.path() / "orbit.lfd").string();
+    {
+      CBaseWorld maker;
+      studiotest::add_box(maker, "tower", VEC(20, 20, 20), VEC(60, 20, 0));
+      CCamera c;
+      c.set_view_params(VEC(-60, 20, 0), VEC(60, 20, 0), VEC(0, 1, 0));
+      auto orbit = ICamObj::create_simple(&maker, "Orbit", c);
+      orbit->set_cam_type(nullptr, CAM_ORBIT);
+      maker.cam_scene.cams.push_back(orbit);
+      ASSERT_EQ(maker.save_project(scene, nullptr), 1);
+    }
+    ASSERT_TRUE(start({scene}));
+    hide_splash();
+    CMainBar* bar = g_mainframe->GetMainBar();
+    QTest::mouseClick(bar->GetFuncStrip()->GetButton(PAGE_CAMERA), Qt::LeftButton);
+    auto* cameras = g_mainframe->findChild<CDlgCamera*>();
+    ASSERT_TRUE(cameras && cameras->isVisible());
+    ASSERT_NO_FATAL_FAILURE(click_row(cameras->GetList(), 0));
+    orbit = g_world->cam_scene.cams[0].get();
+    ASSERT_EQ(g_world->selection.get_list(), std::vector<IVisItem*>{orbit});
+    CMyTabCtrl* tabs = bar->GetTabCtrl();
+    const int index = CPageSwitcher::IndexOf(tabs->GetPageList().GetPages(), TAB_PROP);
+    ASSERT_GE(index, 0);
+    QTest::mouseClick(tabs->GetTabBar(), Qt::LeftButton, Qt::NoModifier, tabs->GetTabBar()->tabRect(index).center());
+    ASSERT_TRUE(studiotest::spin_until([&]() {
+      for (CDlgCamObserver* p : g_mainframe->findChildren<CDlgCamObserver*>())
+        if (p->isVisible()) page = p;
+      return page != nullptr;
+    }));
+    pick = page->findChild<CButtonST*>(QStringLiteral("ctl_3520"));
+    ASSERT_NE(pick, nullptr);
+    ASSERT_EQ(pick->text().toStdString(), "None");
+    vp = g_world->get_active_view();
+    ASSERT_NE(vp, nullptr);
+    for (CChildView* v : g_mainframe->GetViews())
+      if (v->get_view() == vp) view = v;
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(g_world->is_project_need_save(), 0);
+  }
+
+  // The pointer's click on the X server where the view shows the point.
+  void click_in_view(const VEC& point) {
+    VEC at;
+    ASSERT_TRUE(vp->proj_3dpos_to_screen(point, at, MAT::get_identity()));
+    QWindow* w = view->get_present_window();
+    ASSERT_TRUE(lftest::move_pointer(w->winId(), static_cast<int>(at.x), static_cast<int>(at.y)));
+    ASSERT_TRUE(lftest::click_pointer(1));
+  }
+
+  lftest::MessageBoxRecorder boxes;
+  ICamObj* orbit = nullptr;
+  CDlgCamObserver* page = nullptr;
+  CButtonST* pick = nullptr;
+  CVport* vp = nullptr;
+  CChildView* view = nullptr;
+};
+
+TEST_F(CentrePickTest, TheButtonNamesThePickedCentreAtOnceAndTheCameraItselfIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  // The camera itself, clicked in the view: refused with a word, nothing
+  // changed; the pick goes on.
+  QTest::mouseClick(pick, Qt::LeftButton);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return pick->GetCheck() == 1; })) << "the pick did not start";
+  ASSERT_NO_FATAL_FAILURE(click_in_view(orbit->cam.get_eye_pos()));
+  ASSERT_TRUE(studiotest::spin_until([&]() { return boxes.count() > 0; })) << "no word of the refusal";
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"不能选择相机自身作为旋转中心参照物！"});
+  EXPECT_TRUE(orbit->ref_obj.is_zero());
+  EXPECT_EQ(pick->text().toStdString(), "None");
+  EXPECT_EQ(pick->GetCheck(), 1);
+  EXPECT_EQ(g_world->is_project_need_save(), 0);
+
+  // The tower: the button names it at once, and springs back as the pick
+  // ends; the scene is changed.
+  ASSERT_NO_FATAL_FAILURE(click_in_view(VEC(60, 20, 0)));
+  ASSERT_TRUE(studiotest::spin_until([&]() { return pick->text() == QStringLiteral("tower"); }))
+      << pick->text().toStdString();
+  EXPECT_EQ(orbit->ref_obj, g_world->model_scene.models[0]->get_id());
+  EXPECT_TRUE(studiotest::spin_until([&]() { return pick->GetCheck() == 0; })) << "the button stays pressed";
+  EXPECT_TRUE(lftest::shows_name(pick, QStringLiteral("tower")));
+
+  // Closing asks whether to save it.
+  boxes.clear();
+  boxes.answer(platform::ui::Answer::No);
+  QAction* exit = menufun::find_command(g_mainframe->GetMainMenuPopup(0), ID_APP_EXIT);
+  ASSERT_NE(exit, nullptr);
+  exit->trigger();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"是否保存当前工程?"});
 }
 
 }  // namespace

@@ -202,14 +202,9 @@ TEST_F(TexDlgTest, ListsAndCountsOnlyEnabledUnflaggedFiles) {
     EXPECT_EQ(list->get_report_column_text(1, c), row1[std::size_t(c)]) << c;
   }
   std::vector<std::string> titles;
-  std::vector<int> widths;
-  for (int c = 0; c < list->get_report_column_count(); ++c) {
-    titles.push_back(list->get_report_column_title(c));
-    widths.push_back(list->get_report_column_width(c));
-  }
+  for (int c = 0; c < list->get_report_column_count(); ++c) titles.push_back(list->get_report_column_title(c));
   EXPECT_EQ(titles, (std::vector<std::string>{"文件名", "文件大小", "原始尺寸", "内存尺寸", "内存格式", "Mipmap",
                                               "内存占用"}));
-  EXPECT_EQ(widths, (std::vector<int>{256, 80, 80, 80, 80, 80, 128}));
 }
 
 TEST_F(TexDlgTest, ListIsSortedByFileNameWithoutRegardToCase) {

@@ -1,24 +1,37 @@
 #include "editor/panels/texture/texfilelist.h"
 
+#include <QEvent>
+
+#include <algorithm>
+
 namespace {
 
-struct Column {
-  const char* title;
-  int width;
-};
-constexpr Column kColumnDefs[CTexFileListCtrl::kColumns] = {
-    {"文件名", 256}, {"文件大小", 80}, {"原始尺寸", 80}, {"内存尺寸", 80},
-    {"内存格式", 80}, {"Mipmap", 80},  {"内存占用", 128},
+constexpr const char* kTitles[CTexFileListCtrl::kColumns] = {
+    "文件名", "文件大小", "原始尺寸", "内存尺寸", "内存格式", "Mipmap", "内存占用",
 };
 
 }  // namespace
 
 std::string CTexFileListCtrl::get_report_column_title(int column) const {
-  return column >= 0 && column < kColumns ? kColumnDefs[column].title : "";
+  return column >= 0 && column < kColumns ? kTitles[column] : "";
 }
 
 int CTexFileListCtrl::get_report_column_width(int column) const {
-  return column >= 0 && column < kColumns ? kColumnDefs[column].width : 0;
+  return column > 0 && column < kColumns ? m_widths[std::size_t(column)] : 0;
+}
+
+void CTexFileListCtrl::fit_columns(int row) {
+  for (int c = 1; c < kColumns; ++c) {
+    int& width = m_widths[std::size_t(c)];
+    width = row < 0 ? report_text_width(c) : std::max(width, report_text_width(c, row, row));
+  }
+  apply_column_widths();
+}
+
+void CTexFileListCtrl::changeEvent(QEvent* e) {
+  CImageListCtrl::changeEvent(e);
+  // Texts take another width in another font.
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) fit_columns();
 }
 
 std::string CTexFileListCtrl::get_report_column_text(int index, int column) const {

@@ -150,6 +150,7 @@ void CDlgTexFileMan::FillList() {
 
 void CDlgTexFileMan::FillAllRows() {
   for (int i = 0; i < m_list->get_item_count(); ++i) FillRow(i);
+  m_list->fit_columns();
 }
 
 void CDlgTexFileMan::FillRow(int index) {
@@ -205,6 +206,7 @@ void CDlgTexFileMan::OnView() {
   PopImageViewer(m_list->get_filename(index), -1);
   // The viewer's format page may have changed the texture.
   FillRow(index);
+  m_list->fit_columns(index);
   ShowTotals();
 }
 

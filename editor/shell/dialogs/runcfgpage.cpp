@@ -151,7 +151,7 @@ void CDlgRunCfg::Refresh() {
     cam = obj ? obj->get_name() : "Error!";
   }
   m_cam->setText(platform::ui::plain_caption(qs(cam)));
-  CEventBtn::update_btn_ui(m_event_btn, m_cfg.get_startup_event());
+  CEventBtn::update_btn_ui(m_world, m_event_btn, m_cfg.get_startup_event());
   m_refreshing = false;
 }
 

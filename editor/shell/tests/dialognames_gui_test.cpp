@@ -5,7 +5,10 @@
 // the sun editor with that picture chosen for the sun and a flare, the
 // project settings with that camera as the initial camera, the model
 // page's 其它 with that model as the trigger object and an event quoting
-// the name, and the group editor's tree. Each window stays within the
+// the name, the event choice 选择事件 of its click offering that camera,
+// model and a sound file of that name as targets (the box and its open
+// list) and the click's button then naming the camera, and the group
+// editor's tree. Each window stays within the
 // screen and asks for no more than it; the name is shown whole or
 // shortened with "…", the whole name in its tool tip, which a real hover
 // shows within the screen; the buttons beside the name stay in reach.
@@ -17,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QScrollArea>
 #include <QApplication>
 #include <QGuiApplication>
@@ -54,11 +60,13 @@
 #include "editor/shell/tests/studiotest.h"
 #include "outside/lf3d/event.h"
 #include "outside/lf3d/groupitem.h"
+#include "outside/lf3d/music.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lfcom/menufun.h"
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/reportlist.h"
 #include "testsupport/namefit.h"
+#include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -178,6 +186,7 @@ class DialogNames : public studiotest::EditorTest, public testing::WithParamInte
     studiotest::EditorTest::SetUp();
     name = name_kinds()[static_cast<std::size_t>(GetParam())].name;
     picture_name = file_part(name) + QStringLiteral(".png");
+    sound_name = file_part(name) + QStringLiteral(".wav");
     picture = (dir.path() / picture_name.toStdString()).string();
     QImage img(16, 16, QImage::Format_RGB32);
     img.fill(qRgb(250, 200, 40));
@@ -194,6 +203,10 @@ class DialogNames : public studiotest::EditorTest, public testing::WithParamInte
       box->dist_trigger = 1;
       box->trigger_objs = {named->get_id()};
       box->set_event1(IBaseEvent::create_event(EVT_OPEN_URL, CGuid(), n));
+      // A sound of the scene, which the mouse entering the box plays.
+      CMyComPtr<IMusic> sound = IMusic::create_music(lftest::write_wav(dir.path() / sound_name.toStdString(), 800));
+      w.music_man.add_music(sound);
+      box->set_enter_event(IBaseEvent::create_event(EVT_PLAY_MUSIC, sound->get_id(), ""));
       CCamera c;
       c.set_view_params(VEC(0, 40, -150), VEC(0, 0, 0), VEC(0, 1, 0));
       CMyComPtr<ICamObj> cam = ICamObj::create_simple(&w, n, c);
@@ -219,7 +232,7 @@ class DialogNames : public studiotest::EditorTest, public testing::WithParamInte
     ADD_FAILURE() << "no menu entry runs command " << id;
   }
 
-  QString name, picture_name;
+  QString name, picture_name, sound_name;
   std::string picture;
   CMainFrame* frame = nullptr;
   lftest::MessageBoxRecorder boxes;
@@ -271,9 +284,9 @@ void project_settings(DialogNames& t, const QString& name) {
   EXPECT_TRUE(seen);
 }
 
-// The model page's 其它 of "box01", whose trigger object is the long-named
-// model and whose click opens an address of that name.
-void model_misc(DialogNames& t, const QString& name) {
+// The model page's 其它 of "box01", chosen as a user chooses it: the model
+// mode's list, the properties tab, the page's tab.
+void show_model_misc(DialogNames& t, CDlgModelMisc** shown) {
   ASSERT_NO_FATAL_FAILURE(t.choose_mode(PAGE_MODEL));
   auto* models = t.frame->findChild<CModelReportList*>(QStringLiteral("ctl_3251"));
   ASSERT_NE(models, nullptr);
@@ -299,6 +312,14 @@ void model_misc(DialogNames& t, const QString& name) {
   auto* page = g_model_prop_page->findChild<CDlgModelMisc*>();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(studiotest::spin_until([page]() { return page->isVisible(); }));
+  *shown = page;
+}
+
+// 其它 of "box01", whose trigger object is the long-named model and whose
+// click opens an address of that name.
+void model_misc(DialogNames& t, const QString& name) {
+  CDlgModelMisc* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(show_model_misc(t, &page));
   auto* area = page->findChild<QScrollArea*>();
   ASSERT_NE(area, nullptr);
   auto* objects = ctl<QAbstractButton>(page, 3611);
@@ -318,6 +339,75 @@ void model_misc(DialogNames& t, const QString& name) {
   scroll_to(objects, area);
   EXPECT_TRUE(lftest::shows_name(objects, name));
   expect_tip(objects, name);
+}
+
+// The entry of the event type chosen in 选择事件's 类型 with the keyboard.
+void choose_event_type(QComboBox* type, int event_type) {
+  type->setFocus();
+  QTest::keyClick(type, Qt::Key_Home);
+  for (int i = 0; i < type->count() && type->currentData().toInt() != event_type; ++i)
+    QTest::keyClick(type, Qt::Key_Down);
+  ASSERT_EQ(type->currentData().toInt(), event_type);
+}
+
+// 目标 shows the long name whole or shortened with "…" and its whole name
+// at hand (a real hover), in the box and, opened with the pointer, in its
+// list; the dialog asks for no name's width.
+void expect_target(QDialog* dlg, QComboBox* target, const QString& name) {
+  expect_fits(dlg, name, target->fontMetrics());
+  EXPECT_TRUE(lftest::shows_name(target, name));
+  expect_tip(target, name);
+  const QPoint at = target->mapTo(dlg, target->rect().center());
+  ASSERT_TRUE(lftest::move_pointer(dlg->winId(), at.x(), at.y()) && lftest::click_pointer(1));
+  QAbstractItemView* list = target->view();
+  ASSERT_TRUE(lftest::wait_until([list]() { return list->isVisible(); })) << "the list did not open";
+  const QModelIndex entry = list->model()->index(target->findText(name), 0);
+  ASSERT_TRUE(entry.isValid());
+  const QRect room = list->window()->screen()->availableGeometry();
+  EXPECT_TRUE(room.contains(list->window()->frameGeometry())) << "the list passes the screen's edge";
+  EXPECT_TRUE(lftest::shows_name(list, entry, name));
+  expect_tip(list->viewport(), name, list->visualRect(entry).center());
+  QTest::keyClick(list, Qt::Key_Escape);
+  ASSERT_TRUE(lftest::wait_until([list]() { return !list->isVisible(); }));
+}
+
+// 选择事件 of the click of "box01" on 其它: the long-named camera, model and
+// sound as 目标 of 切换相机, 显示物体 and 播放音乐; the camera chosen, the
+// click's button names it, in its tip as well.
+void event_choice(DialogNames& t, const QString& name, const QString& sound) {
+  CDlgModelMisc* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(show_model_misc(t, &page));
+  auto* click = ctl<QAbstractButton>(page, 3602);
+  ASSERT_NE(click, nullptr);
+  scroll_to(click, page->findChild<QScrollArea*>());
+  bool seen = false;
+  lftest::when_modal<QDialog>([&](QDialog* dlg) {
+    seen = true;
+    auto* type = dlg->findChild<QComboBox*>(QStringLiteral("ctl_type"));
+    auto* target = dlg->findChild<QComboBox*>(QStringLiteral("ctl_target"));
+    ASSERT_TRUE(type && target);
+    const struct {
+      const char* kind;
+      int type;
+      QString target;
+    } kinds[] = {{"显示物体", EVT_SHOW_OBJ, name}, {"播放音乐", EVT_PLAY_MUSIC, sound}, {"切换相机", EVT_SWITCH_CAM, name}};
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(k.kind);
+      ASSERT_NO_FATAL_FAILURE(choose_event_type(type, k.type));
+      target->setFocus();
+      for (int i = 0; i < target->count() && target->currentText() != k.target; ++i)
+        QTest::keyClick(target, Qt::Key_Down);
+      ASSERT_EQ(target->currentText().toStdString(), k.target.toStdString());
+      expect_target(dlg, target, k.target);
+    }
+    dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  QTest::mouseClick(click, Qt::LeftButton);
+  ASSERT_TRUE(seen);
+  const QString caption = QStringLiteral("切换相机 ") + name;
+  ASSERT_TRUE(studiotest::spin_until([&]() { return click->text() == caption; })) << click->text().toStdString();
+  EXPECT_TRUE(lftest::shows_name(click, caption));
+  expect_tip(click, caption);
 }
 
 // 物体编组 with the long-named group opened: it and its members.
@@ -346,6 +436,7 @@ TEST_P(DialogNames, EveryPlaceShowsTheNameWithinTheScreen) {
     std::function<void()> visit;
   } places[] = {
       {"其它", [this]() { model_misc(*this, name); }},
+      {"选择事件", [this]() { event_choice(*this, name, sound_name); }},
       {"太阳光晕编辑器", [this]() { sun_editor(*this, picture_name, picture); }},
       {"项目设置", [this]() { project_settings(*this, name); }},
       {"物体编组", [this]() { group_tree(*this, name); }},

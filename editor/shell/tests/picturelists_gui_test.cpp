@@ -7,7 +7,8 @@
 // whole or shortened with "…" with the whole name at hand, every thumbnail
 // stands in view in its cell (its pixels), no window is wider than the
 // screen, the tree's folder names can be read, and the browser's buttons
-// stay inside it wherever its splitter is dragged. The table runs at the
+// stay inside it wherever its splitter is dragged; the texture manager's
+// details show every title and number of theirs whole. The table runs at the
 // usual font and again at 168 DPI on a 1280 x 1024 screen (a second entry
 // of ctest).
 #include <gtest/gtest.h>
@@ -483,6 +484,55 @@ TEST_F(PictureListsTest, TextureManagerShowsEveryNameAndPicture) {
         SCOPED_TRACE("report rows");
         in_report_mode(dlg->GetList(), dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_3232")),
                        [&] { check_report(dlg->GetList(), 1, ".bmp"); });
+      }));
+}
+
+// The title of the header's section, drawn whole within the section.
+::testing::AssertionResult shows_title(QHeaderView* header, int section) {
+  const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
+  const int left = header->sectionViewportPosition(section);
+  const QRectF room(left, 0, header->sectionSize(section), header->height());
+  QString drawn;
+  for (const lftest::DrawnRun& r : lftest::drawn_runs(header->viewport())) {
+    if (!room.contains(r.box.center())) continue;
+    drawn += r.text;
+    if (r.ink.left() < room.left() - 0.5 || r.ink.right() > room.right() + 0.5)
+      return ::testing::AssertionFailure() << "\"" << r.text.toStdString() << "\" reaches past its section";
+  }
+  if (drawn.trimmed() != title)
+    return ::testing::AssertionFailure() << "the section shows \"" << drawn.toStdString() << "\", not \""
+                                         << title.toStdString() << "\"";
+  return ::testing::AssertionSuccess();
+}
+
+// 详细资料 of the texture manager widened to 1270 pixels: every title and
+// every number of the columns after the name is drawn whole in view.
+TEST_F(PictureListsTest, TextureManagerDetailsShowEveryColumnWhole) {
+  ASSERT_TRUE(in_modal<CDlgTexFileMan>(
+      [] { choose_from_menu_bar(QStringLiteral("贴图"), QStringLiteral("贴图管理器")); },
+      [&](CDlgTexFileMan* dlg) {
+        ASSERT_TRUE(lftest::wait_for_server_size(dlg));
+        ASSERT_TRUE(lftest::resize_window(dlg->winId(), 1270, dlg->height()));
+        ASSERT_TRUE(lftest::wait_until([dlg]() { return dlg->width() == 1270; })) << dlg->width();
+        CTexFileListCtrl* list = dlg->GetList();
+        in_report_mode(list, dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_3232")), [&] {
+          auto* view = qobject_cast<QTreeView*>(list->current_view());
+          ASSERT_NE(view, nullptr);
+          QHeaderView* header = view->header();
+          ASSERT_EQ(list->get_item_count(), static_cast<int>(names().size()));
+          for (int c = 1; c < CTexFileListCtrl::kColumns; ++c) {
+            SCOPED_TRACE("column " + list->get_report_column_title(c));
+            EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), view->viewport()->width())
+                << "out of view";
+            EXPECT_TRUE(shows_title(header, c));
+            for (int row = 0; row < list->get_item_count(); ++row) {
+              const QString cell = QString::fromStdString(list->get_report_column_text(row, c));
+              ASSERT_FALSE(cell.isEmpty()) << row;
+              // Whole: a cell of these columns has no tip to hold what it leaves out.
+              EXPECT_TRUE(lftest::shows_name(view, view->model()->index(row, c), cell)) << row;
+            }
+          }
+        });
       }));
 }
 

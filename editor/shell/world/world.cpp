@@ -57,6 +57,9 @@ void CWorld::on_mt_changed(CMouseTool* mt) {
   // No view keeps the cursor of a tool that is gone.
   for (CVport* v : shown_views)
     if (v && v->get_wnd()) v->get_wnd()->update_cursor();
+  // Buttons that start a tool show it pressed while it is the world's, also
+  // when a tool ends by itself (a pick tool after its pick).
+  post_ui_refresh(1);
   CMtBar* bar = g_mainframe ? g_mainframe->GetMtBar() : nullptr;
   if (!bar) return;
   if (mt && mt->get_dlg()) {

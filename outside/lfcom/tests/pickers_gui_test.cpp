@@ -26,6 +26,8 @@
 #include "outside/lfcom/eventbtn.h"
 #include "outside/lfcom/modellist.h"
 #include "outside/lfcom/selobjs.h"
+#include "outside/lfui/buttonst.h"
+#include "testsupport/namefit.h"
 #include "testsupport/sounds.h"
 #include "testsupport/testsupport.h"
 
@@ -85,13 +87,50 @@ TEST(ModelReportList, ClicksSelectDoubleClicksFrameAndRightClicksPopTheMenu) {
 
 TEST(EventButtons, ShowTheEventAndAskTheHandler) {
   QPushButton btn;
-  CEventBtn::update_btn_ui(&btn, nullptr);
+  CEventBtn::update_btn_ui(nullptr, &btn, nullptr);
   EXPECT_EQ(btn.text().toStdString(), "None");
   auto ev = IBaseEvent::create_event(EVT_OPEN_URL, CGuid(), "http://x");
-  CEventBtn::update_btn_ui(&btn, ev.get());
+  CEventBtn::update_btn_ui(nullptr, &btn, ev.get());
   EXPECT_EQ(btn.text().toStdString(), ev->get_desc());
 
   CBaseWorld world;
+  lftest::TempDir dir;
+  auto cam = ICamObj::create_simple(&world, "Camera2", CCamera());
+  world.cam_scene.cams.push_back(cam);
+  auto ball = IModel::create_empty(&world, "ball");
+  world.model_scene.models.push_back(ball);
+  auto song = IMusic::create_music(lftest::write_wav(dir.path() / "snd" / "song.wav", 800));
+  world.music_man.add_music(song);
+  // An event that acts on something names it, on the button and in its tip
+  // (also where the button shows it whole); one that acts on nothing, or on
+  // something gone, has no tip of its own.
+  const struct {
+    int type;
+    CGuid target;
+    const char* text;
+    const char* tip;
+  } cases[] = {
+      {EVT_SWITCH_CAM, cam->get_id(), "切换相机 Camera2", "切换相机 Camera2"},
+      {EVT_HIDE_OBJ, ball->get_id(), "隐藏物体 ball", "隐藏物体 ball"},
+      {EVT_PLAY_MUSIC, song->get_id(), "播放音乐 song.wav", "播放音乐 song.wav"},
+      {EVT_SHOW_OBJ, CGuid::s_gen_new(), "显示物体", ""},
+      {EVT_OPEN_URL, CGuid(), "打开网址 http://x", ""},
+  };
+  for (const auto& c : cases) {
+    auto e = IBaseEvent::create_event(c.type, c.target, c.type == EVT_OPEN_URL ? "http://x" : "");
+    for (bool names : {false, true}) {
+      // A plain button, and the family's button showing names whole.
+      CButtonST st;
+      QAbstractButton* b = names ? static_cast<QAbstractButton*>(&st) : &btn;
+      if (names) {
+        st.show_names();
+        st.resize(2000, 30);
+      }
+      CEventBtn::update_btn_ui(&world, b, e.get());
+      EXPECT_EQ(b->text().toStdString(), c.text);
+      EXPECT_EQ(lftest::tip_text(b->toolTip()).toStdString(), c.tip) << c.text << (names ? " (names)" : "");
+    }
+  }
   IBaseEvent* asked_with = nullptr;
   auto old = CEventBtn::set_handler([&](CBaseWorld* w, QWidget*, IBaseEvent* cur, CMyComPtr<IBaseEvent>& out) {
     EXPECT_EQ(w, &world);
