@@ -55,11 +55,12 @@ CPakNode* section(CPakNode* root, const char* name, bool& bad) {
   return n && n->get_node_type() == NODE_DIR ? n : nullptr;
 }
 
-// The target a save to path stands for: a temporary name "<stem>-temp-<n>.lfd"
-// (how the editor's safe save names its file) stands for "<stem>.lfd" in the
-// same folder; any other path for itself.
-std::string save_target(const std::string& path) {
+// The target a save to path stands for: the file the options name, else a
+// temporary name "<stem>-temp-<n>.lfd" (how the editor's safe save names its
+// file) stands for "<stem>.lfd" in the same folder; any other path for itself.
+std::string save_target(const std::string& path, const CSaveOpt* opt) {
   namespace fs = std::filesystem;
+  if (opt && !opt->saved_for.empty()) return fs::path(opt->saved_for).lexically_normal().string();
   const fs::path p(path);
   static const std::regex temp_name("^(.+)-temp--?[0-9]+\\.lfd$", std::regex::icase);
   std::smatch m;
@@ -443,7 +444,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   CSaveOpt* const given = opt;
   if (!opt || opt->tex_path.empty()) {
     if (opt) own_opt = *opt;
-    own_opt.tex_path = appinfo::get_lfd_texture_path(save_target(path));
+    own_opt.tex_path = appinfo::get_lfd_texture_path(save_target(path, given));
     opt = &own_opt;
   }
   // What the textures did belongs to the caller's save.
@@ -553,7 +554,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   // A texture that could not be kept beside the scene would be missing the
   // next time the file is opened.
   if (opt->placer.failures().size() > failures_before) {
-    reason = keep_failure(opt->placer.failures()[failures_before], save_target(path), kinds);
+    reason = keep_failure(opt->placer.failures()[failures_before], save_target(path, opt), kinds);
     m_save_error = opt->placer.failures()[failures_before].error;
     return 0;
   }
@@ -574,7 +575,7 @@ int CBaseWorld::save_project(const std::string& path, CSaveOpt* opt) {
     return 0;
   }
   if (!selected_only) {
-    const std::string target = normal_path(save_target(path));
+    const std::string target = normal_path(save_target(path, opt));
     if (!m_project_file.empty() && target == normal_path(m_project_file)) {
       mark_saved();
     } else {
