@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <set>
@@ -242,6 +243,10 @@ class CBaseWorld {
   int is_project_need_save();
   // Marks the project changed outside the scenes' own flags.
   void set_modified() { m_modified = 1; }
+  // A file the open scene names that cannot be read (its ".ini" side file)
+  // is said in the world's log, which the editor shows in its info bar; a
+  // program without such a bar hands the same lines on here.
+  void set_report_sink(std::function<void(const std::string&)> sink) { m_report_sink = std::move(sink); }
 
   // ---- items ----
   // The visible item of the identifier and class (-1 any), null when none.
@@ -489,6 +494,7 @@ class CBaseWorld {
   std::vector<int> m_pending_flags;
   bool m_pending_valid = false;
   int m_save_error = 0;
+  std::function<void(const std::string&)> m_report_sink;
   CStartupInfo m_startup;
   // The views whose last frame showed something that moves by itself (a
   // flickering sun): the timer draws them again and they say again whether

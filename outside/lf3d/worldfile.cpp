@@ -686,7 +686,16 @@ void CBaseWorld::read_side_files(const std::string& path) {
   std::string file = filefun::follow_links(path);
   if (file.empty()) file = path;
   const std::string ini = std::filesystem::path(file).replace_extension(".ini").string();
-  if (!filefun::file_exist(ini)) return;
+  // Through the one reader: a side file that is a named pipe, a folder or a
+  // device is never waited on, and is said; a scene without one keeps the
+  // views as they are.
+  if (const int err = platform::userfile::check(ini)) {
+    if (err == ENOENT || err == ENOTDIR) return;
+    const std::string line = "场景附属文件读取失败: " + ini + ", " + platform::userfile::reason(err) + "!";
+    if (core && core->log) core->log->add_log(log_warning, line.c_str());
+    if (m_report_sink) m_report_sink(line);
+    return;
+  }
   for (int i = 0; i < CLayout::kViews; ++i) {
     const std::string sec = "view" + std::to_string(i);
     const int position = inifile::get_int_setting(ini, sec, "position", -1);

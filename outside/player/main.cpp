@@ -170,6 +170,12 @@ class CPlayerKeys : public QObject {
   QTimer m_frames;
 };
 
+// A line of what the player could not do or read, for whoever started it.
+void say_on_stderr(const std::string& text) {
+  std::fprintf(stderr, "LFD-Player: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 // With nobody to answer (a picture run), a message box would wait forever:
 // its text goes to stderr instead and the player ends with 1 at once.
 [[noreturn]] platform::ui::Answer report_and_end(const platform::ui::MessageBoxRequest& r) {
@@ -218,6 +224,9 @@ int main(int argc, char** argv) {
   // configuration has sized the window) and are built before the first frame.
   CTexFileMan* textures = world->core ? world->core->tex_man : nullptr;
   if (textures) textures->set_defer_loading(true);
+  // The player has no info bar: a file the scene names that it cannot read
+  // is said on standard error, in the line the editor's info bar shows.
+  world->set_report_sink(say_on_stderr);
   const std::uint64_t boxes_before = platform::ui::boxes_shown();
   if (!world->open_project(opt.scene)) {
     // The scene file's reader says in a box of its own why a file is no
@@ -264,10 +273,7 @@ int main(int argc, char** argv) {
   // The player has no info bar: what the run could not do (an address it
   // refused, a sound that cannot play) goes to standard error, the same
   // line the editor's preview shows.
-  run->set_report_sink([](const std::string& text) {
-    std::fprintf(stderr, "LFD-Player: %s\n", text.c_str());
-    std::fflush(stderr);
-  });
+  run->set_report_sink(say_on_stderr);
   world->create_proper_mt_from_active_view();
   run->start();
   CBaseWorld* w = world.get();

@@ -24,6 +24,7 @@
 #include "platform/clock/clock.h"
 #include "platform/folders/besidename.h"
 #include "platform/ui/ui.h"
+#include "platform/userfile/userfile.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
 
@@ -462,6 +463,16 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
       failure.value = ENAMETOOLONG;
       return report.fail("Save Failed! ", " (" + name + ": 文件名超过系统允许的 " +
                                               std::to_string(platform::folders::kMaxNameBytes) + " 字节)");
+    }
+  }
+  // A side file of the scene's name that is no file (a folder, a named pipe,
+  // a device) is not replaced: said in the reader's words.
+  for (int p = kIni; p < kParts; ++p) {
+    const int err = platform::userfile::check(dst[p]);
+    if (err == EISDIR || platform::userfile::is_refusal(err)) {
+      failure.value = err;
+      return report.fail("Save Failed! ",
+                         " (" + filefun::get_pure_filename(dst[p], 1) + ": " + platform::userfile::reason(err) + ")");
     }
   }
   for (int p = 0; p < kParts; ++p)

@@ -13,9 +13,11 @@
 // save is refused with the system's reason, whoever runs the editor. A
 // scene whose name leaves no room for a side file's extension within the 255
 // bytes of a file name is refused before anything is written, naming that
-// side file. While a save runs it holds advisory locks on the files it
-// made, so the next save of the scene removes what a killed save left
-// behind (see SafeSaveProject).
+// side file. Nor is a side file that is no file (a folder, a named pipe, a
+// device) replaced: refused in the words of the one reader of users' files.
+// While a save runs it holds advisory locks on the files it made, so the
+// next save of the scene removes what a killed save left behind (see
+// SafeSaveProject).
 #pragma once
 
 #include <cstdint>
