@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,7 +26,7 @@
 #include "render/saveopt/saveopt.h"
 #include "editor/shell/tests/taggedscene.h"
 #include "testsupport/limitnames.h"
-#include "testsupport/namedpipe.h"
+#include "testsupport/notafile.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -457,30 +456,22 @@ TEST_F(SafeSaveTest, ASceneWhoseSideFileCannotHaveItsNameIsNotSaved) {
 // a device. The save replaces none of them and says why in the reader's
 // words, before it writes anything; a pipe is never waited on.
 TEST_F(SafeSaveTest, ASideFileThatIsNoFileIsNotReplaced) {
+  using lftest::NotAFile;
   const struct {
     const char* side;
-    const char* kind;
+    NotAFile::Kind kind;
     const char* why;
   } cases[] = {
-      {"b.ini", "folder", "是文件夹, 不是文件"},
-      {"b.ini", "pipe", "是命名管道, 不是普通文件, 无法读取"},
-      {"b.ini", "device", "是设备, 不是普通文件, 无法读取"},
-      {"b.script", "folder", "是文件夹, 不是文件"},
-      {"b.script", "pipe", "是命名管道, 不是普通文件, 无法读取"},
+      {"b.ini", NotAFile::folder, "是文件夹, 不是文件"},
+      {"b.ini", NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
+      {"b.ini", NotAFile::device, "是设备, 不是普通文件, 无法读取"},
+      {"b.script", NotAFile::folder, "是文件夹, 不是文件"},
+      {"b.script", NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.side) + " " + c.kind);
+    SCOPED_TRACE(std::string(c.side) + " " + NotAFile::name(c.kind));
     write_old_scene();
-    const fs::path side = folder / c.side;
-    fs::remove(side);
-    std::optional<lftest::NamedPipe> pipe;
-    if (std::string(c.kind) == "folder") {
-      fs::create_directories(side / "inside");
-    } else if (std::string(c.kind) == "pipe") {
-      pipe.emplace(side);
-    } else {
-      fs::create_symlink("/dev/null", side);
-    }
+    NotAFile side(folder / c.side, c.kind);
     const auto before = snapshot(folder);
     RecordingWorld w;
     fill_scene(w, "new");
@@ -489,12 +480,7 @@ TEST_F(SafeSaveTest, ASideFileThatIsNoFileIsNotReplaced) {
     EXPECT_TRUE(w.saved_to.empty());
     EXPECT_EQ(snapshot(folder), before);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save Failed! " + target + " (" + c.side + ": " + c.why + ")"});
-    if (pipe) {
-      EXPECT_FALSE(pipe->waited()) << "the save waited on the named pipe";
-    }
-    pipe.reset();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    EXPECT_FALSE(side.waited()) << "the save waited on the named pipe";
   }
 }
 

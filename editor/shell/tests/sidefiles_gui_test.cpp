@@ -8,7 +8,6 @@
 #include <X11/keysym.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@
 #include "editor/shell/tests/taggedscene.h"
 #include "outside/lfui/reportlist.h"
 #include "render/core/core.h"
-#include "testsupport/namedpipe.h"
+#include "testsupport/notafile.h"
 
 namespace {
 
@@ -39,30 +38,24 @@ class SideFiles : public studiotest::EditorTest {
 TEST_F(SideFiles, ASideFileThatIsNoFileIsSaidOnOpeningAndNotReplacedBySaving) {
   std::string why;
   if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  using lftest::NotAFile;
   const struct {
-    const char* kind;
+    NotAFile::Kind kind;
     const char* why;
   } cases[] = {
-      {"folder", "是文件夹, 不是文件"},
-      {"pipe", "是命名管道, 不是普通文件, 无法读取"},
-      {"device", "是设备, 不是普通文件, 无法读取"},
+      {NotAFile::folder, "是文件夹, 不是文件"},
+      {NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
+      {NotAFile::device, "是设备, 不是普通文件, 无法读取"},
   };
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(NotAFile::name(c.kind));
     const fs::path folder = dir.path() / ("scenes" + std::to_string(n++));
     fs::create_directories(folder);
     const std::string scene = studiotest::save_box_scene((folder / "demo.lfd").string());
     ASSERT_FALSE(scene.empty());
     const fs::path ini = folder / "demo.ini";
-    fs::remove(ini);
-    std::optional<lftest::NamedPipe> pipe;
-    if (std::string(c.kind) == "folder")
-      fs::create_directories(ini / "inside");
-    else if (std::string(c.kind) == "pipe")
-      pipe.emplace(ini);
-    else
-      fs::create_symlink("/dev/null", ini);
+    NotAFile side(ini, c.kind);
     const auto before = taggedscene::snapshot(folder);
 
     lftest::MessageBoxRecorder boxes;
@@ -86,9 +79,7 @@ TEST_F(SideFiles, ASideFileThatIsNoFileIsSaidOnOpeningAndNotReplacedBySaving) {
     ASSERT_TRUE(studiotest::spin_until([&]() { return boxes.count() > 0; })) << "Ctrl+S said nothing";
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save Failed! " + scene + " (demo.ini: " + c.why + ")"});
     EXPECT_EQ(taggedscene::snapshot(folder), before);
-    if (pipe) {
-      EXPECT_FALSE(pipe->waited()) << "the editor waited on the named pipe";
-    }
+    EXPECT_FALSE(side.waited()) << "the editor waited on the named pipe";
     finish();
   }
 }

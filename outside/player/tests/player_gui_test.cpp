@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +32,7 @@
 #include "render/material/material.h"
 #include "render/texture/texture.h"
 #include "testsupport/namedpipe.h"
+#include "testsupport/notafile.h"
 #include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/xkeys.h"
@@ -152,25 +152,19 @@ platform::process::Result run_catching_stderr(const std::string& program, const 
 // device): the player says so on stderr, once, naming it and why in the
 // reader's words, never waits on it, and draws the scene.
 TEST_F(PlayerTest, ASideFileThatIsNoFileIsSaidOnStderrAndTheSceneIsDrawn) {
+  using lftest::NotAFile;
   const fs::path ini = dir.path() / "hall" / "DATA" / "demo.ini";
   const struct {
-    const char* kind;
+    NotAFile::Kind kind;
     const char* why;
   } cases[] = {
-      {"folder", "是文件夹, 不是文件"},
-      {"pipe", "是命名管道, 不是普通文件, 无法读取"},
-      {"device", "是设备, 不是普通文件, 无法读取"},
+      {NotAFile::folder, "是文件夹, 不是文件"},
+      {NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
+      {NotAFile::device, "是设备, 不是普通文件, 无法读取"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
-    fs::remove_all(ini);
-    std::optional<lftest::NamedPipe> pipe;
-    if (std::string(c.kind) == "folder")
-      fs::create_directories(ini / "inside");
-    else if (std::string(c.kind) == "pipe")
-      pipe.emplace(ini);
-    else
-      fs::create_symlink("/dev/null", ini);
+    SCOPED_TRACE(NotAFile::name(c.kind));
+    NotAFile side(ini, c.kind);
     fs::remove(shot_);
     std::string err;
     const auto r = run_catching_stderr(player_, {scene_, "--lf-screenshot=" + shot_}, dir.path() / "err.txt", err);
@@ -182,9 +176,7 @@ TEST_F(PlayerTest, ASideFileThatIsNoFileIsSaidOnStderrAndTheSceneIsDrawn) {
     const std::size_t at = err.find(line);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(ini.string(), at + line.size()), std::string::npos) << "said more than once: " << err;
-    if (pipe) {
-      EXPECT_FALSE(pipe->waited()) << "the player waited on the named pipe";
-    }
+    EXPECT_FALSE(side.waited()) << "the player waited on the named pipe";
   }
 }
 
