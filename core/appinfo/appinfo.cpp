@@ -17,6 +17,7 @@
 #include "core/file/filefun.h"
 #include "core/file/safedelete.h"
 #include "platform/clock/clock.h"
+#include "platform/folders/besidename.h"
 #include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
 #include "platform/process/process.h"
@@ -324,7 +325,8 @@ std::string appinfo::get_lfd_temp_path() {
 }
 
 std::string appinfo::get_lfd_texture_path(const std::string& scene) {
-  return filefun::get_rename_ext_file(filefun::convert_to_long_file_name(scene), "_textures/");
+  const std::string stem = filefun::get_rename_ext_file(filefun::convert_to_long_file_name(scene), "");
+  return platform::folders::path_beside(stem, "_textures") + "/";
 }
 
 int appinfo::delete_project_if_in_lfd_temp_path(const std::string& sweeper_program, const std::string& project) {

@@ -87,7 +87,9 @@ class appinfo {
   // private folder at all.
   static std::string get_lfd_temp_path();
   // The folder beside a scene (or preset) file that holds its textures: the
-  // file's long name without its extension, followed by "_textures/".
+  // file's long name without its extension, followed by "_textures/"; a
+  // name too long for that is shortened, the same way each time it is
+  // asked (platform::folders::name_beside).
   static std::string get_lfd_texture_path(const std::string& scene);
 
   // Removes the working copy of a project unpacked in the working folder:

@@ -20,6 +20,7 @@
 #include "core/file/filefun.h"
 #include "core/log/busywork.h"
 #include "platform/codepage/codepage.h"
+#include "platform/folders/besidename.h"
 #include "platform/ui/ui.h"
 #include "platform/userfile/userfile.h"
 
@@ -1571,8 +1572,9 @@ int CPakFile::save_as(const std::string& path) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (folder / ("." + tp.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                      std::to_string(counter.fetch_add(1)) + ".tmp"))
+    temp = (folder / platform::folders::name_beside("." + tp.filename().string(),
+                                                    "." + std::to_string(::getpid()) + "-" +
+                                                        std::to_string(counter.fetch_add(1)) + ".tmp"))
                .string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;

@@ -19,6 +19,7 @@
 #include "platform/folders/folders.h"
 #include "platform/registry/registry.h"
 #include "testsupport/owndisk.h"
+#include "testsupport/limitnames.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -323,6 +324,27 @@ TEST_F(AppInfo, TextureFolderOfAScene) {
   dir.write("Scenes/Demo.LFD", "x");
   EXPECT_EQ(appinfo::get_lfd_texture_path(s(dir.path() / "scenes/demo.lfd")),
             s(dir.path() / "Scenes/Demo_textures") + "/");
+}
+
+// A scene whose name leaves no room for "_textures" has a texture folder of
+// a name that fits, its own, and the same whenever it is asked for (the
+// save puts the textures there, the next open finds them there).
+TEST_F(AppInfo, TextureFolderOfASceneOfTheLongestName) {
+  for (const char* piece : {"一个很长的场景名称", "Hall 大厅 #2 — "}) {
+    const std::string stem = lftest::name_of_bytes(piece, lftest::kNameLimit - 4);
+    SCOPED_TRACE(stem);
+    const std::string folder = appinfo::get_lfd_texture_path("/s/" + stem + ".lfd");
+    ASSERT_EQ(folder.rfind("/s/", 0), 0u);
+    const std::string name = folder.substr(3, folder.size() - 4);
+    EXPECT_LE(name.size(), lftest::kNameLimit);
+    EXPECT_EQ(name.substr(name.size() - 9), "_textures") << name;
+    EXPECT_EQ(name.substr(0, 200), stem.substr(0, 200));
+    EXPECT_EQ(appinfo::get_lfd_texture_path("/s/" + stem + ".lfd"), folder);
+    EXPECT_NE(appinfo::get_lfd_texture_path("/s/" + stem.substr(0, stem.size() - 1) + "y.lfd"), folder);
+  }
+  // A name with room for it keeps the usual folder, up to the last byte.
+  const std::string fits = lftest::name_of_bytes("大厅", lftest::kNameLimit - 9);
+  EXPECT_EQ(appinfo::get_lfd_texture_path("/s/" + fits + ".lfd"), "/s/" + fits + "_textures/");
 }
 
 TEST_F(AppInfo, VideoMemoryFromTheProbesFile) {

@@ -13,9 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "testsupport/limitnames.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -385,6 +387,37 @@ TEST_F(PakFileTest, SaveAsOntoItsOwnSourceKeepsTheData) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+// A file of the longest name a folder can hold (a UI style, a sky box the
+// user named) is rewritten in place: the file written beside it first has a
+// name that fits.
+TEST_F(PakFileTest, SaveAsOntoAFileOfTheLongestNameReplacesIt) {
+  for (const char* piece : {"一个很长的界面风格名称", "Style 风格 #2 — ", "a style a user named "}) {
+    const std::string name = lftest::name_of_bytes(piece, lftest::kNameLimit, ".ui");
+    SCOPED_TRACE(name);
+    const std::string p = path(name);
+    CPakFile pak;
+    ASSERT_EQ(pak.create(p), 1);
+    const Written w = write_sample(pak);
+    pak.close_file();
+    CPakFile in;
+    ASSERT_EQ(in.open(p, 1), 1);
+    const int changed = 8;
+    in.get_root()->find("Mesh")->find("count")->set_data_buf(&changed, 4);
+    ASSERT_EQ(in.save_as(p), 1);
+    in.close_file();
+    CPakFile again;
+    ASSERT_EQ(again.open(p, 1), 1);
+    int count = 0;
+    EXPECT_EQ(again.get_root()->find("Mesh")->find("count")->get_data(NODE_INT, &count), 1);
+    EXPECT_EQ(count, changed);
+    EXPECT_EQ(again.find_node_from_id(w.faces)->get_length(), 24u);
+    again.close_file();
+    EXPECT_EQ(lftest::TempDir::names_in(dir.path()), (std::set<std::string>{"config", name, "tmp"}));
+    fs::remove(p);
+  }
   EXPECT_TRUE(boxes.texts().empty());
 }
 

@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/folders/besidename.h"
+
 namespace {
 
 volatile std::sig_atomic_t g_cancelled = 0;
@@ -241,9 +243,10 @@ int run(const std::vector<std::string>& args) {
     if (lstat(output.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) fail_errno(output, EISDIR);
     collect(folder, entries);
 
-    std::vector<char> name(output.begin(), output.end());
-    const char suffix[] = ".pak-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    // Beside the output, under a name that fits however long the output's is.
+    const std::string templ = platform::folders::path_beside(output, ".pak-XXXXXX");
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
     fd = mkstemp(name.data());
     if (fd < 0) fail_errno(output, errno);
     temp = name.data();

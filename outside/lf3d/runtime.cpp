@@ -271,5 +271,4 @@ int CRunTime::open_address(const std::string& address) {
 
 void CRunTime::report(const std::string& text) const {
   if (m_world && m_world->core && m_world->core->log) m_world->core->log->add_log(log_error, text.c_str());
-  if (m_sink) m_sink(text);
 }

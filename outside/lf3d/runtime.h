@@ -35,7 +35,6 @@
 // system does not have: such an event does nothing.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -100,15 +99,11 @@ class CRunTime {
 
   CVport* get_view() const { return m_view; }
 
-  // What the run could not do (an address refused, a sound that cannot
-  // play) goes to the world's log, which the editor's preview shows in its
-  // info bar; a program without such a bar hands the same lines on here.
-  void set_report_sink(std::function<void(const std::string&)> sink) { m_sink = std::move(sink); }
-
  private:
   int open_address(const std::string& address);
   int play_sound(const CGuid& music, bool stop);
-  // A line of the world's log at level 4, and of the report sink.
+  // A line of the world's log at level 4: the editor's preview shows it in
+  // its info bar, the player on standard error.
   void report(const std::string& text) const;
   // Where a trigger object stands; false for one without a place (a panel,
   // an identifier the scene does not have).
@@ -123,5 +118,4 @@ class CRunTime {
   std::set<CGuid> m_switched_on;  // switch panels turned on
   CGuid m_pressed;                // the button panel held down
   CGuid m_camera;                 // the placed camera the view looks as
-  std::function<void(const std::string&)> m_sink;
 };

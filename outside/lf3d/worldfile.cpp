@@ -55,11 +55,12 @@ CPakNode* section(CPakNode* root, const char* name, bool& bad) {
   return n && n->get_node_type() == NODE_DIR ? n : nullptr;
 }
 
-// The target a save to path stands for: a temporary name "<stem>-temp-<n>.lfd"
-// (how the editor's safe save names its file) stands for "<stem>.lfd" in the
-// same folder; any other path for itself.
-std::string save_target(const std::string& path) {
+// The target a save to path stands for: the file the options name, else a
+// temporary name "<stem>-temp-<n>.lfd" (how the editor's safe save names its
+// file) stands for "<stem>.lfd" in the same folder; any other path for itself.
+std::string save_target(const std::string& path, const CSaveOpt* opt) {
   namespace fs = std::filesystem;
+  if (opt && !opt->saved_for.empty()) return fs::path(opt->saved_for).lexically_normal().string();
   const fs::path p(path);
   static const std::regex temp_name("^(.+)-temp--?[0-9]+\\.lfd$", std::regex::icase);
   std::smatch m;
@@ -444,7 +445,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   CSaveOpt* const given = opt;
   if (!opt || opt->tex_path.empty()) {
     if (opt) own_opt = *opt;
-    own_opt.tex_path = appinfo::get_lfd_texture_path(save_target(path));
+    own_opt.tex_path = appinfo::get_lfd_texture_path(save_target(path, given));
     opt = &own_opt;
   }
   // What the textures did belongs to the caller's save.
@@ -554,7 +555,7 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   // A texture that could not be kept beside the scene would be missing the
   // next time the file is opened.
   if (opt->placer.failures().size() > failures_before) {
-    reason = keep_failure(opt->placer.failures()[failures_before], save_target(path), kinds);
+    reason = keep_failure(opt->placer.failures()[failures_before], save_target(path, opt), kinds);
     m_save_error = opt->placer.failures()[failures_before].error;
     return 0;
   }
@@ -575,7 +576,7 @@ int CBaseWorld::save_project(const std::string& path, CSaveOpt* opt) {
     return 0;
   }
   if (!selected_only) {
-    const std::string target = normal_path(save_target(path));
+    const std::string target = normal_path(save_target(path, opt));
     if (!m_project_file.empty() && target == normal_path(m_project_file)) {
       mark_saved();
     } else {
@@ -686,7 +687,15 @@ void CBaseWorld::read_side_files(const std::string& path) {
   std::string file = filefun::follow_links(path);
   if (file.empty()) file = path;
   const std::string ini = std::filesystem::path(file).replace_extension(".ini").string();
-  if (!filefun::file_exist(ini)) return;
+  // Through the one reader: a side file that is a named pipe, a folder or a
+  // device is never waited on, and is said; a scene without one keeps the
+  // views as they are.
+  if (const int err = platform::userfile::check(ini)) {
+    if (err == ENOENT || err == ENOTDIR) return;
+    const std::string line = "场景附属文件读取失败: " + ini + ", " + platform::userfile::reason(err) + "!";
+    if (core && core->log) core->log->add_log(log_warning, line.c_str());
+    return;
+  }
   for (int i = 0; i < CLayout::kViews; ++i) {
     const std::string sec = "view" + std::to_string(i);
     const int position = inifile::get_int_setting(ini, sec, "position", -1);

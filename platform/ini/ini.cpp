@@ -15,6 +15,7 @@
 #include <random>
 
 #include "platform/codepage/codepage.h"
+#include "platform/folders/besidename.h"
 #include "platform/folders/folders.h"
 #include "platform/userfile/userfile.h"
 
@@ -160,7 +161,7 @@ int replace_file(const std::string& path, const std::string& bytes) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     char suffix[20];
     auto res = std::to_chars(suffix, suffix + sizeof suffix, random(), 36);
-    std::string temp = folder + "." + name + "." + std::string(suffix, res.ptr) + ".tmp";
+    std::string temp = folder + folders::name_beside("." + name, "." + std::string(suffix, res.ptr) + ".tmp");
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
+#include <set>
 
 #include "platform/userfile/userfile.h"
+#include "testsupport/limitnames.h"
 #include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
@@ -324,6 +326,23 @@ TEST_F(IniTest, ReplacesTheFileWholeKeepingModeAndLinks) {
   std::vector<std::string> entries = folder_entries();
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"config", "link.ini", "real.ini", "tmp"}));
+}
+
+// A file of the longest name the folder can hold (an animated texture, a
+// scene's settings named after the user's picture or scene) is updated in
+// place: the new file written beside it has a name that fits.
+TEST_F(IniTest, FilesOfTheLongestNamesAreUpdatedInPlace) {
+  for (const char* piece : {"一个很长的动画贴图名称", "Anim 动画 #2 — ", "an animated texture "}) {
+    const std::string name = lftest::name_of_bytes(piece, lftest::kNameLimit, ".atx");
+    SCOPED_TRACE(name);
+    const std::string path = put("[LFD_ATX_SETTING]\r\nframes=2\r\n", name);
+    int err = -1;
+    EXPECT_TRUE(ini::set_string(path, "LFD_ATX_SETTING", "frames", "3", &err));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(read(path), "[LFD_ATX_SETTING]\r\nframes=3\r\n");
+    EXPECT_EQ(lftest::TempDir::names_in(dir.path()), (std::set<std::string>{"config", name, "tmp"}));
+    fs::remove(path);
+  }
 }
 
 TEST_F(IniTest, BareNameMeansTheWindowsFolder) {

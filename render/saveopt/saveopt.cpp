@@ -16,6 +16,7 @@ void CSaveOpt::reset_default() {
   write_all = 1;
   overwrite = fo_ask;
   selected_only = 0;
+  saved_for.clear();
   keep_from.clear();
   placer = CTexPlacer();
   missing.clear();

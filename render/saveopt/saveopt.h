@@ -16,8 +16,8 @@ class CSaveOpt {
  public:
   CSaveOpt() { reset_default(); }
   // Keep objects 1, copy 0, folder "", DDS 0, only loaded 1, write all 1,
-  // overwrite state "ask", selected only 0; no folders to keep from, nothing
-  // placed yet.
+  // overwrite state "ask", selected only 0; for no other file; no folders to
+  // keep from, nothing placed yet.
   void reset_default();
 
   // 0: a save may bring the saved objects in memory into line with what it
@@ -40,6 +40,10 @@ class CSaveOpt {
   file_overwrite_flag overwrite = fo_ask;
   // Read by the world library: save only the selected objects.
   int selected_only = 0;
+  // The file a save under a temporary name is for (it takes that file's
+  // place once complete): the scene's texture folder, its messages and
+  // whether the open scene is saved now go by it. "": the file saved to.
+  std::string saved_for;
 
   // Folders whose texture files this save puts into the texture folder
   // even when it does not copy textures, loaded or not: places that may

@@ -23,6 +23,8 @@
 #include "render/texture/texfile.h"
 #include "render/texture/texman.h"
 #include "render/texture/texture.h"
+#include "platform/codepage/codepage.h"
+#include "testsupport/limitnames.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -961,6 +963,30 @@ TEST_F(SaveCopies, CopiesNeverWriteOverAFileOfTheFolder) {
   for (const auto& e : fs::directory_iterator(path("dst")))
     EXPECT_EQ(e.path().filename().string().rfind(".~", 0), std::string::npos) << e.path();
   set_file_overwrite_handler(previous);
+}
+
+// Two pictures of the longest name a folder can hold, copied into one
+// texture folder: the second takes a free name that fits, and each copy
+// holds its own picture.
+TEST_F(SaveCopies, PicturesOfTheLongestNameKeepApartInTheFolder) {
+  const std::string name = lftest::name_of_bytes("一张名字很长的木纹贴图", lftest::kNameLimit, ".bmp");
+  const std::string a = put("p1/" + name, 8, 8, 0x112233), b = put("p2/" + name, 8, 8, 0x445566);
+  CMyComPtr<ITexture> ha = handle(a, 0), hb = handle(b, 0);
+  CSaveOpt opt;
+  opt.copy_textures = 1;
+  opt.only_loaded = 0;
+  opt.tex_path = path("dst/");
+  fs::create_directories(path("dst"));
+  // Stored in the file code page.
+  EXPECT_EQ(platform::codepage::from_file(saved_name(ha, opt)), name);
+  const std::string second = platform::codepage::from_file(saved_name(hb, opt));
+  EXPECT_NE(second, name);
+  EXPECT_LE(second.size(), lftest::kNameLimit) << second;
+  EXPECT_EQ(second.substr(second.size() - 6), "_1.bmp") << second;
+  EXPECT_EQ(lftest::TempDir::read(path("dst/" + name)), lftest::TempDir::read(a));
+  EXPECT_EQ(lftest::TempDir::read(path("dst/" + second)), lftest::TempDir::read(b));
+  EXPECT_TRUE(opt.placer.failures().empty());
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 // An animation names its frame files inside: it moves with them under

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/file/filefun.h"
+#include "platform/folders/besidename.h"
 #include "platform/userfile/userfile.h"
 #include "render/texture/texanim.h"
 #include "render/texture/texman.h"
@@ -58,12 +59,13 @@ std::string entry_of(const std::string& target) {
   return filefun::find_real_path(target);
 }
 
-// "stem.ext", "stem_1.ext", "stem_2.ext" ...
+// "stem.ext", "stem_1.ext", "stem_2.ext" ... (a stem with no room left for
+// the number shortened to fit).
 std::string candidate(const std::string& name, int n) {
   if (n == 0) return name;
   const std::string stem = filefun::get_pure_filename(name, 0);
   const std::string ext = filefun::get_file_ext(name, 1);
-  return stem + "_" + std::to_string(n) + ext;
+  return platform::folders::name_beside(stem, "_" + std::to_string(n) + ext);
 }
 
 bool is_animated(const std::string& path) { return filefun::get_file_ext(path, 1) == ".atx"; }

@@ -12,6 +12,7 @@
 #include "core/pak/pakfile.h"
 #include "core/pakscan/pakscan.h"
 #include "platform/codepage/codepage.h"
+#include "platform/folders/besidename.h"
 #include "platform/ui/ui.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
@@ -326,7 +327,7 @@ std::string ITexture::copied_name(const std::string& abs, const std::string& fol
     if (first) {
       // Sources of one base name get files of their own; one source shared
       // by several handles is written once.
-      const std::string wanted = filefun::get_pure_filename(abs, 0) + ".dds";
+      const std::string wanted = platform::folders::name_beside(filefun::get_pure_filename(abs, 0), ".dds");
       const CTexPlacer::Outcome made = opt.placer.make_new(abs, wanted, folder, [first](const std::string& temp) {
         return gfx::succeeded(gfx::save_texture_to_file(temp, gfx::IFF_DDS, first));
       });

@@ -1,8 +1,8 @@
 #include "editor/panels/presets/presetname.h"
 
-namespace {
-constexpr std::size_t kMaxFileName = 255;
-}
+#include <algorithm>
+
+#include "platform/folders/besidename.h"
 
 std::string preset_name_problem(const std::string& name, const std::vector<std::string>& suffixes) {
   if (name.empty()) return "名称不能为空!";
@@ -11,6 +11,6 @@ std::string preset_name_problem(const std::string& name, const std::vector<std::
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return "名称中不能含有 / \\ 或控制字符!";
   std::size_t longest = 0;
   for (const std::string& s : suffixes) longest = std::max(longest, s.size());
-  if (name.size() + longest > kMaxFileName) return "名称太长!";
+  if (name.size() + longest > platform::folders::kMaxNameBytes) return "名称太长!";
   return {};
 }

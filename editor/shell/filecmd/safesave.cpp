@@ -22,7 +22,9 @@
 #include "editor/shell/filecmd/heldboxes.h"
 #include "outside/lf3d/world.h"
 #include "platform/clock/clock.h"
+#include "platform/folders/besidename.h"
 #include "platform/ui/ui.h"
+#include "platform/userfile/userfile.h"
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
 
@@ -39,6 +41,17 @@ const char* const kSideExt[kParts] = {nullptr, ".ini", ".script"};
 constexpr int kBackedUpParts = 2;
 // Numbers tried before giving up on a free temporary name.
 constexpr int kNameTries = 64;
+// The longest ending a save gives the names of its files after the scene's
+// stem: "-temp-", ten digits and "-old.script".
+constexpr std::size_t kLongestEnding = 6 + 10 + 11;
+
+// The stem of the names a save to target makes beside it, without its
+// folder: the target's own stem, shortened where it leaves no room for the
+// longest ending (the same for every save of that scene, so that a later
+// save knows the leftovers of one that was killed).
+std::string save_stem(const std::string& target) {
+  return platform::folders::name_beside(filefun::get_pure_filename(target, 0), "", kLongestEnding);
+}
 
 SafeSaveFaultHook& fault_hook() {
   static SafeSaveFaultHook hook;
@@ -395,7 +408,7 @@ SafeSaveNumberSource set_safe_save_number_source(SafeSaveNumberSource source) {
 std::string safe_save_temp_name(const std::string& target, std::uint32_t n) {
   char number[16];
   std::snprintf(number, sizeof number, "%d", static_cast<int>(n & 0x7fffffffu));
-  return filefun::get_rename_ext_file(target, std::string("-temp-") + number + ".lfd");
+  return filefun::get_file_path(target) + save_stem(target) + "-temp-" + number + ".lfd";
 }
 
 std::string SafeSaveTarget(const std::string& path) { return filefun::follow_links(filefun::normalize_path(path)); }
@@ -442,6 +455,26 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   }
   for (int p = kIni; p < kParts; ++p)
     if (dst[p] == dst[kScene]) return report.fail("Save Failed! ", because(target, EINVAL));
+  // A scene whose name leaves no room for a side file's extension cannot
+  // have that side file: nothing is written.
+  for (int p = 0; p < kParts; ++p) {
+    const std::string name = filefun::get_pure_filename(dst[p], 1);
+    if (!platform::folders::name_fits(name)) {
+      failure.value = ENAMETOOLONG;
+      return report.fail("Save Failed! ", " (" + name + ": 文件名超过系统允许的 " +
+                                              std::to_string(platform::folders::kMaxNameBytes) + " 字节)");
+    }
+  }
+  // A side file of the scene's name that is no file (a folder, a named pipe,
+  // a device) is not replaced: said in the reader's words.
+  for (int p = kIni; p < kParts; ++p) {
+    const int err = platform::userfile::check(dst[p]);
+    if (err == EISDIR || platform::userfile::is_refusal(err)) {
+      failure.value = err;
+      return report.fail("Save Failed! ",
+                         " (" + filefun::get_pure_filename(dst[p], 1) + ": " + platform::userfile::reason(err) + ")");
+    }
+  }
   for (int p = 0; p < kParts; ++p)
     if (const int err = write_protection(dst[p])) return report.fail("Save Failed! ", because(dst[p], err));
 
@@ -512,9 +545,8 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
 
   // ---- the leftovers of this scene's saves that were killed.
   {
-    const std::string stem = filefun::get_pure_filename(target, 0);
     const std::string own_key = filefun::get_pure_filename(tmp[kScene], 0);
-    if (const int removed = remove_stale_saves(folder, stem, own_key, world->get_project_filename()))
+    if (const int removed = remove_stale_saves(folder, save_stem(target), own_key, world->get_project_filename()))
       report.line(log_info, "Removed the leftovers of unfinished saves of ",
                   " (" + std::to_string(removed) + " files)");
   }
@@ -533,7 +565,14 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   };
   report.mark_world();
   HeldBoxes held(report.log());
-  const int written = world->save_project(tmp[kScene], opt);
+  // The world is told which file its temporary one stands for (the texture
+  // folder, its messages, whether the open scene is saved now go by it).
+  CSaveOpt defaults;
+  CSaveOpt* const given = opt ? opt : &defaults;
+  const std::string was_for = given->saved_for;
+  given->saved_for = target;
+  const int written = world->save_project(tmp[kScene], given);
+  given->saved_for = was_for;
   held.release();
   if (!written) {
     report.take_world_reason();

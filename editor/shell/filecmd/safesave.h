@@ -10,9 +10,14 @@
 //
 // A scene reached through a symbolic link is saved into the linked file (the
 // link stays). A write-protected scene or side file is not replaced: the
-// save is refused with the system's reason, whoever runs the editor. While a
-// save runs it holds advisory locks on the files it made, so the next save
-// of the scene removes what a killed save left behind (see SafeSaveProject).
+// save is refused with the system's reason, whoever runs the editor. A
+// scene whose name leaves no room for a side file's extension within the 255
+// bytes of a file name is refused before anything is written, naming that
+// side file. Nor is a side file that is no file (a folder, a named pipe, a
+// device) replaced: refused in the words of the one reader of users' files.
+// While a save runs it holds advisory locks on the files it made, so the
+// next save of the scene removes what a killed save left behind (see
+// SafeSaveProject).
 #pragma once
 
 #include <cstdint>
@@ -49,7 +54,10 @@ using SafeSaveNumberSource = std::function<std::uint32_t()>;
 SafeSaveNumberSource set_safe_save_number_source(SafeSaveNumberSource source);
 
 // The temporary name of a save to target with number n: the target without
-// its extension followed by "-temp-<n>.lfd", in the target's folder.
+// its extension followed by "-temp-<n>.lfd", in the target's folder. Where
+// the target's name leaves no room for that (nor for the "-old.script" of a
+// backup made from it), its stem is shortened and marked as its own
+// (platform::folders::name_beside), the same for every save of the scene.
 std::string safe_save_temp_name(const std::string& target, std::uint32_t n);
 
 // The extensions of the side files written beside every scene file.

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,7 +23,10 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,9 @@
 #include "outside/lfcom/menufun.h"
 #include "platform/ui/longnames.h"
 #include "render/core/core.h"
+#include "render/material/material.h"
+#include "render/texture/texture.h"
+#include "testsupport/limitnames.h"
 #include "testsupport/namefit.h"
 #include "testsupport/owndisk.h"
 
@@ -227,6 +234,213 @@ TEST_F(LongNames, AMessageOfAnyLengthLeavesTheWindowAsItWas) {
     EXPECT_NE(message.find(latin_name()), std::string::npos) << message;
     EXPECT_TRUE(lftest::fits_screen_width(g_mainframe, true));
     expect_message_at_hand(message);
+  }
+}
+
+// ---------------------------------------------------------------- saves of the longest names
+
+// A picture of one colour, for the scenes' textures.
+std::string write_picture(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(qRgb(200, 40, 40));
+  return img.save(QString::fromStdString(file.string())) ? file.string() : std::string();
+}
+
+// The scene of the box "box01" and the model "wall" that shows the picture,
+// written as the file `scene` with its side files.
+std::string save_textured_scene(const std::string& scene, const std::string& picture) {
+  CBaseWorld w;
+  studiotest::add_box(w, "box01", VEC(10, 10, 10), VEC(0, 10, 0));
+  studiotest::add_box(w, "wall", VEC(10, 10, 1), VEC(0, 10, 20));
+  ITexture* t = w.model_scene.models.back()->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE);
+  t->enable_texture(1);
+  t->create_tex_file(picture.c_str(), nullptr, CTexFileCreateOpt(), 0);
+  return w.save_project(scene, nullptr) == 1 ? scene : std::string();
+}
+
+// The picture file the model "wall" of a scene shows, as the scene read back
+// gives it; "" when the scene cannot be read or has no such model.
+std::string wall_picture(const std::string& scene) {
+  CBaseWorld w;
+  if (!w.open_project(scene)) return {};
+  for (const auto& m : w.model_scene.models)
+    if (m->get_name() == "wall")
+      return m->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename();
+  return {};
+}
+
+// Keys typed together on the X server's keyboard into the focused window.
+void type_keys(unsigned long modifier, unsigned long key) {
+  lftest::HeldKey held(modifier);
+  lftest::HeldKey typed(key);
+}
+
+// Scenes named as long as the system allows while their side files still
+// fit (252 bytes with ".lfd"), and as in the user's report (80 Chinese
+// characters): Ctrl+S saves in place, 备份... and 另存为 with the textures
+// collected put the copies and their texture folders beside them, and the
+// copies read back with their pictures; nothing else is left in the folder.
+TEST_F(LongNames, ScenesOfTheLongestNamesSaveInPlaceAndAsCollectedCopies) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  const fs::path folder = dir.path() / "长名";
+  fs::create_directories(folder);
+  const std::string picture = write_picture(dir.path() / "pictures" / "wall.png");
+  ASSERT_FALSE(picture.empty());
+  const std::string a = lftest::name_of_bytes("一个很长的场景名称用来试试窗口", 252, ".lfd");
+  const std::string copy = lftest::name_of_bytes("Hall 大厅 #2 — a copy ", 252, ".lfd");
+  const std::string b = lftest::name_of_bytes("另存为一个很长的场景名称", 244, ".lfd");
+  auto stem = [](const std::string& name) { return name.substr(0, name.size() - 4); };
+  const std::string scene = save_textured_scene((folder / a).string(), picture);
+  ASSERT_FALSE(scene.empty());
+  lftest::MessageBoxRecorder boxes;
+  ASSERT_TRUE(start({scene}));
+  hide_splash();
+  ASSERT_TRUE(focus(g_mainframe));
+  ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
+  const std::set<std::string> scene_files = {a, stem(a) + ".ini", stem(a) + ".script"};
+
+  // Ctrl+S: in place.
+  type_keys(XK_Control_L, XK_s);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return g_world->core->log->get_last_log_msg() == "Save OK, " + a; }))
+      << g_world->core->log->get_last_log_msg();
+  EXPECT_EQ(lftest::TempDir::names_in(folder), scene_files);
+
+  // The textures collected beside the copy: a texture folder of a name that
+  // fits holds the picture, and the copy read back shows it from there.
+  std::set<std::string> expected = scene_files;
+  auto expect_collected = [&](const std::string& name) {
+    SCOPED_TRACE(name);
+    const std::set<std::string> now = lftest::TempDir::names_in(folder);
+    std::vector<std::string> added;
+    std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(), std::back_inserter(added));
+    ASSERT_EQ(added.size(), 4u) << ::testing::PrintToString(added);
+    EXPECT_EQ(std::count(added.begin(), added.end(), name), 1);
+    EXPECT_EQ(std::count(added.begin(), added.end(), stem(name) + ".ini"), 1);
+    EXPECT_EQ(std::count(added.begin(), added.end(), stem(name) + ".script"), 1);
+    std::string textures;
+    for (const std::string& f : added)
+      if (fs::is_directory(folder / f)) textures = f;
+    ASSERT_FALSE(textures.empty()) << ::testing::PrintToString(added);
+    EXPECT_LE(textures.size(), lftest::kNameLimit);
+    EXPECT_EQ(textures.substr(textures.size() - 9), "_textures");
+    EXPECT_EQ(textures.compare(0, 200, name, 0, 200), 0) << textures;
+    EXPECT_EQ(lftest::TempDir::names_in(folder / textures), std::set<std::string>{"wall.png"});
+    const std::string shown = wall_picture((folder / name).string());
+    EXPECT_EQ(fs::path(shown), folder / textures / "wall.png");
+    EXPECT_EQ(lftest::TempDir::read(shown), lftest::TempDir::read(picture));
+    expected.insert(added.begin(), added.end());
+  };
+
+  // 备份...: a copy with its textures; the open scene stays what it was.
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(folder / copy).string()});
+    ASSERT_TRUE(g_mainframe->OnCommand(ID_FILE_BACKUP));
+    expect_collected(copy);
+    EXPECT_EQ(g_world->get_project_filename(), scene);
+  }
+  // 另存为, the textures collected: the editor holds the new scene, read
+  // back with its textures from their new folder.
+  {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(folder / b).string()});
+    studiotest::answer_save_as(true);
+    ASSERT_TRUE(g_mainframe->OnCommand(ID_FILE_SAVE_AS));
+    expect_collected(b);
+    ASSERT_EQ(g_world->get_project_filename(), (folder / b).string());
+    std::string open_picture;
+    for (const auto& m : g_world->model_scene.models)
+      if (m->get_name() == "wall")
+        open_picture = m->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename();
+    EXPECT_EQ(fs::path(open_picture).parent_path(), fs::path(wall_picture((folder / b).string())).parent_path());
+  }
+  // A change (every model chosen and deleted), then Ctrl+S: in place.
+  type_keys(XK_Control_L, XK_a);
+  ASSERT_TRUE(studiotest::spin_until([]() { return g_world->selection.size() == 2; }));
+  { lftest::HeldKey del(XK_Delete); }
+  ASSERT_TRUE(studiotest::spin_until([]() { return g_world->model_scene.models.empty(); }));
+  ASSERT_EQ(g_world->is_project_need_save(), 1);
+  type_keys(XK_Control_L, XK_s);
+  ASSERT_TRUE(studiotest::spin_until([]() { return g_world->is_project_need_save() == 0; }));
+  {
+    CBaseWorld back;
+    ASSERT_EQ(back.open_project((folder / b).string()), 1);
+    EXPECT_TRUE(back.model_scene.models.empty());
+  }
+  EXPECT_EQ(lftest::TempDir::names_in(folder), expected);
+  EXPECT_EQ(boxes.count(), 0u) << ::testing::PrintToString(boxes.texts());
+}
+
+// Saves that cannot be made, said with their real reason: a scene whose
+// name leaves no room for its ".script" side file (Ctrl+S on the scene
+// opened from the command line), and a long name into a read-only folder
+// (which is read-only, not too long). One box; nothing written; the status
+// bar's message, whole or shortened, stands within the window at any font.
+TEST_F(LongNames, ASaveThatCannotBeMadeSaysItsRealReason) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  const fs::path folder = dir.path() / "长名";
+  fs::create_directories(folder);
+  const std::string name = lftest::name_of_bytes("一个很长的场景名称用来试试窗口", lftest::kNameLimit, ".lfd");
+  const std::string stem = name.substr(0, name.size() - 4);
+  // The scene as a user copied it here under its long name (it has no
+  // ".script": that name cannot exist).
+  const std::string made = studiotest::save_box_scene((folder / "box.lfd").string());
+  ASSERT_FALSE(made.empty());
+  fs::rename(made, folder / name);
+  fs::rename(folder / "box.ini", folder / (stem + ".ini"));
+  fs::remove(folder / "box.script");
+  const std::string scene = (folder / name).string();
+  const std::set<std::string> before = lftest::TempDir::names_in(folder);
+  const std::string old_bytes = lftest::TempDir::read(scene);
+
+  lftest::MessageBoxRecorder boxes;
+  ASSERT_TRUE(start({scene}));
+  hide_splash();
+  ASSERT_EQ(g_world->get_project_filename(), scene);
+  ASSERT_TRUE(focus(g_mainframe));
+  ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
+  type_keys(XK_Control_L, XK_s);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return boxes.count() > 0; })) << "Ctrl+S said nothing";
+  const std::string failure = "Save Failed! " + scene + " (" + stem + ".script: 文件名超过系统允许的 255 字节)";
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{failure});
+  EXPECT_EQ(lftest::TempDir::names_in(folder), before);
+  EXPECT_EQ(lftest::TempDir::read(scene), old_bytes);
+  EXPECT_TRUE(lftest::fits_screen_width(g_mainframe, true));
+  expect_message_at_hand("Save Failed! " + name + " (" + stem + ".script: 文件名超过系统允许的 255 字节)");
+
+  owndisk::ThreadMounts mounts;
+  if (!mounts.ok()) GTEST_SKIP() << "no mount namespace for the test thread";
+  const fs::path locked_folder = dir.path() / "locked";
+  fs::create_directories(locked_folder);
+  owndisk::UnwritableFolder locked(mounts, locked_folder);
+  ASSERT_FALSE(locked.reason().empty());
+  // The user's 80 Chinese characters first: its message is also met with
+  // the pointer.
+  bool first = true;
+  for (const std::string& long_name : {lftest::name_of_bytes("一个很长的场景名称用来试试窗口", 244, ".lfd"),
+                                       lftest::name_of_bytes("Hall 大厅 #2 — ", 246, ".lfd"),
+                                       lftest::name_of_bytes("Hall 大厅 #2 — ", 252, ".lfd")}) {
+    SCOPED_TRACE(long_name);
+    boxes.clear();
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(locked_folder / long_name).string()});
+    studiotest::answer_save_as(false);
+    EXPECT_EQ(g_mainframe->OnFileSaveAs(), 0);
+    ASSERT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.texts());
+    const std::string text = boxes.texts()[0];
+    EXPECT_NE(text.find((locked_folder / long_name).string()), std::string::npos) << text;
+    EXPECT_NE(text.find(long_name + ": " + locked.reason() + ")"), std::string::npos) << text;
+    EXPECT_EQ(text.find("too long"), std::string::npos) << text;
+    EXPECT_TRUE(lftest::TempDir::names_in(locked_folder).empty());
+    EXPECT_EQ(g_world->get_project_filename(), scene);
+    const std::string message = g_mainframe->GetMessageBar()->GetPaneText(1);
+    EXPECT_NE(message.find(locked.reason()), std::string::npos) << message;
+    EXPECT_TRUE(lftest::fits_screen_width(g_mainframe, true));
+    if (first) expect_message_at_hand(message);
+    first = false;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "render/core/core.h"
 #include "render/saveopt/saveopt.h"
 #include "editor/shell/tests/taggedscene.h"
+#include "testsupport/limitnames.h"
+#include "testsupport/notafile.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -376,6 +379,108 @@ TEST_F(SafeSaveTest, NamesThatAreNoSceneFileAreRefused) {
     EXPECT_EQ(names(), before);
     ASSERT_EQ(boxes.count(), 1u);
     EXPECT_NE(boxes.texts()[0].find(c.reason), std::string::npos) << boxes.texts()[0];
+  }
+}
+
+// ---------------------------------------------------------------- names at the limit
+
+// Scene names as long as a user gives them: 80 Chinese characters, a mixed
+// name, and the longest name whose ".script" side file still fits (252
+// bytes with ".lfd"). Each saves in place, over an old scene and first, with
+// no file of another name left beside it, and the open scene counts as saved.
+TEST_F(SafeSaveTest, ScenesOfTheLongestNamesSaveInPlace) {
+  const struct {
+    const char* piece;
+    std::size_t bytes;
+  } names[] = {
+      {"一个很长的场景名称用来试试", 244}, {"Hall 大厅 #2 — ", 246},
+      {"一个很长的场景名称用来试试", 252}, {"Hall 大厅 #2 — ", 252},
+  };
+  for (const auto& n : names) {
+    const std::string name = lftest::name_of_bytes(n.piece, n.bytes, ".lfd");
+    const std::string stem = name.substr(0, name.size() - 4);
+    SCOPED_TRACE(name);
+    const std::string scene = (folder / name).string();
+    for (const char* tag : {"old", "new"}) {
+      RecordingWorld w;
+      fill_scene(w, tag);
+      w.set_project_filename(scene);
+      w.set_modified();
+      lftest::MessageBoxRecorder boxes;
+      ASSERT_EQ(SafeSaveProject(&w, scene, nullptr), 1) << ::testing::PrintToString(boxes.texts());
+      EXPECT_EQ(boxes.count(), 0u);
+      ASSERT_EQ(w.saved_to.size(), 1u);
+      const std::string written = fs::path(w.saved_to[0]).filename().string();
+      EXPECT_LE(written.size() + std::string("-old.script").size() - 4, lftest::kNameLimit) << written;
+      EXPECT_EQ(w.is_project_need_save(), 0);
+      EXPECT_EQ(last_log(w), "Save OK, " + name);
+      EXPECT_EQ(scene_tag(scene), tag);
+      expect_ini_of(lftest::TempDir::read(folder / (stem + ".ini")), tag);
+      EXPECT_EQ(lftest::TempDir::read(folder / (stem + ".script")), expected_script(tag));
+      EXPECT_EQ(lftest::TempDir::names_in(folder), (std::set<std::string>{name, stem + ".ini", stem + ".script"}));
+    }
+    for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+  }
+}
+
+// A scene whose name leaves no room for the ".script" of its side file (253
+// to 255 bytes with ".lfd") cannot be saved with it: the save says which
+// file cannot have its name and the limit, before it writes anything.
+TEST_F(SafeSaveTest, ASceneWhoseSideFileCannotHaveItsNameIsNotSaved) {
+  for (const char* piece : {"一个很长的场景名称用来试试", "Hall 大厅 #2 — "})
+    for (std::size_t bytes : {253u, 254u, 255u}) {
+      const std::string name = lftest::name_of_bytes(piece, bytes, ".lfd");
+      const std::string stem = name.substr(0, name.size() - 4);
+      SCOPED_TRACE(name);
+      // The old scene, as a user copied it here under its long name.
+      write_old_scene();
+      fs::rename(target, folder / name);
+      fs::rename(folder / "b.ini", folder / (stem + ".ini"));
+      fs::remove(folder / "b.script");
+      const auto before = snapshot(folder);
+      RecordingWorld w;
+      fill_scene(w, "new");
+      lftest::MessageBoxRecorder boxes;
+      EXPECT_EQ(SafeSaveProject(&w, (folder / name).string(), nullptr), 0);
+      EXPECT_TRUE(w.saved_to.empty());
+      EXPECT_EQ(snapshot(folder), before);
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save Failed! " + (folder / name).string() + " (" + stem +
+                                                        ".script: 文件名超过系统允许的 255 字节)"});
+      EXPECT_EQ(last_log(w), "Save Failed! " + name + " (" + stem + ".script: 文件名超过系统允许的 255 字节)");
+      EXPECT_EQ(w.is_project_need_save(), 1);
+      for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+    }
+}
+
+// A side file of the scene's name that is no file: a folder, a named pipe,
+// a device. The save replaces none of them and says why in the reader's
+// words, before it writes anything; a pipe is never waited on.
+TEST_F(SafeSaveTest, ASideFileThatIsNoFileIsNotReplaced) {
+  using lftest::NotAFile;
+  const struct {
+    const char* side;
+    NotAFile::Kind kind;
+    const char* why;
+  } cases[] = {
+      {"b.ini", NotAFile::folder, "是文件夹, 不是文件"},
+      {"b.ini", NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
+      {"b.ini", NotAFile::device, "是设备, 不是普通文件, 无法读取"},
+      {"b.script", NotAFile::folder, "是文件夹, 不是文件"},
+      {"b.script", NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.side) + " " + NotAFile::name(c.kind));
+    write_old_scene();
+    NotAFile side(folder / c.side, c.kind);
+    const auto before = snapshot(folder);
+    RecordingWorld w;
+    fill_scene(w, "new");
+    lftest::MessageBoxRecorder boxes;
+    EXPECT_EQ(SafeSaveProject(&w, target, nullptr), 0);
+    EXPECT_TRUE(w.saved_to.empty());
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save Failed! " + target + " (" + c.side + ": " + c.why + ")"});
+    EXPECT_FALSE(side.waited()) << "the save waited on the named pipe";
   }
 }
 

@@ -33,6 +33,7 @@
 #include "outside/lf3d/world.h"
 #include "render/saveopt/saveopt.h"
 #include "editor/shell/tests/taggedscene.h"
+#include "testsupport/limitnames.h"
 #include "testsupport/owndisk.h"
 #include "testsupport/testsupport.h"
 
@@ -493,6 +494,32 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"AfterTheSceneMovedIn", SafeSaveStep::replace_ini, "b.ini"},
                       KillCase{"BeforeTheLastRename", SafeSaveStep::replace_script, "b.script"}),
     [](const ::testing::TestParamInfo<KillCase>& i) { return std::string(i.param.name); });
+
+// A scene of the longest name whose side files fit: the names of its
+// saves' files are shortened, and the next save still knows the leftovers
+// of its killed saves as its own.
+TEST_F(SceneFilesTest, LeftoversOfALongNamedSceneGoWithTheNextSave) {
+  const std::string name = lftest::name_of_bytes("一个很长的场景名称", 252, ".lfd");
+  const std::string stem = name.substr(0, name.size() - 4);
+  const fs::path scene = folder / name;
+  write_scene(scene, "old");
+  // Killed while writing, and once the old ".ini" was kept.
+  const struct {
+    SafeSaveStep step;
+    std::string file_end;
+  } kills[] = {{SafeSaveStep::write, ".lfd"}, {SafeSaveStep::backup, stem + ".ini"}};
+  for (const auto& k : kills) killed_save(scene, k.step, k.file_end);
+  const std::set<std::string> left = lftest::TempDir::names_in(folder);
+  EXPECT_GT(left.size(), 3u) << "the killed saves left nothing to remove";
+  for (const std::string& n : left) EXPECT_LE(n.size(), lftest::kNameLimit) << n;
+
+  open_and_change(scene, "next");
+  lftest::MessageBoxRecorder boxes;
+  ASSERT_EQ(cmds.OnFileSave(), 1);
+  EXPECT_EQ(boxes.count(), 0u);
+  EXPECT_EQ(lftest::TempDir::names_in(folder), (std::set<std::string>{name, stem + ".ini", stem + ".script"}));
+  EXPECT_EQ(scene_tag(scene), "next");
+}
 
 // Waits up to timeout_ms for a byte on fd; false on time-out or end of file.
 bool wait_for_byte(int fd, int timeout_ms) {

@@ -41,13 +41,15 @@ inline std::string scene_tag(const std::filesystem::path& path) {
 }
 
 // Every entry of the folder with its bytes (a link as "-> <where>", a
-// folder as "<folder>").
+// folder as "<folder>", a named pipe as "<pipe>", never opened).
 inline std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
     if (e.is_symlink())
       out[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_fifo())
+      out[name] = "<pipe>";
     else
       out[name] = e.is_directory() ? "<folder>" : lftest::TempDir::read(e.path());
   }

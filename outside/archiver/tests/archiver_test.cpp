@@ -20,6 +20,7 @@
 
 #include "core/file/filefun.h"
 #include "platform/process/process.h"
+#include "testsupport/limitnames.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -143,6 +144,24 @@ TEST_F(ArchiverTest, ReplacesAnOldOutputWhole) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(lftest::TempDir::read(out_).rfind(kStub, 0), 0u);
   expect_output_folder({"hall.exe"});
+}
+
+// A program of the longest name its folder can hold (as a build names it
+// after a long-named scene) replaces the old one whole: the file written
+// beside it first has a name that fits.
+TEST_F(ArchiverTest, ReplacesAnOutputOfTheLongestName) {
+  for (const char* piece : {"一个很长的程序名称", "Hall 大厅 #2 — "}) {
+    const std::string name = lftest::name_of_bytes(piece, lftest::kNameLimit, ".exe");
+    SCOPED_TRACE(name);
+    out_ = out_.parent_path() / name;
+    dir.write(fs::relative(out_, dir.path()).string(), "old");
+    const auto r = pack(good_args());
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(lftest::TempDir::read(out_).rfind(kStub, 0), 0u);
+    expect_output_folder({name});
+    fs::remove(out_);
+  }
 }
 
 // A run that fails leaves no file and says in its last line which file

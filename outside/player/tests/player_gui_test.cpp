@@ -32,6 +32,7 @@
 #include "render/material/material.h"
 #include "render/texture/texture.h"
 #include "testsupport/namedpipe.h"
+#include "testsupport/notafile.h"
 #include "testsupport/pictures.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/xkeys.h"
@@ -202,6 +203,38 @@ platform::process::Result run_catching_stderr(const std::string& program, const 
   ::close(saved);
   err = lftest::TempDir::read(file);
   return r;
+}
+
+// The scene's ".ini" side file that is no file (a folder, a named pipe, a
+// device): the player says so on stderr, once, naming it and why in the
+// reader's words, never waits on it, and draws the scene.
+TEST_F(PlayerTest, ASideFileThatIsNoFileIsSaidOnStderrAndTheSceneIsDrawn) {
+  using lftest::NotAFile;
+  const fs::path ini = dir.path() / "hall" / "DATA" / "demo.ini";
+  const struct {
+    NotAFile::Kind kind;
+    const char* why;
+  } cases[] = {
+      {NotAFile::folder, "是文件夹, 不是文件"},
+      {NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
+      {NotAFile::device, "是设备, 不是普通文件, 无法读取"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(NotAFile::name(c.kind));
+    NotAFile side(ini, c.kind);
+    fs::remove(shot_);
+    std::string err;
+    const auto r = run_catching_stderr(player_, {scene_, "--lf-screenshot=" + shot_}, dir.path() / "err.txt", err);
+    EXPECT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0) << err;
+    EXPECT_EQ(drawn(), QSize(320, 240));
+    const std::string line = "LFD-Player: 场景附属文件读取失败: " + ini.string() + ", " + c.why + "!\n";
+    const std::size_t at = err.find(line);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(ini.string(), at + line.size()), std::string::npos) << "said more than once: " << err;
+    EXPECT_FALSE(side.waited()) << "the player waited on the named pipe";
+  }
 }
 
 TEST_F(PlayerTest, RelativeSceneIsTakenFromTheWorkingFolder) {
