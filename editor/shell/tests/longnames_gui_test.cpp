@@ -356,7 +356,11 @@ TEST_F(LongNames, ScenesOfTheLongestNamesSaveInPlaceAndAsCollectedCopies) {
         open_picture = m->get_main_mesh()->get_mtl()->get_tex_from_index(WTM_DIFFUSE)->get_tex_filename();
     EXPECT_EQ(fs::path(open_picture).parent_path(), fs::path(wall_picture((folder / b).string())).parent_path());
   }
-  // A change (every model chosen and deleted), then Ctrl+S: in place.
+  // A change (every model chosen and deleted), then Ctrl+S: in place. The
+  // keys go to the main window once it has the keyboard back from the
+  // dialogs (on a busy machine that comes later than their closing).
+  ASSERT_TRUE(focus(g_mainframe));
+  ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
   type_keys(XK_Control_L, XK_a);
   ASSERT_TRUE(studiotest::spin_until([]() { return g_world->selection.size() == 2; }));
   { lftest::HeldKey del(XK_Delete); }
