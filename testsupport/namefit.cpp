@@ -282,22 +282,43 @@ ShownTip hover_tip(QWidget* widget, QPoint at) {
   int now_x = 0, now_y = 0;
   const bool there = pointer_position(window->winId(), &now_x, &now_y) && now_x == p.x() + 1 && now_y == p.y();
   const QPoint beside(there ? p.x() - 1 : p.x() + 1, p.y());
-  if (!move_pointer(window->winId(), beside.x(), beside.y())) return out;
-  if (window->windowType() != Qt::Popup)
-    wait_until([window]() {
-      if (window->isActiveWindow()) return true;
-      window->activateWindow();
-      return false;
-    });
+  const bool popup = window->windowType() == Qt::Popup;
   // Onto the point from a pixel beside it, each step once the toolkit has
   // seen the one before: motions it has not taken yet are taken as one,
   // and a pointer that stays where the toolkit last saw it brings no tip.
-  wait_until([&seen]() { return seen.moves > 0; });
-  seen.moves = 0;
-  if (!move_pointer(window->winId(), p.x(), p.y())) return out;
-  wait_until([&seen]() { return seen.moves > 0; });
+  const auto approach = [&]() {
+    if (!move_pointer(window->winId(), beside.x(), beside.y())) return false;
+    if (!popup)
+      wait_until([window]() {
+        if (window->isActiveWindow()) return true;
+        window->activateWindow();
+        return false;
+      });
+    wait_until([&seen]() { return seen.moves > 0; });
+    seen.moves = 0;
+    if (!move_pointer(window->winId(), p.x(), p.y())) return false;
+    wait_until([&seen]() { return seen.moves > 0; });
+    return true;
+  };
+  if (!approach()) return out;
+  // The toolkit shows tips in the active window only. Without a window
+  // manager, the X focus can still leave the window after it was active (a
+  // dialog that closed a moment before gives its focus back late): the
+  // window is made active again and the pointer comes anew, which starts
+  // the tip's wait again.
   QLabel* tip = nullptr;
-  wait_until([&tip, &seen]() {
+  bool lapsed = false;
+  wait_until([&]() {
+    if (!popup && !window->isActiveWindow()) {
+      window->activateWindow();
+      lapsed = true;
+      return false;
+    }
+    if (lapsed) {
+      lapsed = false;
+      seen.moves = 0;
+      if (!approach()) return true;
+    }
     tip = seen.tip_asked ? shown_tip_label() : nullptr;
     return tip && !tip->text().isEmpty();
   });
