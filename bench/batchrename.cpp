@@ -62,18 +62,8 @@ constexpr int kSelectAll = 32893;
 // this process leaves out what other programs take of a busy machine.
 constexpr lfbench::Clock kClock = lfbench::Clock::process_cpu;
 
-void settle() {
-  for (int i = 0; i < 4; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-}
-
-void must(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "batchrename: %s failed\n", what);
-  std::exit(1);
-}
+void settle() { lfbench::settle_editor(); }
+void must(bool ok, const char* what) { lfbench::must_succeed(ok, "batchrename", what); }
 
 double now_ms() { return lfbench::detail::now_ms(kClock); }
 

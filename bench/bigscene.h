@@ -4,6 +4,10 @@
 // library as a scene exporter would build it.
 #pragma once
 
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +21,22 @@
 #include "render/material/material.h"
 
 namespace lfbench {
+
+// Every event the editor's operation left behind is handled: the panels'
+// refresh it queued, the widgets' paints.
+inline void settle_editor() {
+  for (int i = 0; i < 4; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+// Ends the benchmark `program` when a step it depends on failed.
+inline void must_succeed(bool ok, const char* program, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s: %s failed\n", program, what);
+  std::exit(1);
+}
 
 // The four pictures in `folder` (made when missing); their paths.
 inline std::vector<std::string> big_scene_pictures(const std::filesystem::path& folder) {

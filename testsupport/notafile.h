@@ -38,6 +38,13 @@ class NotAFile {
   bool waited() const { return m_pipe && m_pipe->waited(); }
 
   static const char* name(Kind kind) { return kind == folder ? "a folder" : kind == pipe ? "a named pipe" : "a device"; }
+  // The words the program's file reader gives for the kind.
+  static const char* reader_words(Kind kind) {
+    return kind == folder ? "是文件夹, 不是文件"
+           : kind == pipe ? "是命名管道, 不是普通文件, 无法读取"
+                          : "是设备, 不是普通文件, 无法读取";
+  }
+  static constexpr Kind kEveryKind[] = {folder, pipe, device};
 
  private:
   std::filesystem::path m_path;

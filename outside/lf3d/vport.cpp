@@ -107,6 +107,10 @@ CAeraCfg* CVport::get_aera_cfg() {
 void CVport::set_camera(const CCamera& cam) { m_cam_obj->cam = cam; }
 
 void CVport::update_view() {
+  // A view of the scene whose window is coming onto the screen draws itself
+  // when it gets there (CRenderWindow): a large scene drawn into it now
+  // would be drawn again at once.
+  if (CRenderWindow* wnd = get_wnd(); wnd && wnd->is_coming_on_screen()) return;
   if (!begin_render()) return;
   if (m_world) {
     m_world->prepare_render_in_view(this);

@@ -422,7 +422,10 @@ class CBaseWorld {
   // the open scene (released once the file is read), and each model read
   // is a step.
   int read_scene_file(const std::string& path, SceneSet& set, std::string& reason, CBusyWork* work = nullptr);
-  int write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason);
+  // With `work`, its steps are set to the models written, and each model
+  // written (its textures kept beside the scene with it) is a step.
+  int write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason,
+                       CBusyWork* work = nullptr);
   // Writes the ".ini" and ".script" files beside path; 0 with the reason
   // when one of them cannot be written completely.
   int write_side_files(const std::string& path, int selected_only, std::string& reason);

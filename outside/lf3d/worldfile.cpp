@@ -409,6 +409,9 @@ class BatchedTextures {
 int CBaseWorld::open_project(const std::string& path) {
   std::string reason;
   bool read = false;
+  // Said at once: the open scene stays in the window until the new one is
+  // read, and the status bar must not name it meanwhile.
+  if (core && core->status) core->status->msg("正在打开场景: ", path.c_str());
   {
     // A large scene takes a while to read, and the open one to release.
     // The work ends before the outcome is logged: the log's line is the
@@ -438,7 +441,8 @@ int CBaseWorld::open_project(const std::string& path) {
 
 // ---------------------------------------------------------------- writing
 
-int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason) {
+int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSaveOpt* opt, std::string& reason,
+                                 CBusyWork* work) {
   // Texture names are stored relative to the scene's texture folder (that
   // of the file the save stands for, not of a temporary name).
   CSaveOpt own_opt;
@@ -488,8 +492,16 @@ int CBaseWorld::write_scene_file(const std::string& path, int selected_only, CSa
   auto wanted = [&](const IVisItem* i) { return !selected_only || chosen.count(i); };
 
   CPakNode* models = root->create_dir_node("models");
+  if (work) {
+    std::size_t count = 0;
+    for (const auto& m : model_scene.models) count += wanted(m) ? 1 : 0;
+    work->set_steps(static_cast<int>(count));
+  }
   for (const auto& m : model_scene.models)
-    if (wanted(m)) m->save_model_to_node(models, "model", opt);
+    if (wanted(m)) {
+      m->save_model_to_node(models, "model", opt);
+      if (work) work->step();
+    }
   CPakNode* cams = root->create_dir_node("cameras");
   for (const auto& c : cam_scene.cams)
     if (wanted(c)) c->save_camobj_to_node(cams, "camobj");
@@ -566,8 +578,16 @@ int CBaseWorld::save_project(const std::string& path, CSaveOpt* opt) {
   const int selected_only = save_opt_selected_only(opt);
   std::string reason;
   m_save_error = 0;
-  // A scene whose side files cannot be written is not saved either.
-  if (!write_scene_file(path, selected_only, opt, reason) || !write_side_files(path, selected_only, reason)) {
+  bool written = false;
+  {
+    // A large scene takes a while to write. The work ends before the
+    // outcome is logged: the log's line is the status bar's once the
+    // progress has gone.
+    CBusyWork work(core ? core->status : nullptr, 0, "保存场景");
+    // A scene whose side files cannot be written is not saved either.
+    written = write_scene_file(path, selected_only, opt, reason, &work) && write_side_files(path, selected_only, reason);
+  }
+  if (!written) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     // The texture files this save put beside the scene serve no file now.

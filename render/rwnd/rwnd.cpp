@@ -33,9 +33,7 @@ class CRenderSurface : public QWindow {
   }
 
  protected:
-  void exposeEvent(QExposeEvent*) override {
-    if (isExposed()) owner_->draw_now();
-  }
+  void exposeEvent(QExposeEvent*) override { owner_->on_exposed(); }
   void mousePressEvent(QMouseEvent* e) override {
     const bool dbl = is_double_click(e);
     if (dbl && e->button() == Qt::LeftButton)
@@ -127,6 +125,8 @@ void CRenderWindow::apply_repaint(int repaint_bits) {
 
 QWindow* CRenderWindow::get_present_window() const { return m_surface; }
 
+bool CRenderWindow::is_on_screen() const { return m_surface->isExposed(); }
+
 IRect CRenderWindow::get_client_rect() const { return IRect(0, 0, width(), height()); }
 
 unsigned CRenderWindow::mouse_flags(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
@@ -189,24 +189,36 @@ void CRenderWindow::draw_now() {
   paint_view();
 }
 
-void CRenderWindow::paintEvent(QPaintEvent*) {
-  // The view shows in the native window, which draws it on its own exposure.
-  // A paint of the widget (an update() of the program, or the top-level
-  // window exposed and all its widgets painted) draws the view once the
-  // events waiting now are handled: when the native window is exposed among
-  // them it draws the view then, and the paint asks for no second drawing
-  // (each one a copy of the whole view into the window). A window not on the
-  // screen yet draws at once, as before.
-  if (!m_surface->isExposed()) {
-    draw_now();
-    return;
-  }
-  if (m_draw_pending) return;
+void CRenderWindow::note_presented() {
+  m_draw_pending = false;
+  if (!is_on_screen()) return;
+  m_drawn_on_screen = true;
+  emit drawn_on_screen();
+}
+
+void CRenderWindow::on_exposed() {
+  // What was drawn there is gone (or has to be shown again): a window that
+  // comes onto the screen is drawn there. The toolkit may tell of one
+  // exposure twice in a row; the two make one drawing.
+  m_drawn_on_screen = false;
+  draw_later();
+}
+
+void CRenderWindow::draw_later() {
+  // Each drawing copies the whole view into the window, and a large scene
+  // takes a while to draw: the requests that come while the events waiting
+  // now are handled (an update() of the program, the top-level window
+  // exposed and all its widgets painted, a new size, the native window's
+  // exposure) are answered by one drawing once they are done, or by the
+  // view drawn meanwhile.
+  if (!is_on_screen() || m_draw_pending) return;
   m_draw_pending = true;
   QTimer::singleShot(0, this, [this]() {
     if (m_draw_pending) draw_now();
   });
 }
+
+void CRenderWindow::paintEvent(QPaintEvent*) { draw_later(); }
 
 void CRenderWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
@@ -214,9 +226,12 @@ void CRenderWindow::resizeEvent(QResizeEvent* e) {
   if (window()->isMinimized()) return;
   if (m_view) {
     m_view->update_aera_calculations();
-    m_view->update_view();
+    draw_later();
   }
 }
+
+void CRenderWindow::focusInEvent(QFocusEvent* e) { e->accept(); }
+void CRenderWindow::focusOutEvent(QFocusEvent* e) { e->accept(); }
 
 void CRenderWindow::def_window_proc(QEvent* e) {
   switch (e->type()) {

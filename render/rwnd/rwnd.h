@@ -54,15 +54,35 @@ class CRenderWindow : public QWidget {
 
   // The native window the device presents into.
   QWindow* get_present_window() const;
+  // Its native window is on the screen (exposed): drawing shows.
+  bool is_on_screen() const;
+  // Shown, but its native window is not on the screen yet: it draws itself
+  // once it gets there, and drawing into it before is lost work.
+  bool is_coming_on_screen() const { return isVisible() && !is_on_screen(); }
+  // The view shows on the screen as last drawn: false from the window's
+  // making until it has been drawn there, after each exposure until it is
+  // drawn again, and while a paint or a resize waits for its drawing.
+  bool is_drawn() const { return m_drawn_on_screen && !m_draw_pending; }
+  // The bound view has presented a drawing into the window: what waited
+  // for one is answered (drawn_on_screen() when the window is on the screen).
+  void note_presented();
   // (0, 0, width, height) of the client area.
   IRect get_client_rect() const;
 
   // The key flags (MK_ bits) of a mouse event.
   static unsigned mouse_flags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
+ signals:
+  // The view was drawn into the window on the screen (is_drawn() holds).
+  void drawn_on_screen();
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // The view looks the same with or without the keyboard: the focus moving
+  // in or out asks for no drawing (the widget's own handling repaints).
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -82,6 +102,13 @@ class CRenderWindow : public QWidget {
   void take_focus();
   // Draws the view and answers a paint still waiting.
   void draw_now();
+  // The native window was exposed (or taken off the screen): the view draws
+  // itself there.
+  void on_exposed();
+  // Draws the view once the events being handled now are done: paints,
+  // resizes and exposures in a row make one drawing. Nothing while the
+  // window is off the screen: it is drawn when it gets there.
+  void draw_later();
   void on_left_down(QMouseEvent* e);
   void on_left_dbclick(QMouseEvent* e);
 
@@ -93,6 +120,8 @@ class CRenderWindow : public QWidget {
   // The serial of the tool that chose the cursor shown (0: none did).
   std::uint64_t m_cursor_tool = 0;
   bool m_setting_arrow = false;
-  // A paint of the widget waits for the events being handled (paintEvent).
+  // A drawing waits for the events being handled (draw_later).
   bool m_draw_pending = false;
+  // The view was drawn into the native window since it was last exposed.
+  bool m_drawn_on_screen = false;
 };

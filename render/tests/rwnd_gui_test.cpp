@@ -20,6 +20,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,11 +217,13 @@ TEST_F(RenderWindowTest, ResizingRecomputesAndEmptyOrMinimisedWindowsDrawNothing
   top.show();
   ASSERT_TRUE(lftest::wait_until([&] { return wnd->get_present_window()->isExposed(); }));
   EXPECT_EQ(view.get_rect().width, 120u);
+  const int before_resize = view.frames;
   wnd->resize(160, 90);
   EXPECT_EQ(view.get_rect().width, 160u);
   EXPECT_EQ(view.get_rect().height, 90u);
   EXPECT_EQ(view.get_3d_aera(), IRect(0, 0, 160, 90));
-  EXPECT_GT(view.frames, 0);  // the resize drew the view
+  // The resize draws the view at its new size.
+  EXPECT_TRUE(lftest::wait_until([&] { return view.frames > before_resize; }));
 
   const int frames = view.frames;
   wnd->resize(0, 40);
@@ -241,10 +244,11 @@ TEST_F(RenderWindowTest, ResizingRecomputesAndEmptyOrMinimisedWindowsDrawNothing
 }
 
 // A paint of the widget draws the view once the events being handled are
-// done: paints in a row draw it once, and a paint followed by the native
-// window's exposure draws it at the exposure only (each drawing copies the
-// whole view into the window).
-TEST_F(RenderWindowTest, PaintsDrawTheViewOnceWithAnExposureAmongThem) {
+// done: paints and the native window's exposures that come together draw
+// it once (each drawing copies the whole view into the window, and a large
+// scene takes a while to draw), and the focus coming or going draws
+// nothing. A view drawn meanwhile answers them all.
+TEST_F(RenderWindowTest, PaintsAndExposuresTogetherDrawTheViewOnce) {
   CountingView view;
   view.get_aera_cfg()->set_all_same(0);
   view.get_aera_cfg()->set_3d_frect(FRect(0.5f, 0.0f, 1.0f, 1.0f));  // black left half, grey right half
@@ -256,31 +260,74 @@ TEST_F(RenderWindowTest, PaintsDrawTheViewOnceWithAnExposureAmongThem) {
     return lftest::wait_until([&done] { return done; });
   };
   ASSERT_TRUE(settled());
-
-  int frames = view.frames;
-  wnd->repaint();
-  ASSERT_TRUE(lftest::wait_until([&] { return view.frames > frames; }));
-  ASSERT_TRUE(settled());
-  EXPECT_EQ(view.frames, frames + 1);
-
-  frames = view.frames;
-  wnd->repaint();
-  wnd->repaint();
-  ASSERT_TRUE(settled());
-  EXPECT_EQ(view.frames, frames + 1);
-
-  frames = view.frames;
-  wnd->repaint();
-  EXPECT_EQ(view.frames, frames);  // not yet
   QExposeEvent expose{QRegion(QRect(0, 0, 200, 150))};
-  QCoreApplication::sendEvent(wnd->get_present_window(), &expose);
-  EXPECT_EQ(view.frames, frames + 1);
-  ASSERT_TRUE(settled());
-  EXPECT_EQ(view.frames, frames + 1);
+
+  struct Case {
+    const char* what;
+    std::function<void()> requests;
+    int drawings;
+  };
+  const Case cases[] = {
+      {"one paint", [&] { wnd->repaint(); }, 1},
+      {"paints in a row", [&] { wnd->repaint(); wnd->repaint(); }, 1},
+      {"a paint and two exposures",
+       [&] {
+         wnd->repaint();
+         QCoreApplication::sendEvent(wnd->get_present_window(), &expose);
+         QCoreApplication::sendEvent(wnd->get_present_window(), &expose);
+       },
+       1},
+      {"a paint answered by a drawing meanwhile", [&] { wnd->repaint(); view.update_view(); }, 1},
+      {"the focus in and out",
+       [&] {
+         wnd->setFocusPolicy(Qt::StrongFocus);
+         wnd->activateWindow();
+         EXPECT_TRUE(lftest::wait_until([&] {
+           wnd->setFocus();
+           return wnd->hasFocus();
+         }));
+         wnd->clearFocus();
+         EXPECT_FALSE(wnd->hasFocus());
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int frames = view.frames;
+    c.requests();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view.frames, frames + c.drawings);
+    EXPECT_TRUE(wnd->is_drawn());
+  }
 
   // What the view drew is on the screen.
   EXPECT_TRUE(shows(*wnd, QPoint(150, 75), qRgb(128, 128, 128)));
   EXPECT_TRUE(shows(*wnd, QPoint(50, 75), qRgb(0, 0, 0)));
+}
+
+// A window not on the screen yet is not drawn for a paint; it is drawn when
+// it comes onto the screen, and says so of each drawing there (the window
+// system may expose it more than once as it maps it).
+TEST_F(RenderWindowTest, AWindowIsDrawnWhenItComesOntoTheScreen) {
+  CountingView view;
+  auto wnd = std::make_unique<TestWindow>();
+  wnd->resize(120, 90);
+  view.init_3d_envment(device.get(), 1);
+  wnd->set_view(&view);
+  view.set_wnd(wnd.get());
+  int signalled = 0;
+  QObject::connect(wnd.get(), &CRenderWindow::drawn_on_screen, [&signalled] { ++signalled; });
+  wnd->repaint();
+  EXPECT_EQ(view.frames, 0);
+  EXPECT_FALSE(wnd->is_drawn());
+
+  wnd->show();
+  ASSERT_TRUE(lftest::wait_until([&] { return wnd->is_drawn(); }));
+  bool done = false;
+  QTimer::singleShot(0, [&done] { done = true; });
+  ASSERT_TRUE(lftest::wait_until([&done] { return done; }));
+  EXPECT_GE(view.frames, 1);
+  EXPECT_EQ(signalled, view.frames);
 }
 
 TEST_F(RenderWindowTest, MouseEventsReachTheToolWithFlagsAndPoint) {

@@ -239,6 +239,8 @@ void CBaseVport::present_backbuffer() {
   const IRect client = m_wnd->get_client_rect();
   const gfx::Rect dst{client.left, client.top, client.right, client.bottom};
   dev->present(&src, m_wnd->get_present_window(), &dst);
+  // The window shows the view (or its picture) as it stands now.
+  m_wnd->note_presented();
 }
 
 void CBaseVport::update_view() {

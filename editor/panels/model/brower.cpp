@@ -8,6 +8,7 @@
 
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
 #include "editor/panels/model/listimages.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
@@ -36,11 +37,12 @@ CDlgBrower::CDlgBrower(QWidget* parent) : CChildDlg(parent) {
   connect(m_group, &QAbstractButton::clicked, this, []() {
     if (g_mainframe) g_mainframe->ShowGroupEditor();
   });
+  // The file menu's commands, run as they are there.
   connect(m_import, &QAbstractButton::clicked, this, []() {
-    if (g_mainframe) g_mainframe->OnImportObjects();
+    if (g_mainframe) g_mainframe->OnCommand(ID_IMPORT_OBJECTS);
   });
   connect(m_export, &QAbstractButton::clicked, this, []() {
-    if (g_mainframe) g_mainframe->OnExportSelected();
+    if (g_mainframe) g_mainframe->OnCommand(ID_EXPORT_SELECTED);
   });
 
   m_list = new CModelReportList(this);

@@ -30,9 +30,10 @@ inline CMainFrame* open_main_frame() {
 }
 
 // The world set into `frame` as the program starts one: with a device for a
-// window of 800 x 600 when asked, layout view 3 in the frame's single view
-// as the active view, then set into every part of the frame. False, the
-// world not set, when the device cannot be made.
+// window of 800 x 600 when asked (and then the single view on the screen),
+// layout view 3 in the frame's single view as the active view, then set
+// into every part of the frame. False when the device cannot be made (the
+// world not set) or the view never comes onto the screen.
 inline bool start_world_in(CMainFrame* frame, CWorld* world, bool with_device) {
   if (with_device) {
     auto* dev = new CDevice(world->core);
@@ -47,6 +48,10 @@ inline bool start_world_in(CMainFrame* frame, CWorld* world, bool with_device) {
     world->set_active_view(vp);
   }
   frame->SetWorld(world);
+  // A test that draws reads what its view drew: the view is on the screen
+  // first (one coming there draws itself once there, not before).
+  if (CChildView* view = frame->GetSingleView(); with_device && view)
+    return lftest::wait_until([view] { return !view->is_coming_on_screen(); });
   return true;
 }
 

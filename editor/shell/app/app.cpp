@@ -21,6 +21,7 @@
 #include "editor/shell/app/starttrace.h"
 #include "editor/shell/frame/childview.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/viewswatch.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/splash/logo.h"
 #include "editor/shell/world/world.h"
@@ -301,83 +302,16 @@ void CLFApp::OnAppAbout() {
 
 namespace {
 
-// Every shown view has a window on the screen that can be drawn into.
-bool views_exposed() {
-  if (!g_mainframe || !g_world) return false;
-  const auto views = g_mainframe->GetViews();
-  if (views.empty()) return false;
-  for (CChildView* v : views) {
-    QWindow* w = v->get_present_window();
-    if (!w || !w->isExposed() || !v->get_view() || !v->get_view()->is_window_valid()) return false;
-  }
-  return true;
-}
-
-// Waits for the shown views to be exposed on the screen. A view draws
-// itself when its window is exposed, so once the expose events of all of
-// them have been handled, every view has been drawn: done(true). Views that
-// are exposed already when the watch starts are drawn here first. done(false)
-// when that has not happened within a minute.
-class CFirstFrameWatch : public QObject {
- public:
-  explicit CFirstFrameWatch(std::function<void(bool)> done) : m_done(std::move(done)) {
-    m_fallback.setInterval(100);
-    connect(&m_fallback, &QTimer::timeout, this, &CFirstFrameWatch::check);
-  }
-
-  void start() {
-    if (views_exposed()) {
-      g_world->update_all_views();
-      finish(true);
-      return;
-    }
-    m_start = platform::clock::now_ms();
-    if (g_mainframe)
-      for (CChildView* v : g_mainframe->GetViews())
-        if (QWindow* w = v->get_present_window()) w->installEventFilter(this);
-    m_fallback.start();
-  }
-
- protected:
-  bool eventFilter(QObject* obj, QEvent* e) override {
-    if (e->type() != QEvent::Expose || m_finished || m_in_expose) return QObject::eventFilter(obj, e);
-    // The window handles the exposure (and draws its view) first; then the
-    // views are looked at.
-    m_in_expose = true;
-    QCoreApplication::sendEvent(obj, e);
-    m_in_expose = false;
-    check();
-    return true;
-  }
-
- private:
-  void check() {
-    if (m_finished) return;
-    if (views_exposed()) {
-      finish(true);
-    } else if (platform::clock::now_ms() - m_start > 60000) {
-      finish(false);
-    }
-  }
-  void finish(bool ok) {
-    m_finished = true;
-    m_fallback.stop();
-    auto done = m_done;
-    deleteLater();
-    done(ok);
-  }
-
-  std::function<void(bool)> m_done;
-  QTimer m_fallback;
-  std::uint64_t m_start = 0;
-  bool m_finished = false;
-  bool m_in_expose = false;
-};
-
+// Calls done(true) once every shown view has been drawn on the screen
+// (views drawn there already when the watch starts are drawn once more
+// first), done(false) when that has not happened within a minute.
 QObject* when_views_drawn(std::function<void(bool)> done) {
-  QPointer<CFirstFrameWatch> watch = new CFirstFrameWatch(std::move(done));
-  watch->start();
-  return watch.data();  // null when it finished at once
+  if (AreViewsDrawn()) {
+    g_world->update_all_views();
+    done(true);
+    return nullptr;
+  }
+  return WhenViewsDrawn(std::move(done), 60000);
 }
 
 }  // namespace

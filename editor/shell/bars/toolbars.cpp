@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/log/busywork.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/commands/runcmds.h"
 #include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/dialogs/exportimg.h"
 #include "editor/shell/tools/measure.h"
 #include "editor/shell/tools/select.h"
@@ -201,12 +201,12 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
 
   auto frame = []() { return g_mainframe; };
   SetCommand(IDC_OPEN, [this, frame]() {
-    if (frame()) frame()->OnFileOpen();
+    if (frame()) frame()->OnCommand(ID_FILE_OPEN);
     m_buttons[IDC_OPEN]->SetCheck(0, 1);
   });
   SetCommand(IDC_RECENT, [this]() { OnRecentList(); });
   SetCommand(IDC_SAVE, [frame]() {
-    if (frame()) frame()->OnFileSave();
+    if (frame()) frame()->OnCommand(ID_FILE_SAVE);
     if (g_world) g_world->update_ui(1);
   });
   // Undo and redo change the scene, the view buttons the views' cameras: the
@@ -257,7 +257,7 @@ CDlgToolbar::CDlgToolbar(QWidget* parent) : CProcDialog(parent) {
   for (int mode = 0; mode < 4; ++mode)
     SetToolButton(transform_ids[mode], CMtTransfMesh::name_of(mode), [mode]() { g_world->SetTransformTool(mode); });
   SetCommand(IDC_SPLIT, [frame]() {
-    if (frame()) frame()->OnSplitView();
+    if (frame()) frame()->OnCommand(ID_SPLIT_VIEW);
   });
   SetCommand(IDC_SETUP, [frame]() { OnProjectSetup(frame()); });
   SetCommand(IDC_DIAGNOSIS, []() { ShowSceneDiagnosis(); });
@@ -351,16 +351,22 @@ void CDlgToolbar::OnButton(int id) {
   auto it = m_commands.find(id);
   if (it == m_commands.end() || !it->second || !g_world) return;
   // A command may refresh the bar (and so this table) while it runs, and
-  // hold the window a while on a large scene (the busy cursor says so).
+  // hold the window a while on a large scene: it runs as the user's work.
   const std::function<void()> action = it->second;
-  CBusyWork work;
-  action();
-  // A check button's state is the editor's, not the click's.
-  if (m_tool_names.count(id)) {
-    if (g_world) g_world->update_ui(1);
-  } else if (CButtonST* b = GetButton(id); b && b->isCheckable()) {
-    UpdateButtons(0);
-  }
+  const bool tool = m_tool_names.count(id) > 0;
+  auto run = [this, id, tool, action]() {
+    action();
+    // A check button's state is the editor's, not the click's.
+    if (tool) {
+      if (g_world) g_world->update_ui(1);
+    } else if (CButtonST* b = GetButton(id); b && b->isCheckable()) {
+      UpdateButtons(0);
+    }
+  };
+  if (g_mainframe)
+    g_mainframe->RunUserWork(run);
+  else
+    run();
 }
 
 void CDlgToolbar::OnRecentList() {

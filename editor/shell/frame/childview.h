@@ -22,7 +22,11 @@ class CChildView : public CRenderWindow {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  // A click starts the user's work (a box selection of a large scene, for
+  // one): each press and release runs as the main frame's user work.
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 // The view takes the focus; a split pane that is not the active view

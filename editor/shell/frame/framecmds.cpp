@@ -211,14 +211,16 @@ void CMainFrame::HookCameraMenu(QMenu* menu) {
     });
     // An entry names its camera by its list and index there; its command
     // number is not looked at (it may be any other command's).
-    connect(menu, &QMenu::triggered, this, [](QAction* a) {
+    connect(menu, &QMenu::triggered, this, [this](QAction* a) {
       int kind = 0, index = 0;
       if (!g_world || !menufun::get_cam_entry(a, &kind, &index)) return;
       ICamObj* cam = CCamScene::find_cam_from_index(g_world->cam_scene.cams, index, kind);
       if (!cam) return;
-      g_world->api_switch_cam(cam);
-      g_world->update_ui(1);
-      redraw();
+      RunUserWork([cam]() {
+        g_world->api_switch_cam(cam);
+        g_world->update_ui(1);
+        redraw();
+      });
     });
   }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -36,6 +37,7 @@
 #include "editor/shell/frame/popupmenus.h"
 #include "editor/shell/frame/splitwnd.h"
 #include "editor/shell/frame/statusbar.h"
+#include "editor/shell/frame/viewswatch.h"
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/filecmd/framecmd.h"
 #include "editor/shell/logbar/logbar.h"
@@ -450,17 +452,32 @@ bool CMainFrame::IsCommandEnabled(int id) {
 }
 
 bool CMainFrame::OnCommand(int id) {
-  // A command over a large scene may hold the window for a while: past
-  // about a second the busy cursor says so.
-  CBusyWork work;
   if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
-    m_file_cmds->OnOpenRecent(id);
+    RunUserWork([this, id]() { m_file_cmds->OnOpenRecent(id); });
     return true;
   }
   auto it = m_commands.find(id);
   if (it == m_commands.end() || !IsCommandEnabled(id)) return false;
-  it->second.first();
+  // The handler may refresh the frame's commands while it runs.
+  const Handler handler = it->second.first;
+  RunUserWork(handler);
   return true;
+}
+
+void CMainFrame::RunUserWork(const std::function<void()>& work) {
+  // A command over a large scene may hold the window for a while.
+  CBusyWork busy;
+  work();
+  // A work that closed the editor leaves nothing to show.
+  if (!g_world || !isVisible()) return;
+  // The work is over once the window shows it: what it queued for the
+  // window (the editor's refresh after a new selection, the paints of the
+  // lists and pages, the views' drawing) is done now, under its cursor,
+  // and the views it brought onto the screen are drawn there. The user's
+  // input waits for its end, as it waited for the work.
+  CBusyWork::WaitsAreWork waiting;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  WaitForViewsDrawn(kViewsDrawnLimitMs);
 }
 
 void CMainFrame::UpdateMenuItems(QMenu* menu) {

@@ -103,8 +103,17 @@ class CMainFrame : public QMainWindow {
   // The log bar shown or hidden together with the status bar's log button.
   void OnToggleLogBar();
 
-  // Routes a command: the recent scenes, then the handlers. true when handled.
+  // Routes a command: the recent scenes, then the handlers, as user work
+  // (RunUserWork). true when handled.
   bool OnCommand(int id);
+  // Runs what the user started (a command of the menu, a key, a button of
+  // the tool bar, a click in a view) as the user must see it: inside one
+  // busy work from its first moment to its end, the end being the editor
+  // shown as the work left it (the refresh, paints and drawing it queued,
+  // the views it brought onto the screen drawn there). Past about a second
+  // the busy cursor shows until all of that is done, and the progress of
+  // what counts its steps. Every command reaches the scene through here.
+  void RunUserWork(const std::function<void()>& work);
   // Whether a command is enabled now (a command without handler is not).
   bool IsCommandEnabled(int id);
   // Brings the items of a pop-up up to date (enabled and checked states).
@@ -171,6 +180,11 @@ class CMainFrame : public QMainWindow {
   void HookCameraMenu(QMenu* menu);
   void install_accelerators();
   void bind_views_to_world();
+
+  // How long user work waits for a view it brought onto the screen while
+  // none is drawn (a safety net: the window system shows them at once, and
+  // each one drawn starts the time again).
+  static constexpr int kViewsDrawnLimitMs = 10000;
 
   using Handler = std::function<void()>;
   using Updater = std::function<void(CCmdUI&)>;

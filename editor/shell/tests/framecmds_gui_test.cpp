@@ -531,6 +531,9 @@ TEST_F(FrameCmdsTest, APreviewEndedByEscRestoresTheEditor) {
 }
 
 TEST_F(FrameCmdsTest, HelpOpensTheFileAsOnePathOrLogsItsAbsence) {
+  // The start-up's own lines are in the log first (the programs it starts
+  // after the first frame, from the installation folder).
+  ASSERT_TRUE(studiotest::spin_until([&] { return app->OutsideProgramsStarted(); }));
   const fs::path install = dir.path() / "my tools";
   const std::string old = appinfo::set_install_path(install.string() + "/");
   const auto logged = g_world->core->log->get_logs().size();

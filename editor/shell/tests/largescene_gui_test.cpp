@@ -1,15 +1,19 @@
 // A scene of many models as a user meets it: work on it that runs past
 // about a second shows the busy cursor and the status bar's progress until
 // it ends (a fake clock that moves on as the work reads it stands in for a
-// slow machine); the splash comes while such a scene opens from the command
-// line; selecting every model reaches the model list as one range; undo and
-// redo of a move of every model put each one back, as the views show; the
-// batch rename of every model follows typing and renames each.
+// slow machine); every command that walks the models or brings views onto
+// the screen keeps the cursor until the window shows its end; an open over
+// a loaded scene names the new file at once; the splash comes while such a
+// scene opens from the command line; selecting every model reaches the
+// model list as one range; undo and redo of a move of every model put each
+// one back, as the views show; the batch rename of every model follows
+// typing and renames each.
 #include <gtest/gtest.h>
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QItemSelection>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
@@ -29,6 +33,9 @@
 #include "editor/shell/dialogs/rename.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/frame/statusbar.h"
+#include "editor/shell/frame/viewswatch.h"
+#include "editor/shell/tests/saveasanswer.h"
+#include "editor/shell/tools/select.h"
 #include "editor/shell/splash/logo.h"
 #include "editor/shell/tests/studiotest.h"
 #include "outside/lfcom/menufun.h"
@@ -36,6 +43,8 @@
 #include "outside/lfui/buttonst.h"
 #include "outside/lfui/superedit.h"
 #include "platform/clock/clock.h"
+#include "platform/ui/longnames.h"
+#include "render/core/core.h"
 #include "testsupport/namefit.h"
 #include "testsupport/pictures.h"
 
@@ -44,13 +53,17 @@ namespace {
 constexpr int kModels = 400;
 
 // What a widget showed each time it was painted, and whether the busy
-// cursor was up then.
+// cursor was up then. A progress's paints carry the number of its showing
+// (each time it comes up anew), a status text's whether the scene open
+// before was still loaded.
 struct Paint {
   bool busy = false;
   bool visible = false;
   bool exposed = false;
   int value = -1;
   std::string text;
+  int showing = 0;
+  bool old_scene = false;
 };
 
 bool busy_cursor() {
@@ -58,14 +71,22 @@ bool busy_cursor() {
   return c && c->shape() == Qt::WaitCursor;
 }
 
-// Records the paints of the status bar's progress and of the splash,
-// wherever in the application they happen.
+// Records the paints of the status bar's progress and message and of the
+// splash, wherever in the application they happen. For a command it also
+// follows the busy cursor through every event the application handles:
+// whether it showed, and what the window showed when it last went (the
+// command's state reached, every view drawn on the screen); and the first
+// paint of the widget that shows the command's end once that state holds.
 class PaintWatch : public QObject {
  public:
-  PaintWatch() { qApp->installEventFilter(this); }
+  explicit PaintWatch(std::function<bool()> done = nullptr, QWidget* shows_end = nullptr,
+                      std::function<bool()> old_scene = nullptr)
+      : m_done(std::move(done)), m_shows_end(shows_end), m_old_scene(std::move(old_scene)) {
+    qApp->installEventFilter(this);
+  }
   ~PaintWatch() override { qApp->removeEventFilter(this); }
 
-  std::vector<Paint> progress, splash;
+  std::vector<Paint> progress, splash, status;
   // The progress's paints while it was shown.
   std::vector<Paint> progress_shown() const {
     std::vector<Paint> out;
@@ -73,18 +94,66 @@ class PaintWatch : public QObject {
       if (p.visible) out.push_back(p);
     return out;
   }
+  // The same for each of its showings, in order.
+  std::vector<std::vector<Paint>> progress_showings() const {
+    std::vector<std::vector<Paint>> out;
+    for (const Paint& p : progress_shown()) {
+      if (out.empty() || out.back().front().showing != p.showing) out.emplace_back();
+      out.back().push_back(p);
+    }
+    return out;
+  }
+
+  bool ever_busy = false;
+  // When the busy cursor last went: the command's state, and every view drawn.
+  struct End {
+    bool seen = false;
+    bool done = false;
+    bool views_drawn = false;
+  } last_end;
+  // The first paint of the end's widget once the state held.
+  bool end_painted = false;
+  bool end_painted_busy = false;
+
+  // Looks at the cursor once more: it may have gone after the last event
+  // handled (nothing has changed since).
+  void look_now() { follow_cursor(); }
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
+    follow_cursor();
+    if (e->type() == QEvent::Show && qobject_cast<CTextProgressCtrl*>(obj)) ++m_showings;
     if (e->type() != QEvent::Paint) return false;
     if (auto* bar = qobject_cast<CTextProgressCtrl*>(obj)) {
-      progress.push_back({busy_cursor(), bar->isVisible(), true, bar->value(), bar->GetText()});
+      progress.push_back({busy_cursor(), bar->isVisible(), true, bar->value(), bar->GetText(), m_showings, false});
     } else if (auto* logo = qobject_cast<CDlgLogo*>(obj)) {
       const QWindow* w = logo->windowHandle();
-      splash.push_back({busy_cursor(), logo->isVisible(), w && w->isExposed(), -1, {}});
+      splash.push_back({busy_cursor(), logo->isVisible(), w && w->isExposed(), -1, {}, 0, false});
+    } else if (auto* label = qobject_cast<platform::ui::NameLabel*>(obj);
+               label && g_mainframe && g_mainframe->GetMessageBar()->isAncestorOf(label)) {
+      status.push_back({busy_cursor(), label->isVisible(), true, -1, label->name().toStdString(), 0,
+                        m_old_scene && m_old_scene()});
+    }
+    if (obj == m_shows_end && !end_painted && m_done && m_done()) {
+      end_painted = true;
+      end_painted_busy = busy_cursor();
     }
     return false;
   }
+
+ private:
+  void follow_cursor() {
+    const bool busy = busy_cursor();
+    ever_busy = ever_busy || busy;
+    if (m_busy && !busy) last_end = {true, m_done && m_done(), AreViewsDrawn()};
+    m_busy = busy;
+  }
+
+  std::function<bool()> m_done;
+  QWidget* m_shows_end;
+  std::function<bool()> m_old_scene;
+  bool m_busy = false;
+  int m_showings = 0;
 };
 
 // The progress of one work, as it was drawn: from its first paint with its
@@ -102,6 +171,20 @@ void expect_progress_of(const std::vector<Paint>& shown, const std::string& titl
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
   EXPECT_LT(values.front(), values.back());
   EXPECT_LE(values.back(), CBusyWork::kProgressRange);
+}
+
+// What a work of `title` drew at `ms_a_reading` of the fake clock: no
+// progress while the clock stands still (short work shows none), its
+// progress when each reading takes time. Then neither the busy cursor nor
+// the progress stays.
+void expect_progress_at(int ms_a_reading, const PaintWatch& watch, const std::string& title) {
+  if (ms_a_reading == 0) {
+    EXPECT_TRUE(watch.progress_shown().empty());
+  } else {
+    expect_progress_of(watch.progress_shown(), title);
+  }
+  EXPECT_FALSE(busy_cursor());
+  EXPECT_FALSE(g_mainframe->GetProgressCtrl()->isVisible());
 }
 
 class LargeScene : public studiotest::EditorTest {
@@ -145,6 +228,67 @@ class LargeScene : public studiotest::EditorTest {
     return last;
   }
 
+  // A command of the main menu chosen with the keyboard, as a user does:
+  // Alt with the pop-up's letter, then each step's key (an item's letter, a
+  // move through the items, Return), each typed once the one before has
+  // done its part: the pop-up of that title open with that item lit (the
+  // last key chooses, and no pop-up stays open).
+  struct MenuStep {
+    unsigned long key;
+    const char* popup;  // open after the key (null: none)
+    const char* item;   // lit in it
+  };
+  static void menu_keys(unsigned long popup_letter, const char* popup, const std::vector<MenuStep>& steps) {
+    ASSERT_TRUE(focus(g_mainframe));
+    ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
+    auto reached = [](const char* title, const char* item) {
+      return studiotest::spin_until([&] {
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!title) return open == nullptr;
+        return open && open->title() == QString::fromUtf8(title) &&
+               (!item || (open->activeAction() && open->activeAction()->text() == QString::fromUtf8(item)));
+      });
+    };
+    type_keys(XK_Alt_L, popup_letter);
+    ASSERT_TRUE(reached(popup, nullptr)) << popup;
+    for (const MenuStep& step : steps) {
+      type_key(step.key);
+      ASSERT_TRUE(reached(step.popup, step.item)) << (step.popup ? step.popup : "no pop-up") << " "
+                                                  << (step.item ? step.item : "");
+    }
+  }
+
+  // A drag of the pointer over the whole single view, corner to corner.
+  static void drag_over_view() {
+    CChildView* view = g_mainframe->GetSingleView();
+    ASSERT_NE(view, nullptr);
+    const unsigned long win = view->get_present_window()->winId();
+    const QSize size = view->size();
+    ASSERT_TRUE(lftest::move_pointer(win, 2, 2));
+    ASSERT_TRUE(lftest::press_pointer(1));
+    ASSERT_TRUE(lftest::move_pointer(win, size.width() - 3, size.height() - 3));
+    ASSERT_TRUE(lftest::release_pointer(1));
+  }
+
+  static bool all_hidden(bool hidden) {
+    for (const auto& m : g_world->model_scene.models)
+      if ((m->is_visible() == 0) != hidden) return false;
+    return !g_world->model_scene.models.empty();
+  }
+
+  static std::string last_log() { return g_world->core->log->get_last_log_msg(); }
+
+  // A key of the frame's accelerators (with a modifier held, or none: 0),
+  // typed with the frame focused.
+  static void frame_keys(unsigned long modifier, unsigned long key) {
+    ASSERT_TRUE(focus(g_mainframe));
+    ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
+    if (modifier)
+      type_keys(modifier, key);
+    else
+      type_key(key);
+  }
+
   lftest::MessageBoxRecorder boxes;
 };
 
@@ -177,13 +321,7 @@ TEST_F(LargeScene, LongOpenShowsTheBusyCursorAndProgressUntilItEnds) {
     }
     ASSERT_EQ(dialogs.requests().size(), 1u);
 
-    if (ms_a_reading == 0) {
-      EXPECT_TRUE(watch.progress_shown().empty());
-    } else {
-      expect_progress_of(watch.progress_shown(), "打开场景");
-    }
-    EXPECT_FALSE(busy_cursor());
-    EXPECT_FALSE(bar->isVisible());
+    expect_progress_at(ms_a_reading, watch, "打开场景");
   }
   EXPECT_EQ(boxes.count(), 0u);
 }
@@ -282,6 +420,149 @@ TEST_F(LargeScene, UndoAndRedoOfAMoveOfEveryModelPutEachBack) {
   ASSERT_TRUE(studiotest::spin_until([&]() { return xs() == moved; }));
   EXPECT_GT(lftest::share_alike(settled_view(), shifted, 8), 0.999);
   EXPECT_TRUE(g_world->is_project_need_save());
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+// Each command that walks every model or brings views onto the screen, on
+// a scene of many models, done as a user does it (keys, the menu by the
+// keyboard, the tool bar, the pointer) on a machine where it takes seconds:
+// the busy cursor shows, and it goes only once the window shows the
+// command's end: its state reached, every view drawn on the screen, the
+// model list painted as the command left it; where the command counts its
+// steps, the status bar's progress moves on under the cursor. An open over
+// the loaded scene names the new file in the status bar while the old
+// scene is still there.
+TEST_F(LargeScene, CommandsOverEveryModelKeepTheBusyCursorUntilTheWindowShowsTheirEnd) {
+  const std::string scene = write_scene("table.lfd");
+  const std::string other = write_scene("other.lfd");
+  const std::string copy = (dir.path() / "copy.lfd").string();
+  ASSERT_TRUE(start({scene}));
+  hide_splash();
+  ASSERT_EQ(g_world->model_scene.models.size(), std::size_t(kModels));
+  auto* list = g_mainframe->findChild<CModelReportList*>("ctl_3251");
+  ASSERT_NE(list, nullptr);
+  auto* region = g_mainframe->GetToolbarHost()->GetToolbar()->findChild<CButtonST*>("ctl_1114");
+  ASSERT_NE(region, nullptr);
+  lftest::FileDialogScript dialogs;
+  auto selected_all = [] { return g_world->selection.size() == kModels; };
+  auto select_none = [] {
+    frame_keys(0, XK_Escape);
+    ASSERT_TRUE(studiotest::spin_until([] { return g_world->selection.empty(); }));
+  };
+  auto in_view = [] {
+    ASSERT_TRUE(focus(g_mainframe->GetViews().front()));
+    ASSERT_TRUE(studiotest::has_keyboard(g_mainframe->GetViews().front()));
+  };
+  const IVisItem* first_before_open = nullptr;
+
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<void()> act;
+    std::function<bool()> done;
+    // The progress titles shown, in order.
+    std::vector<std::string> progress;
+    // The widget whose paint shows the command's end (none: the views).
+    QWidget* shows_end;
+    // A file the status bar names while the scene open before is still
+    // loaded.
+    std::string named_at_once;
+  };
+  const std::vector<Case> cases = {
+      {"文件 › 保存 (Ctrl+S)", nullptr, [] { frame_keys(XK_Control_L, XK_s); },
+       [] { return last_log().rfind("Save OK", 0) == 0; }, {"保存场景"}, nullptr, ""},
+      {"文件 › 另存为, textures collected and copied",
+       [&] {
+         dialogs.accept({copy});
+         studiotest::answer_save_as(true);
+       },
+       [] { menu_keys(XK_f, "文件(&F)", {{XK_a, nullptr, nullptr}}); },
+       [&] { return g_world->get_project_filename() == copy && last_log() == "场景文件已打开: " + copy; },
+       {"保存场景", "打开场景"}, nullptr, ""},
+      {"文件 › 打开 (Ctrl+O) over the loaded scene",
+       [&] {
+         dialogs.accept({other});
+         first_before_open = g_world->model_scene.models.front().get();
+       },
+       [] { frame_keys(XK_Control_L, XK_o); },
+       [&] { return g_world->get_project_filename() == other && last_log() == "场景文件已打开: " + other; },
+       {"打开场景"}, nullptr, other},
+      {"物体 › 选择 › 所有可见对象 (Ctrl+A)", select_none, [] { frame_keys(XK_Control_L, XK_a); }, selected_all, {},
+       list->viewport(), ""},
+      {"物体 › 选择 › 反选", select_none, [] {
+         // The pop-up opens on its first item, 选择.
+         menu_keys(XK_m, "物体(&M)", {{XK_Right, "选择(&S)...", nullptr}, {XK_i, nullptr, nullptr}});
+       }, selected_all, {},
+       list->viewport(), ""},
+      {"框选 over the whole view",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(select_none());
+         if (g_world->get_mt()->get_name() != CMtSelect::s_name) QTest::mouseClick(region, Qt::LeftButton);
+         ASSERT_EQ(g_world->get_mt()->get_name(), CMtSelect::s_name);
+       },
+       [] { drag_over_view(); }, selected_all, {"框选"}, list->viewport(), ""},
+      {"物体 › 隐藏 › 所有", nullptr, [] {
+         menu_keys(XK_m, "物体(&M)",
+                   {{XK_h, "隐藏(&H)...", "选择集"},
+                    {XK_Down, "隐藏(&H)...", "非选择集"},
+                    {XK_Down, "隐藏(&H)...", "所有"},
+                    {XK_Return, nullptr, nullptr}});
+       },
+       [] { return all_hidden(true); }, {}, list->viewport(), ""},
+      {"物体 › 显示 › 所有", nullptr, [] {
+         menu_keys(XK_m, "物体(&M)",
+                   // 选择 is lit: its letter, shared with 显示, goes on to 显示.
+                   {{XK_s, "显示(&S)...", "选择集"},
+                    {XK_Down, "显示(&S)...", "非选择集"},
+                    {XK_Down, "显示(&S)...", "所有"},
+                    {XK_Return, nullptr, nullptr}});
+       },
+       [] { return all_hidden(false); }, {}, list->viewport(), ""},
+      {"分割视图 (Alt+W) to four views", in_view, [] { type_keys(XK_Alt_L, XK_w); },
+       [] { return g_mainframe->IsSplitShown() == 1 && g_mainframe->GetViews().size() == 4u; }, {}, nullptr, ""},
+      {"分割视图 (Alt+W) back to one view", in_view, [] { type_keys(XK_Alt_L, XK_w); },
+       [] { return g_mainframe->IsSplitShown() == 0; }, {}, nullptr, ""},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.prepare) {
+      ASSERT_NO_FATAL_FAILURE(c.prepare());
+    }
+    ASSERT_FALSE(c.done());
+    const std::string open_before = g_world->get_project_filename();
+    PaintWatch watch(c.done, c.shows_end, [&] {
+      return g_world->get_project_filename() == open_before && !g_world->model_scene.models.empty() &&
+             g_world->model_scene.models.front().get() == first_before_open;
+    });
+    {
+      platform::clock::FakeClock clock;
+      clock.advance_on_read_ns(25u * 1000000u);
+      ASSERT_NO_FATAL_FAILURE(c.act());
+      ASSERT_TRUE(studiotest::spin_until(c.done));
+      if (c.shows_end) {
+        EXPECT_TRUE(studiotest::spin_until([&] { return watch.end_painted; }));
+      }
+    }
+    watch.look_now();
+    EXPECT_TRUE(watch.ever_busy) << "the busy cursor never showed";
+    EXPECT_FALSE(busy_cursor());
+    ASSERT_TRUE(watch.last_end.seen);
+    EXPECT_TRUE(watch.last_end.done) << "the busy cursor went before the command was done";
+    EXPECT_TRUE(watch.last_end.views_drawn) << "the busy cursor went before every view was drawn";
+    if (c.shows_end) {
+      EXPECT_TRUE(watch.end_painted_busy) << "the window showed the end after the busy cursor had gone";
+    }
+    const auto showings = watch.progress_showings();
+    ASSERT_EQ(showings.size(), c.progress.size());
+    for (std::size_t i = 0; i < showings.size(); ++i) expect_progress_of(showings[i], c.progress[i]);
+    EXPECT_FALSE(g_mainframe->GetProgressCtrl()->isVisible());
+    if (!c.named_at_once.empty()) {
+      bool named = false;
+      for (const Paint& p : watch.status) named = named || (p.old_scene && p.text.find(c.named_at_once) != std::string::npos);
+      EXPECT_TRUE(named) << "the status bar did not name the file before the open scene went";
+    }
+  }
   EXPECT_EQ(boxes.count(), 0u);
 }
 
@@ -434,13 +715,7 @@ TEST_F(LargeScene, BatchRenameOfEveryModelFollowsTypingAndAppliesUnderTheBusyCur
     for (int i = 0; i < kModels; ++i)
       ASSERT_EQ(now[std::size_t(i)], ms_a_reading == 0 ? lamp(i) : lamp_numbered(i)) << i;
     EXPECT_TRUE(g_world->is_project_need_save());
-    if (ms_a_reading == 0) {
-      EXPECT_TRUE(watch.progress_shown().empty());
-    } else {
-      expect_progress_of(watch.progress_shown(), "批量更名");
-    }
-    EXPECT_FALSE(busy_cursor());
-    EXPECT_FALSE(bar->isVisible());
+    expect_progress_at(ms_a_reading, watch, "批量更名");
   }
   EXPECT_EQ(boxes.count(), 0u);
 }

@@ -39,23 +39,15 @@ TEST_F(SideFiles, ASideFileThatIsNoFileIsSaidOnOpeningAndNotReplacedBySaving) {
   std::string why;
   if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
   using lftest::NotAFile;
-  const struct {
-    NotAFile::Kind kind;
-    const char* why;
-  } cases[] = {
-      {NotAFile::folder, "是文件夹, 不是文件"},
-      {NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
-      {NotAFile::device, "是设备, 不是普通文件, 无法读取"},
-  };
   int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(NotAFile::name(c.kind));
+  for (const NotAFile::Kind kind : NotAFile::kEveryKind) {
+    SCOPED_TRACE(NotAFile::name(kind));
     const fs::path folder = dir.path() / ("scenes" + std::to_string(n++));
     fs::create_directories(folder);
     const std::string scene = studiotest::save_box_scene((folder / "demo.lfd").string());
     ASSERT_FALSE(scene.empty());
     const fs::path ini = folder / "demo.ini";
-    NotAFile side(ini, c.kind);
+    NotAFile side(ini, kind);
     const auto before = taggedscene::snapshot(folder);
 
     lftest::MessageBoxRecorder boxes;
@@ -63,7 +55,7 @@ TEST_F(SideFiles, ASideFileThatIsNoFileIsSaidOnOpeningAndNotReplacedBySaving) {
     hide_splash();
     ASSERT_EQ(g_world->get_project_filename(), scene);
     ASSERT_EQ(g_world->model_scene.models.size(), 1u);
-    const std::string line = "场景附属文件读取失败: " + ini.string() + ", " + c.why + "!";
+    const std::string line = "场景附属文件读取失败: " + ini.string() + ", " + NotAFile::reader_words(kind) + "!";
     std::vector<std::string> naming;
     for (const std::string& row : info_bar_rows())
       if (row.find(ini.string()) != std::string::npos) naming.push_back(row);
@@ -77,7 +69,8 @@ TEST_F(SideFiles, ASideFileThatIsNoFileIsSaidOnOpeningAndNotReplacedBySaving) {
       lftest::HeldKey s(XK_s);
     }
     ASSERT_TRUE(studiotest::spin_until([&]() { return boxes.count() > 0; })) << "Ctrl+S said nothing";
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save Failed! " + scene + " (demo.ini: " + c.why + ")"});
+    const std::string refusal = "Save Failed! " + scene + " (demo.ini: " + NotAFile::reader_words(kind) + ")";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{refusal});
     EXPECT_EQ(taggedscene::snapshot(folder), before);
     EXPECT_FALSE(side.waited()) << "the editor waited on the named pipe";
     finish();

@@ -18,6 +18,7 @@
 #include "editor/shell/bars/toolbars.h"
 #include "editor/shell/dialogs/diagnosis.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/viewswatch.h"
 #include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/recent/mrulist.h"
 #include "editor/shell/tools/coordmirror.h"
@@ -218,10 +219,12 @@ TEST_F(ToolBar, PushButtonsAreEnabled) {
 }
 
 TEST_F(ToolBar, SoftAntiAliasShowsTheFilteredPictureInTheActiveViewOrEveryShownView) {
+  // The views are on the screen, drawn there: the picture goes over what
+  // they show (a view that comes onto the screen draws itself there).
   auto has_size = [this]() {
     for (CVport* vp : w->shown_views)
       if (vp->get_width() <= 0 || vp->get_height() <= 0) return false;
-    return !w->shown_views.empty();
+    return !w->shown_views.empty() && AreViewsDrawn();
   };
   auto showing = [this]() {
     std::vector<bool> out;

@@ -17,6 +17,7 @@
 #include "editor/shell/dialogs/copydlg.h"
 #include "editor/shell/dialogs/rename.h"
 #include "editor/shell/frame/mainframe.h"
+#include "editor/shell/frame/mainmenu.h"
 #include "editor/shell/filecmd/filecmd.h"
 #include "editor/shell/tools/transftool.h"
 #include "editor/shell/tools/measure.h"
@@ -160,7 +161,7 @@ void CWorld::CloneSelection() {
 }
 
 void CWorld::ToggleSplitView() {
-  if (world_state == WS_SCENE_EDIT && g_mainframe) g_mainframe->OnSplitView();
+  if (world_state == WS_SCENE_EDIT && g_mainframe) g_mainframe->OnCommand(ID_SPLIT_VIEW);
 }
 
 void CWorld::SetTransformTool(int mode) {

@@ -211,17 +211,9 @@ platform::process::Result run_catching_stderr(const std::string& program, const 
 TEST_F(PlayerTest, ASideFileThatIsNoFileIsSaidOnStderrAndTheSceneIsDrawn) {
   using lftest::NotAFile;
   const fs::path ini = dir.path() / "hall" / "DATA" / "demo.ini";
-  const struct {
-    NotAFile::Kind kind;
-    const char* why;
-  } cases[] = {
-      {NotAFile::folder, "是文件夹, 不是文件"},
-      {NotAFile::pipe, "是命名管道, 不是普通文件, 无法读取"},
-      {NotAFile::device, "是设备, 不是普通文件, 无法读取"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(NotAFile::name(c.kind));
-    NotAFile side(ini, c.kind);
+  for (const NotAFile::Kind kind : NotAFile::kEveryKind) {
+    SCOPED_TRACE(NotAFile::name(kind));
+    NotAFile side(ini, kind);
     fs::remove(shot_);
     std::string err;
     const auto r = run_catching_stderr(player_, {scene_, "--lf-screenshot=" + shot_}, dir.path() / "err.txt", err);
@@ -229,7 +221,7 @@ TEST_F(PlayerTest, ASideFileThatIsNoFileIsSaidOnStderrAndTheSceneIsDrawn) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 0) << err;
     EXPECT_EQ(drawn(), QSize(320, 240));
-    const std::string line = "LFD-Player: 场景附属文件读取失败: " + ini.string() + ", " + c.why + "!\n";
+    const std::string line = "LFD-Player: 场景附属文件读取失败: " + ini.string() + ", " + NotAFile::reader_words(kind) + "!\n";
     const std::size_t at = err.find(line);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(ini.string(), at + line.size()), std::string::npos) << "said more than once: " << err;
