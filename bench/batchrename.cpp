@@ -251,23 +251,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const fs::path home = fs::temp_directory_path() / ("lf_bench_batchrename_" + std::to_string(::getpid()));
-  fs::create_directories(home);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-
+  lfbench::BenchHome bench_home("batchrename");
+  const fs::path& home = bench_home.path();
   QApplication qapp(argc, argv);
-  // Closing a renamed scene asks whether to save it: no.
-  platform::ui::set_message_box_handler(
-      [](const platform::ui::MessageBoxRequest&) { return platform::ui::Answer::No; });
-  {
-    CLFApp app;
-    must(app.InitInstance({}), "starting the editor");
-    while (!app.GetSplash()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    app.GetSplash()->hide();
-    settle();
-    g_world->shown_views.clear();
-
+  lfbench::with_editor("batchrename", [&] {
     std::map<int, Figures> figures;
     for (int models : kSizes) figures[models] = time_size(home, models);
     const Figures& a = figures[kSizes[0]];
@@ -276,9 +263,6 @@ int main(int argc, char** argv) {
     print_growth("OK", a.ok.system_ms, b.ok.system_ms);
     print_growth("keystroke", a.key.system_ms, b.key.system_ms);
     print_growth("baseline: building the names alone", a.ok.baseline_ms, b.ok.baseline_ms);
-    app.ExitInstance();
-  }
-  std::error_code ec;
-  fs::remove_all(home, ec);
+  });
   return 0;
 }

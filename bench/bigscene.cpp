@@ -192,27 +192,15 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--write") == 0) return lfbench::write_big_scene(argv[2], std::atoi(argv[3])) ? 0 : 1;
 
   // The editor keeps its settings and its scene in a folder of this run.
-  const fs::path home = fs::temp_directory_path() / ("lf_bench_bigscene_" + std::to_string(::getpid()));
-  fs::create_directories(home);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  lfbench::BenchHome bench_home("bigscene");
+  const fs::path& home = bench_home.path();
   const std::string scene = (home / "big.lfd").string();
   must(lfbench::write_big_scene(scene, kModels), "writing the scene");
   std::printf("scene: %d models, %.1f MB\n", kModels, double(fs::file_size(scene)) / 1048576.0);
   std::fflush(stdout);
 
   QApplication qapp(argc, argv);
-  // Closing a moved scene asks whether to save it: no.
-  platform::ui::set_message_box_handler(
-      [](const platform::ui::MessageBoxRequest&) { return platform::ui::Answer::No; });
-  {
-    CLFApp app;
-    must(app.InitInstance({}), "starting the editor");
-    while (!app.GetSplash()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    app.GetSplash()->hide();
-    settle();
-    g_world->shown_views.clear();
-
+  lfbench::with_editor("bigscene", [&] {
     // The baseline's world and the pictures its models name.
     const auto pictures = lfbench::big_scene_pictures(home / "big_textures");
     CBaseWorld built;
@@ -275,9 +263,6 @@ int main(int argc, char** argv) {
     must(g_world->model_scene.models.front()->get_wts()._41 == x0, "the undo");
     must(g_world->model_scene.models.back()->get_wts()._41 == float((kModels - 1) % 100) * 10.0f, "the undo");
     commands_at_two_sizes(home, scene);
-    app.ExitInstance();
-  }
-  std::error_code ec;
-  fs::remove_all(home, ec);
+  });
   return 0;
 }

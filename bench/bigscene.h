@@ -9,15 +9,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/photo.h"
+#include "editor/shell/app/app.h"
+#include "editor/shell/splash/logo.h"
+#include "editor/shell/world/world.h"
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfmdl/mesh.h"
 #include "outside/lfmdl/meshgen.h"
 #include "platform/imageio/imageio.h"
+#include "platform/ui/ui.h"
 #include "render/material/material.h"
 
 namespace lfbench {
@@ -36,6 +43,45 @@ inline void must_succeed(bool ok, const char* program, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "%s: %s failed\n", program, what);
   std::exit(1);
+}
+
+// A folder of the benchmark's own under the temporary folder, the editor's
+// settings and data in it; gone with the object.
+class BenchHome {
+ public:
+  explicit BenchHome(const char* program)
+      : m_path(std::filesystem::temp_directory_path() /
+               (std::string("lf_bench_") + program + "_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(m_path);
+    setenv("XDG_CONFIG_HOME", (m_path / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_path / "data").c_str(), 1);
+  }
+  ~BenchHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  BenchHome(const BenchHome&) = delete;
+  BenchHome& operator=(const BenchHome&) = delete;
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// The editor started as a user starts it, with no scene, its splash gone
+// and no view drawn by the world; then `run`. Closing a changed scene asks
+// whether to save it: no.
+inline void with_editor(const char* program, const std::function<void()>& run) {
+  platform::ui::set_message_box_handler(
+      [](const platform::ui::MessageBoxRequest&) { return platform::ui::Answer::No; });
+  CLFApp app;
+  must_succeed(app.InitInstance({}), program, "starting the editor");
+  while (!app.GetSplash()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  app.GetSplash()->hide();
+  settle_editor();
+  g_world->shown_views.clear();
+  run();
+  app.ExitInstance();
 }
 
 // The four pictures in `folder` (made when missing); their paths.

@@ -270,6 +270,26 @@ class LargeScene : public studiotest::EditorTest {
     ASSERT_TRUE(lftest::release_pointer(1));
   }
 
+  // 物体 › <set's pop-up> › 所有, chosen with the keyboard: the pop-up's
+  // letter, down past 选择集 and 非选择集, Return.
+  static void every_model_of(unsigned long letter, const char* popup) {
+    menu_keys(XK_m, "物体(&M)",
+              {{letter, popup, "选择集"}, {XK_Down, popup, "非选择集"}, {XK_Down, popup, "所有"},
+               {XK_Return, nullptr, nullptr}});
+  }
+
+  // The editor started on a scene of kModels written as `name`, the
+  // keyboard in its single view.
+  void start_with_keys_in_view(const char* name) {
+    ASSERT_TRUE(start({write_scene(name)}));
+    hide_splash();
+    ASSERT_EQ(g_world->model_scene.models.size(), std::size_t(kModels));
+    CChildView* view = g_mainframe->GetSingleView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(focus(view));
+    ASSERT_TRUE(studiotest::has_keyboard(view));
+  }
+
   static bool all_hidden(bool hidden) {
     for (const auto& m : g_world->model_scene.models)
       if ((m->is_visible() == 0) != hidden) return false;
@@ -368,13 +388,8 @@ TEST_F(LargeScene, CommandLineOpenThatTakesSecondsShowsTheSplashMeanwhile) {
 // it stood and the view shows the scene as before, Ctrl+Y moves them again
 // and the view shows them moved.
 TEST_F(LargeScene, UndoAndRedoOfAMoveOfEveryModelPutEachBack) {
-  ASSERT_TRUE(start({write_scene("move.lfd")}));
-  hide_splash();
-  ASSERT_EQ(g_world->model_scene.models.size(), std::size_t(kModels));
+  ASSERT_NO_FATAL_FAILURE(start_with_keys_in_view("move.lfd"));
   CChildView* view = g_mainframe->GetSingleView();
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(focus(view));
-  ASSERT_TRUE(studiotest::has_keyboard(view));
   const std::vector<float> before = xs();
 
   type_keys(XK_Control_L, XK_a);
@@ -501,22 +516,11 @@ TEST_F(LargeScene, CommandsOverEveryModelKeepTheBusyCursorUntilTheWindowShowsThe
          ASSERT_EQ(g_world->get_mt()->get_name(), CMtSelect::s_name);
        },
        [] { drag_over_view(); }, selected_all, {"框选"}, list->viewport(), ""},
-      {"物体 › 隐藏 › 所有", nullptr, [] {
-         menu_keys(XK_m, "物体(&M)",
-                   {{XK_h, "隐藏(&H)...", "选择集"},
-                    {XK_Down, "隐藏(&H)...", "非选择集"},
-                    {XK_Down, "隐藏(&H)...", "所有"},
-                    {XK_Return, nullptr, nullptr}});
-       },
+      // 选择 is lit when the pop-up opens: 显示's letter, shared with it,
+      // goes on to 显示.
+      {"物体 › 隐藏 › 所有", nullptr, [] { every_model_of(XK_h, "隐藏(&H)..."); },
        [] { return all_hidden(true); }, {}, list->viewport(), ""},
-      {"物体 › 显示 › 所有", nullptr, [] {
-         menu_keys(XK_m, "物体(&M)",
-                   // 选择 is lit: its letter, shared with 显示, goes on to 显示.
-                   {{XK_s, "显示(&S)...", "选择集"},
-                    {XK_Down, "显示(&S)...", "非选择集"},
-                    {XK_Down, "显示(&S)...", "所有"},
-                    {XK_Return, nullptr, nullptr}});
-       },
+      {"物体 › 显示 › 所有", nullptr, [] { every_model_of(XK_s, "显示(&S)..."); },
        [] { return all_hidden(false); }, {}, list->viewport(), ""},
       {"分割视图 (Alt+W) to four views", in_view, [] { type_keys(XK_Alt_L, XK_w); },
        [] { return g_mainframe->IsSplitShown() == 1 && g_mainframe->GetViews().size() == 4u; }, {}, nullptr, ""},
@@ -629,13 +633,7 @@ int expect_shown_rows(QTreeView* list, const std::function<std::string(int)>& ex
 TEST_F(LargeScene, BatchRenameOfEveryModelFollowsTypingAndAppliesUnderTheBusyCursor) {
   std::string why;
   if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
-  ASSERT_TRUE(start({write_scene("rename.lfd")}));
-  hide_splash();
-  ASSERT_EQ(g_world->model_scene.models.size(), std::size_t(kModels));
-  CChildView* view = g_mainframe->GetSingleView();
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(focus(view));
-  ASSERT_TRUE(studiotest::has_keyboard(view));
+  ASSERT_NO_FATAL_FAILURE(start_with_keys_in_view("rename.lfd"));
   type_keys(XK_Control_L, XK_a);
   ASSERT_TRUE(studiotest::spin_until([]() { return g_world->selection.size() == kModels; }));
   const CTextProgressCtrl* bar = g_mainframe->GetProgressCtrl();
