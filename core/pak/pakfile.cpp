@@ -1403,8 +1403,8 @@ int CPakFile::open(const std::string& path, int load_data) {
   platform::userfile::File file(path);
   if (!file.is_open()) {
     const int err = file.error();
-    say(platform::userfile::is_refusal(err) || err == EISDIR ? path + " , " + platform::userfile::reason(err) + "!"
-                                                             : file_error_text(err, path));
+    say(platform::userfile::is_not_a_file(err) ? path + " , " + platform::userfile::reason(err) + "!"
+                                                : file_error_text(err, path));
     return 0;
   }
   const std::uint64_t size = file.size();

@@ -711,7 +711,7 @@ void CBaseWorld::read_side_files(const std::string& path) {
   // device is never waited on, and is said; a scene without one keeps the
   // views as they are.
   if (const int err = platform::userfile::check(ini)) {
-    if (err == ENOENT || err == ENOTDIR) return;
+    if (platform::userfile::is_absent(err)) return;
     const std::string line = "场景附属文件读取失败: " + ini + ", " + platform::userfile::reason(err) + "!";
     if (core && core->log) core->log->add_log(log_warning, line.c_str());
     return;

@@ -254,7 +254,7 @@ std::string shown_name(const std::string& path, const std::string& scene_folder)
 
 // Why a texture file that is not there as a file cannot be used.
 std::string absent_text(const TextureFacts& f) {
-  if (f.error == 0 || f.error == ENOENT || f.error == ENOTDIR) return "文件不存在";
+  if (f.error == 0 || platform::userfile::is_absent(f.error)) return "文件不存在";
   return platform::userfile::reason(f.error);
 }
 

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -245,7 +244,7 @@ int CImageListCtrl::caption_margins() const {
   // The view draws a caption some pixels in from either side of its cell
   // (the cell's own pixel, the item's frame, the focus frame's margin and a
   // pixel), below the picture.
-  return 2 * (m_icon_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_icon_view) + 1) + 18;
+  return platform::ui::item_text_margin(m_icon_view) + 18;
 }
 
 int CImageListCtrl::caption_room() const { return std::max(1, m_cell.width() - caption_margins()); }
@@ -280,8 +279,8 @@ QString CImageListCtrl::report_name(int index) const {
   // What the row's cell leaves the name: its icon and the margins the view
   // keeps around both (and a few pixels more, so the view never shortens
   // it once again).
-  const int margin = m_report_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_report_view) + 1;
-  const int room = m_report_view->columnWidth(0) - m_report_view->iconSize().width() - 4 * margin - 4;
+  const int room =
+      m_report_view->columnWidth(0) - m_report_view->iconSize().width() - 2 * platform::ui::item_text_margin(m_report_view) - 4;
   return platform::ui::elided_item_text(report_name_whole(index), QFontMetrics(m_report_view->font()), room,
                                         platform::ui::Elide::Middle);
 }
@@ -492,7 +491,7 @@ int CImageListCtrl::report_text_width(int column, int first, int last) const {
   // The view draws a cell's text inside the focus frame's margin and a
   // pixel on either side; a text a fraction of a pixel short of room is
   // shortened, so a pixel more on each side.
-  const int margin = 2 * (m_report_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_report_view) + 2);
+  const int margin = platform::ui::item_text_margin(m_report_view) + 2;
   const int cells = widest > 0 ? static_cast<int>(std::ceil(widest)) + margin : 0;
   return std::max(cells, m_report_view->header()->sectionSizeHint(column));
 }

@@ -121,7 +121,7 @@ bool read_file(const std::string& path, std::string& bytes, bool& exists) {
     exists = true;
     return true;
   }
-  if (err == ENOENT || err == ENOTDIR) return true;
+  if (userfile::is_absent(err)) return true;
   exists = true;
   errno = err;
   return false;

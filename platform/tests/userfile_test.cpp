@@ -101,7 +101,15 @@ TEST_F(UserFileTest, WhatIsNoRegularFileIsRefusedAtOnceInTheProgramsWords) {
     EXPECT_TRUE(bytes.empty());
     // Carried as an error code, the reason keeps its words.
     EXPECT_EQ(uf::error_code(c.error).message(), uf::is_refusal(c.error) ? c.why : std::strerror(c.error));
+    // Nothing there, or something there that is no file: never both.
+    const bool nothing = c.error == ENOENT;
+    EXPECT_EQ(uf::is_absent(c.error), nothing);
+    EXPECT_EQ(uf::is_not_a_file(c.error), !nothing);
   }
+  // A name whose folder on the way is a file names nothing either.
+  const std::string under_a_file = (dir.write("plain.txt", "x") / "inside.png").string();
+  EXPECT_TRUE(uf::is_absent(uf::check(under_a_file)));
+  EXPECT_FALSE(uf::is_not_a_file(uf::check(under_a_file)));
   if (sock >= 0) ::close(sock);
   EXPECT_FALSE(pipe.waited()) << "a read waited on the named pipe";
 }

@@ -116,10 +116,7 @@ class TipWrapper : public QObject {
 // The room an item view's delegate leaves a text in a cell `width` pixels
 // wide: the focus frame's margin and a pixel on either side, and a pixel
 // more, so that a text the metrics round down is never shortened again.
-int item_text_room(const QWidget* view, int width) {
-  const QStyle* style = view->style();
-  return width - 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) - 2;
-}
+int item_text_room(const QWidget* view, int width) { return width - item_text_margin(view) - 2; }
 
 // The open list of a NameCombo: each entry's name shortened to its row.
 class NameItemDelegate : public QStyledItemDelegate {
@@ -140,6 +137,10 @@ class NameItemDelegate : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+int item_text_margin(const QWidget* view) {
+  return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
 
 QString elided_name(const QString& name, const QFontMetrics& metrics, int width, Elide where) {
   const QString line = one_line(name);

@@ -65,6 +65,10 @@ inline QString elided_item_text(const QString& name, const QFontMetrics& metrics
 // The whole name as a tool tip (plain text).
 QString name_tip(const QString& name);
 
+// What an item view's cell (or a list's entry) keeps beside its text in
+// the view's style: the focus frame's margin and a pixel, on either side.
+int item_text_margin(const QWidget* view);
+
 // The room a menu entry has for a name on the screen the widget (a menu,
 // or its owner) stands on.
 int menu_name_room(const QWidget* widget = nullptr);

@@ -38,6 +38,10 @@ std::error_code error_code(int err) {
 
 bool is_refusal(int err) { return err == kPipe || err == kDevice || err == kSocket || err == kOther; }
 
+bool is_absent(int err) { return err == ENOENT || err == ENOTDIR; }
+
+bool is_not_a_file(int err) { return err == EISDIR || is_refusal(err); }
+
 std::string reason(int err) {
   switch (err) {
     case 0: return {};

@@ -32,6 +32,12 @@ std::string reason(int err);
 // True for the codes reason() has words of its own for that the system
 // has none (the Refusal values).
 bool is_refusal(int err);
+// True when `err` says there is nothing by the name (ENOENT, or ENOTDIR for
+// a folder on the way that is no folder).
+bool is_absent(int err);
+// True when `err` says something is there by the name but it is no regular
+// file: a folder or a Refusal.
+bool is_not_a_file(int err);
 
 // `err` as an error code whose message() is the reader's words for a
 // Refusal, the system's for an errno value (generic category).

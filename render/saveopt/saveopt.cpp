@@ -55,7 +55,7 @@ void CSaveOpt::note_missing(const char* what, const std::string& file, int err, 
     if (m.file == file) return;
   missing.push_back({what, file});
   if (!log) return;
-  const bool absent = err == ENOENT || err == ENOTDIR;
+  const bool absent = platform::userfile::is_absent(err);
   const std::string head = std::string(what) + (absent ? "不存在" : "无法读取") + ", 没有随场景保存: ";
   const std::string why = absent ? filefun::error_text(err) : platform::userfile::reason(err);
   log->add_log(log_warning, head.c_str(), (file + " (" + why + ")").c_str());

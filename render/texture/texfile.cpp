@@ -130,7 +130,7 @@ void CD3Tex::prepare(const std::string& file, const CTexFileCreateOpt& opt, cons
     // never waited on.
     int err = 0;
     if (!platform::userfile::read_all(file, bytes, &err)) {
-      prep.missing = err == ENOENT || err == ENOTDIR;
+      prep.missing = platform::userfile::is_absent(err);
       prep.why = platform::userfile::reason(err);
       return failure(", ", 0);
     }

@@ -204,13 +204,11 @@ namespace {
 // opens it), else an errno value or the reader's refusal.
 int file_error(const std::string& file) { return file.empty() ? ENOENT : platform::userfile::check(file); }
 
-bool is_absent(int err) { return err == ENOENT || err == ENOTDIR; }
-
 // A failure's text, followed by the one reader's words when the file is
 // there but could not be read as a file (a folder, a named pipe or a device
 // by the picture's name, a file nobody may read).
 std::string failure_text(const char* text, int err) {
-  if (err == 0 || is_absent(err)) return text;
+  if (err == 0 || platform::userfile::is_absent(err)) return text;
   return std::string(text) + " (" + platform::userfile::reason(err) + ")";
 }
 
@@ -224,7 +222,7 @@ void CDlgImgViewer::SetMessageText() {
       m_img->set_message_text("");
     } else if (m_channel_mode == 0) {
       const int err = file_error(m_file);
-      m_img->set_message_text(is_absent(err) ? "文件未找到!" : failure_text("文件读取失败!", err));
+      m_img->set_message_text(platform::userfile::is_absent(err) ? "文件未找到!" : failure_text("文件读取失败!", err));
     } else {
       m_img->set_message_text("该图片不含Alpha通道!");
     }

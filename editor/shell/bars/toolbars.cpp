@@ -363,10 +363,7 @@ void CDlgToolbar::OnButton(int id) {
       UpdateButtons(0);
     }
   };
-  if (g_mainframe)
-    g_mainframe->RunUserWork(run);
-  else
-    run();
+  RunAsUserWork(run);
 }
 
 void CDlgToolbar::OnRecentList() {

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "core/log/busywork.h"
 #include "outside/lfui/superedit.h"
 #include "platform/ui/fittexts.h"
+#include "platform/ui/longnames.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
@@ -87,15 +87,18 @@ std::string CDlgRename::Rule::name(const std::string& old_name, long long number
   return name_with_digits(old_name, has_number() ? digits(number) : std::string());
 }
 
+std::vector<std::string> CDlgRename::Rule::names(long long start, const std::vector<std::string>& old_names) const {
+  if (!m_usable) return {};
+  std::vector<std::string> out;
+  out.reserve(old_names.size());
+  long long number = start;
+  for (const std::string& old : old_names) out.push_back(name(old, number++));
+  return out;
+}
+
 std::vector<std::string> CDlgRename::MakeNames(const std::string& tmpl, long long start,
                                                const std::vector<std::string>& old_names) {
-  const Rule rule(tmpl);
-  if (!rule.usable()) return {};
-  std::vector<std::string> names;
-  names.reserve(old_names.size());
-  long long number = start;
-  for (const std::string& old : old_names) names.push_back(rule.name(old, number++));
-  return names;
+  return Rule(tmpl).names(start, old_names);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,13 +252,7 @@ std::string CDlgRename::GetNewName(std::size_t i) const {
   return m_rule.name(m_old_names[i], m_first_number + static_cast<long long>(i));
 }
 
-std::vector<std::string> CDlgRename::GetNewNames() const {
-  if (!m_rule.usable()) return {};
-  std::vector<std::string> names;
-  names.reserve(m_old_names.size());
-  for (std::size_t i = 0; i < m_old_names.size(); ++i) names.push_back(GetNewName(i));
-  return names;
-}
+std::vector<std::string> CDlgRename::GetNewNames() const { return m_rule.names(m_first_number, m_old_names); }
 
 void CDlgRename::MeasureOldNames() {
   const QFontMetrics metrics(m_list->font());
@@ -270,7 +267,7 @@ void CDlgRename::MeasureOldNames() {
     CBusyWork::poll();
   }
   // A cell draws its text between two margins of the style's.
-  m_text_padding = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+  m_text_padding = platform::ui::item_text_margin(m_list);
 }
 
 void CDlgRename::FitColumns() {

@@ -37,6 +37,9 @@ class CDlgRename : public QDialog {
     std::string name(const std::string& old_name, long long number) const;
     // The same with the number slot showing `digits` as they are.
     std::string name_with_digits(const std::string& old_name, const std::string& digits) const;
+    // One name per old name, numbered from start in order; none when
+    // unusable.
+    std::vector<std::string> names(long long start, const std::vector<std::string>& old_names) const;
     // The number as the slot writes it.
     std::string digits(long long number) const;
     bool has_number() const { return m_hash_len > 0; }

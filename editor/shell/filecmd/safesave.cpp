@@ -469,7 +469,7 @@ int SafeSaveProject(CBaseWorld* world, const std::string& target_in, CSaveOpt* o
   // a device) is not replaced: said in the reader's words.
   for (int p = kIni; p < kParts; ++p) {
     const int err = platform::userfile::check(dst[p]);
-    if (err == EISDIR || platform::userfile::is_refusal(err)) {
+    if (platform::userfile::is_not_a_file(err)) {
       failure.value = err;
       return report.fail("Save Failed! ",
                          " (" + filefun::get_pure_filename(dst[p], 1) + ": " + platform::userfile::reason(err) + ")");

@@ -3,8 +3,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 
-#include <functional>
-
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/splitwnd.h"
@@ -30,19 +28,8 @@ void CChildView::paintEvent(QPaintEvent* e) {
   if (m_split && g_mainframe && g_mainframe->GetSplitWnd()) g_mainframe->GetSplitWnd()->RedrawSplitBars();
 }
 
-namespace {
-
-void run_as_user_work(const std::function<void()>& work) {
-  if (g_mainframe)
-    g_mainframe->RunUserWork(work);
-  else
-    work();
-}
-
-}  // namespace
-
 void CChildView::mousePressEvent(QMouseEvent* e) {
-  run_as_user_work([this, e]() {
+  RunAsUserWork([this, e]() {
     const int activated = ActivateViewOnClick(this);
     // A right or middle click on an inactive pane only activates it; the
     // left button always reaches the mouse tool.
@@ -55,11 +42,11 @@ void CChildView::mousePressEvent(QMouseEvent* e) {
 }
 
 void CChildView::mouseReleaseEvent(QMouseEvent* e) {
-  run_as_user_work([this, e]() { CRenderWindow::mouseReleaseEvent(e); });
+  RunAsUserWork([this, e]() { CRenderWindow::mouseReleaseEvent(e); });
 }
 
 void CChildView::mouseDoubleClickEvent(QMouseEvent* e) {
-  run_as_user_work([this, e]() { CRenderWindow::mouseDoubleClickEvent(e); });
+  RunAsUserWork([this, e]() { CRenderWindow::mouseDoubleClickEvent(e); });
 }
 
 int ActivateViewOnClick(CChildView* view) {

@@ -480,6 +480,13 @@ void CMainFrame::RunUserWork(const std::function<void()>& work) {
   WaitForViewsDrawn(kViewsDrawnLimitMs);
 }
 
+void RunAsUserWork(const std::function<void()>& work) {
+  if (g_mainframe)
+    g_mainframe->RunUserWork(work);
+  else
+    work();
+}
+
 void CMainFrame::UpdateMenuItems(QMenu* menu) {
   if (!menu) return;
   for (QAction* a : menu->actions()) {

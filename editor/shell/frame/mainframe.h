@@ -220,3 +220,7 @@ class CMainFrame : public QMainWindow {
   bool m_closing = false;
   bool m_checking_textures = false;  // a changed-texture box is open
 };
+
+// `work` run as the main frame's user work (CMainFrame::RunUserWork), or as
+// it is while there is no main frame.
+void RunAsUserWork(const std::function<void()>& work);

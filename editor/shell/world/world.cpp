@@ -268,9 +268,6 @@ void BatchRenameSelection() {
                               g_mainframe);
     return;
   }
-  // The names are read and listed under the busy cursor (the time the
-  // dialog waits for the user does not count).
-  CBusyWork command;
   // Counted handles: the dialog runs an event loop, and nothing may free an
   // item between the names read and the names written.
   std::vector<CMyComPtr<IVisItem>> items;
