@@ -597,6 +597,19 @@ void type_text(const std::string& text) {
   }
 }
 
+// The field clicked with the pointer, its text chosen with Ctrl+A and
+// `text` typed over it, as a user does; until the field shows it.
+void type_over(QLineEdit* field, const std::string& text) {
+  EXPECT_TRUE(click_at(field, field->rect().center()));
+  EXPECT_TRUE(studiotest::spin_until([&]() { return field->hasFocus(); }));
+  {
+    lftest::HeldKey control(XK_Control_L);
+    lftest::HeldKey a(XK_a);
+  }
+  type_text(text);
+  EXPECT_TRUE(studiotest::spin_until([&]() { return field->text() == QString::fromStdString(text); }));
+}
+
 // The rows of the preview the list shows now, each checked on the screen:
 // its new name whole as `expected` gives it for the row, and the list on the
 // screen as it draws itself now (a preview that changed its names without
@@ -668,21 +681,13 @@ TEST_F(LargeScene, BatchRenameOfEveryModelFollowsTypingAndAppliesUnderTheBusyCur
         // The default template over the models' names.
         EXPECT_GT(expect_shown_rows(list, [](int i) { return "box" + std::to_string(i) + "_" + padded(i, 3); }), 0);
         // A template typed over it: each key shows at once.
-        EXPECT_TRUE(click_at(tmpl, tmpl->rect().center()));
-        EXPECT_TRUE(studiotest::spin_until([&]() { return tmpl->hasFocus(); }));
-        type_keys(XK_Control_L, XK_a);
-        type_text("*");
-        EXPECT_TRUE(studiotest::spin_until([&]() { return tmpl->text() == QStringLiteral("*"); }));
+        type_over(tmpl, "*");
         EXPECT_GT(expect_shown_rows(list, [](int i) { return "box" + std::to_string(i); }), 0);
         type_text("-lamp##");
         EXPECT_TRUE(studiotest::spin_until([&]() { return tmpl->text() == QStringLiteral("*-lamp##"); }));
         EXPECT_GT(expect_shown_rows(list, [](int i) { return "box" + std::to_string(i) + "-lamp" + padded(i, 2); }), 0);
         // The start number typed: every row follows.
-        EXPECT_TRUE(click_at(start, start->rect().center()));
-        EXPECT_TRUE(studiotest::spin_until([&]() { return start->hasFocus(); }));
-        type_keys(XK_Control_L, XK_a);
-        type_text("5");
-        EXPECT_TRUE(studiotest::spin_until([&]() { return start->text() == QStringLiteral("5"); }));
+        type_over(start, "5");
         EXPECT_GT(expect_shown_rows(list, lamp), 0);
         // End in the list: its last rows.
         const QRect first_row = list->visualRect(list->model()->index(0, 0));
