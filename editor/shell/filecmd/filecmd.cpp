@@ -76,10 +76,15 @@ int CFileCommands::AskSaveProject() {
   return OnFileSave() ? 1 : 0;
 }
 
-void CFileCommands::OnFileNew() {
+void CFileCommands::OnFileNew() { start_untitled("已新建场景"); }
+
+void CFileCommands::OnFileClose() { start_untitled("场景已关闭"); }
+
+void CFileCommands::start_untitled(const char* said) {
   CBaseWorld* w = world();
   if (!w || !AskSaveProject()) return;
   w->new_project();
+  if (w->core && w->core->log) w->core->log->add_log(log_info, said);
   m_host->refresh_views_and_focus();
 }
 

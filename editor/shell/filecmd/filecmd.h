@@ -57,8 +57,11 @@ class CFileCommands {
   // 1 when the caller may discard the open scene: it has no unsaved changes,
   // or the answer was No, or Yes and the save succeeded; 0 to stop.
   int AskSaveProject();
-  // New and Close: after the save question, an empty untitled scene.
+  // New and Close: after the save question, an empty untitled scene. The
+  // log (and so the status bar, which named the scene that was open) says
+  // what was done: "已新建场景", "场景已关闭".
   void OnFileNew();
+  void OnFileClose();
   // The open dialog, then the save question, then the chosen scene.
   void OnFileOpen();
   // Opens the recent entry of that command id (after the save question).
@@ -105,6 +108,7 @@ class CFileCommands {
   CBaseWorld* world() const;
   QWidget* main_window() const;
   void remember_recent(const std::string& path);
+  void start_untitled(const char* said);
 
   IFileCmdHost* m_host;
   CMruList* m_mru;

@@ -369,7 +369,7 @@ void CMainFrame::register_commands() {
     if (CLFApp* app = AfxGetApp()) app->OnAppAbout();
   });
   on(ID_FILE_NEW, [this]() { OnFileNew(); });
-  on(ID_FILE_CLOSE, [this]() { OnFileNew(); });
+  on(ID_FILE_CLOSE, [this]() { m_file_cmds->OnFileClose(); });
   on(ID_FILE_OPEN, [this]() { OnFileOpen(); });
   on(ID_FILE_SAVE, [this]() { OnFileSave(); });
   on(ID_FILE_SAVE_AS, [this]() { OnFileSaveAs(); });

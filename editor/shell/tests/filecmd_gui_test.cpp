@@ -444,4 +444,31 @@ TEST_F(StudioFileCmdTest, ADamagedSceneIsSaidInTheBoxTheUserAnswers) {
   EXPECT_TRUE(g_world->get_project_filename().empty());
 }
 
+// After 文件 → 关闭 (and 新建) the status bar no longer names the scene that
+// was open: it says what was done.
+TEST_F(StudioFileCmdTest, AfterCloseTheStatusBarNoLongerNamesTheClosedScene) {
+  const std::string scene = write_scene("hall.lfd", "in_hall");
+  lftest::FileDialogScript dialogs;
+  lftest::MessageBoxRecorder boxes;
+  ASSERT_TRUE(start());
+  hide_splash();
+  QMenu* file = g_mainframe->GetMainMenuPopup(0);
+  auto status = []() { return g_mainframe->GetMessageBar()->GetPaneText(1); };
+  for (const auto& [command, said] : {std::pair<int, std::string>{ID_FILE_CLOSE, "场景已关闭"},
+                                      std::pair<int, std::string>{ID_FILE_NEW, "已新建场景"}}) {
+    SCOPED_TRACE(said);
+    dialogs.accept({scene});
+    menufun::find_command(file, ID_FILE_OPEN)->trigger();
+    ASSERT_EQ(g_world->get_project_filename(), scene);
+    EXPECT_EQ(status(), "场景文件已打开: " + scene);
+    menufun::find_command(file, command)->trigger();
+    EXPECT_EQ(g_world->get_project_filename(), "");
+    EXPECT_EQ(title(), "LFD编辑器4.0731 - [未命名]");
+    QCoreApplication::processEvents();
+    // The pane's whole text (its tip when shortened) is that.
+    EXPECT_EQ(status(), said);
+  }
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
 }  // namespace
