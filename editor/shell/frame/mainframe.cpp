@@ -416,8 +416,7 @@ void CMainFrame::register_commands() {
   });
   // The anti-aliasing command stays disabled.
   on(ID_HARD_AA, []() { CDlgHardAA().exec(); }, [](CCmdUI& ui) { ui.Enable(false); });
-  // The plug-in installer runs on its own; nobody waits for it.
-  on(ID_INSTALL_MAX_PLUGIN, []() { platform::process::start_detached(appinfo::get_install_path() + "maxplugreg", {}); });
+  on(ID_INSTALL_MAX_PLUGIN, []() { OnInstallMaxPlugin(); });
 }
 
 void CMainFrame::install_accelerators() {
