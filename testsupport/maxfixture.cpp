@@ -208,6 +208,9 @@ MaxInstallTest::MaxInstallTest() {
     const std::string name = "LfxPlug" + std::to_string(n) + ".dlu";
     fs::copy_file(built / name, install() / name);
   }
+  // The page the installer offers once it is done.
+  fs::create_directories(install() / "help");
+  fs::copy_file(built / "help" / "anzhuangshuomin_5.html", install() / "help" / "anzhuangshuomin_5.html");
   old_install_ = appinfo::set_install_path(folder(install()));
 }
 

@@ -103,7 +103,7 @@ bool copy_replace(const std::string& src, const std::string& target, std::error_
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
   if (fd < 0) {
-    ec = std::error_code(errno, std::generic_category());
+    ec = platform::userfile::error_code(errno);
     return false;
   }
   const std::string tmp(buf.data());
@@ -114,7 +114,7 @@ bool copy_replace(const std::string& src, const std::string& target, std::error_
     stdfs::file_status st = stdfs::status(src, ec);
     if (!ec) stdfs::permissions(tmp, st.permissions(), ec);
   }
-  if (!ec && std::rename(tmp.c_str(), target.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
+  if (!ec && std::rename(tmp.c_str(), target.c_str()) != 0) ec = platform::userfile::error_code(errno);
   if (ec) {
     std::error_code ignored;
     stdfs::remove(tmp, ignored);
@@ -134,11 +134,11 @@ bool copy_link_replace(const std::string& src, const std::string& target, std::e
     std::string tmp = folder + ".~lflink-" + std::to_string(rd());
     if (symlink(to.c_str(), tmp.c_str()) != 0) {
       if (errno == EEXIST) continue;
-      ec = std::error_code(errno, std::generic_category());
+      ec = platform::userfile::error_code(errno);
       return false;
     }
     if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-      ec = std::error_code(errno, std::generic_category());
+      ec = platform::userfile::error_code(errno);
       unlink(tmp.c_str());
       return false;
     }
@@ -169,7 +169,7 @@ bool rename_noreplace(const std::string& from, const std::string& to, std::error
 #ifdef RENAME_NOREPLACE
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) {
-    ec = std::error_code(errno, std::generic_category());
+    ec = platform::userfile::error_code(errno);
     return false;
   }
 #endif
@@ -179,7 +179,7 @@ bool rename_noreplace(const std::string& from, const std::string& to, std::error
     return false;
   }
   if (std::rename(from.c_str(), to.c_str()) != 0) {
-    ec = std::error_code(errno, std::generic_category());
+    ec = platform::userfile::error_code(errno);
     return false;
   }
   return true;
@@ -438,7 +438,7 @@ int filefun::copy_file_as_new(const std::string& src_in, const std::string& targ
   buf.push_back('\0');
   const int fd = mkstemp(buf.data());
   if (fd < 0) {
-    ec = std::error_code(errno, std::generic_category());
+    ec = platform::userfile::error_code(errno);
     return 0;
   }
   const std::string tmp(buf.data());
@@ -726,13 +726,7 @@ int filefun::write_all(int fd, const void* data, std::size_t n) {
   return 0;
 }
 
-std::string filefun::error_text(int err) {
-  // The one reader's refusals (a named pipe, a device) have no errno.
-  if (platform::userfile::is_refusal(err)) return platform::userfile::reason(err);
-  char buf[256];
-  // The GNU form answers the text, in buf or a static string of its own.
-  return ::strerror_r(err, buf, sizeof buf);
-}
+std::string filefun::error_text(int err) { return platform::userfile::error_text(err); }
 
 std::string filefun::failure_note(const std::string& what, int err) {
   return err ? " (" + what + ": " + error_text(err) + ")" : std::string();

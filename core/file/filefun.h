@@ -180,7 +180,8 @@ class filefun {
   static int write_all(int fd, const void* data, std::size_t n);
 
   // ---- what failure messages say ----
-  // The system's own words for an errno ("No space left on device").
+  // The system's own words for an errno ("No space left on device"), the
+  // one reader's for its refusals: platform::userfile::error_text.
   static std::string error_text(int err);
   // " (<what>: <the system's words>)", the note a message ends with when a
   // file operation on `what` failed; "" when err is 0.

@@ -10,13 +10,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/userfile/userfile.h"
+
 namespace lf::fs {
 namespace {
 
 // Deeper trees than this are not walked: every level holds a descriptor.
 constexpr int kMaxDepth = 512;
 
-std::error_code errno_code(int e) { return std::error_code(e, std::generic_category()); }
+std::error_code errno_code(int e) { return platform::userfile::error_code(e); }
 
 // Removes `name` inside the folder open as dirfd. Keeps going after a failure
 // and reports the first one.

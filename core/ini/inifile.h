@@ -74,7 +74,8 @@ class inifile {
   // Writes "count" and "str0".."str<n-1>" in one go (the file is replaced
   // by a whole successor or stays as it was). Keys of a longer list written
   // earlier stay; readers never look past "count". On failure (0) `err`,
-  // when given, receives the system's errno.
+  // when given, receives why (an errno value or the one reader's refusal;
+  // filefun::error_text says it).
   static int save_str_list_to_ini(const std::string& file, const std::string& section,
                                   const std::vector<std::string>& items, int* err = nullptr);
 };

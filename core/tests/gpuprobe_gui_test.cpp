@@ -11,6 +11,7 @@
 
 #include "core/appinfo/appinfo.h"
 #include "platform/process/process.h"
+#include "testsupport/notafile.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -92,5 +93,28 @@ TEST_F(GpuProbeGui, StartedFromTheInstallationFolder) {
 }
 
 TEST_F(GpuProbeGui, VideoCardName) { EXPECT_EQ(GetVideoCardType(), name); }
+
+// A settings file that is no file (a named pipe, a device, a folder) is left
+// as it is, never waited on, and said on the standard error in the reader's
+// words: a refusal is no number of the system's ("Unknown error 1279655937").
+TEST_F(GpuProbeGui, ASettingsFileThatIsNoFileIsSaidInTheReadersWords) {
+  if (expected_value().empty()) GTEST_SKIP() << "the probe writes only a size it learns; known for the software renderer";
+  for (const lftest::NotAFile::Kind kind : lftest::NotAFile::kEveryKind) {
+    SCOPED_TRACE(lftest::NotAFile::name(kind));
+    fs::create_directories(ini().parent_path());
+    lftest::NotAFile entry(ini(), kind);
+    std::string said;
+    const platform::process::Result r = platform::process::run(probe(), {}, lftest::kProgramWaitMs, {}, &said);
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1);
+    // A folder is one the system has words for.
+    const std::string why = kind == lftest::NotAFile::folder ? "Is a directory" : lftest::NotAFile::reader_words(kind);
+    const std::string line = "gpuprobe: the video memory size was not recorded: " + ini().string() + ": " + why + "\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find("Unknown error"), std::string::npos) << said;
+    EXPECT_FALSE(entry.waited()) << "the probe waited on the named pipe";
+  }
+}
 
 }  // namespace

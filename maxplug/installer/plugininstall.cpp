@@ -34,8 +34,7 @@ int stage_cfg(CReplaceFiles& files, int version, const std::string& max_folder, 
   cfg_path = platform::ini::resolve_path(maxplug::kCfgFile);
   if (!storable(app) || !storable(max_folder)) return EILSEQ;
   platform::ini::Document doc;
-  errno = 0;
-  if (!doc.load(maxplug::kCfgFile)) return errno ? errno : EIO;
+  if (!doc.load(maxplug::kCfgFile)) return doc.error() ? doc.error() : EIO;
   if (!doc.set(maxplug::kCfgSection, maxplug::kAppPathKey, app) || !doc.set(maxplug::kCfgSection, key, max_folder))
     return EINVAL;
   if (!doc.changed()) return 0;

@@ -12,10 +12,10 @@
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "core/wnd/openpage.h"
 #include "maxplug/installer/maxfinder.h"
 #include "maxplug/installer/plugininstall.h"
 #include "maxplug/installer/scriptpatch.h"
-#include "platform/process/process.h"
 #include "platform/ui/plaintext.h"
 #include "platform/ui/ui.h"
 
@@ -193,8 +193,8 @@ void CRegistPlugDlg::OnInstall() {
       "插件安装成功！\n\n该插件还需要在3dsmax中进一步配置，才能方便使用，是否查看如何配置的帮助? "
       "（如果你以前配置过，无须再次配置）",
       {}, platform::ui::Buttons::YesNo, platform::ui::Icon::Question, this);
-  if (a == platform::ui::Answer::Yes)
-    platform::process::open_with_desktop(appinfo::get_help_path() + "anzhuangshuomin_5.html");
+  // A page that cannot be shown is said, with its path, before the dialog goes.
+  if (a == platform::ui::Answer::Yes) open_page_for_user(appinfo::get_help_path() + "anzhuangshuomin_5.html", this);
   accept();
 }
 

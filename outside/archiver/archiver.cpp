@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/folders/besidename.h"
+#include "platform/userfile/userfile.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct Failure {
   std::fprintf(stderr, "pak: %s: %s\n", file.c_str(), why.c_str());
   throw Failure{kFailed};
 }
-[[noreturn]] void fail_errno(const std::string& file, int err) { fail(file, std::strerror(err)); }
+[[noreturn]] void fail_errno(const std::string& file, int err) { fail(file, platform::userfile::error_text(err)); }
 
 void check_cancel() {
   if (g_cancelled) throw Failure{kCancelled};

@@ -30,6 +30,7 @@
 #include "platform/folders/processfolder.h"
 #include "platform/imageio/imageio.h"
 #include "platform/ui/ui.h"
+#include "platform/userfile/userfile.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/material/material.h"
@@ -863,7 +864,7 @@ std::string matlib::make_applied_copy(const std::string& kind, const std::string
   // copy cut short (a full disk) must never be read as the entry's textures.
   const std::string bare = copy.substr(0, copy.size() - 1);
   std::error_code ec;
-  if (::rmdir(bare.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
+  if (::rmdir(bare.c_str()) != 0) ec = platform::userfile::error_code(errno);
   if (!ec) filefun::copy_tree_as_new(from, bare, bare + "-part", ec);
   if (ec) {
     if (err) *err = ec.value();
@@ -931,7 +932,7 @@ std::string matlib::applied_copy_or_say(const std::string& kind, const std::stri
   const std::string temp = platform::folders::without_slash(platform::folders::temp_folder());
   std::string why =
       err ? filefun::error_text(err) : platform::folders::write_failure_reason(temp, filefun::tree_bytes(from));
-  if (why.empty()) why = std::strerror(EIO);
+  if (why.empty()) why = platform::userfile::error_text(EIO);
   const std::string head = entry + ", " + what + "未应用:";
   const std::string reason = "无法复制" + what + "贴图到临时文件夹 " + temp + ": " + why;
   if (log) log->add_log(log_error, head.c_str(), " ", reason.c_str());

@@ -262,10 +262,11 @@ int CRunTime::play_sound(const CGuid& id, bool stop) {
 }
 
 int CRunTime::open_address(const std::string& address) {
+  std::string why;
   if (!is_web_address(address))
     report("网址未打开: " + address + ", 只能打开 http 或 https 网址");
-  else if (!platform::process::open_with_desktop(address))
-    report("网址未打开: " + address + ", 无法启动桌面的打开程序 xdg-open");
+  else if (!platform::process::open_with_desktop(address, &why))
+    report("网址未打开: " + address + ", " + why);
   return 0;
 }
 

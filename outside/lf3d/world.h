@@ -235,6 +235,10 @@ class CBaseWorld {
   // writing a file, 0 when it failed for no reason of the system's or did
   // not fail. The save's callers tell a full or read-only disk by it.
   int get_save_error() const { return m_save_error; }
+  // The line that said why the last open_project or import_objs failed, as
+  // it was logged ("场景文件打开失败: <path>, <reason>!"); "" when the last
+  // one succeeded. The editor shows it in a box for a scene the user chose.
+  const std::string& get_read_failure() const { return m_read_failure; }
   // Names the project. When path is the file the last whole-scene save went
   // to (through its temporary name) and nothing changed since, the project
   // counts as saved.
@@ -492,6 +496,7 @@ class CBaseWorld {
   std::vector<int> m_pending_flags;
   bool m_pending_valid = false;
   int m_save_error = 0;
+  std::string m_read_failure;
   CStartupInfo m_startup;
   // The views whose last frame showed something that moves by itself (a
   // flickering sun): the timer draws them again and they say again whether

@@ -427,9 +427,11 @@ int CBaseWorld::open_project(const std::string& path) {
     }
   }
   if (!read) {
-    if (core) core->log->add_log(log_error, "场景文件打开失败: ", path.c_str(), (", " + reason + "!").c_str());
+    m_read_failure = "场景文件打开失败: " + path + ", " + reason + "!";
+    if (core) core->log->add_log(log_error, m_read_failure.c_str());
     return 0;
   }
+  m_read_failure.clear();
   m_project_file = path;
   mark_saved();
   for (int i = 0; i < CLayout::kViews; ++i) layout.get(i)->set_cam_obj(nullptr);
@@ -764,9 +766,11 @@ int CBaseWorld::import_objs(const std::string& path, int with_cameras, int selec
   SceneSet set(this);
   std::string reason;
   if (!read_scene_file(path, set, reason)) {
-    if (core) core->log->add_log(log_error, "导入物体失败: ", path.c_str(), (", " + reason + "!").c_str());
+    m_read_failure = "导入物体失败: " + path + ", " + reason + "!";
+    if (core) core->log->add_log(log_error, m_read_failure.c_str());
     return 0;
   }
+  m_read_failure.clear();
   if (!with_cameras) set.cam_scene.cams.clear();
 
   // Identifiers already in use in this scene, and the new ones of clashes.

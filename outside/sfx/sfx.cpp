@@ -47,6 +47,7 @@
 #include <xcb/xcb.h>
 
 #include "pakpassword.h"
+#include "platform/userfile/userfile.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ std::string g_temp_folder;
 
 // What the user is told when the temporary folder cannot take the program.
 std::string temp_folder_text(int err) {
-  return "程序无法解压到临时文件夹 " + g_temp_folder + " (" + std::strerror(err) + ")，无法运行。请腾出空间或换一个可写的临时文件夹 (TMPDIR) 后再试。";
+  return "程序无法解压到临时文件夹 " + g_temp_folder + " (" + platform::userfile::error_text(err) + ")，无法运行。请腾出空间或换一个可写的临时文件夹 (TMPDIR) 后再试。";
 }
 
 // A display the box can show on. The toolkit ends the program when it
@@ -195,7 +196,7 @@ std::vector<std::string> split_name(const std::string& name) {
 // Leaves the extraction folder (entered to extract into it), so that nothing
 // of ours stands in it when it is removed.
 void step_out() {
-  if (chdir("/") != 0) std::perror("lfsfx: chdir /");
+  if (chdir("/") != 0) std::fprintf(stderr, "lfsfx: chdir /: %s\n", platform::userfile::error_text(errno).c_str());
 }
 
 bool is_regular(const std::string& path) {
@@ -209,7 +210,7 @@ bool is_regular(const std::string& path) {
 [[noreturn]] void refuse_written(archive* out, const std::string& name) {
   const int err = archive_errno(out);
   const std::string words = archive_error_string(out) ? archive_error_string(out) : "write failed";
-  if (err > 0 && err != EINVAL && err != EEXIST) refuse_write(name + ": " + std::strerror(err), err);
+  if (err > 0 && err != EINVAL && err != EEXIST) refuse_write(name + ": " + platform::userfile::error_text(err), err);
   refuse(name + ": " + words);
 }
 
@@ -230,7 +231,7 @@ std::string extract(const std::string& self, const std::string& folder) {
   archive_read_add_passphrase(in, LF_PAK_PASSWORD);
   archive_write_disk_set_options(out, ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                           ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_PERM);
-  if (chdir(folder.c_str()) != 0) refuse_write("cannot enter " + folder + ": " + std::strerror(errno), errno);
+  if (chdir(folder.c_str()) != 0) refuse_write("cannot enter " + folder + ": " + platform::userfile::error_text(errno), errno);
   if (archive_read_open_filename(in, self.c_str(), 65536) != ARCHIVE_OK)
     refuse(std::string("no archive: ") + archive_error_string(in));
 
@@ -291,7 +292,7 @@ int run_player(const std::string& root, const std::vector<std::string>& extra) {
 
   const pid_t pid = fork();
   if (pid < 0) {
-    std::fprintf(stderr, "lfsfx: cannot start the player: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "lfsfx: cannot start the player: %s\n", platform::userfile::error_text(errno).c_str());
     return 1;
   }
   if (pid == 0) {
@@ -304,7 +305,7 @@ int run_player(const std::string& root, const std::vector<std::string>& extra) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
-      std::fprintf(stderr, "lfsfx: lost the player: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "lfsfx: lost the player: %s\n", platform::userfile::error_text(errno).c_str());
       return 1;
     }
   }

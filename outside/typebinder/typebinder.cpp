@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/userfile/userfile.h"
+
 extern char** environ;
 
 namespace {
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   // package is its own, so the temporary folder is what the user can act on.
   auto refuse = [&](int err) {
     std::fprintf(stderr, "typebinder: the .lfd scene type was not registered: %s: %s\n", temp_folder.c_str(),
-                 std::strerror(err));
+                 platform::userfile::error_text(err).c_str());
     return 1;
   };
   if (!::mkdtemp(dir_buf.data())) return refuse(errno);

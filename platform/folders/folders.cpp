@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/userfile/userfile.h"
+
 namespace platform::folders {
 namespace {
 
@@ -148,12 +150,12 @@ std::string write_failure_reason(const std::string& folder_in, std::uintmax_t by
   std::string folder = without_slash(folder_in);
   struct stat st {};
   while (!folder.empty() && ::stat(folder.c_str(), &st) != 0) {
-    if (errno != ENOENT) return std::strerror(errno);
+    if (errno != ENOENT) return userfile::error_text(errno);
     const std::size_t slash = folder.find_last_of('/');
     folder = slash == std::string::npos || slash == 0 ? std::string("/") : folder.substr(0, slash);
   }
-  if (folder.empty()) return std::strerror(ENOENT);
-  if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+  if (folder.empty()) return userfile::error_text(ENOENT);
+  if (!S_ISDIR(st.st_mode)) return userfile::error_text(ENOTDIR);
   int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
     // A file system without nameless files: a named one, gone at once.
@@ -161,7 +163,7 @@ std::string write_failure_reason(const std::string& folder_in, std::uintmax_t by
     fd = ::mkstemp(templ.data());
     if (fd >= 0) ::unlink(templ.c_str());
   }
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return userfile::error_text(errno);
   const std::vector<char> block(65536, ' ');
   int err = 0;
   for (std::uintmax_t done = 0; done < bytes && !err;) {
@@ -172,7 +174,7 @@ std::string write_failure_reason(const std::string& folder_in, std::uintmax_t by
     else done += static_cast<std::uintmax_t>(w);
   }
   ::close(fd);
-  return err ? std::strerror(err) : std::string();
+  return err ? userfile::error_text(err) : std::string();
 }
 
 std::string private_work_folder() {

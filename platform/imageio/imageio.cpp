@@ -235,7 +235,7 @@ bool write_file_replacing(const std::string& path, const void* data, std::size_t
   }
   if (fd < 0) {
     t_last_write_error = errno ? errno : EIO;
-    if (error) *error = std::string("cannot create file: ") + std::strerror(t_last_write_error);
+    if (error) *error = "cannot create file: " + userfile::error_text(t_last_write_error);
     return false;
   }
   // A file that is replaced keeps its permissions.
@@ -262,7 +262,7 @@ bool write_file_replacing(const std::string& path, const void* data, std::size_t
   if (!ok) {
     ::unlink(temp.c_str());
     t_last_write_error = saved ? saved : EIO;
-    if (error) *error = std::string("cannot write file: ") + std::strerror(t_last_write_error);
+    if (error) *error = "cannot write file: " + userfile::error_text(t_last_write_error);
   }
   return ok;
 }

@@ -111,19 +111,23 @@ bool storable(const std::string& section, const std::string& key, const std::str
 
 // Reads a whole file through the one reader (a named pipe by the file's
 // name is refused, never waited on). Missing: true with empty bytes and
-// *exists false. Otherwise false with errno set to why (an errno value or
-// the reader's refusal).
-bool read_file(const std::string& path, std::string& bytes, bool& exists) {
+// *exists false. Otherwise false with err set to why (an errno value or the
+// reader's refusal; never left in errno, where a caller would take it for
+// the system's).
+bool read_file(const std::string& path, std::string& bytes, bool& exists, int& err) {
   bytes.clear();
   exists = false;
-  int err = 0;
+  err = 0;
   if (userfile::read_all(path, bytes, &err)) {
     exists = true;
     return true;
   }
-  if (userfile::is_absent(err)) return true;
+  if (userfile::is_absent(err)) {
+    err = 0;
+    return true;
+  }
   exists = true;
-  errno = err;
+  if (!err) err = EIO;
   return false;
 }
 
@@ -235,8 +239,9 @@ bool Document::load(const std::string& file) {
   if (path_.empty()) return false;
   std::string bytes;
   bool exists = false;
-  if (!read_file(path_, bytes, exists)) {
-    error_ = errno ? errno : EIO;
+  int err = 0;
+  if (!read_file(path_, bytes, exists, err)) {
+    error_ = err;
     return false;
   }
   error_ = 0;

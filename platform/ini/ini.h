@@ -43,8 +43,10 @@ double get_double(const std::string& file, const std::string& section, const std
 // Writers return false when the file cannot be read or written, or when a
 // name or the value cannot be stored in an ini line (a line break anywhere,
 // '=' in a key, ']' in a section, an empty key or section, a key starting
-// with '[' or ';'). set_string's `err`, when given, receives the system's
-// reason (an errno; EINVAL for what an ini line cannot hold).
+// with '[' or ';'). set_string's `err`, when given, receives the reason
+// (an errno value, or the one reader's refusal of a file that is no file:
+// say it with platform::userfile::error_text; EINVAL for what an ini line
+// cannot hold).
 bool set_string(const std::string& file, const std::string& section, const std::string& key,
                 const std::string& value, int* err = nullptr);
 bool set_int(const std::string& file, const std::string& section, const std::string& key, int value);  // "%d"
@@ -74,9 +76,10 @@ class Document {
   bool load(const std::string& file);
   // Writes the document to the file it was loaded from (when changed since).
   bool save();
-  // The errno of the load or save that failed last (0 after one that did
-  // not); a save refused because the file could not be read keeps the
-  // load's.
+  // Why the load or save that failed last did (0 after one that did not):
+  // an errno value, or the one reader's refusal of a file that is no file
+  // (platform::userfile; its words by userfile::error_text). A save refused
+  // because the file could not be read keeps the load's.
   int error() const { return error_; }
 
   const std::string& path() const { return path_; }

@@ -23,6 +23,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/userfile/userfile.h"
+
 namespace platform::net {
 
 using asio::ip::tcp;
@@ -539,8 +541,7 @@ struct Peer {
 
 std::string accept_error_text(const asio::error_code& ec) {
   if (!is_system_error(ec)) return "error " + std::to_string(ec.value());
-  char buffer[160];
-  return ::strerror_r(ec.value(), buffer, sizeof buffer);
+  return userfile::error_text(ec.value());
 }
 
 // Accept failures that more descriptors or memory would cure; anything else

@@ -85,10 +85,26 @@ void send(int fd, char tag, long value) {
 std::mutex g_open_mutex;
 OpenHandler g_open_handler;
 
-bool default_open(const std::string& path) {
+// Why the opener that is there did not start; err 0 when the reason is
+// not known.
+std::string opener_failure(int err) {
+  std::string why = std::string("无法启动桌面的打开程序 ") + kDesktopOpener;
+  return err ? why + " (" + userfile::error_text(err) + ")" : why;
+}
+
+bool default_open(const std::string& path, std::string* why) {
+  // None along PATH is told from one that is there and fails to start (a
+  // script whose interpreter is missing fails with the same ENOENT).
+  if (find_program(kDesktopOpener).empty()) {
+    if (why) *why = std::string("找不到桌面的打开程序 ") + kDesktopOpener;
+    return false;
+  }
   // A leading '-' would be read as an option.
   std::string arg = path[0] == '-' ? "./" + path : path;
-  return start_detached("xdg-open", {arg});
+  int err = 0;
+  if (start_detached(kDesktopOpener, {arg}, {}, nullptr, &err)) return true;
+  if (why) *why = opener_failure(err);
+  return false;
 }
 
 }  // namespace
@@ -352,14 +368,20 @@ Result run(const std::string& program, const std::vector<std::string>& args, int
   return result;
 }
 
-bool open_with_desktop(const std::string& path) {
-  if (path.empty()) return false;
+bool open_with_desktop(const std::string& path, std::string* why) {
+  if (path.empty()) {
+    if (why) *why = userfile::reason(ENOENT);
+    return false;
+  }
   OpenHandler handler;
   {
     std::lock_guard<std::mutex> lock(g_open_mutex);
     handler = g_open_handler;
   }
-  return handler ? handler(path) : default_open(path);
+  if (!handler) return default_open(path, why);
+  if (handler(path)) return true;
+  if (why) *why = opener_failure(0);
+  return false;
 }
 
 OpenHandler set_open_handler(OpenHandler handler) {

@@ -50,12 +50,19 @@ struct Result {
 Result run(const std::string& program, const std::vector<std::string>& args, int timeout_ms,
            const std::string& workdir = {}, std::string* error_output = nullptr);
 
+// The desktop's opener: the program open_with_desktop starts.
+inline constexpr const char* kDesktopOpener = "xdg-open";
+
 // Opens a file or folder with the desktop's chosen program ("xdg-open", the
-// path as its one argument). True when the opener was started.
-bool open_with_desktop(const std::string& path);
+// path as its one argument). True when the opener was started; otherwise
+// *why (when given) says why not, in the words a box shows:
+// "找不到桌面的打开程序 xdg-open" when there is none along PATH, else
+// "无法启动桌面的打开程序 xdg-open (<the system's reason>)".
+bool open_with_desktop(const std::string& path, std::string* why = nullptr);
 
 // Test seam: replaces how open_with_desktop opens a path; an empty handler
-// puts the default back. Returns the previous handler.
+// puts the default back. Returns the previous handler. A handler that
+// answers false stands for an opener that could not be started.
 using OpenHandler = std::function<bool(const std::string& path)>;
 OpenHandler set_open_handler(OpenHandler handler);
 

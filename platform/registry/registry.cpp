@@ -16,6 +16,7 @@
 
 #include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
+#include "platform/userfile/userfile.h"
 
 namespace platform::registry {
 namespace {
@@ -92,7 +93,7 @@ bool Profile::set_string(const std::string& section, const std::string& name, co
     struct stat st {};
     const std::uintmax_t size = (::stat(path.c_str(), &st) == 0 ? std::uintmax_t(st.st_size) : 0) + value.size() + 64;
     *why = folders::write_failure_reason(path.substr(0, path.find_last_of('/') + 1), size);
-    if (why->empty()) *why = std::strerror(EIO);
+    if (why->empty()) *why = userfile::error_text(EIO);
   }
   return false;
 }

@@ -305,6 +305,13 @@ TEST_F(IniTest, NeverOverwritesWhatItCannotRead) {
     EXPECT_FALSE(ini::set_string(file(c.name), "s", "k", "v", &err));
     EXPECT_EQ(err, c.error);
     EXPECT_EQ(ini::get_string(file(c.name), "s", "k", "d"), "d");
+    // The reason stays with the document: a refusal left in errno would be
+    // read as the system's number by whoever looks there next.
+    ini::Document doc;
+    errno = 0;
+    EXPECT_FALSE(doc.load(file(c.name)));
+    EXPECT_EQ(doc.error(), c.error);
+    EXPECT_FALSE(platform::userfile::is_refusal(errno)) << errno;
   }
   EXPECT_TRUE(fs::is_directory(dir.path() / "folder.ini"));
   EXPECT_FALSE(pipe.waited()) << "the named pipe was waited on";

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "testsupport/opener.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -337,6 +338,22 @@ TEST_F(ProcessTest, OpenWithDesktopHandsOverOnePath) {
     EXPECT_EQ(read_zero_separated(out), std::vector<std::string>{c.expected});
   }
   EXPECT_FALSE(process::open_with_desktop(""));
+}
+
+TEST_F(ProcessTest, OpenWithDesktopSaysWhyItCouldNot) {
+  for (const auto kind : lftest::NoOpener::kEveryKind) {
+    SCOPED_TRACE(lftest::NoOpener::name(kind));
+    lftest::NoOpener none(dir.path() / lftest::NoOpener::name(kind), kind);
+    std::string why;
+    EXPECT_FALSE(process::open_with_desktop("/x/help.html", &why));
+    EXPECT_EQ(why, lftest::NoOpener::words(kind));
+  }
+  // A handler that could not open stands for an opener that did not start.
+  process::OpenHandler old = process::set_open_handler([](const std::string&) { return false; });
+  std::string why;
+  EXPECT_FALSE(process::open_with_desktop("/x/help.html", &why));
+  process::set_open_handler(std::move(old));
+  EXPECT_EQ(why, "无法启动桌面的打开程序 xdg-open");
 }
 
 TEST_F(ProcessTest, OpenHandlerSeam) {

@@ -99,8 +99,11 @@ TEST_F(UserFileTest, WhatIsNoRegularFileIsRefusedAtOnceInTheProgramsWords) {
     EXPECT_FALSE(uf::read_all(c.path, bytes, &err));
     EXPECT_EQ(err, c.error);
     EXPECT_TRUE(bytes.empty());
-    // Carried as an error code, the reason keeps its words.
-    EXPECT_EQ(uf::error_code(c.error).message(), uf::is_refusal(c.error) ? c.why : std::strerror(c.error));
+    // Put into words after a file's name, or carried as an error code, the
+    // reason keeps its words: a refusal is never read as the system's number.
+    const std::string words = uf::is_refusal(c.error) ? c.why : std::strerror(c.error);
+    EXPECT_EQ(uf::error_text(c.error), words);
+    EXPECT_EQ(uf::error_code(c.error).message(), words);
     // Nothing there, or something there that is no file: never both.
     const bool nothing = c.error == ENOENT;
     EXPECT_EQ(uf::is_absent(c.error), nothing);

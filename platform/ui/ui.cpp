@@ -87,6 +87,8 @@ Answer default_box(const MessageBoxRequest& r) {
     box.setWindowTitle(box_title(r.caption));
     // Messages carry names of files and of the user's things: never markup.
     box.setTextFormat(Qt::PlainText);
+    // A path the box names can be taken from it (to open a page by hand).
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (r.parent) box.setParent(r.parent, box.windowFlags());
     // The toolkit breaks a box's lines at spaces only: a path without them
     // would run past the box's edge, its middle hidden. Lines are broken

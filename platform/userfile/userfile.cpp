@@ -52,9 +52,14 @@ std::string reason(int err) {
     case kOther: return "不是普通文件, 无法读取";
     default: break;
   }
+  return "文件无法读取 (" + error_text(err) + ")";
+}
+
+std::string error_text(int err) {
+  if (is_refusal(err)) return reason(err);
   char buf[256];
   // The GNU form answers the text, in buf or a static string of its own.
-  return std::string("文件无法读取 (") + ::strerror_r(err, buf, sizeof buf) + ")";
+  return ::strerror_r(err, buf, sizeof buf);
 }
 
 File::File(const std::string& path) {

@@ -29,6 +29,14 @@ enum Refusal : int {
 // file among them) "文件无法读取 (<the system's words>)".
 std::string reason(int err);
 
+// The words for `err` as a message puts them after a file's name: the
+// system's for an errno value, the reader's own for a Refusal (a number the
+// system does not know, whose error text would read "Unknown error
+// 1279655937"). Every text made from an error number, in every program of
+// the system, goes through here, so a Refusal carried along as an errno
+// value is never read as one.
+std::string error_text(int err);
+
 // True for the codes reason() has words of its own for that the system
 // has none (the Refusal values).
 bool is_refusal(int err);
@@ -39,8 +47,9 @@ bool is_absent(int err);
 // file: a folder or a Refusal.
 bool is_not_a_file(int err);
 
-// `err` as an error code whose message() is the reader's words for a
-// Refusal, the system's for an errno value (generic category).
+// `err` as an error code whose message() is error_text(err): the reader's
+// words for a Refusal, the system's for an errno value (generic category).
+// Error codes made from an errno value are made here.
 std::error_code error_code(int err);
 
 // A regular file open for reading (blocking reads, as any regular file

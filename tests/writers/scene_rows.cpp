@@ -113,7 +113,9 @@ std::vector<Row> scene_rows() {
     r.disk = disk;
     r.prepare = opened_demo;
     r.act = [](Run& run) { run.frame()->OnCommand(ID_FILE_SAVE); };
-    r.told = {"{folder}/demo.lfd", "{why}"};
+    // Whatever stopped the write (no new file in a read-only folder, no room
+    // on a full disk), the box begins with the scene and the system's reason.
+    r.told = {"场景文件保存失败: {folder}/demo.lfd, 写入文件失败 (", "{why})!\nSave Failed!"};
     r.check = scene_as_before;
     rows.push_back(r);
 
@@ -122,7 +124,7 @@ std::vector<Row> scene_rows() {
     r.act = [](Run& run) {
       save_as_copying_textures(run, run.folder / "other.lfd");
     };
-    r.told = {"{folder}/other.lfd", "{why}"};
+    r.told = {"场景文件保存失败: {folder}/other.lfd, ", "{why}"};
     rows.push_back(r);
 
     // Save As copying the textures into the new scene's texture folder,

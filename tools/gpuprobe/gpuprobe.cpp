@@ -19,6 +19,7 @@
 #include "platform/folders/folders.h"
 #include "platform/ini/ini.h"
 #include "platform/gfx/sanitizer_options.h"
+#include "platform/userfile/userfile.h"
 #include "tools/gpuprobe/glxquery.h"
 
 namespace {
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     // Named without making the settings folder again: a failed first write
     // has taken it away.
     const std::string file = platform::folders::windows_folder_name() + "gpuprobe.ini";
-    std::string why = std::strerror(err);
+    std::string why = platform::userfile::error_text(err);
     // A settings folder that could not be made hides the reason behind a
     // missing folder: the nearest folder that is there tells it.
     if (err == ENOENT) {

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -36,6 +37,15 @@ filter_man scene_filters(const char* description) {
   return f;
 }
 
+// Says in a box why a scene the user chose could not be read (the world's
+// words, as its log has them), unless the layer that read the file has said
+// why in a box of its own meanwhile (a file that is no scene file at all):
+// one failure, one box.
+void say_unread(const std::string& why, std::uint64_t boxes_before, QWidget* owner) {
+  if (why.empty() || platform::ui::boxes_shown() != boxes_before) return;
+  platform::ui::message_box(why, kCaption, platform::ui::Buttons::Ok, platform::ui::Icon::Warning, owner);
+}
+
 }  // namespace
 
 std::string PopSceneSaveDialog(QWidget* parent) {
@@ -66,10 +76,15 @@ int CFileCommands::AskSaveProject() {
   return OnFileSave() ? 1 : 0;
 }
 
-void CFileCommands::OnFileNew() {
+void CFileCommands::OnFileNew() { start_untitled("已新建场景"); }
+
+void CFileCommands::OnFileClose() { start_untitled("场景已关闭"); }
+
+void CFileCommands::start_untitled(const char* said) {
   CBaseWorld* w = world();
   if (!w || !AskSaveProject()) return;
   w->new_project();
+  if (w->core && w->core->log) w->core->log->add_log(log_info, said);
   m_host->refresh_views_and_focus();
 }
 
@@ -98,7 +113,11 @@ int CFileCommands::OpenSceneFile(const std::string& path) {
   if (!w) return 0;
   // Pending paints first: the open may take a while.
   if (QWidget* main = main_window(); main && main->isVisible()) main->repaint();
-  if (!w->open_project(path)) return 0;
+  const std::uint64_t boxes = platform::ui::boxes_shown();
+  if (!w->open_project(path)) {
+    say_unread(w->get_read_failure(), boxes, main_window());
+    return 0;
+  }
   m_host->refresh_views_and_focus();
   remember_recent(path);
   return 1;
@@ -193,12 +212,23 @@ int CFileCommands::OnImportObjects() {
   filedlg::pop_open_dlg_multi(scene_filters("lfd文件"), main_window(), files);
   if (files.empty()) return 0;
   int imported = 0;
+  // The files that could not be read and were not said yet, said together
+  // once the busy work is over.
+  std::string unread;
   {
     CMyWaitCursor wait;
-    for (const std::string& f : files) imported += w->import_objs(f, 1, 1) ? 1 : 0;
+    for (const std::string& f : files) {
+      const std::uint64_t boxes = platform::ui::boxes_shown();
+      if (w->import_objs(f, 1, 1)) {
+        ++imported;
+      } else if (platform::ui::boxes_shown() == boxes && !w->get_read_failure().empty()) {
+        unread += (unread.empty() ? "" : "\n") + w->get_read_failure();
+      }
+    }
   }
   UpdateTitle(-1);
   m_host->update_all_views();
+  say_unread(unread, platform::ui::boxes_shown(), main_window());
   return imported;
 }
 

@@ -57,8 +57,11 @@ class CFileCommands {
   // 1 when the caller may discard the open scene: it has no unsaved changes,
   // or the answer was No, or Yes and the save succeeded; 0 to stop.
   int AskSaveProject();
-  // New and Close: after the save question, an empty untitled scene.
+  // New and Close: after the save question, an empty untitled scene. The
+  // log (and so the status bar, which named the scene that was open) says
+  // what was done: "已新建场景", "场景已关闭".
   void OnFileNew();
+  void OnFileClose();
   // The open dialog, then the save question, then the chosen scene.
   void OnFileOpen();
   // Opens the recent entry of that command id (after the save question).
@@ -81,14 +84,19 @@ class CFileCommands {
   // followed by the safe save's lines (the file chosen and the reason).
   int SaveCopy(int selected_only);
   // Imports the chosen scene files, in the order the dialog gives them, then
-  // refreshes once. The number of files imported.
+  // refreshes once. Files that could not be read are said in one box once
+  // the work is over (unless the file's reader said why in a box of its
+  // own). The number of files imported.
   int OnImportObjects();
   // Sets the window title and refreshes the editor (flags: -1 everything).
   void UpdateTitle(int flags);
 
   // Opens a scene without asking first (the command line, the reopening
   // after Save As); on success the editor is refreshed and the path goes
-  // first in the recent list. 1 opened.
+  // first in the recent list. A scene that cannot be opened (gone, no scene
+  // file, damaged inside) is said in a box with the world's words, unless
+  // the file's reader said why in a box of its own; the open scene stays.
+  // 1 opened.
   int OpenSceneFile(const std::string& path);
   // The save question, then OpenSceneFile. 1 opened.
   int OpenSceneAsking(const std::string& path);
@@ -100,6 +108,7 @@ class CFileCommands {
   CBaseWorld* world() const;
   QWidget* main_window() const;
   void remember_recent(const std::string& path);
+  void start_untitled(const char* said);
 
   IFileCmdHost* m_host;
   CMruList* m_mru;

@@ -308,7 +308,8 @@ int remove_stale_saves(const std::string& folder, const std::string& stem, const
 // calls the scene) and every file of the save by the name it is written for,
 // never by a temporary one; so do the lines that the world and the layers
 // below it log while the save runs. The box says first the world's own
-// report of why it could not write the scene, then the save's failure lines.
+// report of why it could not write the scene (or a line of that form for a
+// failure of the save's own steps), then the save's failure lines.
 class Report {
  public:
   Report(CBaseWorld* world, const std::string& asked, std::string shown, QWidget* parent, std::string heading)
@@ -323,6 +324,7 @@ class Report {
   void name_as(const std::string& from, const std::string& to) { m_names.name(from, to); }
 
   void line(log_level level, const char* msg, const std::string& detail) {
+    if (level == log_error && m_world_reason.empty()) say_scene_failed(detail);
     if (m_log) m_log->add_log(level, msg, m_name.c_str(), detail.empty() ? nullptr : detail.c_str());
     if (level == log_error) m_box.push_back(msg + m_shown + for_box(detail));
   }
@@ -341,6 +343,16 @@ class Report {
       m_world_reason = for_box(text);
       return;
     }
+  }
+
+  // A save that fails before or after the world writes (a folder that takes
+  // no new file, a flush, a rename) begins as one that fails while the world
+  // writes: the scene that was not saved and the system's reason, in the log
+  // and first in the box.
+  void say_scene_failed(const std::string& detail) {
+    const std::string text = "场景文件保存失败: " + m_shown + ", 写入文件失败" + detail + "!";
+    if (m_log) m_log->add_log(log_error, text.c_str());
+    m_world_reason = for_box(text);
   }
 
   // Logs the failure and shows the box. Returns 0.

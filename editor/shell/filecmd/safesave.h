@@ -83,7 +83,9 @@ std::string SceneTextureFolder(const std::string& path);
 // (the rename and flush failures with their own marks) with the file name
 // and the reason at level 4. A failure also shows one message box owned by
 // parent: `heading` when given (the caller's words for what failed), the
-// world's reason, then the save's failure lines, naming the scene as
+// world's reason (or, when the save's own steps failed, a line of the same
+// form: "场景文件保存失败: <scene>, 写入文件失败 (<file>: <reason>)!", also
+// logged before them), then the save's failure lines, naming the scene as
 // scene_name (by default target as given) and the save's files by the names
 // they are written for, never by their temporary names; the reasons are the
 // system's. The lines logged while the save runs, the world's and those of

@@ -14,6 +14,7 @@
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "core/wnd/openpage.h"
 #include "editor/shell/app/app.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/frame/mainmenu.h"
@@ -188,14 +189,22 @@ void CMainFrame::OnSwitchGround() {
 
 void CMainFrame::OnHelp() {
   // The help is an HTML page of the installation, shown by the desktop's browser.
-  const std::string file = appinfo::get_help_path() + kHelpFileName;
-  if (!filefun::file_exist(file)) {
-    // A damaged installation: the command says so in the log and nowhere else.
-    if (g_world && g_world->core && g_world->core->log)
-      g_world->core->log->add_log(log_warning, "找不到帮助文件: ", file.c_str());
-    return;
-  }
-  platform::process::open_with_desktop(file);
+  open_page_for_user(appinfo::get_help_path() + kHelpFileName, g_mainframe, "LFD-Studio",
+                     g_world && g_world->core ? g_world->core->log : nullptr);
+}
+
+void CMainFrame::OnInstallMaxPlugin() {
+  // The installer runs on its own; nobody waits for it.
+  const std::string program = appinfo::get_install_path() + kMaxPluginInstaller;
+  int err = 0;
+  if (platform::process::start_detached(program, {}, {}, nullptr, &err)) return;
+  // Why, in the words the program check gives (missing, no program), else
+  // the system's.
+  std::string why = platform::process::program_problem(program);
+  if (why.empty()) why = "无法运行 (" + filefun::error_text(err ? err : ENOENT) + ")";
+  const std::string text = "插件安装程序无法启动: " + program + "\n" + why;
+  if (g_world && g_world->core && g_world->core->log) g_world->core->log->add_log(log_error, text.c_str());
+  platform::ui::message_box(text, "LFD-Studio", platform::ui::Buttons::Ok, platform::ui::Icon::Warning, g_mainframe);
 }
 
 // ---------------------------------------------------------------- camera lists

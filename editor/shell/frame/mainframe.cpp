@@ -369,7 +369,7 @@ void CMainFrame::register_commands() {
     if (CLFApp* app = AfxGetApp()) app->OnAppAbout();
   });
   on(ID_FILE_NEW, [this]() { OnFileNew(); });
-  on(ID_FILE_CLOSE, [this]() { OnFileNew(); });
+  on(ID_FILE_CLOSE, [this]() { m_file_cmds->OnFileClose(); });
   on(ID_FILE_OPEN, [this]() { OnFileOpen(); });
   on(ID_FILE_SAVE, [this]() { OnFileSave(); });
   on(ID_FILE_SAVE_AS, [this]() { OnFileSaveAs(); });
@@ -416,8 +416,7 @@ void CMainFrame::register_commands() {
   });
   // The anti-aliasing command stays disabled.
   on(ID_HARD_AA, []() { CDlgHardAA().exec(); }, [](CCmdUI& ui) { ui.Enable(false); });
-  // The plug-in installer runs on its own; nobody waits for it.
-  on(ID_INSTALL_MAX_PLUGIN, []() { platform::process::start_detached(appinfo::get_install_path() + "maxplugreg", {}); });
+  on(ID_INSTALL_MAX_PLUGIN, []() { OnInstallMaxPlugin(); });
 }
 
 void CMainFrame::install_accelerators() {

@@ -162,8 +162,14 @@ class CMainFrame : public QMainWindow {
   // "显示/隐藏地面": the ground shown or hidden.
   void OnSwitchGround();
   // Opens the help file (kHelpFileName in the installation's help folder)
-  // in the desktop's browser; a missing file is only logged.
+  // in the desktop's browser. A missing file, or no desktop program to show
+  // it, is said in a box with the file's path (open_page_for_user).
   static void OnHelp();
+  // "安装 LFD-for-Max 插件": starts the plug-in installer (maxplugreg in the
+  // installation folder), which runs on its own. One that cannot be started
+  // is said in a box naming the program and why.
+  static void OnInstallMaxPlugin();
+  static constexpr const char* kMaxPluginInstaller = "maxplugreg";
   static constexpr const char* kHelpFileName = "lfd-help.html";
 
  protected:

@@ -3,13 +3,19 @@
 // the same commands reached through the running editor's frame.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,11 +31,14 @@
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/tests/studiotest.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/frame/statusbar.h"
 #include "editor/shell/world/world.h"
 #include "platform/process/process.h"
 #include "editor/shell/recent/mrulist.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/menufun.h"
+#include "core/pak/pakfile.h"
+#include "testsupport/modal.h"
 #include "testsupport/namedpipe.h"
 #include "testsupport/testsupport.h"
 
@@ -57,6 +66,25 @@ class WindowHost : public IFileCmdHost {
   std::vector<int> refreshes;
   int views_and_focus = 0;
 };
+
+// A scene file whose tree reads but whose model is broken, as a save killed
+// while it wrote the model leaves its temporary file.
+std::string write_damaged_scene(const fs::path& path) {
+  CPakFile pak;
+  EXPECT_TRUE(pak.create(path.string()));
+  CPakNode* info = pak.get_root()->create_dir_node("lfd_info");
+  info->create_data_node("LF_TYPE", NODE_STR32, "LfdScene");
+  int version = 1;
+  info->create_data_node("version", NODE_INT, &version);
+  pak.get_root()->create_dir_node("models")->create_dir_node("model");
+  EXPECT_TRUE(pak.close_file());
+  return path.string();
+}
+
+// What the editor says of that file, opened as a scene.
+std::string damaged_scene_said(const std::string& path) {
+  return "场景文件打开失败: " + path + ", 模型节点 \"model\" 损坏!";
+}
 
 std::vector<std::string> model_names(const CBaseWorld& w) {
   std::vector<std::string> out;
@@ -310,6 +338,137 @@ TEST_F(StudioFileCmdTest, ASceneThatIsNoFileGetsTheBoxOfADamagedOne) {
   for (const Case& c : cases) expected.push_back(c.path + " , " + c.why + "!");
   EXPECT_EQ(boxes.texts(), expected);
   EXPECT_FALSE(pipe->waited()) << "the editor waited on the named pipe";
+}
+
+// A scene whose file reads as a tree but whose model is broken (what a
+// killed save leaves), or one that is gone, is said in the box of a scene
+// that cannot be opened wherever the user opened it (文件 → 打开, 导入物体,
+// a recent entry, the command line), as the player says it; the status bar
+// alone said so before. The scene that is open stays as it was.
+TEST_F(StudioFileCmdTest, ASceneDamagedInsideOrGoneIsSaidInABoxWhereverTheUserOpenedIt) {
+  const std::string damaged = write_scene("killed.lfd", "m");
+  const std::string gone = write_scene("gone.lfd", "m");
+  const std::string open_scene = write_scene("hall.lfd", "in_hall");
+  lftest::FileDialogScript dialogs;
+  lftest::MessageBoxRecorder boxes;
+  ASSERT_TRUE(start());
+  CMainFrame* frame = g_mainframe;
+  ASSERT_NE(frame, nullptr);
+  // Each was opened before, so each has its recent entry.
+  for (const std::string& path : {damaged, gone, open_scene}) {
+    dialogs.accept({path});
+    ASSERT_TRUE(frame->OnCommand(ID_FILE_OPEN));
+    ASSERT_EQ(g_world->get_project_filename(), path);
+  }
+  write_damaged_scene(damaged);
+  fs::remove(gone);
+  ASSERT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+
+  auto from_recent = [&](const std::string& path) {
+    const std::vector<std::string> recent = g_mru_list.get_paths();
+    const auto at = std::find(recent.begin(), recent.end(), path);
+    ASSERT_NE(at, recent.end()) << "no recent entry";
+    EXPECT_TRUE(frame->OnCommand(ID_FILE_MRU_FIRST + int(at - recent.begin())));
+  };
+  auto from_dialog = [&](int command) {
+    return [&dialogs, frame, command](const std::string& path) {
+      dialogs.accept({path});
+      EXPECT_TRUE(frame->OnCommand(command));
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> open;
+    std::string path, said;
+  } cases[] = {
+      {"damaged, 文件 → 打开", from_dialog(ID_FILE_OPEN), damaged, damaged_scene_said(damaged)},
+      {"damaged, 导入物体", from_dialog(ID_IMPORT_OBJECTS), damaged,
+       "导入物体失败: " + damaged + ", 模型节点 \"model\" 损坏!"},
+      {"damaged, 最近文件", from_recent, damaged, damaged_scene_said(damaged)},
+      {"gone, 最近文件", from_recent, gone, "场景文件打开失败: " + gone + ", 文件不存在!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    c.open(c.path);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.said});
+    EXPECT_EQ(g_world->get_project_filename(), open_scene);
+    EXPECT_EQ(model_names(*g_world), std::vector<std::string>{"in_hall"});
+  }
+  finish();
+
+  // From the command line, one box each in their order; the editor starts
+  // with an untitled scene.
+  boxes.clear();
+  ASSERT_TRUE(start({damaged, gone}));
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{damaged_scene_said(damaged), "场景文件打开失败: " + gone + ", 文件不存在!"}));
+  EXPECT_TRUE(g_world->get_project_filename().empty());
+}
+
+// The box itself, as the user answers it: a scene damaged inside, named on
+// the command line and then chosen in 文件 → 打开's own dialog, each time
+// one box of the editor's, its text the reader's reason with the file's
+// whole path (which can be taken from it); the editor goes on untitled.
+TEST_F(StudioFileCmdTest, ADamagedSceneIsSaidInTheBoxTheUserAnswers) {
+  const std::string damaged = write_damaged_scene(folder / "hall-temp-1234.lfd");
+  std::vector<std::string> said;
+  auto answer_the_box = [&said]() {
+    lftest::when_modal<QMessageBox>([&said](QMessageBox* box) {
+      said.push_back(box->text().remove(QChar::LineSeparator).toStdString());
+      EXPECT_EQ(box->windowTitle().toStdString(), "LFD-Studio");
+      EXPECT_EQ(box->icon(), QMessageBox::Warning);
+      EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      ASSERT_NE(ok, nullptr);
+      QTest::mouseClick(ok, Qt::LeftButton);
+    });
+  };
+  answer_the_box();
+  ASSERT_TRUE(start({damaged}));
+  EXPECT_EQ(said, std::vector<std::string>{damaged_scene_said(damaged)});
+  EXPECT_TRUE(g_world->get_project_filename().empty());
+  hide_splash();
+
+  lftest::when_modal<QFileDialog>([&](QFileDialog* dlg) {
+    auto* buttons = dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    ASSERT_NE(open, nullptr);
+    answer_the_box();
+    dlg->selectFile(QString::fromStdString(damaged));
+    QTest::mouseClick(open, Qt::LeftButton);
+  });
+  menufun::find_command(g_mainframe->GetMainMenuPopup(0), ID_FILE_OPEN)->trigger();
+  EXPECT_TRUE(studiotest::spin_until([&] { return said.size() == 2 && !QApplication::activeModalWidget(); }));
+  EXPECT_EQ(said, (std::vector<std::string>{damaged_scene_said(damaged), damaged_scene_said(damaged)}));
+  EXPECT_TRUE(g_world->get_project_filename().empty());
+}
+
+// After 文件 → 关闭 (and 新建) the status bar no longer names the scene that
+// was open: it says what was done.
+TEST_F(StudioFileCmdTest, AfterCloseTheStatusBarNoLongerNamesTheClosedScene) {
+  const std::string scene = write_scene("hall.lfd", "in_hall");
+  lftest::FileDialogScript dialogs;
+  lftest::MessageBoxRecorder boxes;
+  ASSERT_TRUE(start());
+  hide_splash();
+  QMenu* file = g_mainframe->GetMainMenuPopup(0);
+  auto status = []() { return g_mainframe->GetMessageBar()->GetPaneText(1); };
+  for (const auto& [command, said] : {std::pair<int, std::string>{ID_FILE_CLOSE, "场景已关闭"},
+                                      std::pair<int, std::string>{ID_FILE_NEW, "已新建场景"}}) {
+    SCOPED_TRACE(said);
+    dialogs.accept({scene});
+    menufun::find_command(file, ID_FILE_OPEN)->trigger();
+    ASSERT_EQ(g_world->get_project_filename(), scene);
+    EXPECT_EQ(status(), "场景文件已打开: " + scene);
+    menufun::find_command(file, command)->trigger();
+    EXPECT_EQ(g_world->get_project_filename(), "");
+    EXPECT_EQ(title(), "LFD编辑器4.0731 - [未命名]");
+    QCoreApplication::processEvents();
+    // The pane's whole text (its tip when shortened) is that.
+    EXPECT_EQ(status(), said);
+  }
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
 }
 
 }  // namespace

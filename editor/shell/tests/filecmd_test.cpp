@@ -435,8 +435,10 @@ TEST_F(FileCmdTest, FailedBackupSaysSoWithTheFileAndTheReasonInOneBox) {
   dialogs.accept({(folder / "backup.lfd").string()});
   lftest::MessageBoxRecorder boxes;
   EXPECT_EQ(cmds.SaveCopy(0), 0);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"备份过程中发生错误!\nSave Failed! Err = Rename Err. " +
-                                                    (folder / "backup.lfd").string() +
+  const std::string backup = (folder / "backup.lfd").string();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"备份过程中发生错误!\n场景文件保存失败: " + backup +
+                                                    ", 写入文件失败 (backup.lfd: Input/output error)!\n"
+                                                    "Save Failed! Err = Rename Err. " + backup +
                                                     " (backup.lfd: Input/output error)"});
   EXPECT_FALSE(fs::exists(folder / "backup.lfd"));
 }

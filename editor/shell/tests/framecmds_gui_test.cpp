@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@
 #include "render/material/material.h"
 #include "render/texture/texopt.h"
 #include "render/texture/texture.h"
+#include "testsupport/opener.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -530,23 +532,46 @@ TEST_F(FrameCmdsTest, APreviewEndedByEscRestoresTheEditor) {
   EXPECT_FALSE(frame->isMinimized());
 }
 
-TEST_F(FrameCmdsTest, HelpOpensTheFileAsOnePathOrLogsItsAbsence) {
+// 帮助 → 帮助 opens the help page as one path; a page that is missing, or
+// that no desktop opener can show (none along PATH, or one that cannot
+// start), is said in a box that names the page, why, and its path to open by
+// hand, and logged as a warning.
+TEST_F(FrameCmdsTest, HelpOpensTheFileAsOnePathOrSaysWhyNot) {
   // The start-up's own lines are in the log first (the programs it starts
   // after the first frame, from the installation folder).
   ASSERT_TRUE(studiotest::spin_until([&] { return app->OutsideProgramsStarted(); }));
   const fs::path install = dir.path() / "my tools";
+  const std::string page = install.string() + "/help/lfd-help.html";
   const std::string old = appinfo::set_install_path(install.string() + "/");
-  const auto logged = g_world->core->log->get_logs().size();
-  ASSERT_TRUE(frame->OnCommand(32941));
+  struct Case {
+    std::string what;
+    std::optional<lftest::NoOpener::Kind> opener;  // none: the page is missing
+    std::string said;
+  };
+  std::vector<Case> cases{{"the page missing", std::nullopt, "找不到帮助文件: " + page}};
+  for (const auto kind : lftest::NoOpener::kEveryKind)
+    cases.push_back({lftest::NoOpener::name(kind), kind,
+                     "帮助页面无法打开: " + page + "\n" + lftest::NoOpener::words(kind) + "\n可以用浏览器打开这个文件。"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.opener) dir.write("my tools/help/lfd-help.html", "x");
+    std::optional<lftest::NoOpener> no_opener;
+    if (c.opener) no_opener.emplace(dir.path() / "bin", *c.opener);
+    boxes.clear();
+    const auto logged = g_world->core->log->get_logs().size();
+    ASSERT_TRUE(frame->OnCommand(32941));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.said});
+    ASSERT_EQ(g_world->core->log->get_logs().size(), logged + 1);
+    EXPECT_EQ(g_world->core->log->get_logs().back()->get_level(), log_warning);
+    EXPECT_EQ(g_world->core->log->get_logs().back()->get_text(), c.said);
+  }
   EXPECT_TRUE(opened.empty());
-  EXPECT_TRUE(boxes.texts().empty());
-  ASSERT_EQ(g_world->core->log->get_logs().size(), logged + 1);
-  EXPECT_EQ(g_world->core->log->get_logs().back()->get_level(), log_warning);
 
-  dir.write("my tools/help/lfd-help.html", "x");
+  boxes.clear();
   ASSERT_TRUE(frame->OnCommand(32941));
   appinfo::set_install_path(old);
-  EXPECT_EQ(opened, std::vector<std::string>{install.string() + "/help/lfd-help.html"});
+  EXPECT_EQ(opened, std::vector<std::string>{page});
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(FrameCmdsTest, VideoPicturesBecomeOneJpegEachInOrder) {

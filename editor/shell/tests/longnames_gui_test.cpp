@@ -408,7 +408,8 @@ TEST_F(LongNames, ASaveThatCannotBeMadeSaysItsRealReason) {
   ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
   type_keys(XK_Control_L, XK_s);
   ASSERT_TRUE(studiotest::spin_until([&]() { return boxes.count() > 0; })) << "Ctrl+S said nothing";
-  const std::string failure = "Save Failed! " + scene + " (" + stem + ".script: 文件名超过系统允许的 255 字节)";
+  const std::string note = " (" + stem + ".script: 文件名超过系统允许的 255 字节)";
+  const std::string failure = "场景文件保存失败: " + scene + ", 写入文件失败" + note + "!\nSave Failed! " + scene + note;
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{failure});
   EXPECT_EQ(lftest::TempDir::names_in(folder), before);
   EXPECT_EQ(lftest::TempDir::read(scene), old_bytes);
@@ -437,6 +438,12 @@ TEST_F(LongNames, ASaveThatCannotBeMadeSaysItsRealReason) {
     const std::string text = boxes.texts()[0];
     EXPECT_NE(text.find((locked_folder / long_name).string()), std::string::npos) << text;
     EXPECT_NE(text.find(long_name + ": " + locked.reason() + ")"), std::string::npos) << text;
+    // The folder takes no new file: said first as any save that cannot write.
+    EXPECT_EQ(text.rfind("场景文件保存失败: " + (locked_folder / long_name).string() + ", 写入文件失败 (" + long_name + ": " +
+                             locked.reason() + ")!\nSave Failed!",
+                         0),
+              0u)
+        << text;
     EXPECT_EQ(text.find("too long"), std::string::npos) << text;
     EXPECT_TRUE(lftest::TempDir::names_in(locked_folder).empty());
     EXPECT_EQ(g_world->get_project_filename(), scene);

@@ -217,14 +217,20 @@ class SafeSaveFaultTest : public SafeSaveTest, public ::testing::WithParamInterf
     lftest::MessageBoxRecorder boxes;
     EXPECT_EQ(SafeSaveProject(&w, target, nullptr), 0);
     ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(boxes.texts()[0], f.mark + target + " (" + f.file + ": Input/output error)");
+    // Whichever step failed, the box begins as that of a world that could
+    // not write: the scene and the system's reason.
+    const std::string first = "场景文件保存失败: " + target + ", 写入文件失败 (" + f.file + ": Input/output error)!";
+    EXPECT_EQ(boxes.texts()[0], first + "\n" + f.mark + target + " (" + f.file + ": Input/output error)");
     EXPECT_EQ(boxes.boxes()[0].icon, platform::ui::Icon::Error);
-    bool logged = false;
+    // The log says it so as well, in that order.
+    std::vector<std::string> errors;
     for (const CLogItem* item : w.core->log->get_logs()) {
-      logged = logged || (item->get_level() == log_error && item->get_text().rfind(f.mark + std::string("b.lfd"), 0) == 0);
+      if (item->get_level() == log_error) errors.push_back(item->get_text());
       EXPECT_EQ(item->get_text().find("-temp-"), std::string::npos) << item->get_text();
     }
-    EXPECT_TRUE(logged);
+    ASSERT_GE(errors.size(), 2u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[errors.size() - 2], first);
+    EXPECT_EQ(errors.back().rfind(f.mark + std::string("b.lfd"), 0), 0u) << errors.back();
   }
 };
 
@@ -444,8 +450,9 @@ TEST_F(SafeSaveTest, ASceneWhoseSideFileCannotHaveItsNameIsNotSaved) {
       EXPECT_EQ(SafeSaveProject(&w, (folder / name).string(), nullptr), 0);
       EXPECT_TRUE(w.saved_to.empty());
       EXPECT_EQ(snapshot(folder), before);
-      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save Failed! " + (folder / name).string() + " (" + stem +
-                                                        ".script: 文件名超过系统允许的 255 字节)"});
+      const std::string why = " (" + stem + ".script: 文件名超过系统允许的 255 字节)";
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"场景文件保存失败: " + (folder / name).string() + ", 写入文件失败" +
+                                                        why + "!\nSave Failed! " + (folder / name).string() + why});
       EXPECT_EQ(last_log(w), "Save Failed! " + name + " (" + stem + ".script: 文件名超过系统允许的 255 字节)");
       EXPECT_EQ(w.is_project_need_save(), 1);
       for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
@@ -479,7 +486,9 @@ TEST_F(SafeSaveTest, ASideFileThatIsNoFileIsNotReplaced) {
     EXPECT_EQ(SafeSaveProject(&w, target, nullptr), 0);
     EXPECT_TRUE(w.saved_to.empty());
     EXPECT_EQ(snapshot(folder), before);
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save Failed! " + target + " (" + c.side + ": " + c.why + ")"});
+    const std::string why = std::string(" (") + c.side + ": " + c.why + ")";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"场景文件保存失败: " + target + ", 写入文件失败" + why +
+                                                      "!\nSave Failed! " + target + why});
     EXPECT_FALSE(side.waited()) << "the save waited on the named pipe";
   }
 }

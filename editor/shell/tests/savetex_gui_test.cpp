@@ -331,7 +331,9 @@ TEST_F(SaveTexTest, ASaveWhoseTexturesCannotBeKeptFailsAndLeavesTheSceneAsItWas)
          return t.frame->OnFileSaveAs();
        },
        [](const fs::path& scenes, const std::string&) {
-         return "Save Failed! " + (scenes / "new.lfd").string() + " (new.lfd: Is a directory)";
+         const std::string scene = (scenes / "new.lfd").string();
+         return "场景文件保存失败: " + scene + ", 写入文件失败 (new.lfd: Is a directory)!\nSave Failed! " + scene +
+                " (new.lfd: Is a directory)";
        }},
   };
   int n = 0;

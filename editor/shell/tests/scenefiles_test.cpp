@@ -324,7 +324,9 @@ TEST_P(ProtectedTest, IsNotReplaced) {
   EXPECT_EQ(fs::status(folder / c.file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ASSERT_FALSE(boxes.texts().empty());
-  EXPECT_EQ(boxes.texts().back(), "Save Failed! " + (folder / "b.lfd").string() + " (" + c.file + ": Permission denied)");
+  const std::string why = std::string(" (") + c.file + ": Permission denied)";
+  EXPECT_EQ(boxes.texts().back(), "场景文件保存失败: " + (folder / "b.lfd").string() + ", 写入文件失败" + why +
+                                      "!\nSave Failed! " + (folder / "b.lfd").string() + why);
   EXPECT_EQ(world.get_project_filename(), name);
   EXPECT_EQ(world.is_project_need_save(), 1);
 

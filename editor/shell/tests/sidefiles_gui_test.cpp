@@ -69,7 +69,8 @@ TEST_F(SideFiles, ASideFileThatIsNoFileIsSaidOnOpeningAndNotReplacedBySaving) {
       lftest::HeldKey s(XK_s);
     }
     ASSERT_TRUE(studiotest::spin_until([&]() { return boxes.count() > 0; })) << "Ctrl+S said nothing";
-    const std::string refusal = "Save Failed! " + scene + " (demo.ini: " + NotAFile::reader_words(kind) + ")";
+    const std::string why = std::string(" (demo.ini: ") + NotAFile::reader_words(kind) + ")";
+    const std::string refusal = "场景文件保存失败: " + scene + ", 写入文件失败" + why + "!\nSave Failed! " + scene + why;
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{refusal});
     EXPECT_EQ(taggedscene::snapshot(folder), before);
     EXPECT_FALSE(side.waited()) << "the editor waited on the named pipe";

@@ -559,16 +559,42 @@ TEST_F(StudioTest, ABatchRunLeavesTheUsersSettingsAlone) {
 }
 
 // Tools > install the plug-in runs maxplugreg of the installation folder,
-// without arguments, and does not wait for it.
-TEST_F(StudioTest, ToolsMenuStartsThePluginInstaller) {
+// without arguments, and does not wait for it. One that cannot be started
+// (missing, or no program it may run) is said in a box naming the program
+// and why.
+TEST_F(StudioTest, ToolsMenuStartsThePluginInstallerOrSaysWhyNot) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(start());
+  // The start-up's own lines are in the log first (the programs it starts
+  // after the first frame, from the installation folder).
+  ASSERT_TRUE(studiotest::spin_until([&] { return app->OutsideProgramsStarted(); }));
   const fs::path ran = dir.path() / "installer.txt";
-  const fs::path installer = dir.write("inst/maxplugreg", "#!/bin/sh\necho \"$#\" > \"" + ran.string() + "\"\n");
-  fs::permissions(installer, fs::perms::owner_all);
+  const fs::path installer = dir.path() / "inst" / "maxplugreg";
   const std::string old = appinfo::set_install_path((dir.path() / "inst").string() + "/");
+  const struct {
+    const char* what;
+    const char* bytes;  // null: no file
+    std::string why;
+  } cases[] = {
+      {"missing", nullptr, "文件无法读取 (No such file or directory)"},
+      {"not to be run", "#!/bin/sh\n", "没有执行这个文件的权限"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.bytes) dir.write("inst/maxplugreg", c.bytes);
+    lftest::MessageBoxRecorder boxes;
+    EXPECT_TRUE(g_mainframe->OnCommand(32940));
+    const std::string said = "插件安装程序无法启动: " + installer.string() + "\n" + c.why;
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{said});
+    EXPECT_EQ(g_world->core->log->get_last_log_msg(), said);
+  }
+
+  dir.write("inst/maxplugreg", "#!/bin/sh\necho \"$#\" > \"" + ran.string() + "\"\n");
+  fs::permissions(installer, fs::perms::owner_all);
+  lftest::MessageBoxRecorder boxes;
   EXPECT_TRUE(g_mainframe->OnCommand(32940));
   appinfo::set_install_path(old);
+  EXPECT_TRUE(boxes.texts().empty());
   ASSERT_TRUE(lftest::wait_until([&]() {
     const std::string text = lftest::TempDir::read(ran);
     return !text.empty() && text.back() == '\n';

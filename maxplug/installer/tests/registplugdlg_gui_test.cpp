@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/file/filefun.h"
 #include "maxplug/installer/maxfinder.h"
@@ -22,6 +25,7 @@
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "testsupport/maxfixture.h"
+#include "testsupport/opener.h"
 #include "testsupport/owndisk.h"
 #include "testsupport/xkeys.h"
 
@@ -124,6 +128,42 @@ TEST_F(RegistPlugDlgTest, InstallsIntoTheRememberedFoldersAndPatchesTheScripts) 
   EXPECT_EQ(lftest::TempDir::read(script(5)), five);
   // Yes opens the page on configuring the plug-in.
   EXPECT_EQ(opened, std::vector<std::string>{folder(install()) + "help/anzhuangshuomin_5.html"});
+}
+
+// Yes to the help question where the page cannot be shown (it is missing,
+// or the desktop has no opener that starts) is said in a box that names the
+// page, why, and its path to open by hand; the dialog then ends as usual.
+TEST_F(RegistPlugDlgTest, AHelpPageThatCannotBeShownIsSaidWithItsPath) {
+  remember("max8_path=" + folder(max(8)) + "\r\n");
+  const std::string page = folder(install()) + "help/anzhuangshuomin_5.html";
+  struct Case {
+    std::string what;
+    std::optional<lftest::NoOpener::Kind> opener;  // none: the page is missing
+    std::string said;
+  };
+  std::vector<Case> cases{{"the page missing", std::nullopt, "找不到帮助文件: " + page}};
+  for (const auto kind : lftest::NoOpener::kEveryKind)
+    cases.push_back({lftest::NoOpener::name(kind), kind,
+                     "帮助页面无法打开: " + page + "\n" + lftest::NoOpener::words(kind) + "\n可以用浏览器打开这个文件。"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.opener) fs::remove(page);
+    if (c.opener) dir.write("L/help/anzhuangshuomin_5.html", "<html></html>");
+    std::optional<lftest::NoOpener> no_opener;
+    if (c.opener) no_opener.emplace(T() / "bin", *c.opener);
+    boxes.clear();
+    CRegistPlugDlg dlg;
+    ctl<QLineEdit>(dlg, 1000)->clear();
+    ctl<QLineEdit>(dlg, 1002)->clear();
+    dlg.show();
+    boxes.answer(Answer::Ok);
+    boxes.answer(Answer::Yes);
+    ctl<QPushButton>(dlg, 1)->click();
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{success(8), kQuestion, c.said}));
+    EXPECT_EQ(boxes.boxes().back().buttons, platform::ui::Buttons::Ok);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  }
+  EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(RegistPlugDlgTest, OnlyMax8FilledStillPatchesTheRememberedScripts) {
