@@ -179,7 +179,7 @@ class HandlesTest : public studiotest::EditorTest {
   static QImage at_rest(QWindow* w, const Shows& shows = {}) {
     EXPECT_TRUE(lftest::move_pointer(w->winId(), 6, 6));
     return settled(
-        w, [] { return tool() && tool()->get_hover_axes() == 0 && !tool()->is_dragging(); }, shows);
+        w, [] { return !tool() || (tool()->get_hover_axes() == 0 && !tool()->is_dragging()); }, shows);
   }
   // The house seen away from where it stood (moved), or back there.
   static Shows house_moved_from(double x) {
@@ -244,6 +244,26 @@ class HandlesTest : public studiotest::EditorTest {
     return out;
   }
 
+  // Alt+W: the four views, the top and the perspective one at hand.
+  void split_into_four() {
+    ASSERT_NO_FATAL_FAILURE(type_in_view(XK_w, Qt::Key_W, XK_Alt_L));
+    ASSERT_TRUE(studiotest::spin_until([] { return g_mainframe->GetViews().size() == 4; })) << "Alt+W did not split";
+    CChildView* top = pane_of(g_world->layout.get(0));
+    CChildView* persp = pane_of(g_world->layout.get(3));
+    ASSERT_TRUE(top && persp);
+    tw_ = top->get_present_window();
+    pw_ = persp->get_present_window();
+    ASSERT_TRUE(studiotest::spin_until([&] { return tw_->isExposed() && pw_->isExposed(); }));
+  }
+  // A click of the middle button makes the view of the window the active
+  // one and changes nothing else.
+  static void activate(QWindow* w, CVport* vp) {
+    ASSERT_TRUE(lftest::move_pointer(w->winId(), 6, 6) && lftest::click_pointer(2));
+    ASSERT_TRUE(studiotest::spin_until([vp] { return g_world->get_active_view() == vp; }));
+  }
+  void activate_top() { activate(tw_, g_world->layout.get(0)); }
+  void activate_perspective() { activate(pw_, g_world->layout.get(3)); }
+
   // The view turned by its key, 房子 chosen; at the default zoom, ten
   // notches in and ten out: the handles' lengths, and a drag.
   void check_parallel_view(unsigned long keysym, Qt::Key key, int position) {
@@ -269,6 +289,9 @@ class HandlesTest : public studiotest::EditorTest {
       ASSERT_NO_FATAL_FAILURE(drag_x_handle(w, z.what));
     }
   }
+
+  QWindow* tw_ = nullptr;  // the top view's window in four views
+  QWindow* pw_ = nullptr;  // the perspective view's
 };
 
 TEST_F(HandlesTest, TopViewHandlesKeepTheirSizeAndAMoveFollowsThePointerAtEveryZoom) {
@@ -285,30 +308,18 @@ TEST_F(HandlesTest, FrontViewHandlesKeepTheirSizeAndAMoveFollowsThePointerAtEver
 // the active one moves the house with the pointer.
 TEST_F(HandlesTest, InFourViewsEachViewShowsTheHandleForItsOwnZoom) {
   ASSERT_NO_FATAL_FAILURE(choose_house_and(ID_TRANSFORM_MOVE));
-  ASSERT_NO_FATAL_FAILURE(type_in_view(XK_w, Qt::Key_W, XK_Alt_L));
-  ASSERT_TRUE(studiotest::spin_until([] { return g_mainframe->GetViews().size() == 4; })) << "Alt+W did not split";
-  CChildView* top = pane_of(g_world->layout.get(0));
-  CChildView* persp = pane_of(g_world->layout.get(3));
-  ASSERT_TRUE(top && persp);
-  ASSERT_TRUE(studiotest::spin_until([&] { return top->get_present_window()->isExposed(); }));
-  QWindow* tw = top->get_present_window();
-  QWindow* pw = persp->get_present_window();
-  // A click of the middle button makes a view the active one and changes
-  // nothing else.
-  auto activate = [](QWindow* w, CVport* vp) {
-    ASSERT_TRUE(lftest::move_pointer(w->winId(), 6, 6) && lftest::click_pointer(2));
-    ASSERT_TRUE(studiotest::spin_until([vp] { return g_world->get_active_view() == vp; }));
-  };
+  ASSERT_NO_FATAL_FAILURE(split_into_four());
+  QWindow* tw = tw_;
 
-  ASSERT_NO_FATAL_FAILURE(activate(tw, g_world->layout.get(0)));
+  ASSERT_NO_FATAL_FAILURE(activate_top());
   const int own = x_shaft(at_rest(tw)).len;
   ASSERT_GT(own, 80) << "no X handle in the top view";
-  ASSERT_NO_FATAL_FAILURE(activate(pw, g_world->layout.get(3)));
+  ASSERT_NO_FATAL_FAILURE(activate_perspective());
   EXPECT_NEAR(x_shaft(at_rest(tw)).len, own, kTolerance) << "the top view shows the perspective view's handle";
 
-  ASSERT_NO_FATAL_FAILURE(activate(tw, g_world->layout.get(0)));
+  ASSERT_NO_FATAL_FAILURE(activate_top());
   ASSERT_NO_FATAL_FAILURE(wheel(tw, 4, 6));
-  ASSERT_NO_FATAL_FAILURE(activate(pw, g_world->layout.get(3)));
+  ASSERT_NO_FATAL_FAILURE(activate_perspective());
   EXPECT_NEAR(x_shaft(at_rest(tw)).len, own, kTolerance) << "the zoomed top view, the perspective view active";
 
   // The press itself makes the top view active and grabs its handle.
@@ -326,6 +337,28 @@ TEST_F(HandlesTest, InFourViewsEachViewShowsTheHandleForItsOwnZoom) {
   const Bricks b1 = bricks(at_rest(tw, house_moved_from(b0.x)));
   EXPECT_NEAR(b1.x - b0.x, kDrag, kTolerance);
   EXPECT_NEAR(b1.y - b0.y, 0, kTolerance);
+}
+
+// In four views a view shows the same picture whichever view is the
+// active one: the move tool's handle, and the measure tool's corners and
+// lengths, are drawn for the view that shows them.
+TEST_F(HandlesTest, InFourViewsAViewLooksTheSameWhicheverViewIsActive) {
+  ASSERT_NO_FATAL_FAILURE(choose_house_and(ID_TRANSFORM_MOVE));
+  ASSERT_NO_FATAL_FAILURE(split_into_four());
+  for (int command : {ID_TRANSFORM_MOVE, ID_MEASURE_TOOL}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(g_mainframe->OnCommand(command));
+    ASSERT_NO_FATAL_FAILURE(activate_top());
+    const QImage own = at_rest(tw_);
+    ASSERT_FALSE(own.isNull());
+    ASSERT_NO_FATAL_FAILURE(activate_perspective());
+    const QImage seen = at_rest(tw_);
+    ASSERT_EQ(seen.size(), own.size());
+    int differ = 0;
+    for (int y = 0; y < own.height(); ++y)
+      for (int x = 0; x < own.width(); ++x) differ += own.pixel(x, y) != seen.pixel(x, y);
+    EXPECT_EQ(differ, 0) << "pixels of the top view that change with the active view";
+  }
 }
 
 }  // namespace
