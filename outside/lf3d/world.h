@@ -143,6 +143,10 @@ class CBaseWorld {
 
   // ---- mouse tool ----
   CMouseTool* get_mt() const { return m_mt; }
+  // The view render_in_view is drawing while it draws the tool's part
+  // (v_on_render_in_3d), so a tool draws into every view for that view;
+  // null between frames.
+  CVport* get_view_in_render() const { return m_view_in_render; }
   // Takes the tool over (the previous one is deleted), puts it in the
   // active view, tells it on_push, then on_mt_changed.
   void set_mt(CMouseTool* mt);
@@ -485,6 +489,7 @@ class CBaseWorld {
 
  private:
   CMouseTool* m_mt = nullptr;
+  CVport* m_view_in_render = nullptr;
   CTimer m_frame_timer;   // frames of the walk, by platform::clock
   CTimer m_render_timer;  // frames drawn, for the frame rate
   std::string m_project_file;

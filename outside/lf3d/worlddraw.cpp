@@ -98,7 +98,12 @@ void CBaseWorld::render_in_view(CVport* vp, int) {
   else
     draw_scene(vp);
   dev->set_transform(gfx::TS_WORLD, gfx::Matrix::identity());
-  if (m_mt && vp->shows_editing_aids()) m_mt->v_on_render_in_3d(dev);
+  if (m_mt && vp->shows_editing_aids()) {
+    CVport* const outer = m_view_in_render;
+    m_view_in_render = vp;
+    m_mt->v_on_render_in_3d(dev);
+    m_view_in_render = outer;
+  }
   draw_debug_text(vp);
 }
 

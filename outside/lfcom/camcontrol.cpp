@@ -195,14 +195,13 @@ void CCamControl::look_around(CCamera& cam, float dx, float dy) {
 }
 
 void CCamControl::pan(CCamera& cam, CBaseVport* view, float dx, float dy) {
-  const IRect area = view->get_3d_aera();
-  const float scale = static_cast<float>(std::max(view->get_aa_scale(), 1));
-  const float w = std::max(1.0f, static_cast<float>(area.width()) / scale);
-  const float h = std::max(1.0f, static_cast<float>(area.height()) / scale);
   float upp;
   if (cam.is_ortho_project()) {
-    upp = cam.get_ortho_proj_box_width() / w;
+    upp = cam.get_ortho_pixel_len(view);
   } else {
+    const IRect area = view->get_3d_aera();
+    const float scale = static_cast<float>(std::max(view->get_aa_scale(), 1));
+    const float h = std::max(1.0f, static_cast<float>(area.height()) / scale);
     float d = (get_rotate_center() - cam.get_eye_pos()).dot(cam.get_forward_dir(true));
     if (!(d > 1e-3f)) d = std::max((get_rotate_center() - cam.get_eye_pos()).len(), 1.0f);
     upp = 2.0f * d * std::tan(cam.get_vertical_fov_in_radian(view) * 0.5f) / h;

@@ -1,5 +1,6 @@
 #include "render/camera/camera.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <mutex>
@@ -148,6 +149,15 @@ float CCamera::get_vertical_fov_in_radian(const CBaseVport* view) const {
   const float v = 2.0f * std::atan(std::tan(m_fov * 0.5f) / view_aspect(view));
   if (v < 0.0f || v > kPi || std::isnan(v)) return kPi * 0.5f;
   return v;
+}
+
+float CCamera::get_ortho_pixel_len(const CBaseVport* view) const {
+  float pixels = 1.0f;
+  if (view) {
+    const float scale = float(view->get_aa_scale() < 1 ? 1 : view->get_aa_scale());
+    pixels = std::max(1.0f, float(view->get_3d_aera().width()) / scale);
+  }
+  return m_ortho_width / pixels;
 }
 
 void CCamera::get_proj_matrix(const CBaseVport* view, MAT* out) const {

@@ -96,6 +96,11 @@ class CCamera {
   // 2 atan(tan(fov / 2) / a), a = the view's aspect; pi / 2 when that is
   // negative, above pi or not a number.
   float get_vertical_fov_in_radian(const CBaseVport* view) const;
+  // An orthographic camera's world length of one pixel of the view's
+  // window, the same at every depth: the box width over the 3D area's width
+  // in window pixels (an area without width counts as one pixel). Its zoom
+  // changes the width, not the eye's distance.
+  float get_ortho_pixel_len(const CBaseVport* view) const;
   void get_proj_matrix(const CBaseVport* view, MAT* out) const;
   MAT get_ss_proj_matrix(const CBaseVport* view) const;
   MAT get_mc_proj_matrix(const CBaseVport* view) const;

@@ -1,5 +1,6 @@
 #include "editor/shell/frame/mainframe.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -477,6 +478,11 @@ void CMainFrame::RunUserWork(const std::function<void()>& work) {
   CBusyWork::WaitsAreWork waiting;
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   WaitForViewsDrawn(kViewsDrawnLimitMs);
+  // The input held back meanwhile (the rest of a drag, its release) waits
+  // in the toolkit for the event loop to look at the window system again,
+  // which it does only once woken: woken now, it comes at once, not with
+  // whatever the user does next.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
 
 void RunAsUserWork(const std::function<void()>& work) {

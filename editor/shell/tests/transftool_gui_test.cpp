@@ -192,6 +192,39 @@ TEST_F(TransfTool, MoveDragCommitsOneUndoableStep) {
   EXPECT_NEAR(a->get_wts()._41, -10.0f / 60.0f, 1e-5f);
 }
 
+// A parallel view's zoom is its width, whatever the eye's distance: at
+// every width and distance each tool's handle is 116 pixels long on screen
+// and a move goes as far on screen as the pointer.
+TEST_F(TransfTool, AParallelViewsHandleKeepsItsSizeAndAMoveFollowsThePointer) {
+  w.selection.set_item(a, 1);
+  CCamera& cam = vp->get_camera();
+  cam.set_ortho_project(1);
+  struct Case {
+    float width, eye_z;
+  };
+  for (const Case& c : {Case{20, -10}, Case{6, -10}, Case{60, -500}}) {
+    SCOPED_TRACE(c.width);
+    cam.set_ortho_proj_box_width(c.width);
+    cam.set_view_params(VEC(0, 0, c.eye_z), VEC(0, 0, 0), VEC(0, 1, 0));
+    const MAT id = MAT::get_identity();
+    for (int mode : {CMtTransfMesh::MODE_MOVE, CMtTransfMesh::MODE_ROTATE, CMtTransfMesh::MODE_SCALE}) {
+      CMtTransfMesh* t = start(mode);
+      VEC centre, tip;
+      ASSERT_TRUE(vp->proj_3dpos_to_screen(t->get_gizmo().center, centre, id));
+      ASSERT_TRUE(vp->proj_3dpos_to_screen(t->get_gizmo().center + t->get_gizmo().axis[0], tip, id));
+      EXPECT_NEAR(tip.x - centre.x, 116.0f, 0.01f) << mode;
+    }
+    a->set_wts(id);
+    CMtTransfMesh* t = start(CMtTransfMesh::MODE_MOVE);
+    VEC before, after;
+    ASSERT_TRUE(vp->proj_3dpos_to_screen(VEC(0, 0, 0), before, a->get_wts()));
+    drag(t, at(t, 30, 0), at(t, 70, 0));
+    ASSERT_TRUE(vp->proj_3dpos_to_screen(VEC(0, 0, 0), after, a->get_wts()));
+    EXPECT_NEAR(after.x - before.x, 40.0f, 0.01f);
+    EXPECT_NEAR(t->get_drag_value(), 40.0f * c.width / 600.0f, 1e-5f * c.width);
+  }
+}
+
 TEST_F(TransfTool, RotateAndScaleShowTheirFigures) {
   w.selection.set_item(a, 1);
   struct Case {

@@ -63,7 +63,8 @@ void CMtMeasure::v_on_world_sel_changed() {
   CCamControl::v_on_world_sel_changed();
 }
 
-void CMtMeasure::MeasureItem(IVisItem* item, const CBox& box, VEC& sizes, VEC labels[3]) {
+void CMtMeasure::MeasureItem(IVisItem* item, const CBox& box, VEC& sizes, VEC labels[3], CBaseVport* view) {
+  if (!view) view = get_view();
   const MAT w = item->get_wts();
   sizes = measure_sizes(box, w);
   const VEC c0 = box.get_corner(0);
@@ -71,7 +72,7 @@ void CMtMeasure::MeasureItem(IVisItem* item, const CBox& box, VEC& sizes, VEC la
                           (c0 + box.get_corner(4)) * 0.5f};
   for (int k = 0; k < 3; ++k) {
     VEC out;
-    if (get_view() && get_view()->proj_3dpos_to_screen(anchors[k], out, w))
+    if (view && view->proj_3dpos_to_screen(anchors[k], out, w))
       labels[k] = out;
     else
       labels[k] = VEC(-1.0f, -1.0f, -1.0f);
@@ -155,13 +156,15 @@ long CMtMeasure::v_on_rbutton_down(unsigned flags, IPoint pt) { return CCamContr
 
 void CMtMeasure::v_on_render_in_3d(gfx::Device*) {
   if (!m_world) return;
+  // Each view shows the labels where its own picture has the edges.
+  CBaseVport* drawn = m_world->get_view_in_render();
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     IVisItem* item = m_items[i];
     if (item->get_class_id() == LF_CLASS_CAMOBJ && static_cast<ICamObj*>(item)->get_cam_type() == 0) continue;
     const MAT w = item->get_wts();
     boxdraw::render(m_boxes[i], m_world->core, 1, &w, kCornerColour, true, true, gfx::CMP_LESSEQUAL);
     VEC sizes, labels[3];
-    MeasureItem(item, m_boxes[i], sizes, labels);
+    MeasureItem(item, m_boxes[i], sizes, labels, drawn);
     if (!m_world->font) continue;
     for (int k = 0; k < 3; ++k)
       if (has_label(labels[k]))

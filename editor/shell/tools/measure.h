@@ -37,9 +37,10 @@ class CMtMeasure : public CCamControl {
   void v_on_world_sel_changed() override;
   void v_on_render_in_3d(gfx::Device* dev) override;
 
-  // Sizes of the item and the client points of its three labels; a label
-  // whose anchor does not project is (-1, -1, -1).
-  void MeasureItem(IVisItem* item, const CBox& box, VEC& sizes, VEC labels[3]);
+  // Sizes of the item and the client points of its three labels in the
+  // view (the tool's own when none is given); a label whose anchor does not
+  // project is (-1, -1, -1).
+  void MeasureItem(IVisItem* item, const CBox& box, VEC& sizes, VEC labels[3], CBaseVport* view = nullptr);
   // The label text of a size in the world's unit: "2.000 (cm)".
   std::string FormatSize(float size) const;
   // The size dialog on the hovered label (mode 1 resize, 0 calibrate); 2

@@ -92,6 +92,10 @@ CDlgCoordPan* CMtTransfMesh::coord_pan() const { return dynamic_cast<CDlgCoordPa
 float CMtTransfMesh::PixelFactor(CBaseVport* view, const VEC& point) {
   if (!view) return 0.0f;
   CCamera& cam = view->get_camera();
+  // A parallel view's zoom changes the width it shows, never the eye's
+  // distance: its pixel is the camera's own, so the handle keeps its length
+  // on screen and a move keeps the grabbed point under the pointer.
+  if (cam.is_ortho_project()) return cam.get_ortho_pixel_len(view);
   const float d = (point - cam.get_eye_pos()).len();
   return ::PixelFactor(d, cam.get_fov(), static_cast<int>(view->get_rect().height));
 }
@@ -124,26 +128,29 @@ void CMtTransfMesh::UpdateGizmo(CBaseVport* view) {
 }
 
 void CMtTransfMesh::UpdateAxes(CBaseVport* view) {
-  GizmoFrame& g = m_gizmo;
-  if (g.items.empty() || !view) return;
+  if (m_gizmo.items.empty() || !view) return;
+  AxesFor(view, m_gizmo, m_gizmo.axis);
+}
+
+void CMtTransfMesh::AxesFor(CBaseVport* view, const GizmoFrame& g, VEC (&axis)[3]) {
   const float l = 116.0f * PixelFactor(view, g.center);
   switch (g.coord_system) {
     case 1:
-      g.axis[0] = VEC(l, 0, 0);
-      g.axis[1] = VEC(0, l, 0);
-      g.axis[2] = VEC(0, 0, l);
+      axis[0] = VEC(l, 0, 0);
+      axis[1] = VEC(0, l, 0);
+      axis[2] = VEC(0, 0, l);
       break;
     case 2: {
       CCamera& cam = view->get_camera();
-      g.axis[0] = cam.get_right_dir(true) * l;
-      g.axis[1] = cam.get_up_vec(true) * l;
-      g.axis[2] = cam.get_forward_dir(true) * l;
+      axis[0] = cam.get_right_dir(true) * l;
+      axis[1] = cam.get_up_vec(true) * l;
+      axis[2] = cam.get_forward_dir(true) * l;
       break;
     }
     case 0: {
       const MAT wts = g.items.back()->get_wts();
       const VEC unit[3] = {VEC(1, 0, 0), VEC(0, 1, 0), VEC(0, 0, 1)};
-      for (int i = 0; i < 3; ++i) g.axis[i] = unit[i].get_normal_transf(wts).get_normalize() * l;
+      for (int i = 0; i < 3; ++i) axis[i] = unit[i].get_normal_transf(wts).get_normalize() * l;
       break;
     }
     default:
@@ -172,12 +179,10 @@ int CMtTransfMesh::HitTestAt(IPoint pt) {
   return PickAxis(cand, m_mode_kind == MODE_SCALE && g_uniform_scale);
 }
 
-void CMtTransfMesh::DrawAxis(CBaseVport* view, int i, bool highlighted) {
-  const GizmoFrame& g = m_gizmo;
-  if (g.items.empty()) return;
+void CMtTransfMesh::DrawAxis(CBaseVport* view, const VEC& center, const VEC (&axis)[3], int i, bool highlighted) {
   const std::uint32_t c = highlighted ? kHighlight : kAxisColor[i];
-  const VEC tip = g.center + g.axis[i];
-  simp_draw::draw_3d_line(m_world->core, &g.center, &tip, c, c, nullptr, true, true, kCmpAlways);
+  const VEC tip = center + axis[i];
+  simp_draw::draw_3d_line(m_world->core, &center, &tip, c, c, nullptr, true, true, kCmpAlways);
   CRsMan* rs = m_world->device ? m_world->device->get_rs_man() : nullptr;
   if (IMesh* head = m_world->arrow_mesh.get(); head && rs) {
     const std::uint32_t z_enable = rs->set_rs(gfx::RS_ZENABLE, 0);
@@ -193,11 +198,11 @@ void CMtTransfMesh::DrawAxis(CBaseVport* view, int i, bool highlighted) {
     // The head mesh points along +x: turn it onto the axis, then into the
     // gizmo's frame, and put it on the tip.
     const VEC o(0, 0, 0);
-    const float s = g.axis[i].len() * 0.005f;
+    const float s = axis[i].len() * 0.005f;
     const MAT turn = i == 0   ? MAT::get_identity()
                      : i == 1 ? MAT::get_rotation_matrix(o, VEC(0, 0, 1), 1.5707963f)
                               : MAT::get_rotation_matrix(o, VEC(0, 1, 0), -1.5707963f);
-    const MAT frame = MAT::get_custom_to_stand_matrix(o, g.axis[0], g.axis[1], g.axis[2]).get_inverse();
+    const MAT frame = MAT::get_custom_to_stand_matrix(o, axis[0], axis[1], axis[2]).get_inverse();
     const MAT world = MAT::get_scaling_matrix(s, s, s) * turn * frame * MAT::get_pan_matrix(tip);
     CRenderOption opt;
     opt.matrix = &world;
@@ -206,12 +211,16 @@ void CMtTransfMesh::DrawAxis(CBaseVport* view, int i, bool highlighted) {
     rs->set_rs(gfx::RS_ZENABLE, z_enable);
   }
   if (m_world->font)
-    m_world->font->render_text_in_3d(view, g.center + g.axis[i] * 1.12f, MAT::get_identity(), kAxisLabel[i], c, 0);
+    m_world->font->render_text_in_3d(view, center + axis[i] * 1.12f, MAT::get_identity(), kAxisLabel[i], c, 0);
 }
 
 void CMtTransfMesh::DrawGizmo(CBaseVport* view, int highlight) {
   const GizmoFrame& g = m_gizmo;
   if (g.items.empty() || !view) return;
+  // The tool's own view shows the handle the pointer works on; another one
+  // shows it as long on its own screen.
+  VEC axis[3] = {g.axis[0], g.axis[1], g.axis[2]};
+  if (view != get_view()) AxesFor(view, g, axis);
   struct Key {
     float z;
     int i;
@@ -219,16 +228,26 @@ void CMtTransfMesh::DrawGizmo(CBaseVport* view, int highlight) {
   Key keys[3];
   for (int i = 0; i < 3; ++i) {
     VEC s;
-    keys[i] = {view->proj_3dpos_to_screen(g.center + g.axis[i], s, MAT::get_identity()) ? s.z : -1000000.0f, i};
+    keys[i] = {view->proj_3dpos_to_screen(g.center + axis[i], s, MAT::get_identity()) ? s.z : -1000000.0f, i};
   }
   std::stable_sort(keys, keys + 3, [](const Key& a, const Key& b) { return a.z < b.z; });
-  for (const Key& k : keys) DrawAxis(view, k.i, (highlight & (1 << k.i)) != 0);
+  for (const Key& k : keys) DrawAxis(view, g.center, axis, k.i, (highlight & (1 << k.i)) != 0);
 }
 
 void CMtTransfMesh::v_on_render_in_3d(gfx::Device* /*dev*/) {
   if (m_gizmo.items.empty()) return;
   UpdateGizmo(get_view());
-  DrawGizmo(get_view(), m_hover_axes);
+  CBaseVport* drawn = m_world->get_view_in_render();
+  DrawGizmo(drawn ? drawn : get_view(), m_hover_axes);
+}
+
+void CMtTransfMesh::v_on_active_view_changed(CBaseVport* view) {
+  // The hovered axes were found in the view the pointer left.
+  if (!m_dragging) {
+    m_hover_axes = 0;
+    UpdateGizmo(view);
+  }
+  CCamControl::v_on_active_view_changed(view);
 }
 
 void CMtTransfMesh::v_on_world_sel_changed() {
@@ -264,6 +283,9 @@ long CMtTransfMesh::v_on_mouse_move(unsigned flags, IPoint pt) {
 }
 
 long CMtTransfMesh::v_on_lbutton_down(unsigned flags, IPoint pt) {
+  // The press made its view the active one: the handle under it is looked
+  // for there, whichever view the pointer hovered in before.
+  if (!m_dragging) m_hover_axes = HitTestAt(pt);
   if (!m_hover_axes) return CCamControl::v_on_lbutton_down(flags, pt);
   BeginDrag(pt);
   return 1;

@@ -49,6 +49,7 @@ class CMtTransfMesh : public CCamControl {
   long v_on_mbutton_up(unsigned flags, IPoint pt) override;
   long v_on_mouse_move(unsigned flags, IPoint pt) override;
   void v_on_world_sel_changed() override;
+  void v_on_active_view_changed(CBaseVport* view) override;
   void update_ui(int flags) override;
   void v_on_render_in_3d(gfx::Device* dev) override;
 
@@ -60,6 +61,7 @@ class CMtTransfMesh : public CCamControl {
   int HitTest();
   // The same for a point in the view's client pixels.
   int HitTestAt(IPoint pt);
+  // Draws the handle into the view, its axes as long as that view asks.
   void DrawGizmo(CBaseVport* view, int highlight);
 
   // ---- drag and apply ----
@@ -95,13 +97,19 @@ class CMtTransfMesh : public CCamControl {
   const GizmoFrame& get_gizmo() const { return m_gizmo; }
 
  protected:
-  // World length of one pixel at the point, seen from the view's camera.
+  // World length of one pixel at the point, seen from the view's camera:
+  // the handle is 116 of them long and a move goes one of them per pixel
+  // the pointer goes along the axis. A parallel view's pixel is exact; a
+  // perspective view's comes from the eye's distance and the field of view.
   static float PixelFactor(CBaseVport* view, const VEC& point);
   static VEC ComputeCenter(const std::vector<IVisItem*>& items);
   // The gizmo's axes for its centre as it stands (UpdateGizmo less the
   // centre).
   void UpdateAxes(CBaseVport* view);
-  void DrawAxis(CBaseVport* view, int i, bool highlighted);
+  // The axes of the handle g as the view shows it (its centre and
+  // coordinate system as they stand).
+  static void AxesFor(CBaseVport* view, const GizmoFrame& g, VEC (&axis)[3]);
+  void DrawAxis(CBaseVport* view, const VEC& center, const VEC (&axis)[3], int i, bool highlighted);
   // The tool's panel when it is the move, rotate or scale panel.
   CDlgCoordPan* coord_pan() const;
 
