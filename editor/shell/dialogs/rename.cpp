@@ -339,5 +339,6 @@ void CDlgRename::accept() {
                               platform::ui::Icon::Warning, this);
     return;
   }
+  if (m_check && !m_check(GetNewNames())) return;
   QDialog::accept();
 }

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,14 @@ class CDlgRename : public QDialog {
   static std::vector<std::string> MakeNames(const std::string& tmpl, long long start,
                                             const std::vector<std::string>& old_names);
 
-  // Ends with OK when the template makes a new name for every old one;
-  // otherwise says the template is unusable and stays open.
+  // What the caller asks of the new names before OK ends the dialog: false
+  // (having told the user why) keeps it open, the template to be changed.
+  using NameCheck = std::function<bool(const std::vector<std::string>& new_names)>;
+  void SetNameCheck(NameCheck check) { m_check = std::move(check); }
+
+  // Ends with OK when the template makes a new name for every old one and
+  // the caller's check takes them; otherwise says the template is unusable
+  // (or the check says why) and stays open.
   void accept() override;
 
  protected:
@@ -100,4 +107,5 @@ class CDlgRename : public QDialog {
   QTreeView* m_list = nullptr;
   PreviewModel* m_model = nullptr;
   platform::ui::NameColumns* m_columns = nullptr;
+  NameCheck m_check;
 };

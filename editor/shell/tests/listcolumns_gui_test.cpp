@@ -8,6 +8,8 @@
 // column's header and cells stand within what the list shows, each name
 // whole or shortened with "…" with the whole name in the tip the pointer
 // brings; once the names are short again the columns are as they were.
+// And a camera is never given a name another camera has: 属性's 名称 and
+// 批量更名 refuse it as making a camera does, and nothing changes.
 // Runs again at a 168 DPI font on a 1280 x 1024 screen (a second entry of
 // ctest).
 #include <gtest/gtest.h>
@@ -442,6 +444,78 @@ TEST_F(ListColumns, SoundListKeepsEveryColumnInSight) {
     EXPECT_TRUE(lftest::fits_screen_width(dlg));
   });
   EXPECT_TRUE(seen);
+}
+
+// ---------------------------------------------------------------- camera names
+
+// "Camera01" renamed "飞行镜头" in 属性's 名称, the name of the other
+// camera: refused as making a camera refuses it, the field shows the name
+// the camera keeps, and nothing of the scene changes. 批量更名 of both
+// cameras to one name is refused the same way and stays open; numbered
+// names are taken.
+TEST_F(ListColumns, ACameraIsNeverGivenTheNameOfAnother) {
+  ASSERT_NO_FATAL_FAILURE(open(write_scene(dir.path() / "cams.lfd", "")));
+  ASSERT_EQ(g_world->is_project_need_save(), 0);
+  ASSERT_NO_FATAL_FAILURE(choose_mode(PAGE_CAMERA));
+  CReportList* cameras = camera_list();
+  ASSERT_TRUE(studiotest::spin_until([cameras]() { return cameras->isVisible() && cameras->get_item_count() == 2; }));
+  const auto camera_names = []() {
+    std::vector<std::string> out;
+    for (const auto& c : g_world->cam_scene.cams) out.push_back(c->get_name());
+    return out;
+  };
+  const std::vector<std::string> names = {"Camera01", "飞行镜头"};
+  const std::string refusal = "已有相机名为“飞行镜头”，请换一个名称！";
+
+  ASSERT_NO_FATAL_FAILURE(pick_row(cameras, row_of(cameras, "Camera01")));
+  ASSERT_NO_FATAL_FAILURE(click_tab(g_mainframe->GetMainBar()->GetTabCtrl(), TAB_PROP));
+  QLineEdit* field = name_field();
+  ASSERT_TRUE(field && studiotest::spin_until([&]() { return field->isVisible() && field->text() == "Camera01"; }));
+  ASSERT_NO_FATAL_FAILURE(give_name(field, "飞行镜头"));
+  ASSERT_TRUE(studiotest::spin_until([&]() { return boxes.count() > 0; }));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{refusal});
+  EXPECT_EQ(field->text().toStdString(), "Camera01");
+  EXPECT_EQ(camera_names(), names);
+  EXPECT_EQ(g_world->is_project_need_save(), 0);
+  // The lists name each camera once.
+  ASSERT_NO_FATAL_FAILURE(choose_mode(PAGE_CAMERA));
+  ASSERT_TRUE(studiotest::spin_until([cameras]() { return cameras->isVisible(); }));
+  EXPECT_EQ(row_of(cameras, "Camera01"), 0);
+  EXPECT_EQ(row_of(cameras, "飞行镜头"), 1);
+
+  // Both chosen, and one name given to both in 批量更名.
+  boxes.clear();
+  ASSERT_NO_FATAL_FAILURE(pick_row(cameras, 0));
+  ASSERT_NO_FATAL_FAILURE(pick_row(cameras, 1, true));
+  ASSERT_TRUE(studiotest::spin_until([]() { return g_world->selection.size() == 2; }));
+  const bool seen = in_modal<CDlgRename>([]() { ASSERT_TRUE(g_mainframe->OnCommand(ID_BATCH_RENAME)); }, [&](CDlgRename* dlg) {
+    auto* tmpl = dlg->findChild<QLineEdit*>(QStringLiteral("ctl_%1").arg(CDlgRename::IDC_TEMPLATE));
+    auto* ok = dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_1"));
+    ASSERT_TRUE(tmpl && ok);
+    ASSERT_TRUE(lftest::wait_for_server_size(dlg));
+    ASSERT_NO_FATAL_FAILURE(click_at(tmpl, tmpl->rect().center()));
+    ASSERT_TRUE(studiotest::has_keyboard(tmpl));
+    ASSERT_NO_FATAL_FAILURE(ctrl_key(XK_a, Qt::Key_A));
+    for (const auto& [sym, key] : {std::pair{XK_c, Qt::Key_C}, {XK_a, Qt::Key_A}, {XK_m, Qt::Key_M}})
+      ASSERT_NO_FATAL_FAILURE(studiotest::type_key(sym, key));
+    ASSERT_EQ(tmpl->text().toStdString(), "cam");
+    ASSERT_NO_FATAL_FAILURE(click_at(ok, ok->rect().center()));
+    ASSERT_TRUE(studiotest::spin_until([&]() { return boxes.count() > 0; }));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"已有相机名为“cam”，请换一个名称！"});
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(camera_names(), names);
+    // Numbered, each its own.
+    ASSERT_NO_FATAL_FAILURE(click_at(tmpl, tmpl->rect().center()));
+    ASSERT_NO_FATAL_FAILURE(studiotest::type_key(XK_End, Qt::Key_End));
+    ASSERT_NO_FATAL_FAILURE(type_hash());
+    ASSERT_EQ(tmpl->text().toStdString(), "cam#");
+    ASSERT_NO_FATAL_FAILURE(click_at(ok, ok->rect().center()));
+    ASSERT_TRUE(studiotest::spin_until([dlg]() { return !dlg->isVisible(); }));
+  });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.texts());
+  EXPECT_EQ(camera_names(), (std::vector<std::string>{"cam0", "cam1"}));
+  EXPECT_EQ(g_world->is_project_need_save(), 1);
 }
 
 }  // namespace
