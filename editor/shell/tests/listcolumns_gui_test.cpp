@@ -9,7 +9,8 @@
 // whole or shortened with "…" with the whole name in the tip the pointer
 // brings; once the names are short again the columns are as they were.
 // And a camera is never given a name another camera has: 属性's 名称 and
-// 批量更名 refuse it as making a camera does, and nothing changes.
+// 批量更名 refuse it as making a camera does, and nothing changes; a copy of
+// a camera takes a name of its own.
 // Runs again at a 168 DPI font on a 1280 x 1024 screen (a second entry of
 // ctest).
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@
 #include "editor/shell/bars/funcstrip.h"
 #include "editor/shell/bars/mainbar.h"
 #include "editor/shell/bars/tabpages.h"
+#include "editor/shell/dialogs/copydlg.h"
 #include "editor/shell/dialogs/rename.h"
 #include "editor/shell/dialogs/tapelib.h"
 #include "editor/shell/frame/mainmenu.h"
@@ -452,7 +454,7 @@ TEST_F(ListColumns, SoundListKeepsEveryColumnInSight) {
 // camera: refused as making a camera refuses it, the field shows the name
 // the camera keeps, and nothing of the scene changes. 批量更名 of both
 // cameras to one name is refused the same way and stays open; numbered
-// names are taken.
+// names are taken. Copies of the two are named after them, each its own.
 TEST_F(ListColumns, ACameraIsNeverGivenTheNameOfAnother) {
   ASSERT_NO_FATAL_FAILURE(open(write_scene(dir.path() / "cams.lfd", "")));
   ASSERT_EQ(g_world->is_project_need_save(), 0);
@@ -516,6 +518,20 @@ TEST_F(ListColumns, ACameraIsNeverGivenTheNameOfAnother) {
   EXPECT_EQ(boxes.count(), 1u) << ::testing::PrintToString(boxes.texts());
   EXPECT_EQ(camera_names(), (std::vector<std::string>{"cam0", "cam1"}));
   EXPECT_EQ(g_world->is_project_need_save(), 1);
+
+  // Copied (编辑 › 复制, the copy dialog's OK clicked): each copy a name of
+  // its own.
+  ASSERT_EQ(g_world->selection.size(), 2u);
+  const bool copied = in_modal<CDlgCopy>([]() { ASSERT_TRUE(g_mainframe->OnCommand(ID_CLONE_SELECTION)); },
+                                         [&](CDlgCopy* dlg) {
+                                           auto* ok = dlg->findChild<QAbstractButton*>(QStringLiteral("ctl_1"));
+                                           ASSERT_NE(ok, nullptr);
+                                           ASSERT_TRUE(lftest::wait_for_server_size(dlg));
+                                           ASSERT_NO_FATAL_FAILURE(click_at(ok, ok->rect().center()));
+                                           ASSERT_TRUE(studiotest::spin_until([dlg]() { return !dlg->isVisible(); }));
+                                         });
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(camera_names(), (std::vector<std::string>{"cam0", "cam1", "cam2", "cam3"}));
 }
 
 }  // namespace
