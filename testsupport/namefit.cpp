@@ -61,19 +61,6 @@ QRect room_of(const QWidget* w) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
-// The part of the widget's rectangle that its parents leave visible, in
-// its own coordinates.
-QRectF visible_part(const QWidget* w) {
-  QRect r = w->rect();
-  QPoint offset(0, 0);
-  const QWidget* child = w;
-  for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
-    offset += child->pos();
-    r &= p->rect().translated(-offset);
-  }
-  return QRectF(r);
-}
-
 // The runs' text (those within `area`, when given) joined, and the first
 // run that reaches out of what can be seen of them.
 struct Drawn {
@@ -162,6 +149,17 @@ class PointerSeen : public QObject {
 };
 
 }  // namespace
+
+QRectF visible_part(const QWidget* w) {
+  QRect r = w->rect();
+  QPoint offset(0, 0);
+  const QWidget* child = w;
+  for (const QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+    offset += child->pos();
+    r &= p->rect().translated(-offset);
+  }
+  return QRectF(r);
+}
 
 WindowWidths window_widths(QWidget* window) {
   WindowWidths out;

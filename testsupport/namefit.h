@@ -15,6 +15,8 @@
 //   whole name is its tool tip (a menu shows its entries' tips); the text
 //   drawn stands whole within what can be seen of the widget, across and
 //   from the top of its line to the bottom (nothing cut without "…").
+// - visible_part(widget): the part of the widget's rectangle that its
+//   parents leave visible, in its own coordinates.
 // - hover_tip(widget, at): the pointer moved on the X server onto the
 //   widget's point, as a user's mouse, and the tool tip that shows there:
 //   its whole text and where it stands; tip_fits_screen(tip) checks that
@@ -24,6 +26,7 @@
 #include <QModelIndex>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,8 @@ WindowWidths window_widths(QWidget* window);
 ::testing::AssertionResult fits_screen_width(QWidget* window, bool maximized = false);
 
 bool is_name_or_shortened(const QString& shown, const QString& name);
+
+QRectF visible_part(const QWidget* widget);
 
 QString tip_text(const QString& tip);
 

@@ -366,6 +366,12 @@ int CBaseWorld::clone_objects(const vis_list& items) {
       auto copy = make_com_ptr(new ICamObj(*static_cast<ICamObj*>(i)));
       copy->set_id(CGuid::s_gen_new());
       copy->set_selected(0);
+      // A camera's name tells it from the others wherever one is chosen:
+      // the copy takes the name's stem and the first number free.
+      std::string stem = copy->get_name();
+      const std::size_t digits = stem.find_last_not_of("0123456789");
+      if (digits != std::string::npos) stem.erase(digits + 1);
+      copy->set_name(lf3common::get_unused_obj_name(stem, cam_scene.cams).c_str());
       cam_scene.cams.push_back(copy);
       cams.push_back(copy);
       made.push_back(copy);

@@ -276,11 +276,8 @@ QString CImageListCtrl::report_name_whole(int index) const {
 }
 
 QString CImageListCtrl::report_name(int index) const {
-  // What the row's cell leaves the name: its icon and the margins the view
-  // keeps around both (and a few pixels more, so the view never shortens
-  // it once again).
-  const int room =
-      m_report_view->columnWidth(0) - m_report_view->iconSize().width() - 2 * platform::ui::item_text_margin(m_report_view) - 4;
+  // What the row's cell leaves the name beside its icon.
+  const int room = platform::ui::item_text_room(m_report_view, m_report_view->columnWidth(0), m_report_view->iconSize());
   return platform::ui::elided_item_text(report_name_whole(index), QFontMetrics(m_report_view->font()), room,
                                         platform::ui::Elide::Middle);
 }

@@ -30,6 +30,12 @@ class CReportListModel : public QAbstractTableModel {
   std::vector<std::unique_ptr<ReportListItemData>> rows;
   std::vector<ReportColumn> columns;
   QList<QIcon> images;
+  const platform::ui::NameColumns* name_columns = nullptr;
+
+  static QString caption(const ReportListItemData& r, std::size_t col) {
+    return col < r.captions.size() ? QString::fromStdString(r.captions[col]) : QString();
+  }
+  bool has_image(const ReportListItemData& r) const { return r.image >= 0 && r.image < images.size(); }
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows.size());
@@ -42,13 +48,15 @@ class CReportListModel : public QAbstractTableModel {
     if (!index.isValid() || index.row() >= static_cast<int>(rows.size())) return {};
     const ReportListItemData& r = *rows[static_cast<std::size_t>(index.row())];
     const std::size_t col = static_cast<std::size_t>(index.column());
+    const platform::ui::NameColumns* columns = name_columns;
     switch (role) {
       case Qt::DisplayRole:
-        return col < r.captions.size() ? QString::fromStdString(r.captions[col]) : QString();
+        // A name as its column has room for it.
+        return columns ? columns->shown(index.column(), caption(r, col), col == 0 && has_image(r)) : caption(r, col);
       case Qt::ToolTipRole:
-        return platform::ui::plain_tip(data(index, Qt::DisplayRole).toString());
+        return platform::ui::plain_tip(caption(r, col));
       case Qt::DecorationRole:
-        if (col == 0 && r.image >= 0 && r.image < images.size()) return images[r.image];
+        if (col == 0 && has_image(r)) return images[r.image];
         return {};
       case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignment(index.column()));
@@ -163,8 +171,10 @@ class CReportListModel : public QAbstractTableModel {
   }
 };
 
-CReportList::CReportList(QWidget* parent) : QTreeView(parent), model_(new CReportListModel) {
+CReportList::CReportList(QWidget* parent)
+    : QTreeView(parent), model_(new CReportListModel), columns_(new platform::ui::NameColumns(this)) {
   model_->setParent(this);
+  model_->name_columns = columns_;
   setModel(model_);
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -198,9 +208,19 @@ int CReportList::insert_column(const std::string& title, int format, int width, 
   c.type = data_type == CDT_NUMBER ? CDT_NUMBER : CDT_TEXT;
   model_->add_column(c);
   const int n = static_cast<int>(model_->columns.size()) - 1;
-  if (width > 0) setColumnWidth(n, width);
+  given_widths_.resize(model_->columns.size(), 0);
+  given_widths_[std::size_t(n)] = std::max(0, width);
+  if (c.type == CDT_TEXT)
+    columns_->set_name_column(n);
+  else
+    columns_->set_plain_column(n);
   fit_columns(0, get_item_count() - 1);
   return n;
+}
+
+void CReportList::set_column_elide(int column, platform::ui::Elide where) {
+  if (column < 0 || column >= get_column_count() || !columns_->is_name_column(column)) return;
+  columns_->set_name_column(column, where);
 }
 
 namespace {
@@ -214,46 +234,74 @@ std::size_t caption_key(const ReportListItemData& r, std::size_t salt) {
 
 }  // namespace
 
+void CReportList::measure_row(ReportListItemData& d) {
+  const std::size_t columns = std::size_t(get_column_count());
+  const std::size_t key = caption_key(d, measure_salt_);
+  if (d.measured_key == key && d.measured.size() == columns) return;
+  const QFontMetrics metrics(font());
+  d.measured.assign(columns, 0);
+  for (std::size_t c = 0; c < columns && c < d.captions.size(); ++c)
+    d.measured[c] = metrics.horizontalAdvance(QString::fromStdString(d.captions[c]));
+  d.measured_key = key;
+}
+
+void CReportList::find_widest() {
+  const std::size_t kinds = std::size_t(get_column_count()) * 2;
+  widest_.assign(kinds, -1);
+  widest_row_.assign(kinds, nullptr);
+  for (const auto& row : model_->rows) {
+    measure_row(*row);
+    for (std::size_t c = 0; c * 2 < kinds; ++c) {
+      const std::size_t slot = c * 2 + (c == 0 && row->image >= 0 ? 1 : 0);
+      if (row->measured[c] > widest_[slot]) {
+        widest_[slot] = row->measured[c];
+        widest_row_[slot] = row.get();
+      }
+    }
+    CBusyWork::poll();
+  }
+}
+
 void CReportList::fit_columns(int first, int last) {
   first = std::max(first, 0);
   last = std::min(last, get_item_count() - 1);
-  QStyleOptionViewItem opt;
-  initViewItemOption(&opt);
-  const int columns = get_column_count();
-  // A cell is as wide as its text and what goes with it (margins, for the
-  // first column an image): per column, only the widest text of the rows
-  // with an image and of those without is measured as the view lays it out.
-  // Each row's text widths are kept until its captions or the font change,
-  // so a refresh of a long list that changes few rows measures few texts.
-  const QFontMetrics metrics(opt.font);
-  std::vector<int> widest_row(std::size_t(columns) * 2, -1), widest(std::size_t(columns) * 2, -1);
-  for (int r = first; r <= last; ++r) {
+  const std::size_t kinds = std::size_t(get_column_count()) * 2;
+  // Each row's caption widths are kept until its captions or the font
+  // change, so a refresh of a long list that changes few rows measures few
+  // texts; the rows of a column's widest caption are kept too, so only a
+  // widest caption that got narrower (or went) has every row looked at again.
+  bool again = widest_.size() != kinds || (first == 0 && last == get_item_count() - 1);
+  for (int r = first; r <= last && !again; ++r) {
     ReportListItemData& d = *model_->rows[static_cast<std::size_t>(r)];
-    const std::size_t key = caption_key(d, measure_salt_);
-    if (d.measured_key != key || d.measured.size() != std::size_t(columns)) {
-      d.measured.assign(std::size_t(columns), 0);
-      for (int c = 0; c < columns && std::size_t(c) < d.captions.size(); ++c)
-        d.measured[std::size_t(c)] = metrics.horizontalAdvance(QString::fromStdString(d.captions[std::size_t(c)]));
-      d.measured_key = key;
-    }
-    for (int c = 0; c < columns; ++c) {
-      const std::size_t slot = std::size_t(c) * 2 + (c == 0 && d.image >= 0 ? 1 : 0);
-      if (d.measured[std::size_t(c)] > widest[slot]) {
-        widest[slot] = d.measured[std::size_t(c)];
-        widest_row[slot] = r;
+    for (std::size_t slot = 0; slot < kinds; ++slot)
+      if (widest_row_[slot] == &d) again = true;
+    if (again) break;
+    measure_row(d);
+    for (std::size_t c = 0; c * 2 < kinds; ++c) {
+      const std::size_t slot = c * 2 + (c == 0 && d.image >= 0 ? 1 : 0);
+      if (d.measured[c] > widest_[slot]) {
+        widest_[slot] = d.measured[c];
+        widest_row_[slot] = &d;
       }
     }
   }
+  if (again) find_widest();
+  lay_out_columns();
+}
+
+void CReportList::lay_out_columns() {
+  const int columns = get_column_count();
+  std::vector<int> needs(std::size_t(columns), 0);
   for (int c = 0; c < columns; ++c) {
-    int need = header()->sectionSizeHint(c);
-    const int indent = c == 0 && rootIsDecorated() ? indentation() : 0;
-    for (std::size_t slot = std::size_t(c) * 2; slot < std::size_t(c) * 2 + 2; ++slot) {
-      if (widest_row[slot] < 0) continue;
-      const QModelIndex cell = model_->index(widest_row[slot], c);
-      need = std::max(need, itemDelegateForIndex(cell)->sizeHint(opt, cell).width() + indent);
+    const std::size_t i = std::size_t(c);
+    int need = std::max(i < given_widths_.size() ? given_widths_[i] : 0, header()->sectionSizeHint(c));
+    if (i * 2 + 1 < widest_.size()) {
+      if (widest_[i * 2] >= 0) need = std::max(need, widest_[i * 2] + columns_->text_padding(c, false));
+      if (widest_[i * 2 + 1] >= 0) need = std::max(need, widest_[i * 2 + 1] + columns_->text_padding(c, true));
     }
-    if (need > columnWidth(c)) setColumnWidth(c, need);
+    needs[i] = need;
   }
+  columns_->set_needs(std::move(needs));
 }
 
 int CReportList::get_column_count() const { return static_cast<int>(model_->columns.size()); }
@@ -295,11 +343,18 @@ void CReportList::refill_list(const std::vector<void*>& ptrs) {
 
 bool CReportList::remove_item(int index) {
   if (index < 0 || index >= get_item_count()) return false;
+  const ReportListItemData* going = model_->rows[static_cast<std::size_t>(index)].get();
+  const bool widest = std::find(widest_row_.begin(), widest_row_.end(), going) != widest_row_.end();
   model_->remove(index);
+  // Its column may be narrower now.
+  if (widest) fit_columns(0, get_item_count() - 1);
   return true;
 }
 
-void CReportList::remove_all_items() { model_->clear(); }
+void CReportList::remove_all_items() {
+  model_->clear();
+  fit_columns(0, -1);
+}
 
 int CReportList::get_item_count() const { return static_cast<int>(model_->rows.size()); }
 

@@ -6,6 +6,13 @@
 // Indices are display positions: sorting by a column (a click on its
 // header) reorders the rows. Pointers are compared as given (void*): bind
 // and look up objects through the same pointer type.
+//
+// Every column stays in sight whatever the length of the captions: a
+// column is as wide as it was given, as its header and as its widest
+// caption need, while the columns fit in the view; where they do not, the
+// text columns (names) give up what is lacking and show their captions
+// shortened with "…" (platform::ui::NameColumns). A caption's tool tip is
+// the whole caption.
 #pragma once
 
 #include <QIcon>
@@ -17,6 +24,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/longnames.h"
 
 struct ReportListItemData {
   void* ptr = nullptr;
@@ -53,10 +62,14 @@ class CReportList : public QTreeView {
   void ensure_init();
 
   // format: 0 left, 1 right, 2 centred. Returns the column's index.
-  // A column is never narrower than its header needs, and widens when
-  // the rows' captions need more.
+  // A column is as wide as `width`, its header and its widest caption need,
+  // as far as the view has room (a text column gives up what is lacking).
   int insert_column(const std::string& title, int format, int width, int data_type);
   int get_column_count() const;
+  // Where a text column shortens a caption it has no room for: at its end
+  // (the default) or, for file names and folders, in its middle.
+  void set_column_elide(int column, platform::ui::Elide where);
+  const platform::ui::NameColumns* name_columns() const { return columns_; }
 
   // Off: typing letters does not jump to a matching row.
   void set_use_match_info(int use);
@@ -144,13 +157,26 @@ class CReportList : public QTreeView {
     return v;
   }
   void header_clicked(int column);
-  // Widens every column that is narrower than its header or than the
-  // captions of the rows first to last; columns never shrink here.
+  // The captions of the rows first to last measured again (those of all
+  // rows when the widest of a column is among them and got narrower), and
+  // the columns laid out for the widest.
   void fit_columns(int first, int last);
+  // Measures the row's captions where they changed since last measured.
+  void measure_row(ReportListItemData& d);
+  // The widest caption of each column, of the rows with an image and of
+  // those without: found anew from every row.
+  void find_widest();
+  void lay_out_columns();
   // Changes with the font: every width measured before is out of date.
   std::size_t measure_salt_ = 1;
+  // Per column and kind of row (without, with an image): the widest
+  // caption's width and its row.
+  std::vector<int> widest_;
+  std::vector<const ReportListItemData*> widest_row_;
+  std::vector<int> given_widths_;
 
   CReportListModel* model_;
+  platform::ui::NameColumns* columns_;
   bool inited_ = false, initing_ = false, match_info_ = true;
   bool refreshing_all_ = false;
   int sort_column_ = -1;

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -113,11 +115,6 @@ class TipWrapper : public QObject {
   bool busy_ = false;
 };
 
-// The room an item view's delegate leaves a text in a cell `width` pixels
-// wide: the focus frame's margin and a pixel on either side, and a pixel
-// more, so that a text the metrics round down is never shortened again.
-int item_text_room(const QWidget* view, int width) { return width - item_text_margin(view) - 2; }
-
 // The open list of a NameCombo: each entry's name shortened to its row.
 class NameItemDelegate : public QStyledItemDelegate {
  public:
@@ -127,8 +124,8 @@ class NameItemDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     const QWidget* view = option->widget ? option->widget : combo_;
-    int room = item_text_room(view, option->rect.width());
-    if (!option->icon.isNull()) room -= option->decorationSize.width() + 4;
+    const int room =
+        item_text_room(view, option->rect.width(), option->icon.isNull() ? QSize() : option->decorationSize);
     option->text = elided_name(option->text, option->fontMetrics, room, combo_->elide());
   }
 
@@ -140,6 +137,12 @@ class NameItemDelegate : public QStyledItemDelegate {
 
 int item_text_margin(const QWidget* view) {
   return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
+
+int item_text_room(const QWidget* view, int width, QSize icon) {
+  const int margin = item_text_margin(view);
+  const int beside = icon.width() > 0 ? icon.width() + margin : 0;
+  return width - margin - 2 - beside;
 }
 
 QString elided_name(const QString& name, const QFontMetrics& metrics, int width, Elide where) {
@@ -200,6 +203,127 @@ void install_tip_wrapping() {
   if (!qobject_cast<QApplication*>(app) || installed) return;
   installed = new TipWrapper(app);
   app->installEventFilter(installed);
+}
+
+// ---------------------------------------------------------------- NameColumns
+
+NameColumns::NameColumns(QTreeView* view) : QObject(view), view_(view) {
+  // The columns are the list's: none stretches to the view's width.
+  view->header()->setStretchLastSection(false);
+  view->installEventFilter(this);
+  view->viewport()->installEventFilter(this);
+}
+
+void NameColumns::set_name_column(int column, Elide where) {
+  if (column < 0) return;
+  if (names_.size() <= std::size_t(column)) names_.resize(std::size_t(column) + 1, -1);
+  names_[std::size_t(column)] = static_cast<int>(where);
+  view_->viewport()->update();
+}
+
+void NameColumns::set_plain_column(int column) {
+  if (column >= 0 && std::size_t(column) < names_.size()) names_[std::size_t(column)] = -1;
+  view_->viewport()->update();
+}
+
+bool NameColumns::is_name_column(int column) const {
+  return column >= 0 && std::size_t(column) < names_.size() && names_[std::size_t(column)] >= 0;
+}
+
+Elide NameColumns::elide(int column) const {
+  return is_name_column(column) ? static_cast<Elide>(names_[std::size_t(column)]) : Elide::End;
+}
+
+int NameColumns::text_padding(int column, bool icon) const {
+  const int indent = column == 0 && view_->rootIsDecorated() ? view_->indentation() : 0;
+  // The room a cell as wide as its text's padding leaves is nothing.
+  return -item_text_room(view_, 0, icon ? view_->iconSize() : QSize()) + indent;
+}
+
+QString NameColumns::shown(int column, const QString& name, bool icon, bool* shortened) const {
+  QString text = name;
+  if (is_name_column(column)) {
+    const int indent = column == 0 && view_->rootIsDecorated() ? view_->indentation() : 0;
+    const int room = item_text_room(view_, view_->columnWidth(column) - indent, icon ? view_->iconSize() : QSize());
+    text = elided_name(name, QFontMetrics(view_->font()), room, elide(column));
+  }
+  if (shortened) *shortened = text != one_line(name);
+  return text;
+}
+
+void NameColumns::set_needs(std::vector<int> needs) {
+  needs_ = std::move(needs);
+  refit();
+}
+
+void NameColumns::refit() {
+  if (fitting_) return;
+  fitting_ = true;
+  // A scroll bar that comes or goes as the widths change changes the room:
+  // laid out again for the room it leaves, a few times at most.
+  for (int tries = 0; tries < 3; ++tries) {
+    const int columns = std::min(static_cast<int>(needs_.size()), view_->header()->count());
+    std::vector<int> widths(needs_.begin(), needs_.begin() + columns);
+    // A list not on the screen has no room to keep to yet.
+    const int room = view_->viewport()->width();
+    if (view_->isVisible()) {
+      int fixed = 0, wanted = 0;
+      std::vector<int> names;
+      for (int c = 0; c < columns; ++c) {
+        if (view_->isColumnHidden(c)) {
+          widths[std::size_t(c)] = 0;
+          continue;
+        }
+        if (is_name_column(c)) {
+          names.push_back(c);
+          wanted += widths[std::size_t(c)];
+        } else {
+          fixed += widths[std::size_t(c)];
+        }
+      }
+      int left = room - fixed;
+      if (wanted > left) {
+        // The narrowest names keep their needs while they are within an
+        // equal share of what is left; the others share the rest.
+        std::stable_sort(names.begin(), names.end(),
+                         [&](int a, int b) { return widths[std::size_t(a)] < widths[std::size_t(b)]; });
+        const QFontMetrics fm(view_->font());
+        const int least_text = fm.horizontalAdvance(QStringLiteral("…")) + 3 * fm.averageCharWidth();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          const int share = std::max(0, left) / static_cast<int>(names.size() - i);
+          const std::size_t c = std::size_t(names[i]);
+          if (widths[c] <= share) {
+            left -= widths[c];
+            continue;
+          }
+          for (std::size_t j = i; j < names.size(); ++j) {
+            const std::size_t cj = std::size_t(names[j]);
+            int w = std::max(0, left) / static_cast<int>(names.size() - i);
+            if (static_cast<int>(j - i) < std::max(0, left) % static_cast<int>(names.size() - i)) ++w;
+            // Never less than a few characters (with its header whole).
+            const int least = std::max(view_->header()->sectionSizeHint(names[j]),
+                                       least_text + text_padding(names[j], true));
+            widths[cj] = std::min(widths[cj], std::max(w, least));
+          }
+          break;
+        }
+      }
+    }
+    for (int c = 0; c < columns; ++c)
+      if (!view_->isColumnHidden(c) && view_->columnWidth(c) != widths[std::size_t(c)])
+        view_->setColumnWidth(c, widths[std::size_t(c)]);
+    if (view_->viewport()->width() == room) break;
+  }
+  fitting_ = false;
+}
+
+bool NameColumns::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == view_->viewport() ? type == QEvent::Resize
+                                   : (type == QEvent::Show || type == QEvent::FontChange ||
+                                      type == QEvent::StyleChange))
+    refit();
+  return false;
 }
 
 // ---------------------------------------------------------------- NameLabel
@@ -341,8 +465,8 @@ void NameCombo::tip_entries() {
   for (int i = 0; i < count(); ++i) {
     const QModelIndex index = model()->index(i, modelColumn(), rootModelIndex());
     const int cell = list->visualRect(index).width();
-    int room = item_text_room(list, cell > 0 ? cell : list->viewport()->width());
-    if (!itemIcon(i).isNull()) room -= list->iconSize().width() + 4;
+    const int room =
+        item_text_room(list, cell > 0 ? cell : list->viewport()->width(), itemIcon(i).isNull() ? QSize() : list->iconSize());
     const QString whole = itemText(i);
     const bool cut = elided_name(whole, fm, room, where_) != one_line(whole);
     setItemData(i, cut ? name_tip(whole) : QVariant(), Qt::ToolTipRole);

@@ -26,6 +26,18 @@
 // - elided_item_text(name, metrics, width, where): the text an item view's
 //   cell or a menu entry shows for a name within `width`; with the whole
 //   name as the item's tool tip (name_tip).
+// - NameColumns: the columns of a list (a tree view with a header) kept in
+//   sight whatever the length of the names they show. Each column is given
+//   what it needs to show its header and its widest cell whole; while the
+//   needs fit in the view's width, every column gets its need. Where they
+//   do not, the columns of names give up what is lacking, the widest first,
+//   down to a few characters each; the other columns (numbers, kinds) keep
+//   their needs. The view's model gives a cell of a name column the text
+//   shown() makes of its name at the column's width (shortened with "…"
+//   where it lacks room, so the cell's text says so), with the whole name
+//   as the cell's tool tip while shortened. The widths follow the view's
+//   width (a scroll bar that comes or goes), its font, and needs that grow
+//   or shrink; a list not on the screen keeps its columns at their needs.
 // - wrap_text(text, font, width): the text broken into lines of at most
 //   `width` pixels: at a space where there is one, anywhere in a word too
 //   long for a line (a path without spaces). The breaks put in are
@@ -44,10 +56,14 @@
 #include <QLabel>
 #include <QString>
 
+#include <vector>
+
+class QAbstractItemView;
 class QAction;
 class QFont;
 class QFontMetrics;
 class QMenu;
+class QTreeView;
 class QWidget;
 
 namespace platform::ui {
@@ -69,6 +85,12 @@ QString name_tip(const QString& name);
 // the view's style: the focus frame's margin and a pixel, on either side.
 int item_text_margin(const QWidget* view);
 
+// The room a cell `width` pixels wide leaves its text: the margins, the
+// cell's icon (of that size, when it shows one) with its own margins, and a
+// pixel more, so that a text the metrics round down is never shortened
+// again by the view.
+int item_text_room(const QWidget* view, int width, QSize icon = QSize());
+
 // The room a menu entry has for a name on the screen the widget (a menu,
 // or its owner) stands on.
 int menu_name_room(const QWidget* widget = nullptr);
@@ -87,6 +109,44 @@ QString unwrapped_text(QString text);
 QString wrap_text(const QString& text, const QFont& font, int width);
 
 void install_tip_wrapping();
+
+class NameColumns : public QObject {
+  Q_OBJECT
+ public:
+  // Lays out the view's columns from now on.
+  explicit NameColumns(QTreeView* view);
+
+  // A column of names (shortened where it lacks room, at its end or, for
+  // paths and file names, in its middle); other columns keep their needs.
+  void set_name_column(int column, Elide where = Elide::End);
+  void set_plain_column(int column);
+  bool is_name_column(int column) const;
+  Elide elide(int column) const;
+
+  // What each column needs for its header and its widest cell (with what a
+  // cell adds to its text: text_padding); the columns are laid out anew.
+  void set_needs(std::vector<int> needs);
+  const std::vector<int>& needs() const { return needs_; }
+  // What a cell of the column adds to the width of its text.
+  int text_padding(int column, bool icon) const;
+
+  // The text a cell of the column (with an icon or not) shows for the name
+  // at the column's width: the name whole, or shortened; `shortened` says
+  // which. A cell of another column shows its text as it is.
+  QString shown(int column, const QString& name, bool icon, bool* shortened = nullptr) const;
+
+  // The widths from the needs and the view's width now.
+  void refit();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QTreeView* view_;
+  std::vector<int> needs_;
+  std::vector<int> names_;  // per column: -1 plain, else the Elide
+  bool fitting_ = false;
+};
 
 class NameLabel : public QLabel {
   Q_OBJECT

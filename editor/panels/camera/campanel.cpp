@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/panels/camera/camlist.h"
+#include "editor/panels/camera/camname.h"
 #include "editor/panels/camera/selcam.h"
 #include "editor/shell/world/world.h"
 #include "outside/lf3d/strinput.h"
@@ -218,10 +219,7 @@ ICamObj* CDlgCamera::CreateCameraAtView(int type) {
     const std::string offered = name;
     PopDlgStrInput(this, "Camera name", offered, name);
     if (name.empty()) return nullptr;
-    const auto& cams = m_world->cam_scene.cams;
-    if (std::none_of(cams.begin(), cams.end(), [&name](const CMyComPtr<ICamObj>& c) { return c && c->get_name() == name; }))
-      break;
-    platform::ui::message_box("已有相机名为“" + name + "”，请换一个名称！");
+    if (camname::names_free(m_world, {{nullptr, name}}, this)) break;
   }
 
   CMyComPtr<ICamObj> cam = ICamObj::create_simple(m_world, name, looking->cam);

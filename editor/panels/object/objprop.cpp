@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include "editor/panels/camera/camname.h"
 #include "editor/panels/pages/pages.h"
+#include "outside/lf3d/camobj.h"
 #include "outside/lf3d/uiscene.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfui/iconfun.h"
@@ -119,7 +121,12 @@ void CDlgProp::OnRename() {
     return;
   }
   const std::string text = m_name->text().toStdString();
-  if (text.empty()) {
+  if (text.empty() || text == last->get_name()) {
+    keep_name();
+    return;
+  }
+  // A camera's name is its own among the scene's cameras.
+  if (auto* cam = dynamic_cast<const ICamObj*>(last); cam && !camname::names_free(m_world, {{cam, text}}, this)) {
     keep_name();
     return;
   }

@@ -115,15 +115,34 @@ class CDlgRename::PreviewModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole || !index.isValid()) return QVariant();
     const std::size_t row = static_cast<std::size_t>(index.row());
-    if (row >= m_dlg->m_old_names.size()) return QVariant();
-    return qs(index.column() == 0 ? m_dlg->m_old_names[row] : m_dlg->GetNewName(row));
+    if (!index.isValid() || row >= m_dlg->m_old_names.size()) return QVariant();
+    switch (role) {
+      case Qt::DisplayRole:  // the name as its column has room for it
+        return m_dlg->m_columns->shown(index.column(), name_of(index), false);
+      case Qt::ToolTipRole: {  // the whole name, where the cell shows it shortened
+        const QString name = name_of(index);
+        return shortened(index.column(), name) ? QVariant(platform::ui::name_tip(name)) : QVariant();
+      }
+      default:
+        return QVariant();
+    }
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
     return section == 0 ? QStringLiteral("原始名称") : QStringLiteral("新名称");
+  }
+
+  // The row's old or new name, whole.
+  QString name_of(const QModelIndex& index) const {
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    return qs(index.column() == 0 ? m_dlg->m_old_names[row] : m_dlg->GetNewName(row));
+  }
+  bool shortened(int column, const QString& name) const {
+    bool cut = false;
+    m_dlg->m_columns->shown(column, name, false, &cut);
+    return cut;
   }
 
   // The rows were given anew.
@@ -208,16 +227,16 @@ CDlgRename::CDlgRename(QWidget* parent) : QDialog(parent) {
   // without asking each its height.
   m_list->setUniformRowHeights(true);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_list->setTextElideMode(Qt::ElideNone);
   m_model = new PreviewModel(this, this);
   m_list->setModel(m_model);
-  // Names are shown whole: a column is as wide as its widest name (120
-  // pixels at least), and the list scrolls sideways when they need more.
-  // The widths are set from the widest name (FitColumns), never by the
-  // header measuring every row.
-  m_list->header()->setStretchLastSection(false);
-  m_list->header()->setMinimumSectionSize(kLeastColumnWidth);
-  m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
+  // The old and the new names side by side in the list's width: a column
+  // is as wide as its widest name (120 pixels at least) where there is room,
+  // else the two share the room and shorten their names with "…", the
+  // whole name in the cell's tip. The widths come from the widest name
+  // (FitColumns), never from the header measuring every row.
+  m_columns = new platform::ui::NameColumns(m_list);
+  m_columns->set_name_column(0);
+  m_columns->set_name_column(1);
 
   auto* ok = at(new QPushButton(QStringLiteral("确 定"), this), 170, 224, 56, 14);
   ok->setObjectName(QStringLiteral("ctl_1"));
@@ -266,8 +285,6 @@ void CDlgRename::MeasureOldNames() {
     }
     CBusyWork::poll();
   }
-  // A cell draws its text between two margins of the style's.
-  m_text_padding = platform::ui::item_text_margin(m_list);
 }
 
 void CDlgRename::FitColumns() {
@@ -293,12 +310,10 @@ void CDlgRename::FitColumns() {
     for (char& c : widest_digits)
       if (c >= '0' && c <= '9') c = widest_digit;
   }
-  const int slack = 2;
-  const int old_w = metrics.horizontalAdvance(qs(widest_old)) + m_text_padding + slack;
+  const int old_w = metrics.horizontalAdvance(qs(widest_old)) + m_columns->text_padding(0, false);
   const int new_w =
-      metrics.horizontalAdvance(qs(m_rule.name_with_digits(widest_old, widest_digits))) + m_text_padding + slack;
-  m_list->setColumnWidth(0, std::max(kLeastColumnWidth, old_w));
-  m_list->setColumnWidth(1, std::max(kLeastColumnWidth, new_w));
+      metrics.horizontalAdvance(qs(m_rule.name_with_digits(widest_old, widest_digits))) + m_columns->text_padding(1, false);
+  m_columns->set_needs({std::max(kLeastColumnWidth, old_w), std::max(kLeastColumnWidth, new_w)});
 }
 
 void CDlgRename::UpdatePreview() {
@@ -311,7 +326,7 @@ void CDlgRename::UpdatePreview() {
 void CDlgRename::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-    if (!m_list || !m_model) return;
+    if (!m_list || !m_model || !m_columns) return;
     MeasureOldNames();
     FitColumns();
   }
@@ -324,5 +339,6 @@ void CDlgRename::accept() {
                               platform::ui::Icon::Warning, this);
     return;
   }
+  if (m_check && !m_check(GetNewNames())) return;
   QDialog::accept();
 }

@@ -5,17 +5,23 @@
 // However many names it is given, a change of the template or the start
 // number costs the same: the preview list makes a row's new name when the
 // row is drawn, and its columns take their widths from the widest old name,
-// measured once, instead of measuring every row again.
+// measured once, instead of measuring every row again. The old and the new
+// names stand side by side whatever their length, shortened with "…" where
+// the list lacks room.
 #pragma once
 
 #include <QDialog>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CSuperEdit;
 class QLineEdit;
 class QTreeView;
+namespace platform::ui {
+class NameColumns;
+}
 
 class CDlgRename : public QDialog {
   Q_OBJECT
@@ -69,8 +75,14 @@ class CDlgRename : public QDialog {
   static std::vector<std::string> MakeNames(const std::string& tmpl, long long start,
                                             const std::vector<std::string>& old_names);
 
-  // Ends with OK when the template makes a new name for every old one;
-  // otherwise says the template is unusable and stays open.
+  // What the caller asks of the new names before OK ends the dialog: false
+  // (having told the user why) keeps it open, the template to be changed.
+  using NameCheck = std::function<bool(const std::vector<std::string>& new_names)>;
+  void SetNameCheck(NameCheck check) { m_check = std::move(check); }
+
+  // Ends with OK when the template makes a new name for every old one and
+  // the caller's check takes them; otherwise says the template is unusable
+  // (or the check says why) and stays open.
   void accept() override;
 
  protected:
@@ -82,16 +94,18 @@ class CDlgRename : public QDialog {
   void UpdatePreview();
   // The widest old name by the list's font, found once per list and font.
   void MeasureOldNames();
-  // The columns as wide as their widest names (120 pixels at least).
+  // The columns as wide as their widest names (120 pixels at least), as
+  // far as the list has room.
   void FitColumns();
 
   std::vector<std::string> m_old_names;
   Rule m_rule;
   long long m_first_number = 0;
   std::size_t m_widest_old = 0;  // index of the widest old name
-  int m_text_padding = 0;        // what a cell adds to its text's width
   QLineEdit* m_template = nullptr;
   CSuperEdit* m_start = nullptr;
   QTreeView* m_list = nullptr;
   PreviewModel* m_model = nullptr;
+  platform::ui::NameColumns* m_columns = nullptr;
+  NameCheck m_check;
 };

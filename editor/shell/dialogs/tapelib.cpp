@@ -59,6 +59,9 @@ void CMusicListCtrl::init_list() {
   insert_column("大小", 0, 80, CDT_TEXT);
   insert_column("时间", 0, 80, CDT_NUMBER);
   insert_column("位置", 0, 280, CDT_TEXT);
+  // A file's name keeps its type, a folder its start and its last part.
+  set_column_elide(0, platform::ui::Elide::Middle);
+  set_column_elide(3, platform::ui::Elide::Middle);
 }
 
 void CMusicListCtrl::refresh_item_caption(int index) {

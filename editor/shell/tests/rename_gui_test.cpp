@@ -1,6 +1,6 @@
 // The batch-rename dialog: the preview follows the template and the start
-// number, shows every name whole however wide, and OK refuses a template
-// that gives no names.
+// number, shows the old and the new names side by side however wide, and
+// OK refuses a template that gives no names.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -13,6 +13,7 @@
 
 #include "editor/shell/dialogs/rename.h"
 #include "outside/lfui/superedit.h"
+#include "testsupport/drawntext.h"
 #include "testsupport/namefit.h"
 #include "testsupport/testsupport.h"
 
@@ -25,12 +26,26 @@ W* ctl(QWidget* dlg, int id) {
   return w;
 }
 
-// The texts of a column, row by row, as the list gives them to be drawn.
+// The names of a column, row by row: as the list gives them to be drawn,
+// or whole in the tip of a cell that shows one shortened.
 std::vector<std::string> column(QTreeView* list, int col) {
   std::vector<std::string> out;
   const QAbstractItemModel* m = list->model();
-  for (int i = 0; i < m->rowCount(); ++i) out.push_back(m->index(i, col).data().toString().toStdString());
+  for (int i = 0; i < m->rowCount(); ++i) {
+    const QModelIndex cell = m->index(i, col);
+    const QString tip = cell.data(Qt::ToolTipRole).toString();
+    out.push_back((tip.isEmpty() ? cell.data().toString() : lftest::tip_text(tip)).toStdString());
+  }
   return out;
+}
+
+// The text the list draws in the cell.
+std::string drawn(QTreeView* list, const QModelIndex& index) {
+  const QRectF cell = list->visualRect(index);
+  QString text;
+  for (const lftest::DrawnRun& run : lftest::drawn_runs(list->viewport()))
+    if (cell.contains(run.box.center())) text += run.text;
+  return text.trimmed().toStdString();
 }
 
 TEST(RenameDialog, PreviewFollowsTemplateAndStartNumber) {
@@ -88,10 +103,11 @@ TEST(RenameDialog, PreviewFollowsTemplateAndStartNumber) {
 }
 
 // Every cell shows its name whole, however wide the old names, the numbers
-// or the template: each column is as wide as its widest name needs (the
-// widest name need not be the first row's, nor the widest old name's), and
-// the list scrolls sideways for more.
-TEST(RenameDialog, EveryNameShowsWhole) {
+// or the template, where the list has room: each column is as wide as its
+// widest name needs (the widest name need not be the first row's, nor the
+// widest old name's). Where it has not, both columns stay in the list's
+// width, their names shortened with "…" and whole in the cell's tip.
+TEST(RenameDialog, EveryNameShowsInSightSideBySide) {
   using Names = std::vector<std::string>;
   const std::string wide = "WWWWWWWWWWWWWWWW";
   const std::string m12 = "mmmmmmmmmmmm";
@@ -101,6 +117,7 @@ TEST(RenameDialog, EveryNameShowsWhole) {
     const char* tmpl;   // typed over the default, when given
     const char* start;  // typed over 0, when given
     Names expected;
+    bool wider = false;  // than the list: names are shortened
   } cases[] = {
       {"short names", {"box", "lamp"}, nullptr, nullptr, {"box_000", "lamp_001"}},
       {"an old name wider than the least column",
@@ -117,6 +134,9 @@ TEST(RenameDialog, EveryNameShowsWhole) {
       {"a long template", {"box"}, "*_and_a_template_of_many_more_letters_###", nullptr,
        {"box_and_a_template_of_many_more_letters_000"}},
       {"Chinese names", {"大厅吊灯主灯组", "灯"}, "light_*_###", nullptr, {"light_大厅吊灯主灯组_000", "light_灯_001"}},
+      {"names wider than the list", {std::string(120, 'W'), "lamp"}, "new_*", nullptr,
+       {"new_" + std::string(120, 'W'), "new_lamp"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,14 +159,18 @@ TEST(RenameDialog, EveryNameShowsWhole) {
       QTest::keyClicks(start, QString::fromUtf8(c.start));
     }
     ASSERT_EQ(column(list, 1), c.expected);
+    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
     for (int row = 0; row < static_cast<int>(c.names.size()); ++row) {
       const std::size_t r = static_cast<std::size_t>(row);
       for (int col = 0; col < 2; ++col) {
         const QModelIndex cell = list->model()->index(row, col);
-        list->scrollTo(cell);
         const std::string& name = col == 0 ? c.names[r] : c.expected[r];
         EXPECT_TRUE(lftest::shows_name(list, cell, QString::fromStdString(name))) << name;
-        EXPECT_TRUE(cell.data(Qt::ToolTipRole).isNull()) << "a whole name needs no tip";
+        const std::string shown = drawn(list, cell);
+        if (shown == name)
+          EXPECT_TRUE(cell.data(Qt::ToolTipRole).isNull()) << "a whole name needs no tip";
+        else
+          EXPECT_TRUE(c.wider) << "shortened where the list has room: " << shown;
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "core/log/busywork.h"
+#include "editor/panels/camera/camname.h"
 #include "editor/panels/pages/creator.h"
 #include "editor/panels/pages/pages.h"
 #include "editor/panels/uidesign/panelcreate.h"
@@ -23,6 +24,7 @@
 #include "editor/shell/tools/measure.h"
 #include "editor/shell/tools/select.h"
 #include "editor/shell/world/inputproc.h"
+#include "outside/lf3d/camobj.h"
 #include "outside/lfcom/dlgrun.h"
 #include "outside/lfcom/menufun.h"
 #include "platform/ui/ui.h"
@@ -281,6 +283,19 @@ void BatchRenameSelection() {
   }
   CDlgRename dlg(g_mainframe);
   dlg.SetOldNames(names);
+  // Cameras keep names of their own: new names another camera would share
+  // are refused, and the template can be changed.
+  std::vector<std::pair<std::size_t, const ICamObj*>> cams;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (auto* cam = dynamic_cast<const ICamObj*>(items[i].get())) cams.emplace_back(i, cam);
+  if (!cams.empty())
+    dlg.SetNameCheck([&cams, &dlg](const std::vector<std::string>& renamed) {
+      camname::Naming namings;
+      namings.reserve(cams.size());
+      for (const auto& [i, cam] : cams)
+        if (i < renamed.size()) namings.emplace_back(cam, renamed[i]);
+      return camname::names_free(g_world, namings, &dlg);
+    });
   if (dlg.exec() != QDialog::Accepted) return;
   CBusyWork work(g_world->core ? g_world->core->status : nullptr, static_cast<int>(items.size()), "批量更名");
   bool changed = false;

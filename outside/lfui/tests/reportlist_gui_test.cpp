@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "testsupport/deadlines.h"
+#include "testsupport/drawntext.h"
+#include "testsupport/namefit.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -141,7 +144,7 @@ TEST_F(ReportListTest, RefreshAndRefillShowTheObjectsAsTheyAreNow) {
   EXPECT_EQ(column(list, 0), (std::vector<std::string>{"item1"}));
 }
 
-TEST(ReportListColumns, WidenToTheirHeadersAndCaptionsAndNeverShrink) {
+TEST(ReportListColumns, FitTheirHeadersAndCaptionsAndFollowThem) {
   NarrowList list;
   list.set_image_list({QIcon(QPixmap(16, 16))});
   std::vector<Item> items{{"Crate_Wood_01", "4096"}, {"b", "1"}};
@@ -161,11 +164,16 @@ TEST(ReportListColumns, WidenToTheirHeadersAndCaptionsAndNeverShrink) {
   list.refresh_all_item_caption();
   EXPECT_TRUE(whole(list, 1, 0));
   EXPECT_GT(list.columnWidth(0), was);
-  // ...and one that shrinks leaves it as wide.
-  const int widest = list.columnWidth(0);
+  // ...and one that shrinks again gives the room back.
   items[1].name = "b";
   list.refresh_item(1);
-  EXPECT_EQ(list.columnWidth(0), widest);
+  EXPECT_EQ(list.columnWidth(0), was);
+  // So does the widest row when it goes.
+  items[1].name = "Barrel_Metal_Large_Rusty";
+  list.refresh_item(1);
+  ASSERT_GT(list.columnWidth(0), was);
+  list.remove_item(1);
+  EXPECT_EQ(list.columnWidth(0), was);
 
   // The sort indicator takes room in the header too.
   QHeaderView* h = list.header();
@@ -177,6 +185,52 @@ TEST(ReportListColumns, WidenToTheirHeadersAndCaptionsAndNeverShrink) {
   const int mark = list.style()->pixelMetric(QStyle::PM_HeaderMarkSize, &opt, list.header());
   const QFontMetrics fm(list.font());
   EXPECT_GE(list.columnWidth(1), fm.horizontalAdvance(QStringLiteral("面数")) + mark);
+}
+
+// Captions too long for the view: every column stays within it, the
+// numbers whole, the texts that lack room shortened with "…" (the widest
+// first) with the whole caption as their tip; the columns follow the
+// view's width and come back as the captions get short again.
+TEST(ReportListColumns, StayInTheViewAtAnyCaptionLength) {
+  ItemList list;
+  list.set_image_list({QIcon(QPixmap(16, 16))});
+  const std::string long_name(300, 'W');
+  std::vector<Item> items{{long_name, "4096"}, {"box", "12"}};
+  list.refill_list(std::vector<Item*>{&items[0], &items[1]});
+  list.resize(320, 160);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, lftest::kStateWaitMs));
+  const auto within = [&list]() {
+    return list.columnWidth(0) + list.columnWidth(1) <= list.viewport()->width() &&
+           list.horizontalScrollBar()->maximum() == 0;
+  };
+  // The text each cell draws, as the view paints it.
+  const auto drawn = [&list](int row, int col) {
+    const QRectF cell = list.visualRect(list.model()->index(row, col));
+    QString text;
+    for (const lftest::DrawnRun& run : lftest::drawn_runs(list.viewport()))
+      if (cell.contains(run.box.center())) text += run.text;
+    return text.trimmed().toStdString();
+  };
+  for (int width : {320, 200, 480}) {
+    SCOPED_TRACE(width);
+    list.resize(width, 160);
+    ASSERT_TRUE(lftest::wait_until([&]() { return list.viewport()->width() < width && within(); }))
+        << list.columnWidth(0) << " + " << list.columnWidth(1) << " in " << list.viewport()->width();
+    EXPECT_TRUE(whole(list, -1, 1));
+    EXPECT_TRUE(whole(list, 0, 1));
+    EXPECT_TRUE(whole(list, 1, 1));
+    const std::string shown = drawn(0, 0);
+    EXPECT_LT(shown.size(), long_name.size());
+    EXPECT_EQ(shown.substr(shown.size() - 3), "…");
+    EXPECT_EQ(drawn(1, 0), "box");
+    EXPECT_TRUE(lftest::shows_name(&list, list.model()->index(0, 0), QString::fromStdString(long_name)));
+  }
+  // Short again: as wide as the column was given.
+  items[0].name = "crate";
+  list.refresh_item(0);
+  EXPECT_EQ(list.columnWidth(0), 80);
+  EXPECT_EQ(drawn(0, 0), "crate");
 }
 
 TEST_F(ReportListTest, SelectsByPointersAndScrollsTheFirstIntoView) {
