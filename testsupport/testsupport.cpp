@@ -186,4 +186,12 @@ bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
   return true;
 }
 
+bool process_ended(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return true;
+  const std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
 }  // namespace lftest

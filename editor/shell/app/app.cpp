@@ -155,8 +155,10 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   // once the first frame is drawn (StartOutsideProgramsAfterFirstFrame).
   // 3. The profile key.
   SetRegistryKey("Lumenfield-1.0");
-  // Copies of applied library entries and presets that editors no longer
-  // running left behind; those of editors still running are theirs.
+  // What editors no longer running left in the temporary folder (a killed
+  // build's staging, copies of applied library entries and presets); what
+  // editors still running hold is theirs.
+  appinfo::remove_abandoned_lfd_temp_paths();
   matlib::remove_abandoned_applied_copies();
   CPresetLibrary::remove_abandoned_applied_copies();
   // 5. Random seed and the cursors of the tools.
@@ -288,6 +290,8 @@ int CLFApp::ExitInstance() {
   // and presets' textures beside it: this editor's copies of them go.
   matlib::remove_applied_copies();
   CPresetLibrary::remove_applied_copies();
+  // Nothing of this editor's working folder is used any more.
+  appinfo::remove_lfd_temp_path();
   m_idle.reset();
   g_mru_list.set_read_only(false);
   return m_exit_code;

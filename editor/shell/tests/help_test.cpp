@@ -12,6 +12,8 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmdrelay/tests/hostprogram.h"
@@ -32,6 +35,7 @@
 #include "platform/net/wire.h"
 #include "platform/process/process.h"
 #include "testsupport/deadlines.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -487,4 +491,37 @@ TEST(Help, SweeperRunsTheWaysTheHelpShows) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(fs::exists(elsewhere));
   fs::remove_all(elsewhere);
+}
+
+// The editor's own working folder is where the help's section on the
+// temporary folders says: in the user's private folder, named by its process.
+TEST(Help, TheEditorsWorkingFolderIsWhereTheHelpSays) {
+  const std::vector<std::string> codes = code_texts(helppage::section(help_page(), "temp"));
+  std::string priv, own;
+  for (const std::string& c : codes) {
+    if (c.rfind("$TMPDIR/", 0) == 0 && priv.empty()) priv = c;
+    if (c.rfind("~pmetdfl/", 0) == 0 && own.empty()) own = c;
+  }
+  ASSERT_FALSE(priv.empty()) << ::testing::PrintToString(codes);
+  ASSERT_FALSE(own.empty()) << ::testing::PrintToString(codes);
+  lftest::TempDir dir;
+  auto literal = [](const std::string& s) {
+    return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  };
+  std::string pattern = literal(priv + own);
+  const std::pair<std::string, std::string> fills[] = {
+      {literal("$TMPDIR"), literal(dir.tmp().string())},
+      {"<用户号>", std::to_string(::geteuid())},
+      {"<进程号>", std::to_string(::getpid())},
+      {"XXXXXX", "[A-Za-z0-9]{6}"},
+  };
+  for (const auto& [from, to] : fills) {
+    const std::size_t at = pattern.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << pattern;
+    pattern.replace(at, from.size(), to);
+  }
+  const std::string folder = appinfo::get_lfd_temp_path();
+  EXPECT_TRUE(std::regex_match(folder, std::regex(pattern))) << folder << " against " << pattern;
+  appinfo::remove_lfd_temp_path();
+  EXPECT_FALSE(fs::exists(folder));
 }
