@@ -841,6 +841,55 @@ TEST_F(StandaloneMenu, TheStartupPictureGoesWithTheSavedSceneAndTheBuild) {
       << "the built program";
 }
 
+// The output name the build proposes follows the scene's name, also after
+// Save As under another name; a name the user gave instead stays with the
+// scene, Save As too, until another scene is opened.
+TEST_F(StandaloneMenu, TheProposedNameFollowsTheSceneUnlessTheUserGaveOne) {
+  const fs::path scenes = dir.path() / "scenes";
+  // 编译独立执行Exe文件...: what its dialog proposes, then 取消.
+  auto proposed = [this]() {
+    std::string text;
+    on_modal<CDlgMakePak>([&text](CDlgMakePak* d) {
+      text = d->GetEdit()->text().toStdString();
+      d->findChild<QAbstractButton*>(QStringLiteral("ctl_2"))->click();
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_MAKE_STANDALONE_EXE));
+    return text;
+  };
+  auto save_as = [this, &scenes](const char* name) {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(scenes / name).string()});
+    studiotest::answer_save_as(false);
+    lftest::MessageBoxRecorder boxes;
+    ASSERT_EQ(frame->OnFileSaveAs(), 1) << ::testing::PrintToString(boxes.texts());
+    ASSERT_EQ(world->get_project_filename(), (scenes / name).string());
+  };
+
+  EXPECT_EQ(proposed(), (scenes / "hall.exe").string());
+  ASSERT_NO_FATAL_FAILURE(save_as("other.lfd"));
+  EXPECT_EQ(proposed(), (scenes / "other.exe").string());
+
+  // A name of the user's own, built.
+  const std::string chosen = (dir.path() / "out" / "chosen.exe").string();
+  fs::create_directories(dir.path() / "out");
+  {
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::No);  // no test run now
+    build_from_menu(chosen);
+    ASSERT_TRUE(logged(log_info, "Build EXE Ok! " + chosen)) << ::testing::PrintToString(boxes.texts());
+  }
+  EXPECT_EQ(proposed(), chosen);
+  ASSERT_NO_FATAL_FAILURE(save_as("third.lfd"));
+  EXPECT_EQ(proposed(), chosen);
+
+  // Another scene opened: its own name again.
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({scene_});
+  frame->OnFileOpen();
+  ASSERT_EQ(world->get_project_filename(), scene_);
+  EXPECT_EQ(proposed(), (scenes / "hall.exe").string());
+}
+
 // A start-up picture that can no longer be read when the program is built
 // (overwritten by a text, cut short, or made unreadable since it was
 // chosen) refuses the build: one box names it and why, the log says the
