@@ -141,6 +141,24 @@ HeldFolder HeldFolder::make(const std::string& parent, const FolderPattern& patt
 
 bool HeldFolder::still_there() const { return m_fd >= 0 && same_folder(m_path, m_fd); }
 
+bool HeldFolder::take_again() {
+  if (m_fd < 0 || m_owner != ::getpid()) return false;
+  if (still_there()) return true;
+  const int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || try_lock(fd) == 0 || !same_folder(m_path, fd)) {
+    ::close(fd);
+    return false;
+  }
+  // Shared with the programs we start as the one it replaces was.
+  const int flags = ::fcntl(m_fd, F_GETFD);
+  if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, 0);
+  ::close(m_fd);
+  m_fd = fd;
+  return true;
+}
+
 bool HeldFolder::remove() {
   bool removed = false;
   if (m_fd >= 0 && m_owner == ::getpid()) {

@@ -55,6 +55,10 @@ class HeldFolder {
   // Whether the folder at path() is still the one held (not removed or
   // replaced behind our back).
   bool still_there() const;
+  // Holds the folder now at path() when another was put in the place of the
+  // one held (a copy of it, on a disk mounted there): a real folder of this
+  // user's that nobody holds. True when path() names the folder held now.
+  bool take_again();
   // Removes the folder with everything in it, still holding it so that
   // nobody starts on it meanwhile, then lets it go. False when something
   // could not be removed (or this process is not its owner: then nothing is

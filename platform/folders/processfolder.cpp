@@ -27,7 +27,8 @@ std::string process_folder(const std::string& parent) {
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_owned.find(p);
   if (it != g_owned.end()) {
-    if (it->second.owner() == ::getpid() && it->second.still_there()) return it->second.path() + "/";
+    // Still ours, or a copy put in its place (a disk mounted over it).
+    if (it->second.owner() == ::getpid() && it->second.take_again()) return it->second.path() + "/";
     // Removed behind our back, or, in a forked child, the parent's: a new one.
     g_owned.erase(it);
   }
