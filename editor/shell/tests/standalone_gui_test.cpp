@@ -1146,7 +1146,7 @@ TEST(StandaloneReal, AKilledBuildsStagingGoesAtTheNextStartNeverARunningOnes) {
     std::thread& thread;
     ~Reap() {
       if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
-      thread.join();
+      if (thread.joinable()) thread.join();
     }
   } reap{pid, building};
   const bool staged = lftest::wait_until(
@@ -1179,8 +1179,10 @@ TEST(StandaloneReal, AKilledBuildsStagingGoesAtTheNextStartNeverARunningOnes) {
 
   // Killed part-way, it leaves the staging behind; the next start removes it.
   ::kill(static_cast<pid_t>(pid), SIGKILL);
-  ASSERT_TRUE(lftest::wait_until([&]() { return lftest::process_ended(pid); }, lftest::kProgramWaitMs));
+  // Its run ends once the process is gone, every thread of it.
+  building.join();
   pid = 0;
+  EXPECT_FALSE(child.finished) << child.out;
   EXPECT_TRUE(fs::is_directory(own));
   r = platform::process::run(studio, {"--lf-first-frame"}, lftest::kProgramWaitMs);
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
