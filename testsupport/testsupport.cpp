@@ -186,4 +186,19 @@ bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
   return true;
 }
 
+bool process_ended(long pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream f(proc + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return true;
+  const std::size_t paren = line.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] != 'Z') return false;
+  // The first thread is a zombie as soon as it has ended; the process's
+  // files are closed only once every other thread has ended too.
+  std::error_code ec;
+  for (std::filesystem::directory_iterator t(proc + "/task", ec), end; !ec && t != end; t.increment(ec))
+    if (t->path().filename() != std::to_string(pid)) return false;
+  return true;
+}
+
 }  // namespace lftest

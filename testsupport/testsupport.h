@@ -108,4 +108,9 @@ class TempEnvTest : public ::testing::Test {
 // is only a safety net for a state that never comes (deadlines.h).
 bool wait_until(const std::function<bool()>& pred, int timeout_ms = kStateWaitMs);
 
+// Whether the process has ended: gone, or a zombie whose every thread has
+// ended (its files, and the locks they held, are closed) and whose parent
+// has not reaped it yet.
+bool process_ended(long pid);
+
 }  // namespace lftest

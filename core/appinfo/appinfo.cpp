@@ -19,6 +19,7 @@
 #include "platform/clock/clock.h"
 #include "platform/folders/besidename.h"
 #include "platform/folders/folders.h"
+#include "platform/folders/processfolder.h"
 #include "platform/ini/ini.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -316,12 +317,30 @@ std::string appinfo::get_user_matlib_path(std::string* why) {
   return {};
 }
 
-std::string appinfo::get_lfd_temp_path() {
+namespace {
+
+// The shared working folder that holds every process's own one.
+std::string lfd_work_folder() {
   const std::string priv = platform::folders::private_work_folder();
-  if (priv.empty()) return {};
-  std::string p = priv + lf::fs::kWorkFolderName + "/";
-  filefun::ensure_path(p);
-  return p;
+  return priv.empty() ? std::string() : priv + lf::fs::kWorkFolderName + "/";
+}
+
+}  // namespace
+
+std::string appinfo::get_lfd_temp_path() {
+  const std::string work = lfd_work_folder();
+  return work.empty() ? std::string() : platform::folders::process_folder(work);
+}
+
+void appinfo::remove_lfd_temp_path() {
+  const std::string work = lfd_work_folder();
+  if (!work.empty()) platform::folders::remove_process_folder(work);
+}
+
+void appinfo::remove_abandoned_lfd_temp_paths() {
+  platform::folders::remove_abandoned_private_folders();
+  const std::string work = lfd_work_folder();
+  if (!work.empty()) platform::folders::remove_abandoned_process_folders(work);
 }
 
 std::string appinfo::get_lfd_texture_path(const std::string& scene) {

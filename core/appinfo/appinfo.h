@@ -81,11 +81,20 @@ class appinfo {
   // The sweeper program of the installation.
   static std::string get_sweeper_program();
 
-  // The system's temporary working folder "~pmetdfl/" inside the private
-  // per-user folder (platform::folders::private_work_folder), created when
-  // missing; returned even if creating it failed, "" only when there is no
-  // private folder at all.
+  // This process's own folder in the system's temporary working folder
+  // "~pmetdfl/" inside the private per-user folder
+  // (platform::folders::private_work_folder): "<pid>-XXXXXX/", made when
+  // missing and held for as long as the process runs
+  // (platform/folders/processfolder.h). "" when it cannot be made.
   static std::string get_lfd_temp_path();
+  // Removes this process's folder of get_lfd_temp_path with everything in
+  // it (at the end of the editor).
+  static void remove_lfd_temp_path();
+  // Removes what runs that no longer run left in the temporary folder: their
+  // folders of get_lfd_temp_path (a build's staging of a killed editor) and
+  // the fresh private folders made in place of a name that could not be
+  // trusted. Folders that a running copy holds stay.
+  static void remove_abandoned_lfd_temp_paths();
   // The folder beside a scene (or preset) file that holds its textures: the
   // file's long name without its extension, followed by "_textures/"; a
   // name too long for that is shortened, the same way each time it is

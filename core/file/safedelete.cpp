@@ -1,74 +1,14 @@
 #include "core/file/safedelete.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <vector>
 
-#include "platform/userfile/userfile.h"
+#include "platform/folders/removetree.h"
 
 namespace lf::fs {
 namespace {
-
-// Deeper trees than this are not walked: every level holds a descriptor.
-constexpr int kMaxDepth = 512;
-
-std::error_code errno_code(int e) { return platform::userfile::error_code(e); }
-
-// Removes `name` inside the folder open as dirfd. Keeps going after a failure
-// and reports the first one.
-bool remove_at(int dirfd, const char* name, int depth, std::error_code& ec) {
-  struct stat st;
-  if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (!ec) ec = errno_code(errno);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    if (unlinkat(dirfd, name, 0) != 0) {
-      if (!ec) ec = errno_code(errno);
-      return false;
-    }
-    return true;
-  }
-  if (depth >= kMaxDepth) {
-    if (!ec) ec = errno_code(ELOOP);
-    return false;
-  }
-  // O_NOFOLLOW: if the name was swapped for a link since fstatat, this fails.
-  int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    if (!ec) ec = errno_code(errno);
-    return false;
-  }
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    if (!ec) ec = errno_code(errno);
-    close(fd);
-    return false;
-  }
-  // Collect the names first: removing while reading may skip entries.
-  std::vector<std::string> names;
-  errno = 0;
-  while (dirent* e = readdir(dir)) {
-    const char* n = e->d_name;
-    if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0)) continue;
-    names.emplace_back(n);
-  }
-  bool ok = true;
-  for (const std::string& n : names)
-    if (!remove_at(fd, n.c_str(), depth + 1, ec)) ok = false;
-  closedir(dir);  // closes fd
-  if (unlinkat(dirfd, name, AT_REMOVEDIR) != 0) {
-    if (!ec) ec = errno_code(errno);
-    return false;
-  }
-  return ok;
-}
 
 // Splits "/a/b/c" into "/a/b" and "c"; a path without '/' has the parent ".".
 void split_last(const std::string& path, std::string& parent, std::string& name) {
@@ -96,23 +36,7 @@ bool real_folder_exists(const std::string& folder) {
 }  // namespace
 
 bool remove_tree_nofollow(const std::string& path, std::error_code& ec) {
-  ec.clear();
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  std::string parent, name;
-  split_last(p, parent, name);
-  if (name.empty() || name == "." || name == "..") {
-    ec = errno_code(EINVAL);
-    return false;
-  }
-  int pfd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (pfd < 0) {
-    ec = errno_code(errno);
-    return false;
-  }
-  bool ok = remove_at(pfd, name.c_str(), 0, ec);
-  close(pfd);
-  return ok && !ec;
+  return platform::folders::remove_tree_nofollow(path, ec);
 }
 
 std::string real_folder(const std::string& path) {

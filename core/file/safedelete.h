@@ -1,6 +1,7 @@
 // Deleting folder trees without ever following a symbolic link, and the
-// rule that decides which folders the sweeper may delete. Plain POSIX and
-// std::filesystem so the sweeper program can build this file on its own.
+// rule that decides which folders the sweeper may delete. Plain POSIX so
+// the sweeper program can build this file on its own (with
+// platform/folders/removetree.cpp, which does the deleting).
 #pragma once
 
 #include <string>
@@ -8,12 +9,12 @@
 
 namespace lf::fs {
 
-// Removes `path`: a file or a symbolic link is unlinked (the link itself,
-// never what it points to); a real folder is emptied and removed, entry by
-// entry through descriptors opened without following links, so a link met
-// anywhere in the tree is removed as a link. The folder that holds `path` is
-// opened as given. Returns false (ec set) when anything could not be removed;
-// as much as possible is removed anyway. A missing path is an error.
+// Removes `path` as platform::folders::remove_tree_nofollow does: a file or
+// a symbolic link is unlinked (the link itself, never what it points to); a
+// real folder is emptied and removed, entry by entry through descriptors
+// opened without following links. Returns false (ec set) when anything
+// could not be removed; as much as possible is removed anyway. A missing
+// path is an error.
 bool remove_tree_nofollow(const std::string& path, std::error_code& ec);
 
 // Canonical form of an existing folder (symbolic links resolved), without a

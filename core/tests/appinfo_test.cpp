@@ -300,12 +300,16 @@ TEST_F(AppInfo, ACopyLeftHalfMadeByAnEndedEditorIsRemovedAtTheNextUse) {
   fs::permissions(inst, fs::perms::owner_all, fs::perm_options::add);
 }
 
-TEST_F(AppInfo, WorkingFolderIsPrivate) {
+// Each process has its own working folder in the shared "~pmetdfl", in the
+// private folder; it goes when the process is done with it.
+TEST_F(AppInfo, WorkingFolderIsPrivateAndThisProcesssOwn) {
   const std::string work = appinfo::get_lfd_temp_path();
   ASSERT_FALSE(work.empty());
-  EXPECT_EQ(filefun::get_last_path_name(work), "~pmetdfl");
+  EXPECT_EQ(filefun::get_last_path_name(work).rfind(std::to_string(::getpid()) + "-", 0), 0u) << work;
   EXPECT_TRUE(fs::is_directory(work));
-  const std::string priv = filefun::get_up_level_path(work);
+  const std::string shared = filefun::get_up_level_path(work);
+  EXPECT_EQ(filefun::get_last_path_name(shared), "~pmetdfl");
+  const std::string priv = filefun::get_up_level_path(shared);
   EXPECT_EQ(priv, platform::folders::private_work_folder());
   EXPECT_EQ(filefun::get_up_level_path(priv), s(dir.tmp()) + "/") << "inside the temporary folder";
   struct stat st;
@@ -314,6 +318,9 @@ TEST_F(AppInfo, WorkingFolderIsPrivate) {
   EXPECT_EQ(st.st_mode & 077, 0u) << "no access for group or others";
   EXPECT_EQ(st.st_uid, geteuid());
   EXPECT_EQ(appinfo::get_lfd_temp_path(), work) << "the same folder every time";
+  appinfo::remove_lfd_temp_path();
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_TRUE(fs::is_directory(shared));
 }
 
 TEST_F(AppInfo, TextureFolderOfAScene) {

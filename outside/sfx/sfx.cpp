@@ -3,7 +3,11 @@
 //   1. opens its own file (/proc/self/exe); the seekable zip reader finds the
 //      archive behind the stub;
 //   2. extracts it, with the build's password, into a fresh private folder
-//      (mode 0700) under $TMPDIR (or /tmp), modes held to 0755 / 0644;
+//      "lfsfx-XXXXXX" (mode 0700) under $TMPDIR (or /tmp), modes held to
+//      0755 / 0644; the run holds that folder (a lock the kernel lets go
+//      when the process ends, however it ends) and so does the player it
+//      starts, and first removes the folders of that name which no running
+//      copy holds: what runs that were killed left there;
 //   3. refuses the whole archive when an entry is absolute, climbs out with
 //      "..", is a link or anything but a folder or regular file, when the
 //      password does not open it, when it is damaged or cut, or when it is
@@ -23,7 +27,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +51,7 @@
 
 #include "pakpassword.h"
 #include "platform/userfile/userfile.h"
+#include "platform/folders/heldfolder.h"
 
 namespace {
 
@@ -167,12 +171,8 @@ void tell(const std::string& text, const char* argv0) {
   box.exec();
 }
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-// Removes the folder and everything in it; links are removed, never followed.
-void remove_tree(const std::string& folder) {
-  if (!folder.empty()) nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
+// The folders runs of a built program unpack into.
+const platform::folders::FolderPattern kUnpackFolders{"lfsfx-", false};
 
 // The components of an entry's name; refuses absolute names, "." and ".."
 // components and empty names.
@@ -332,15 +332,18 @@ int main(int argc, char** argv) {
   std::string base = tmpdir && *tmpdir ? tmpdir : "/tmp";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   g_temp_folder = base;
-  std::vector<char> templ(base.begin(), base.end());
-  const char pattern[] = "/lfsfx-XXXXXX";
-  templ.insert(templ.end(), pattern, pattern + sizeof pattern);
-  if (!mkdtemp(templ.data())) {
+  // What runs that were killed while unpacking or running left behind; the
+  // folders of copies that still run are theirs.
+  platform::folders::remove_abandoned_folders(base, kUnpackFolders);
+  // The player is started from this folder and holds it with us: a run
+  // killed while its player plays leaves it to the player.
+  platform::folders::HeldFolder unpacked = platform::folders::HeldFolder::make(base, kUnpackFolders, true);
+  if (!unpacked.held()) {
     tell(temp_folder_text(errno), argv[0]);
     if (g_pending_signal) end_by_signal(g_pending_signal);
     return 1;
   }
-  const std::string folder = templ.data();
+  const std::string folder = unpacked.path();
 
   std::string top;
   try {
@@ -348,7 +351,7 @@ int main(int argc, char** argv) {
   } catch (const Refused& r) {
     step_out();
     // The folder goes before the user is told: a full disk has its room back.
-    remove_tree(folder);
+    unpacked.remove();
     tell(r.write_error ? temp_folder_text(r.write_error) : "程序无法运行 (archive refused: " + r.why + ")", argv[0]);
     if (g_pending_signal) end_by_signal(g_pending_signal);
     return 1;
@@ -357,10 +360,10 @@ int main(int argc, char** argv) {
   }
   step_out();
   if (g_pending_signal) {
-    remove_tree(folder);
+    unpacked.remove();
     end_by_signal(g_pending_signal);
   }
   const int code = run_player(folder + "/" + top, std::vector<std::string>(argv + 1, argv + argc));
-  remove_tree(folder);
+  unpacked.remove();
   return code;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/userfile/userfile.h"
+#include "platform/folders/heldfolder.h"
 
 extern char** environ;
 
@@ -81,9 +82,6 @@ int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   std::string temp_folder = tmp && *tmp ? tmp : "/tmp";
   while (temp_folder.size() > 1 && temp_folder.back() == '/') temp_folder.pop_back();
-  std::string dir_template = temp_folder + "/typebinder-XXXXXX";
-  std::vector<char> dir_buf(dir_template.begin(), dir_template.end());
-  dir_buf.push_back('\0');
   // Said on the standard error: nobody waits for this program, and the
   // package is its own, so the temporary folder is what the user can act on.
   auto refuse = [&](int err) {
@@ -91,8 +89,14 @@ int main(int argc, char** argv) {
                  platform::userfile::error_text(err).c_str());
     return 1;
   };
-  if (!::mkdtemp(dir_buf.data())) return refuse(errno);
-  const std::string dir(dir_buf.data());
+  // A run killed meanwhile left its folder: it goes now, unless a copy of
+  // ours that still runs holds it. xdg-mime reads the package from ours,
+  // and holds it with us while it runs.
+  const platform::folders::FolderPattern pattern{"typebinder-", false};
+  platform::folders::remove_abandoned_folders(temp_folder, pattern);
+  platform::folders::HeldFolder held = platform::folders::HeldFolder::make(temp_folder, pattern, true);
+  if (!held.held()) return refuse(errno);
+  const std::string dir = held.path();
   // xdg-mime names the package after the file: vendor prefix, then the name.
   const std::string file = dir + "/lumenfield-scene.xml";
   // Only a whole package is handed on: a cut one would register nothing
@@ -117,8 +121,7 @@ int main(int argc, char** argv) {
     if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
   }
   if (err) {
-    std::remove(file.c_str());
-    ::rmdir(dir.c_str());
+    held.remove();
     return refuse(err);
   }
   const std::vector<std::string> args = {"install", "--mode", "user", file};
@@ -133,7 +136,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "typebinder: the .lfd scene type was not registered: %s install failed (%d)\n",
                    xdg_mime.c_str(), rc);
   }
-  std::remove(file.c_str());
-  ::rmdir(dir.c_str());
+  held.remove();
   return rc == 0 ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/userfile/userfile.h"
+#include "platform/folders/heldfolder.h"
 
 namespace platform::folders {
 namespace {
@@ -81,6 +82,12 @@ bool trusted_private(const std::string& folder) {
 std::mutex g_private_mutex;
 std::string g_private_temp;    // the temporary folder the cached answer belongs to
 std::string g_private_folder;  // the cached answer
+// A fresh folder made because the usual name could not be trusted: this
+// process's alone, held while it runs, removed by a later run once it ends.
+HeldFolder g_fresh_private;
+
+std::string private_name() { return "lumenfield-" + std::to_string(::geteuid()); }
+FolderPattern fresh_private_pattern() { return {private_name() + "-", false}; }
 
 }  // namespace
 
@@ -183,20 +190,23 @@ std::string private_work_folder() {
   if (g_private_temp == base && !g_private_folder.empty() && trusted_private(g_private_folder))
     return g_private_folder;
 
-  const std::string name = "lumenfield-" + std::to_string(::geteuid());
-  std::string folder = base + name + "/";
+  std::string folder = base + private_name() + "/";
   if (::mkdir(without_slash(folder).c_str(), 0700) != 0 && errno != EEXIST) folder.clear();
   if (!folder.empty() && !trusted_private(folder)) folder.clear();
   if (folder.empty()) {
     // The usual name is taken by someone else (or is a link): a fresh folder.
-    std::string templ = base + name + "-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) folder = std::string(buf.data()) + "/";
+    if (!(g_fresh_private.held() && g_fresh_private.path().rfind(base, 0) == 0 &&
+          trusted_private(g_fresh_private.path())))
+      g_fresh_private = HeldFolder::make(base, fresh_private_pattern());
+    if (g_fresh_private.held()) folder = g_fresh_private.path() + "/";
   }
   g_private_temp = base;
   g_private_folder = folder;
   return folder;
+}
+
+int remove_abandoned_private_folders() {
+  return remove_abandoned_folders(temp_folder(), fresh_private_pattern());
 }
 
 }  // namespace platform::folders

@@ -36,8 +36,12 @@ std::string temp_folder();
 // not a symbolic link) under the temporary folder. It is the same folder for
 // every call while the temporary folder stays the same. When the usual
 // per-user name is taken by something we cannot trust, a fresh folder with an
-// unguessable name is made instead. Empty when nothing could be made.
+// unguessable name is made instead, this process's alone while it runs.
+// Empty when nothing could be made.
 std::string private_work_folder();
+// Removes the fresh folders that private_work_folder made for processes
+// that no longer run (heldfolder.h); the usual one stays. The number removed.
+int remove_abandoned_private_folders();
 
 // The system's words for why `bytes` bytes cannot be written into `folder`
 // now ("No space left on device"), for a writer whose library keeps the

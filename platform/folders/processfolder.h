@@ -1,10 +1,11 @@
 // Working folders that belong to one running process. Several copies of a
 // program may run at once and share a parent folder: each gets a folder of
-// its own ("<pid>-XXXXXX/", mode 0700) and holds a lock on it for as long as
-// it lives. The lock goes with the process however the process ends, so a
-// folder whose lock can be taken belongs to a process that no longer runs,
-// and only such folders are ever removed by somebody else. Nothing here
-// throws or shows a message. Deletions never follow symbolic links.
+// its own ("<pid>-XXXXXX/", mode 0700) and holds it (heldfolder.h) for as
+// long as it lives. The lock goes with the process however the process
+// ends, so a folder whose lock can be taken belongs to a process that no
+// longer runs, and only such folders are ever removed by somebody else.
+// Nothing here throws or shows a message. Deletions never follow symbolic
+// links.
 #pragma once
 
 #include <string>

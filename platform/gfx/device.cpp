@@ -1,14 +1,18 @@
 #include "platform/gfx/device.h"
 
 #include <QGuiApplication>
+#include <QOpenGLFunctions>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/d3dxmesh.h"
 #include "platform/gfx/devimpl.h"
@@ -147,19 +151,89 @@ long desktop_mode(DisplayMode& mode) {
   return OK;
 }
 
+// Keeps what the toolkit says on this thread while it lives (its warnings
+// name why no context can be made: no GL on the display, no matching
+// visual...), and passes everything on as before.
+class ToolkitWords {
+ public:
+  ToolkitWords() : thread_(QThread::currentThread()) {
+    self_.store(this);
+    previous_ = qInstallMessageHandler(&ToolkitWords::handle);
+  }
+  ~ToolkitWords() {
+    qInstallMessageHandler(previous_);
+    self_.store(nullptr);
+  }
+  ToolkitWords(const ToolkitWords&) = delete;
+  ToolkitWords& operator=(const ToolkitWords&) = delete;
+
+  // What it said, one line each; "" when nothing.
+  std::string text() const {
+    std::string out;
+    for (const std::string& l : lines_) out += (out.empty() ? "" : "\n") + l;
+    return out;
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& where, const QString& message) {
+    ToolkitWords* self = self_.load();
+    if (!self) return;
+    if (type != QtDebugMsg && type != QtInfoMsg && QThread::currentThread() == self->thread_)
+      self->lines_.push_back(message.toStdString());
+    if (self->previous_) self->previous_(type, where, message);
+  }
+
+  static inline std::atomic<ToolkitWords*> self_{nullptr};
+  QThread* thread_;
+  QtMessageHandler previous_ = nullptr;
+  std::vector<std::string> lines_;
+};
+
+std::string gl_string(QOpenGLContext* ctx, GLenum name) {
+  const GLubyte* s = ctx->functions()->glGetString(name);
+  return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+// What the implementation lacks of what the requirements ask, in their
+// words; "" when it lacks nothing.
+std::string lacking(const GLFuncs& gl) {
+  std::string out;
+  auto add = [&out](const char* what) { out += (out.empty() ? "" : ", ") + std::string(what); };
+  if (gl.version < 14 || !(gl.ActiveTexture && gl.ClientActiveTexture && gl.MultiTexCoord4f && gl.BlendEquation &&
+                           gl.PointParameterf && gl.PointParameterfv && gl.SecondaryColorPointer))
+    add("OpenGL 1.4");
+  if (!(gl.GenFramebuffers && gl.DeleteFramebuffers && gl.BindFramebuffer && gl.CheckFramebufferStatus &&
+        gl.FramebufferRenderbuffer && gl.FramebufferTexture2D && gl.GenRenderbuffers && gl.DeleteRenderbuffers &&
+        gl.BindRenderbuffer && gl.RenderbufferStorage && gl.BlitFramebuffer))
+    add("GL_ARB_framebuffer_object");
+  if (!gl.bgra_arrays) add("GL_ARB_vertex_array_bgra");
+  return out;
+}
+
 // Reads what the implementation offers with a context that the system keeps
 // for its first device: making a context costs about as much as the rest of
-// the device together.
+// the device together. When it offers too little, `why` says so: what the
+// toolkit said, or what the implementation is and lacks.
 bool probe_implementation(ImplementationFacts& facts, std::unique_ptr<QOpenGLContext>& spare_ctx,
-                          std::unique_ptr<QOffscreenSurface>& spare_surface) {
+                          std::unique_ptr<QOffscreenSurface>& spare_surface, std::string& why) {
+  ToolkitWords said;
+  auto refuse = [&said, &why](const char* step) {
+    why = said.text();
+    if (why.empty()) why = step;
+    return false;
+  };
   auto ctx = std::make_unique<QOpenGLContext>();
   ctx->setFormat(context_format());
-  if (!ctx->create()) return false;
+  if (!ctx->create()) return refuse("no OpenGL context could be created");
   auto surface = std::make_unique<QOffscreenSurface>();
   surface->setFormat(ctx->format());
   surface->create();
-  if (!surface->isValid() || !ctx->makeCurrent(surface.get())) return false;
+  if (!surface->isValid()) return refuse("no OpenGL surface could be created");
+  if (!ctx->makeCurrent(surface.get())) return refuse("the OpenGL context could not be made current");
   const bool ok = facts.gl.load(ctx.get());
+  if (!ok)
+    why = "OpenGL " + gl_string(ctx.get(), GL_VERSION) + " (" + gl_string(ctx.get(), GL_RENDERER) + ") lacks " +
+          lacking(facts.gl);
   ctx->doneCurrent();
   facts.usable = ok;
   if (ok) {
@@ -168,6 +242,9 @@ bool probe_implementation(ImplementationFacts& facts, std::unique_ptr<QOpenGLCon
   }
   return ok;
 }
+
+std::mutex g_failure_mutex;
+std::string g_failure;  // why the last system could not be made
 
 Caps caps_from(const GLFuncs& gl) {
   Caps c;
@@ -228,15 +305,32 @@ System::~System() = default;
 
 long System::create(std::unique_ptr<System>& out) {
   out.reset();
-  FaultQuery q;
-  q.site = FaultSite::CreateSystem;
-  if (long r = ask_fault(q); failed(r)) return r;
-  if (!on_gui_thread()) return ERR_NOTAVAILABLE;
-  std::unique_ptr<System> sys(new System());
-  Info& info = *sys->info_;
-  if (!probe_implementation(info.facts, info.spare_ctx, info.spare_surface)) return ERR_NOTAVAILABLE;
-  out = std::move(sys);
-  return OK;
+  std::string why;
+  const long r = [&]() {
+    FaultQuery q;
+    q.site = FaultSite::CreateSystem;
+    if (long fault = ask_fault(q); failed(fault)) {
+      why = error_name(fault);
+      return fault;
+    }
+    if (!on_gui_thread()) {
+      why = "not on the thread of the graphical application";
+      return ERR_NOTAVAILABLE;
+    }
+    std::unique_ptr<System> sys(new System());
+    Info& info = *sys->info_;
+    if (!probe_implementation(info.facts, info.spare_ctx, info.spare_surface, why)) return ERR_NOTAVAILABLE;
+    out = std::move(sys);
+    return OK;
+  }();
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  g_failure = why;
+  return r;
+}
+
+std::string System::failure_reason() {
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  return g_failure;
 }
 
 long System::get_adapter_display_mode(std::uint32_t adapter, DisplayMode& mode) const {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/result.h"
@@ -109,6 +110,9 @@ class System {
   // Makes the system: needs a GUI application on this thread and a working
   // GL implementation. NOTAVAILABLE when there is none.
   static long create(std::unique_ptr<System>& out);
+  // Why the last create failed, as the system gave it (the toolkit's own
+  // words, or what the implementation is and lacks); "" after a success.
+  static std::string failure_reason();
   ~System();
   System(const System&) = delete;
   System& operator=(const System&) = delete;

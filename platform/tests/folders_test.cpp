@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
+#include "testsupport/forkedchild.h"
 #include "testsupport/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +169,32 @@ TEST_F(PlantedName, OwnFolderWithLooseModeIsTightened) {
   ASSERT_EQ(::mkdir(usual.c_str(), 0700), 0);
   ASSERT_EQ(::chmod(usual.c_str(), 0777), 0);
   EXPECT_EQ(expect_private_folder(), usual + "/");
+}
+
+// A fresh folder is its run's alone: once that run has ended, the next run
+// that clears leftovers removes it; the usual name's owner is left alone.
+TEST_F(PlantedName, FreshFoldersOfEndedRunsGoAtTheNextRun) {
+  dir.write(fs::relative(usual, dir.path()).string(), "x");
+  const fs::path note = dir.path() / "ended";
+  {
+    lftest::ForkedChild ended([&note]() {
+      const std::string f = folders::private_work_folder();
+      std::ofstream(f + "picture.bmp") << "pixels";
+      std::ofstream(note) << f;
+    });
+    ASSERT_TRUE(ended.work_done());
+  }
+  const std::string ended_folder = lftest::TempDir::read(note);
+  ASSERT_TRUE(fs::exists(ended_folder + "picture.bmp"));
+  const std::string folder = expect_private_folder();
+  ASSERT_NE(folder, ended_folder);
+
+  EXPECT_EQ(folders::remove_abandoned_private_folders(), 1);
+  EXPECT_FALSE(fs::exists(ended_folder));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(lftest::TempDir::read(usual), "x");
+  EXPECT_EQ(folders::remove_abandoned_private_folders(), 0);
+  EXPECT_EQ(folders::private_work_folder(), folder);
 }
 
 TEST_F(PlantedName, SomebodyElsesFolder) {

@@ -57,6 +57,18 @@ TEST_F(ProcessFolderTest, OwnFolderIsPrivateKeptAndMadeAgain) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(folders::process_folder(parent), own);  // the same while it exists
 
+  // A copy put in its place (a disk mounted over it, holding what it held)
+  // is taken as ours, and held: nobody takes it for a leftover.
+  std::ofstream(own + "picture.bmp") << "pixels";
+  const fs::path aside = dir.path() / "aside";
+  fs::rename(own, aside);
+  fs::create_directory(own);
+  fs::permissions(own, fs::perms::owner_all);
+  fs::copy_file(aside / "picture.bmp", own + "picture.bmp");
+  EXPECT_EQ(folders::process_folder(parent), own);
+  EXPECT_EQ(folders::remove_abandoned_process_folders(parent), 0);
+  EXPECT_EQ(lftest::TempDir::read(own + "picture.bmp"), "pixels");
+
   // Removed behind our back: a new one.
   fs::remove_all(own);
   const std::string again = folders::process_folder(parent);

@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -12,7 +13,11 @@
 
 namespace {
 
-const char* const kNoSystem = "创建Dx8对象失败！请安装DirectX8.1或更高版本，或升级您的显卡驱动！";
+// What the editor needs, as the help and the requirements page say, then
+// the system's reason.
+const char* const kNoSystem =
+    "无法建立OpenGL三维绘图设备！Lumenfield需要OpenGL 2.1或更高版本（兼容模式）和可以使用的显卡驱动，"
+    "请安装或升级您的显卡驱动！";
 const char* const kColorMode = "请将您的显示模式设置为16或32位色模式，否则Lumenfield无法运行!";
 const char* const kInitFailed =
     "初始化Lumenfield失败！可能是以下的原因之一：\n\n"
@@ -92,7 +97,8 @@ int CDevice::create_windowed_device(QWidget* wnd, gfx::Format depth_fmt, int wid
   dev.reset();
 
   if (!d3d && gfx::failed(gfx::System::create(d3d))) {
-    box(kNoSystem);
+    const std::string why = gfx::System::failure_reason();
+    platform::ui::message_box(std::string(kNoSystem) + "\n\n原因: " + why, {}, platform::ui::Buttons::Ok);
     end_corrupt();
     return 0;
   }

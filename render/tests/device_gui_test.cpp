@@ -22,7 +22,9 @@ using gfx::FMT_D24S8;
 
 namespace {
 
-const char* const kNoSystem = "创建Dx8对象失败！请安装DirectX8.1或更高版本，或升级您的显卡驱动！";
+const char* const kNoSystem =
+    "无法建立OpenGL三维绘图设备！Lumenfield需要OpenGL 2.1或更高版本（兼容模式）和可以使用的显卡驱动，"
+    "请安装或升级您的显卡驱动！";
 const char* const kColorMode = "请将您的显示模式设置为16或32位色模式，否则Lumenfield无法运行!";
 const char* const kInitFailed =
     "初始化Lumenfield失败！可能是以下的原因之一：\n\n"
@@ -205,7 +207,9 @@ TEST_F(DeviceTest, RefusedDesktopsAndAMissingSystem) {
   });
   CDevice dev(&core);
   EXPECT_EQ(dev.create_windowed_device(nullptr, FMT_D24S8, -1, -1), 0);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kNoSystem});
+  // The reason is what the failing step gave: here the injected result.
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{std::string(kNoSystem) + "\n\n原因: " +
+                                                    gfx::error_name(gfx::ERR_NOTAVAILABLE)});
   EXPECT_EQ(dev.get_d3d(), nullptr);
   EXPECT_EQ(dev.is_corrupt(), 0);
 }

@@ -16,6 +16,7 @@
 #include "core/file/filefun.h"
 #include "core/log/busywork.h"
 #include "core/log/log.h"
+#include "core/wnd/openpage.h"
 #include "editor/shell/app/cmdline.h"
 #include "editor/shell/app/idle.h"
 #include "editor/shell/app/starttrace.h"
@@ -155,8 +156,10 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   // once the first frame is drawn (StartOutsideProgramsAfterFirstFrame).
   // 3. The profile key.
   SetRegistryKey("Lumenfield-1.0");
-  // Copies of applied library entries and presets that editors no longer
-  // running left behind; those of editors still running are theirs.
+  // What editors no longer running left in the temporary folder (a killed
+  // build's staging, copies of applied library entries and presets); what
+  // editors still running hold is theirs.
+  appinfo::remove_abandoned_lfd_temp_paths();
   matlib::remove_abandoned_applied_copies();
   CPresetLibrary::remove_abandoned_applied_copies();
   // 5. Random seed and the cursors of the tools.
@@ -190,7 +193,8 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
     using platform::ui::Answer;
     const Answer a = platform::ui::message_box("你希望查看这个错误的详细情况，以及如何解决的帮助吗?", "LFD-Studio",
                                                platform::ui::Buttons::YesNo, platform::ui::Icon::Question, frame);
-    if (a == Answer::Yes) platform::process::open_with_desktop(filefun::get_module_path() + "SysDataR/sysrequire/content.htm");
+    // A page that cannot be shown is said before the editor ends.
+    if (a == Answer::Yes) open_page_for_user(filefun::get_module_path() + "SysDataR/sysrequire/content.htm", frame, "LFD-Studio");
     delete g_world;
     g_world = nullptr;
     destroy_frame(frame);
@@ -288,6 +292,8 @@ int CLFApp::ExitInstance() {
   // and presets' textures beside it: this editor's copies of them go.
   matlib::remove_applied_copies();
   CPresetLibrary::remove_applied_copies();
+  // Nothing of this editor's working folder is used any more.
+  appinfo::remove_lfd_temp_path();
   m_idle.reset();
   g_mru_list.set_read_only(false);
   return m_exit_code;

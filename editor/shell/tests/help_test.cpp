@@ -12,6 +12,8 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -19,12 +21,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmdrelay/tests/hostprogram.h"
 #include "core/appinfo/appinfo.h"
 #include "editor/shell/frame/mainframe.h"
 #include "editor/shell/frame/mainmenu.h"
+#include "editor/shell/texture/imagefiles.h"
 #include "editor/shell/tests/helppage.h"
 #include "editor/shell/world/inputproc.h"
 #include "outside/lf3d/worldinfo.h"
@@ -32,6 +36,7 @@
 #include "platform/net/wire.h"
 #include "platform/process/process.h"
 #include "testsupport/deadlines.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -487,4 +492,78 @@ TEST(Help, SweeperRunsTheWaysTheHelpShows) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(fs::exists(elsewhere));
   fs::remove_all(elsewhere);
+}
+
+// The ATX editor is a program of its own that the installation does not
+// hold: the command starts it from where the help says the editor looks for
+// it, and says what the help quotes while nothing is there.
+TEST(Help, TheAtxEditorIsLookedForWhereTheHelpSays) {
+  std::string row;
+  for (const auto& cells : helppage::body_rows_html(help_page()))
+    if (cells.size() == 3 && plain(cells[0]) == "ATX动画贴图编辑器") row = cells[2];
+  ASSERT_FALSE(row.empty());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(row, m, std::regex("<code id=\"atx-editor\">([^<]+)</code>")));
+  const std::string name = m[1];
+  EXPECT_FALSE(fs::exists(fs::symlink_status(installed(name)))) << "the installation holds " << name;
+  const std::string text = plain(row);
+  const std::string open = "对话框显示“", close = "”";
+  const std::size_t at = text.find(open);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::size_t end = text.find(close, at + open.size());
+  ASSERT_NE(end, std::string::npos) << text;
+  const std::string said = text.substr(at + open.size(), end - at - open.size());
+
+  lftest::TempDir dir;
+  struct InstallPath {
+    std::string old;
+    explicit InstallPath(const std::string& p) : old(appinfo::set_install_path(p)) {}
+    ~InstallPath() { appinfo::set_install_path(old); }
+  } install((dir.path() / "inst").string() + "/");
+  lftest::MessageBoxRecorder boxes;
+  RunAnimTexEditor("");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{said});
+
+  // Put where the help says, it runs, with the file to edit.
+  const fs::path got = dir.path() / "got.txt";
+  const fs::path program = dir.write("inst/" + name, "#!/bin/sh\necho \"$@\" > '" + got.string() + ".part' && mv '" +
+                                                         got.string() + ".part' '" + got.string() + "'\n");
+  fs::permissions(program, fs::perms::owner_all);
+  RunAnimTexEditor("/pics/flame.atx");
+  EXPECT_TRUE(lftest::wait_until([&]() { return fs::exists(got); }, lftest::kProgramWaitMs));
+  EXPECT_EQ(lftest::TempDir::read(got), "/pics/flame.atx\n");
+  EXPECT_EQ(boxes.count(), 1u);
+}
+
+// The editor's own working folder is where the help's section on the
+// temporary folders says: in the user's private folder, named by its process.
+TEST(Help, TheEditorsWorkingFolderIsWhereTheHelpSays) {
+  const std::vector<std::string> codes = code_texts(helppage::section(help_page(), "temp"));
+  std::string priv, own;
+  for (const std::string& c : codes) {
+    if (c.rfind("$TMPDIR/", 0) == 0 && priv.empty()) priv = c;
+    if (c.rfind("~pmetdfl/", 0) == 0 && own.empty()) own = c;
+  }
+  ASSERT_FALSE(priv.empty()) << ::testing::PrintToString(codes);
+  ASSERT_FALSE(own.empty()) << ::testing::PrintToString(codes);
+  lftest::TempDir dir;
+  auto literal = [](const std::string& s) {
+    return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  };
+  std::string pattern = literal(priv + own);
+  const std::pair<std::string, std::string> fills[] = {
+      {literal("$TMPDIR"), literal(dir.tmp().string())},
+      {"<用户号>", std::to_string(::geteuid())},
+      {"<进程号>", std::to_string(::getpid())},
+      {"XXXXXX", "[A-Za-z0-9]{6}"},
+  };
+  for (const auto& [from, to] : fills) {
+    const std::size_t at = pattern.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << pattern;
+    pattern.replace(at, from.size(), to);
+  }
+  const std::string folder = appinfo::get_lfd_temp_path();
+  EXPECT_TRUE(std::regex_match(folder, std::regex(pattern))) << folder << " against " << pattern;
+  appinfo::remove_lfd_temp_path();
+  EXPECT_FALSE(fs::exists(folder));
 }

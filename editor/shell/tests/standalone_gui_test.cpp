@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,10 +37,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/appinfo/appinfo.h"
 #include "core/file/filefun.h"
+#include "core/file/safedelete.h"
 #include "core/log/log.h"
 #include "editor/panels/tests/frametest.h"
 #include "editor/shell/bars/tabpages.h"
@@ -60,6 +63,7 @@
 #include "pakpassword.h"
 #include "platform/gfx/device.h"
 #include "platform/imageio/imageio.h"
+#include "platform/folders/folders.h"
 #include "platform/process/process.h"
 #include "render/core/core.h"
 #include "render/device/device.h"
@@ -68,6 +72,7 @@
 #include "testsupport/owndisk.h"
 #include "testsupport/pictures.h"
 #include "testsupport/sounds.h"
+#include "testsupport/selfrun.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -836,6 +841,55 @@ TEST_F(StandaloneMenu, TheStartupPictureGoesWithTheSavedSceneAndTheBuild) {
       << "the built program";
 }
 
+// The output name the build proposes follows the scene's name, also after
+// Save As under another name; a name the user gave instead stays with the
+// scene, Save As too, until another scene is opened.
+TEST_F(StandaloneMenu, TheProposedNameFollowsTheSceneUnlessTheUserGaveOne) {
+  const fs::path scenes = dir.path() / "scenes";
+  // 编译独立执行Exe文件...: what its dialog proposes, then 取消.
+  auto proposed = [this]() {
+    std::string text;
+    on_modal<CDlgMakePak>([&text](CDlgMakePak* d) {
+      text = d->GetEdit()->text().toStdString();
+      d->findChild<QAbstractButton*>(QStringLiteral("ctl_2"))->click();
+    });
+    EXPECT_TRUE(frame->OnCommand(ID_MAKE_STANDALONE_EXE));
+    return text;
+  };
+  auto save_as = [this, &scenes](const char* name) {
+    lftest::FileDialogScript dialogs;
+    dialogs.accept({(scenes / name).string()});
+    studiotest::answer_save_as(false);
+    lftest::MessageBoxRecorder boxes;
+    ASSERT_EQ(frame->OnFileSaveAs(), 1) << ::testing::PrintToString(boxes.texts());
+    ASSERT_EQ(world->get_project_filename(), (scenes / name).string());
+  };
+
+  EXPECT_EQ(proposed(), (scenes / "hall.exe").string());
+  ASSERT_NO_FATAL_FAILURE(save_as("other.lfd"));
+  EXPECT_EQ(proposed(), (scenes / "other.exe").string());
+
+  // A name of the user's own, built.
+  const std::string chosen = (dir.path() / "out" / "chosen.exe").string();
+  fs::create_directories(dir.path() / "out");
+  {
+    lftest::MessageBoxRecorder boxes;
+    boxes.answer(Answer::No);  // no test run now
+    build_from_menu(chosen);
+    ASSERT_TRUE(logged(log_info, "Build EXE Ok! " + chosen)) << ::testing::PrintToString(boxes.texts());
+  }
+  EXPECT_EQ(proposed(), chosen);
+  ASSERT_NO_FATAL_FAILURE(save_as("third.lfd"));
+  EXPECT_EQ(proposed(), chosen);
+
+  // Another scene opened: its own name again.
+  lftest::FileDialogScript dialogs;
+  dialogs.accept({scene_});
+  frame->OnFileOpen();
+  ASSERT_EQ(world->get_project_filename(), scene_);
+  EXPECT_EQ(proposed(), (scenes / "hall.exe").string());
+}
+
 // A start-up picture that can no longer be read when the program is built
 // (overwritten by a text, cut short, or made unreadable since it was
 // chosen) refuses the build: one box names it and why, the log says the
@@ -1029,6 +1083,114 @@ TEST(StandaloneReal, BuiltFileRunsTheSceneAndCleansUp) {
 // The built program runs the scene's events as the player does: an address
 // that is not for the web is refused, and with no info bar to show it the
 // program says so on stderr.
+class KilledBuildChild : public studiotest::EditorTest {};
+
+// Run by StandaloneReal.AKilledBuildsStagingGoesAtTheNextStartNeverARunningOnes
+// in a process of its own: the editor, started on a scene, builds it with
+// the installation's programs in the temporary folder that test gave, until
+// that test stops and kills it.
+TEST_F(KilledBuildChild, BuildsUntilItIsKilled) {
+  if (!lftest::in_self_run()) GTEST_SKIP() << "runs in a process of its own, started by StandaloneReal";
+  const char* temp = std::getenv("LF_TEST_BUILD_TMPDIR");
+  ASSERT_NE(temp, nullptr);
+  setenv("TMPDIR", temp, 1);
+  setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+  fs::create_directories(dir.path() / "scenes");
+  fs::create_directories(dir.path() / "out");
+  const std::string scene = save_cube_scene(dir.path() / "scenes");
+  ASSERT_FALSE(scene.empty());
+  lftest::MessageBoxRecorder boxes;
+  boxes.answer(Answer::No);  // no test run, should the build end before the kill
+  ASSERT_TRUE(start({scene}));
+  accept_output((dir.path() / "out" / "hall.exe").string());
+  EXPECT_TRUE(g_mainframe->OnCommand(ID_MAKE_STANDALONE_EXE));
+}
+
+// An editor killed part-way through a build leaves its staging in its own
+// working folder; the next start of the editor removes it, but never the
+// folder of an editor that still runs (one stopped in the middle of its
+// build), nor anything else there.
+TEST(StandaloneReal, AKilledBuildsStagingGoesAtTheNextStartNeverARunningOnes) {
+  setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+  lftest::TempDir dir;
+  // The editors' user data lives in the test's folder too.
+  struct DataHome {
+    std::optional<std::string> old;
+    explicit DataHome(const fs::path& p) {
+      if (const char* d = std::getenv("XDG_DATA_HOME")) old = d;
+      setenv("XDG_DATA_HOME", p.c_str(), 1);
+    }
+    ~DataHome() {
+      if (old)
+        setenv("XDG_DATA_HOME", old->c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } data_home(dir.path() / "data");
+  const fs::path work = fs::path(platform::folders::private_work_folder()) / lf::fs::kWorkFolderName;
+  fs::create_directories(work / "notes");
+  dir.write(fs::relative(work / "notes" / "keep.txt", dir.path()).string(), "kept");
+  const std::string studio = filefun::get_module_path() + "lfd-studio";
+
+  // The editor in a process of its own, building; found by its staging, once
+  // the player is in it ("<its process>-XXXXXX/~pak<n>/hall/BIN/").
+  lftest::SelfRun child;
+  std::thread building([&]() {
+    child = lftest::run_self("KilledBuildChild.*", {{"LF_TEST_BUILD_TMPDIR", dir.tmp().string()}},
+                             3 * lftest::kProgramWaitMs);
+  });
+  long pid = 0;
+  fs::path own;
+  struct Reap {
+    long& pid;
+    std::thread& thread;
+    ~Reap() {
+      if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+      if (thread.joinable()) thread.join();
+    }
+  } reap{pid, building};
+  const bool staged = lftest::wait_until(
+      [&]() {
+        std::error_code ec;
+        for (fs::directory_iterator e(work, ec), end; !ec && e != end; e.increment(ec))
+          for (fs::directory_iterator p(e->path(), ec), pend; !ec && p != pend; p.increment(ec))
+            if (p->path().filename().string().rfind("~pak", 0) == 0 &&
+                fs::exists(p->path() / "hall" / "BIN" / "LFD-Player.exe")) {
+              own = e->path();
+              pid = std::atol(own.filename().c_str());
+              return pid > 0;
+            }
+        return false;
+      },
+      lftest::kProgramWaitMs);
+  ASSERT_TRUE(staged) << "the build never staged";
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+
+  // Started meanwhile, an editor leaves the stopped one's staging alone.
+  auto r = platform::process::run(studio, {"--lf-first-frame"}, lftest::kProgramWaitMs);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(lftest::TempDir::names_in(work), (std::set<std::string>{"notes", own.filename().string()}));
+  std::error_code ec;
+  bool player_there = false;
+  for (fs::recursive_directory_iterator e(own, ec), end; !ec && e != end; e.increment(ec))
+    player_there |= e->path().filename() == "LFD-Player.exe";
+  EXPECT_TRUE(player_there);
+
+  // Killed part-way, it leaves the staging behind; the next start removes it.
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  // Its run ends once the process is gone, every thread of it.
+  building.join();
+  pid = 0;
+  EXPECT_FALSE(child.finished) << child.out;
+  EXPECT_TRUE(fs::is_directory(own));
+  r = platform::process::run(studio, {"--lf-first-frame"}, lftest::kProgramWaitMs);
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(lftest::TempDir::names_in(work), std::set<std::string>{"notes"});
+  EXPECT_EQ(lftest::TempDir::read(work / "notes" / "keep.txt"), "kept");
+}
+
 TEST(StandaloneReal, TheBuiltProgramTellsARefusedAddressOnStderr) {
   setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
   lftest::TempDir dir;

@@ -23,7 +23,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,6 +83,8 @@
 #include "render/material/material.h"
 #include "render/texture/texture.h"
 #include "testsupport/forkedchild.h"
+#include "testsupport/opener.h"
+#include "testsupport/selfrun.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -272,6 +276,65 @@ TEST_F(StudioTest, DeviceFailureAsksForHelpAndEnds) {
     }
     finish();
   }
+  // The help asked for and no desktop program to show it: said in a box
+  // with the page's path before the editor ends.
+  BoxAnswers boxes;
+  boxes.answers[kHelpQuestion] = Answer::Yes;
+  const std::string page = filefun::get_module_path() + "SysDataR/sysrequire/content.htm";
+  {
+    const lftest::TempDir dir;
+    const lftest::NoOpener no_opener(dir.path() / "bin", lftest::NoOpener::missing);
+    EXPECT_FALSE(start());
+  }
+  EXPECT_EQ(boxes.count("帮助页面无法打开: " + page + "\n" + lftest::NoOpener::words(lftest::NoOpener::missing) +
+                        "\n可以用浏览器打开这个文件。"),
+            1);
+  EXPECT_EQ(g_mainframe, nullptr);
+  finish();
+}
+
+// The box that says the graphics device cannot be made, in this system's
+// terms: what the editor needs, as the requirements page says.
+const char kNoOpenGL[] =
+    "无法建立OpenGL三维绘图设备！Lumenfield需要OpenGL 2.1或更高版本（兼容模式）和可以使用的显卡驱动，"
+    "请安装或升级您的显卡驱动！\n\n原因: ";
+
+class NoOpenGLChild : public studiotest::EditorTest {};
+
+// Run by EditorWithoutOpenGL in a process of its own whose display offers
+// no OpenGL: writes the boxes the editor's start shows, one a line.
+TEST_F(NoOpenGLChild, WritesTheBoxesOfTheStart) {
+  if (!lftest::in_self_run()) GTEST_SKIP() << "runs in a process of its own, started by EditorWithoutOpenGL";
+  BoxAnswers boxes;
+  boxes.answers[kHelpQuestion] = Answer::No;
+  EXPECT_FALSE(start());
+  for (const auto& b : boxes.boxes) {
+    std::string line = b.text;
+    for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 2))
+      line.replace(at, 1, "\\n");
+    std::printf("box=%s\n", line.c_str());
+  }
+  std::fflush(stdout);
+  EXPECT_EQ(g_mainframe, nullptr);
+  finish();
+}
+
+// Without OpenGL (the display's toolkit has none to give) the editor says
+// what it needs and the reason the system gave, then asks whether to show
+// the help on it, and ends.
+TEST(EditorWithoutOpenGL, SaysWhatItNeedsAndWhyThenOffersTheHelp) {
+  const lftest::SelfRun run = lftest::run_self("NoOpenGLChild.*", {{"QT_XCB_GL_INTEGRATION", "none"}});
+  ASSERT_TRUE(run.finished) << run.out;
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const std::vector<std::string> boxes = lftest::self_run_values(run.out, "box");
+  ASSERT_EQ(boxes.size(), 2u) << run.out;
+  std::string first = boxes[0];
+  for (std::size_t at = first.find("\\n"); at != std::string::npos; at = first.find("\\n", at + 1))
+    first.replace(at, 2, "\n");
+  ASSERT_EQ(first.rfind(kNoOpenGL, 0), 0u) << first;
+  const std::string reason = first.substr(std::strlen(kNoOpenGL));
+  EXPECT_NE(reason.find("OpenGL"), std::string::npos) << reason;
+  EXPECT_EQ(boxes[1], kHelpQuestion);
 }
 
 TEST_F(StudioTest, CloseWithUnsavedChangesAsksAndCancelKeepsTheEditor) {

@@ -8,8 +8,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,7 +36,9 @@ struct ZipEntry {
 
 // A zip of the entries, encrypted with the password.
 std::string make_zip(const std::vector<ZipEntry>& entries, const std::string& password) {
-  std::vector<char> buf(1 << 20);
+  std::size_t room = 1 << 20;
+  for (const ZipEntry& z : entries) room += z.data.size() + z.data.size() / 8;
+  std::vector<char> buf(room);
   size_t used = 0;
   archive* a = archive_write_new();
   archive_write_set_format_zip(a);
@@ -157,6 +162,122 @@ TEST_F(SfxTest, ASignalWhileThePlayerRunsIsPassedOnToIt) {
     EXPECT_EQ(lftest::TempDir::read(marker_), std::string(name) + "\n");
     EXPECT_TRUE(fs::is_empty(temp_));
   }
+}
+
+// The folders the runs unpacked into, by name.
+std::set<std::string> unpack_folders(const fs::path& temp) {
+  std::set<std::string> out;
+  for (const std::string& n : lftest::TempDir::names_in(temp))
+    if (n.rfind("lfsfx-", 0) == 0 && n.size() == 12 && fs::is_directory(fs::symlink_status(temp / n))) out.insert(n);
+  return out;
+}
+
+// A run killed while it unpacks leaves its folder; the next run of a built
+// program removes it, but never the folder of a copy that still runs, nor
+// one whose player still runs after its own run was killed, nor anything
+// else in the temporary folder.
+TEST_F(SfxTest, WhatKilledRunsLeftGoesWithTheNextRunButNotWhatRunningOnesHold) {
+  // A player that says it runs (itself and its run, in a file put in place
+  // whole) and runs until it is killed.
+  auto blocking_archive = [this](const fs::path& ready, const std::string& bulk) {
+    const std::string player = "#!/bin/sh\necho $$ $PPID > '" + ready.string() + ".part' && mv '" + ready.string() +
+                               ".part' '" + ready.string() + "'\nexec sleep 1000\n";
+    return make_zip({{"hall/BIN/LFD-Player.exe", AE_IFREG, 0755, player},
+                     {"hall/DATA/bulk.bin", AE_IFREG, 0644, bulk},
+                     {"hall/DATA/demo.lfd", AE_IFREG, 0644, "scene"}},
+                    LF_PAK_PASSWORD);
+  };
+  auto write_exe = [this](const std::string& name, const std::string& archive) {
+    const fs::path exe = dir.write(name, stub_ + archive);
+    fs::permissions(exe, fs::perms(0755));
+    return exe.string();
+  };
+  struct Ready {
+    long player = 0, run = 0;
+  };
+  auto wait_ready = [](const fs::path& ready) {
+    Ready r;
+    if (lftest::wait_until([&]() { return fs::exists(ready); }, lftest::kProgramWaitMs))
+      std::istringstream(lftest::TempDir::read(ready)) >> r.player >> r.run;
+    return r;
+  };
+
+  // Killed while unpacking: the run and whatever it started end at once,
+  // as the bulk behind the player is being written. (Had it got as far as
+  // its player, that ends with it: its folder is left all the same.)
+  std::string bulk(32 << 20, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bulk) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  const std::string killed_exe = write_exe("killed.exe", blocking_archive(dir.path() / "killed-ready", bulk));
+  long killed = 0;
+  ASSERT_TRUE(platform::process::start_child(killed_exe, {}, {}, &killed));
+  const bool unpacking = lftest::wait_until(
+      [&]() {
+        for (const std::string& n : unpack_folders(temp_))
+          if (fs::exists(temp_ / n / "hall" / "BIN" / "LFD-Player.exe")) return true;
+        return false;
+      },
+      lftest::kProgramWaitMs);
+  ::kill(-static_cast<pid_t>(killed), SIGKILL);
+  ASSERT_TRUE(unpacking) << "the run never unpacked";
+  ASSERT_TRUE(lftest::wait_until([&]() { return lftest::process_ended(killed); }, lftest::kProgramWaitMs));
+  const std::set<std::string> left = unpack_folders(temp_);
+  ASSERT_EQ(left.size(), 1u);
+
+  // A run killed while its player plays: the player holds the folder on.
+  const fs::path orphan_ready = dir.path() / "orphan-ready";
+  long orphan_run = 0;
+  ASSERT_TRUE(platform::process::start_child(write_exe("orphan.exe", blocking_archive(orphan_ready, "bulk")), {}, {},
+                                             &orphan_run));
+  const Ready orphan = wait_ready(orphan_ready);
+  ASSERT_GT(orphan.player, 0);
+  EXPECT_EQ(orphan.run, orphan_run);
+  ::kill(static_cast<pid_t>(orphan_run), SIGKILL);
+  ASSERT_TRUE(lftest::wait_until([&]() { return lftest::process_ended(orphan_run); }, lftest::kProgramWaitMs));
+  // A copy that still runs.
+  const fs::path running_ready = dir.path() / "running-ready";
+  long running_run = 0;
+  ASSERT_TRUE(platform::process::start_child(write_exe("running.exe", blocking_archive(running_ready, "bulk")), {},
+                                             {}, &running_run));
+  const Ready running = wait_ready(running_ready);
+  ASSERT_GT(running.player, 0);
+  std::set<std::string> held = unpack_folders(temp_);
+  for (const std::string& n : left) held.erase(n);
+  ASSERT_EQ(held.size(), 2u);
+
+  // What no run makes, or another user's.
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  dir.write("elsewhere/keep.bmp", "pixels");
+  fs::create_directory_symlink(elsewhere, temp_ / "lfsfx-abcdef");
+  dir.write("t/lfsfx-ghijkl", "a file");
+  fs::create_directories(temp_ / "lfsfx-other");
+  fs::create_directories(temp_ / "notes");
+  std::set<std::string> others{"lfsfx-abcdef", "lfsfx-ghijkl", "lfsfx-other", "notes"};
+  if (::geteuid() == 0) {
+    fs::create_directories(temp_ / "lfsfx-Nob0dy");
+    ASSERT_EQ(::chown((temp_ / "lfsfx-Nob0dy").c_str(), 65534, 65534), 0);
+    others.insert("lfsfx-Nob0dy");
+  }
+
+  // The next run: the killed run's folder goes, and its own when it ends.
+  const auto r = run(make_zip(sound_entries(), LF_PAK_PASSWORD));
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 7);
+  std::set<std::string> expected = others;
+  expected.insert(held.begin(), held.end());
+  EXPECT_EQ(lftest::TempDir::names_in(temp_), expected);
+  for (const std::string& n : held) EXPECT_TRUE(fs::exists(temp_ / n / "hall" / "DATA" / "demo.lfd")) << n;
+
+  // Once those players have ended, their folders go with the next run.
+  ::kill(static_cast<pid_t>(orphan.player), SIGKILL);
+  ::kill(-static_cast<pid_t>(running_run), SIGKILL);
+  EXPECT_TRUE(lftest::wait_until([&]() { return lftest::process_ended(orphan.player) && lftest::process_ended(running_run); }, lftest::kProgramWaitMs));
+  const auto again = run(make_zip(sound_entries(), LF_PAK_PASSWORD));
+  ASSERT_TRUE(again.exited);
+  EXPECT_EQ(again.exit_code, 7);
+  EXPECT_EQ(lftest::TempDir::names_in(temp_), others);
+  EXPECT_EQ(lftest::TempDir::read(elsewhere / "keep.bmp"), "pixels");
 }
 
 TEST_F(SfxTest, RefusesUnsafeOrForeignArchivesWhole) {

@@ -2,8 +2,11 @@
 // when xdg-mime is there, and does nothing otherwise.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "core/file/filefun.h"
@@ -47,6 +50,52 @@ TEST_F(TypeBinderTest, HandsThePackageToXdgMime) {
   // The package was written into a private folder that is gone again.
   const std::string given = a.substr(std::string("install|--mode|user|").size());
   EXPECT_FALSE(fs::exists(given.substr(0, given.size() - 1)));
+}
+
+// A run killed while xdg-mime reads its package leaves the folder to
+// xdg-mime; once that has ended too, the next run removes it.
+TEST_F(TypeBinderTest, AKilledRunsFolderGoesWithTheNextRunOnceNothingUsesIt) {
+  // A stand-in xdg-mime that, while "hold" exists, says it runs and keeps
+  // running, and otherwise ends at once.
+  const fs::path bin = dir.path() / "bin";
+  const fs::path hold = dir.path() / "hold";
+  const fs::path ready = dir.path() / "ready";
+  dir.write("bin/xdg-mime", "#!/bin/sh\n[ -e '" + hold.string() + "' ] || exit 0\necho $$ > '" + ready.string() +
+                                ".part' && mv '" + ready.string() + ".part' '" + ready.string() +
+                                "'\nexec sleep 1000\n");
+  fs::permissions(bin / "xdg-mime", fs::perms::owner_all);
+  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  auto folders = [this]() {
+    std::set<std::string> out;
+    for (const std::string& n : lftest::TempDir::names_in(dir.tmp()))
+      if (n.rfind("typebinder-", 0) == 0) out.insert(n);
+    return out;
+  };
+
+  dir.write("hold", "");
+  long killed = 0;
+  ASSERT_TRUE(platform::process::start_child(program_, {}, {}, &killed));
+  ASSERT_TRUE(lftest::wait_until([&]() { return fs::exists(ready); }, lftest::kProgramWaitMs));
+  const long reader = std::atol(lftest::TempDir::read(ready).c_str());
+  ASSERT_GT(reader, 0);
+  ::kill(static_cast<pid_t>(killed), SIGKILL);
+  ASSERT_TRUE(lftest::wait_until([&]() { return lftest::process_ended(killed); }, lftest::kProgramWaitMs));
+  const std::set<std::string> left = folders();
+  ASSERT_EQ(left.size(), 1u);
+  fs::remove(hold);
+
+  // xdg-mime still reads it: it stays; the run's own goes as it ends.
+  auto r = platform::process::run(program_, {}, lftest::kProgramWaitMs);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(folders(), left);
+
+  ::kill(static_cast<pid_t>(reader), SIGKILL);
+  ASSERT_TRUE(lftest::wait_until([&]() { return lftest::process_ended(reader); }, lftest::kProgramWaitMs));
+  r = platform::process::run(program_, {}, lftest::kProgramWaitMs);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(folders(), std::set<std::string>{});
 }
 
 TEST_F(TypeBinderTest, WithoutXdgMimeDoesNothing) {
