@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process/process.h"
 #include "testsupport/envvar.h"
@@ -47,5 +48,20 @@ class NoOpener {
   platform::process::OpenHandler m_handler;
   std::optional<EnvVar> m_path;
 };
+
+// The ways a page the user asked to read cannot be shown (missing, then no
+// opener of each kind), with what the box says of each.
+struct UnshownPage {
+  std::string what;
+  std::optional<NoOpener::Kind> opener;  // none: the page is missing
+  std::string said;
+};
+inline std::vector<UnshownPage> unshown_page_cases(const std::string& page) {
+  std::vector<UnshownPage> cases{{"the page missing", std::nullopt, "找不到帮助文件: " + page}};
+  for (const auto kind : NoOpener::kEveryKind)
+    cases.push_back({NoOpener::name(kind), kind,
+                     "帮助页面无法打开: " + page + "\n" + NoOpener::words(kind) + "\n可以用浏览器打开这个文件。"});
+  return cases;
+}
 
 }  // namespace lftest

@@ -543,16 +543,7 @@ TEST_F(FrameCmdsTest, HelpOpensTheFileAsOnePathOrSaysWhyNot) {
   const fs::path install = dir.path() / "my tools";
   const std::string page = install.string() + "/help/lfd-help.html";
   const std::string old = appinfo::set_install_path(install.string() + "/");
-  struct Case {
-    std::string what;
-    std::optional<lftest::NoOpener::Kind> opener;  // none: the page is missing
-    std::string said;
-  };
-  std::vector<Case> cases{{"the page missing", std::nullopt, "找不到帮助文件: " + page}};
-  for (const auto kind : lftest::NoOpener::kEveryKind)
-    cases.push_back({lftest::NoOpener::name(kind), kind,
-                     "帮助页面无法打开: " + page + "\n" + lftest::NoOpener::words(kind) + "\n可以用浏览器打开这个文件。"});
-  for (const Case& c : cases) {
+  for (const lftest::UnshownPage& c : lftest::unshown_page_cases(page)) {
     SCOPED_TRACE(c.what);
     if (c.opener) dir.write("my tools/help/lfd-help.html", "x");
     std::optional<lftest::NoOpener> no_opener;

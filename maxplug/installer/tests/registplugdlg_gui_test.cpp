@@ -136,16 +136,7 @@ TEST_F(RegistPlugDlgTest, InstallsIntoTheRememberedFoldersAndPatchesTheScripts) 
 TEST_F(RegistPlugDlgTest, AHelpPageThatCannotBeShownIsSaidWithItsPath) {
   remember("max8_path=" + folder(max(8)) + "\r\n");
   const std::string page = folder(install()) + "help/anzhuangshuomin_5.html";
-  struct Case {
-    std::string what;
-    std::optional<lftest::NoOpener::Kind> opener;  // none: the page is missing
-    std::string said;
-  };
-  std::vector<Case> cases{{"the page missing", std::nullopt, "找不到帮助文件: " + page}};
-  for (const auto kind : lftest::NoOpener::kEveryKind)
-    cases.push_back({lftest::NoOpener::name(kind), kind,
-                     "帮助页面无法打开: " + page + "\n" + lftest::NoOpener::words(kind) + "\n可以用浏览器打开这个文件。"});
-  for (const Case& c : cases) {
+  for (const lftest::UnshownPage& c : lftest::unshown_page_cases(page)) {
     SCOPED_TRACE(c.what);
     if (!c.opener) fs::remove(page);
     if (c.opener) dir.write("L/help/anzhuangshuomin_5.html", "<html></html>");
