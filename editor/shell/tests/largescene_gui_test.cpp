@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct Paint {
   std::string text;
   int showing = 0;
   bool old_scene = false;
+  bool views_drawn = false;
 };
 
 bool busy_cursor() {
@@ -105,11 +107,15 @@ class PaintWatch : public QObject {
   }
 
   bool ever_busy = false;
+  // How many times the busy cursor came up.
+  int busy_showings = 0;
   // When the busy cursor last went: the command's state, and every view drawn.
   struct End {
     bool seen = false;
     bool done = false;
     bool views_drawn = false;
+    // A view was drawn on the screen once the state held (follow_views).
+    bool drawn_after_done = false;
   } last_end;
   // The first paint of the end's widget once the state held.
   bool end_painted = false;
@@ -118,17 +124,26 @@ class PaintWatch : public QObject {
   // Looks at the cursor once more: it may have gone after the last event
   // handled (nothing has changed since).
   void look_now() { follow_cursor(); }
+  // Follows the frame's views as they are drawn on the screen (views made
+  // later are followed from their first event): whether one was drawn
+  // there with the state reached before the cursor went, and how many
+  // drawings came without the busy cursor.
+  void follow_views() {
+    for (CChildView* v : g_mainframe->GetViews()) follow_view(v);
+  }
+  int drawn_idle = 0;
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
     follow_cursor();
+    if (auto* view = qobject_cast<CChildView*>(obj)) follow_view(view);
     if (e->type() == QEvent::Show && qobject_cast<CTextProgressCtrl*>(obj)) ++m_showings;
     if (e->type() != QEvent::Paint) return false;
     if (auto* bar = qobject_cast<CTextProgressCtrl*>(obj)) {
       progress.push_back({busy_cursor(), bar->isVisible(), true, bar->value(), bar->GetText(), m_showings, false});
     } else if (auto* logo = qobject_cast<CDlgLogo*>(obj)) {
       const QWindow* w = logo->windowHandle();
-      splash.push_back({busy_cursor(), logo->isVisible(), w && w->isExposed(), -1, {}, 0, false});
+      splash.push_back({busy_cursor(), logo->isVisible(), w && w->isExposed(), -1, {}, 0, false, AreViewsDrawn()});
     } else if (auto* label = qobject_cast<platform::ui::NameLabel*>(obj);
                label && g_mainframe && g_mainframe->GetMessageBar()->isAncestorOf(label)) {
       status.push_back({busy_cursor(), label->isVisible(), true, -1, label->name().toStdString(), 0,
@@ -142,10 +157,18 @@ class PaintWatch : public QObject {
   }
 
  private:
+  void follow_view(CChildView* view) {
+    if (!m_views.insert(view).second) return;
+    connect(view, &CRenderWindow::drawn_on_screen, this, [this] {
+      m_drawn_after_done = m_drawn_after_done || (m_done && m_done());
+      if (!busy_cursor()) ++drawn_idle;
+    });
+  }
   void follow_cursor() {
     const bool busy = busy_cursor();
     ever_busy = ever_busy || busy;
-    if (m_busy && !busy) last_end = {true, m_done && m_done(), AreViewsDrawn()};
+    if (busy && !m_busy) ++busy_showings;
+    if (m_busy && !busy) last_end = {true, m_done && m_done(), AreViewsDrawn(), m_drawn_after_done};
     m_busy = busy;
   }
 
@@ -154,6 +177,8 @@ class PaintWatch : public QObject {
   std::function<bool()> m_old_scene;
   bool m_busy = false;
   int m_showings = 0;
+  bool m_drawn_after_done = false;
+  std::set<QObject*> m_views;
 };
 
 // The progress of one work, as it was drawn: from its first paint with its
@@ -349,21 +374,25 @@ TEST_F(LargeScene, LongOpenShowsTheBusyCursorAndProgressUntilItEnds) {
 // A scene named on the command line: one that opens at once gets the
 // splash once the first frame is drawn, as ever; one that takes seconds
 // shows the splash while it opens, on the screen under the busy cursor with
-// the progress, and the splash stays its time over the drawn frame.
+// the progress, keeps the busy cursor until the views are drawn, and the
+// splash stays its time over the drawn frame.
 TEST_F(LargeScene, CommandLineOpenThatTakesSecondsShowsTheSplashMeanwhile) {
   const std::string scene = write_scene("start.lfd");
   for (const int ms_a_reading : {0, 25}) {
     SCOPED_TRACE(std::to_string(ms_a_reading) + " ms a reading of the clock");
-    PaintWatch watch;
+    const auto loaded = [] { return g_world && g_world->model_scene.models.size() == std::size_t(kModels); };
+    PaintWatch watch(loaded);
     {
       platform::clock::FakeClock clock;
       clock.advance_on_read_ns(std::uint64_t(ms_a_reading) * 1000000u);
       ASSERT_TRUE(start({scene}));
+      ASSERT_TRUE(studiotest::spin_until([] { return AreViewsDrawn(); }));
     }
-    EXPECT_EQ(g_world->model_scene.models.size(), std::size_t(kModels));
+    watch.look_now();
+    EXPECT_TRUE(loaded());
     if (ms_a_reading == 0) {
-      EXPECT_EQ(app->GetSplash(), nullptr);
-      EXPECT_TRUE(watch.splash.empty());
+      EXPECT_FALSE(watch.ever_busy);
+      for (const Paint& p : watch.splash) EXPECT_TRUE(p.views_drawn) << "the splash came before the first frame";
       EXPECT_TRUE(watch.progress_shown().empty());
     } else {
       expect_progress_of(watch.progress_shown(), "打开场景");
@@ -372,6 +401,12 @@ TEST_F(LargeScene, CommandLineOpenThatTakesSecondsShowsTheSplashMeanwhile) {
       bool painted_while_busy = false;
       for (const Paint& p : watch.splash) painted_while_busy = painted_while_busy || (p.busy && p.exposed);
       EXPECT_TRUE(painted_while_busy) << watch.splash.size() << " paints of the splash";
+      // One busy cursor from the open to the drawn views.
+      EXPECT_EQ(watch.busy_showings, 1);
+      EXPECT_EQ(watch.drawn_idle, 0) << "views drawn without the busy cursor";
+      ASSERT_TRUE(watch.last_end.seen);
+      EXPECT_TRUE(watch.last_end.done);
+      EXPECT_TRUE(watch.last_end.views_drawn) << "the busy cursor went before the views were drawn";
     }
     EXPECT_FALSE(busy_cursor());
     // Once the first frame is drawn the splash is there, for its time.
