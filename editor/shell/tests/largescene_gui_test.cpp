@@ -37,6 +37,7 @@
 #include "editor/shell/frame/viewswatch.h"
 #include "editor/shell/tests/saveasanswer.h"
 #include "editor/shell/tools/select.h"
+#include "editor/shell/tools/transftool.h"
 #include "editor/shell/splash/logo.h"
 #include "editor/shell/tests/studiotest.h"
 #include "outside/lfcom/menufun.h"
@@ -602,6 +603,132 @@ TEST_F(LargeScene, CommandsOverEveryModelKeepTheBusyCursorUntilTheWindowShowsThe
       EXPECT_TRUE(named) << "the status bar did not name the file before the open scene went";
     }
   }
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+// --- Drags over every model ----------------------------------------------
+
+// Ctrl+A, 平移物体 and Z (the view framing the selection); then with the
+// pointer on the X server, on a machine where each step's work takes
+// seconds: a press on the handle's X axis, a step of the pointer along it,
+// the release, then a drag away from the handle that turns the camera. Each
+// step and the release show the busy cursor while they run, and it goes
+// only once the views show their end (every model moved as the step says,
+// the move recorded, the camera turned); the work that counts its objects
+// shows its progress under the cursor: the step (平移物体) and the release
+// (坐标调整). The views show the models moved.
+TEST_F(LargeScene, DragsOverEveryModelKeepTheBusyCursorUntilTheViewsShowTheirEnd) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(start_with_keys_in_view("drag.lfd"));
+  type_keys(XK_Control_L, XK_a);
+  ASSERT_TRUE(studiotest::spin_until([]() { return g_world->selection.size() == kModels; }));
+  auto* move = g_mainframe->GetToolbarHost()->GetToolbar()->findChild<CButtonST*>("ctl_1098");
+  ASSERT_NE(move, nullptr);
+  QTest::mouseClick(move, Qt::LeftButton);
+  auto* tool = dynamic_cast<CMtTransfMesh*>(g_world->get_mt());
+  ASSERT_NE(tool, nullptr);
+  CChildView* view = g_mainframe->GetSingleView();
+  ASSERT_TRUE(focus(view));
+  ASSERT_TRUE(studiotest::has_keyboard(view));
+  CVport* vp = g_world->get_active_view();
+  const VEC eye = vp->get_camera().get_eye_pos();
+  type_key(XK_z);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return !(vp->get_camera().get_eye_pos() == eye); }));
+  const QImage unmoved = settled_view();
+
+  // Where the handle's X axis shows, half way along it, and a step of 30
+  // pixels along it.
+  const unsigned long win = view->get_present_window()->winId();
+  VEC c, t;
+  ASSERT_TRUE(vp->proj_3dpos_to_screen(tool->get_gizmo().center, c, MAT::get_identity()));
+  ASSERT_TRUE(vp->proj_3dpos_to_screen(tool->get_gizmo().center + tool->get_gizmo().axis[0], t, MAT::get_identity()));
+  const float len = std::hypot(t.x - c.x, t.y - c.y);
+  ASSERT_GT(len, 40.0f);
+  const QPoint on_axis(int(std::lround((c.x + t.x) / 2)), int(std::lround((c.y + t.y) / 2)));
+  const QPoint step(int(std::lround((t.x - c.x) / len * 30.0f)), int(std::lround((t.y - c.y) / len * 30.0f)));
+  ASSERT_TRUE(lftest::move_pointer(win, on_axis.x(), on_axis.y()));
+  ASSERT_TRUE(studiotest::spin_until([&]() { return tool->get_hover_axes() == 1; }));
+
+  const std::vector<float> before = xs();
+  const std::size_t recorded = g_world->undo_man.get_undo_list().size();
+  // Every model moved along X by the step's figure.
+  const auto moved_by_step = [&]() {
+    const float d = tool->get_drag_value();
+    if (!(std::fabs(d) > 1e-3f)) return false;
+    const std::vector<float> now = xs();
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (std::fabs(now[i] - (before[i] + d)) > 1e-3f) return false;
+    return true;
+  };
+  // Away from the handle, in the view's lower left.
+  const QPoint away(view->get_present_window()->width() / 6, view->get_present_window()->height() * 5 / 6);
+  VEC eye_before;
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // with the clock standing still
+    std::function<void()> act;
+    std::function<bool()> done;
+    std::vector<std::string> progress;
+    bool shows_models_moved;
+  };
+  const std::vector<Case> cases = {
+      {"a step of the move tool's drag",
+       [&] {
+         ASSERT_TRUE(lftest::press_pointer(1));
+         ASSERT_TRUE(studiotest::spin_until([&]() { return tool->is_dragging(); }));
+       },
+       [&] { ASSERT_TRUE(lftest::move_pointer(win, on_axis.x() + step.x(), on_axis.y() + step.y())); },
+       moved_by_step, {"平移物体"}, false},
+      {"the release of the move tool's drag", nullptr, [] { ASSERT_TRUE(lftest::release_pointer(1)); },
+       [&] { return !tool->is_dragging(); }, {"坐标调整"}, true},
+      {"a step of a drag that turns the camera",
+       [&] {
+         ASSERT_TRUE(lftest::move_pointer(win, away.x(), away.y()));
+         ASSERT_TRUE(studiotest::spin_until([&]() { return tool->get_hover_axes() == 0; }));
+         eye_before = vp->get_camera().get_eye_pos();
+         ASSERT_TRUE(lftest::press_pointer(1));
+       },
+       [&] { ASSERT_TRUE(lftest::move_pointer(win, away.x() + 30, away.y())); },
+       [&] { return !(vp->get_camera().get_eye_pos() == eye_before); }, {}, false},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    if (cs.prepare) {
+      ASSERT_NO_FATAL_FAILURE(cs.prepare());
+    }
+    ASSERT_FALSE(cs.done());
+    PaintWatch watch(cs.done);
+    watch.follow_views();
+    {
+      platform::clock::FakeClock clock;
+      clock.advance_on_read_ns(25u * 1000000u);
+      ASSERT_NO_FATAL_FAILURE(cs.act());
+      ASSERT_TRUE(studiotest::spin_until(cs.done));
+    }
+    watch.look_now();
+    EXPECT_EQ(watch.busy_showings, 1) << "the busy cursor did not stay up from the step's start to its end";
+    EXPECT_FALSE(busy_cursor());
+    ASSERT_TRUE(watch.last_end.seen);
+    EXPECT_TRUE(watch.last_end.done) << "the busy cursor went before the step was done";
+    EXPECT_TRUE(watch.last_end.views_drawn) << "the busy cursor went before every view was drawn";
+    EXPECT_TRUE(watch.last_end.drawn_after_done) << "the busy cursor went before the views showed the end";
+    EXPECT_EQ(watch.drawn_idle, 0) << "views drawn without the busy cursor";
+    const auto showings = watch.progress_showings();
+    ASSERT_EQ(showings.size(), cs.progress.size());
+    for (std::size_t i = 0; i < showings.size(); ++i) expect_progress_of(showings[i], cs.progress[i]);
+    EXPECT_FALSE(g_mainframe->GetProgressCtrl()->isVisible());
+    if (cs.shows_models_moved) {
+      // One step of the history holds the move, and the view shows the
+      // models where the drag left them.
+      const auto& undo = g_world->undo_man.get_undo_list();
+      ASSERT_EQ(undo.size(), recorded + 1);
+      EXPECT_EQ(undo.back()->get_name(), "坐标调整");
+      EXPECT_TRUE(moved_by_step());
+      EXPECT_LT(lftest::share_alike(settled_view(), unmoved, 8), 0.9) << "the move does not show";
+    }
+  }
+  ASSERT_TRUE(lftest::release_pointer(1));
   EXPECT_EQ(boxes.count(), 0u);
 }
 
