@@ -99,10 +99,6 @@ MAT IModel::get_wts_in_view(CBaseVport* vp) const {
   return own * MAT::get_rotation_matrix(pivot, VEC(0.0f, 1.0f, 0.0f), turn);
 }
 
-void IModel::draw_selection_box(gCore* core, CBaseVport* vport, int last_sel) {
-  draw_selection_box_in(core, get_wts_in_view(vport), last_sel);
-}
-
 int IModel::ray_int(CBaseVport* vport, const CRay& ray, float& dist, void*) {
   if (m_mesh) {
     MAT inv = m_mesh->get_wts() * get_wts_in_view(vport);

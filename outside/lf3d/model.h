@@ -71,9 +71,8 @@ class IModel : public IVisItem {
   // -z) faces the view's eye; an orthographic view, or an eye straight above
   // or below, turns it against the view's direction instead. A model whose
   // front points straight up or down, or without a view, is not turned.
-  MAT get_wts_in_view(CBaseVport* vp) const;
-  // The box where the view shows the model (a billboard turned towards it).
-  void draw_selection_box(gCore* core, CBaseVport* vport, int last_sel) override;
+  // The selection box stands there too.
+  MAT get_wts_in_view(CBaseVport* vp) const override;
 
   int have_flag(int bit) const { return (m_flags & bit) != 0; }
   void modify_flags(int bit, int on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }

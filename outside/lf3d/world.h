@@ -445,6 +445,10 @@ class CBaseWorld {
   IModel* nearest_model_hit(const CRay& ray, bool ground, float& t);
   // The models' part of render_in_view.
   void draw_models(CVport* vp);
+  // The corner brackets of the selected items the view shows (panels
+  // apart), drawn together; those of items wholly outside the view's
+  // frustum are left out.
+  void draw_selection_boxes(CVport* vp);
   // One frame of walk keys for the camera object: walking, flying or
   // keeping its height (walk_by_keys), or round the point an orbiting
   // camera turns about (orbit_by_keys). step is the way of the frame,

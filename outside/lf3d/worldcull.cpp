@@ -1,7 +1,7 @@
 // Which models a view draws and in what order: culling against the view's
 // frustum, opaque models nearest first, transparent ones last by their
 // priority (floors first); the figures of the last view drawn for the debug
-// display.
+// display; the selected items' brackets, culled the same way.
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "core/log/busywork.h"
 #include "outside/lf3d/world.h"
+#include "render/boxdraw/boxdraw.h"
 #include "render/camera/camera.h"
 
 namespace {
@@ -145,6 +146,21 @@ void CBaseWorld::draw_models(CVport* vp) {
     m->render(opt, &wts);
     CBusyWork::poll();
   }
+}
+
+void CBaseWorld::draw_selection_boxes(CVport* vp) {
+  const ViewFrustum frustum(vp);
+  const IVisItem* last = selection.get_last(0);
+  CBracketBatch brackets(core);
+  for (IVisItem* i : selection.get_list()) {
+    if (!i->is_visible() || i->get_class_id() == LF_CLASS_PANEL) continue;
+    const CBox box = i->get_box();
+    const MAT wts = i->get_wts_in_view(vp);
+    if (!box.is_valid() || frustum.is_outside(box.get_transf(wts))) continue;
+    brackets.add(box, wts, i == last ? BBOXCOLOR_LAST_SEL : BBOXCOLOR_OTHER_SEL);
+    CBusyWork::poll();
+  }
+  brackets.flush();
 }
 
 std::string CBaseWorld::model_figures_line() const {

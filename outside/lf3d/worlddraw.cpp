@@ -350,11 +350,7 @@ void CBaseWorld::draw_scene(CVport* vp) {
       if (c->is_visible() && c != looking_through)
         draw_camera_shape(core, c, c->is_selected() ? 0xFFFFFFFFu : 0xFF3070FFu);
   }
-  if (editing_aids(vp) & 1) {
-    IVisItem* last = selection.get_last(0);
-    for (IVisItem* i : selection.get_list())
-      if (i->is_visible() && i->get_class_id() != LF_CLASS_PANEL) i->draw_selection_box(core, vp, i == last);
-  }
+  if (editing_aids(vp) & 1) draw_selection_boxes(vp);
   if (rs) rs->restore_rs(level);
 }
 

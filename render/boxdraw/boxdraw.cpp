@@ -68,6 +68,64 @@ void boxdraw::render(const CBox& box, gCore* core, int corners_only, const MAT* 
                                 z_write, z_func);
 }
 
+// ------------------------------------------------------------ bracket batch
+
+namespace {
+
+// The brackets' line indices for kBoxesPerDraw boxes, box after box.
+const std::vector<std::uint16_t>& batch_indices() {
+  static const std::vector<std::uint16_t> indices = [] {
+    const std::vector<std::uint16_t>& one = boxdraw::shape_indices(1);
+    const std::size_t per_box = boxdraw::shape_vertices(1).size();
+    static_assert(CBracketBatch::kBoxesPerDraw * 32 <= 65536, "vertices beyond 16-bit indices");
+    std::vector<std::uint16_t> all;
+    all.reserve(one.size() * CBracketBatch::kBoxesPerDraw);
+    for (std::size_t b = 0; b < CBracketBatch::kBoxesPerDraw; ++b)
+      for (std::uint16_t i : one) all.push_back(static_cast<std::uint16_t>(b * per_box + i));
+    return all;
+  }();
+  return indices;
+}
+
+}  // namespace
+
+CBracketBatch::CBracketBatch(gCore* core) : m_core(core) {}
+
+void CBracketBatch::add(const CBox& box, const MAT& world, std::uint32_t colour) {
+  if (!box.is_valid()) return;
+  const MAT m = boxdraw::local_to_world(box, &world);
+  for (const VER_XYZ_DIF& v : boxdraw::shape_vertices(1)) {
+    const VEC p = VEC(v.x, v.y, v.z).get_vertex_transf(m);
+    m_vertices.push_back(VER_XYZ_DIF{p.x, p.y, p.z, colour});
+  }
+  m_colours.push_back(colour);
+  if (m_colours.size() == kBoxesPerDraw) flush();
+}
+
+void CBracketBatch::flush() {
+  if (m_colours.empty()) return;
+  const std::size_t per_box = boxdraw::shape_vertices(1).size();
+  // A full batch draws with every index; the last one, with those of its
+  // boxes.
+  const std::vector<std::uint16_t>& all = batch_indices();
+  std::vector<std::uint16_t> part;
+  if (m_colours.size() < kBoxesPerDraw)
+    part.assign(all.begin(), all.begin() + std::ptrdiff_t(m_colours.size() * boxdraw::shape_indices(1).size()));
+  const std::vector<std::uint16_t>* indices = part.empty() ? &all : &part;
+  auto colour_all = [&](std::uint32_t mask) {
+    for (std::size_t b = 0; b < m_colours.size(); ++b)
+      for (std::size_t k = 0; k < per_box; ++k) m_vertices[b * per_box + k].diffuse = m_colours[b] & mask;
+  };
+  // Faintly where other geometry hides them, then fully where they are in
+  // front.
+  colour_all(0x20FFFFFFu);
+  simp_draw::draw_3d_multi_line(m_core, m_vertices, indices, nullptr, true, false, gfx::CMP_GREATEREQUAL);
+  colour_all(0xFFFFFFFFu);
+  simp_draw::draw_3d_multi_line(m_core, m_vertices, indices, nullptr, true, true, gfx::CMP_LESSEQUAL);
+  m_vertices.clear();
+  m_colours.clear();
+}
+
 CRay boxdraw::pick_ray(float x, float y, float znear, float zfar, const std::function<VEC(const VEC&)>& unproject) {
   const VEC n = unproject(VEC(x, y, znear));
   const VEC f = unproject(VEC(x, y, zfar));

@@ -11,6 +11,7 @@
 // view's window: a screen position would miss by the window's offset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -24,6 +25,34 @@
 class CBaseVport;
 class QWidget;
 class gCore;
+
+// Selection brackets of many boxes drawn together (a large selection):
+// add() gathers each box's brackets, moved into the world on the processor,
+// and a few thousand boxes go to the device in one pair of draws (corner
+// brackets, faintly where other geometry hides them, then fully where they
+// are in front). A draw's own cost (states, checks, the driver's set-up)
+// outweighs one box's few lines many times over: the brackets of 50,000
+// chosen models take a few dozen draws instead of 100,000. flush() draws
+// what was gathered and not drawn yet; nothing is drawn without it.
+class CBracketBatch {
+ public:
+  // Boxes a pair of draws carries: their vertices fit 16-bit indices.
+  static constexpr std::size_t kBoxesPerDraw = 2048;
+
+  explicit CBracketBatch(gCore* core);
+  CBracketBatch(const CBracketBatch&) = delete;
+  CBracketBatch& operator=(const CBracketBatch&) = delete;
+
+  // The brackets of a valid box through `world` in the colour (an invalid
+  // box adds nothing); drawn once kBoxesPerDraw are gathered.
+  void add(const CBox& box, const MAT& world, std::uint32_t colour);
+  void flush();
+
+ private:
+  gCore* m_core;
+  std::vector<VER_XYZ_DIF> m_vertices;
+  std::vector<std::uint32_t> m_colours;  // one a box
+};
 
 class boxdraw {
  public:

@@ -208,15 +208,10 @@ CPakNode* IVisItem::save_visitem_to_node(CPakNode* parent, const char* name) {
   return dir;
 }
 
-void IVisItem::draw_selection_box(gCore* core, CBaseVport*, int last_sel) {
-  draw_selection_box_in(core, get_wts(), last_sel);
-}
+MAT IVisItem::get_wts_in_view(CBaseVport*) const { return get_wts(); }
 
-void IVisItem::draw_selection_box_in(gCore* core, const MAT& wts, int last_sel) {
-  const CBox box = get_box();
-  if (!box.is_valid()) return;
-  const std::uint32_t colour = last_sel ? BBOXCOLOR_LAST_SEL : BBOXCOLOR_OTHER_SEL;
-  // Faintly where other geometry hides it, then fully where it is in front.
-  boxdraw::render(box, core, 1, &wts, colour & 0x20FFFFFFu, true, false, gfx::CMP_GREATEREQUAL);
-  boxdraw::render(box, core, 1, &wts, colour, true, true, gfx::CMP_LESSEQUAL);
+void IVisItem::draw_selection_box(gCore* core, CBaseVport* vport, int last_sel) {
+  CBracketBatch brackets(core);
+  brackets.add(get_box(), get_wts_in_view(vport), last_sel ? BBOXCOLOR_LAST_SEL : BBOXCOLOR_OTHER_SEL);
+  brackets.flush();
 }

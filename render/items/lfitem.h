@@ -142,10 +142,14 @@ class IVisItem : public ILfItem {
   virtual int is_visible() const;
   virtual void set_visible(int v);
   virtual void on_selected(int selected);
-  // The box in the world matrix as corner brackets, in BBOXCOLOR_LAST_SEL
-  // when last_sel is non-zero, else BBOXCOLOR_OTHER_SEL: faintly where hidden
-  // behind other geometry, fully where in front. An invalid box draws nothing.
-  virtual void draw_selection_box(gCore* core, CBaseVport* vport, int last_sel);
+  // The world matrix the item stands in as view vport shows it: its own
+  // (an item that turns towards the view, turned).
+  virtual MAT get_wts_in_view(CBaseVport* vport) const;
+  // The box in that matrix as corner brackets, in BBOXCOLOR_LAST_SEL when
+  // last_sel is non-zero, else BBOXCOLOR_OTHER_SEL: faintly where hidden
+  // behind other geometry, fully where in front. An invalid box draws
+  // nothing. (The views draw a selection's brackets together: CBracketBatch.)
+  void draw_selection_box(gCore* core, CBaseVport* vport, int last_sel);
 
   int is_selected() const { return m_selected; }
   // Stores the flag, then on_selected(flag).
@@ -167,8 +171,6 @@ class IVisItem : public ILfItem {
   void reset_default();
   // The visible item's own defaults of reset_default.
   void reset_vis_values();
-  // draw_selection_box with the box in world matrix `wts`.
-  void draw_selection_box_in(gCore* core, const MAT& wts, int last_sel);
 
   int m_selected = 0;
   CBox m_box;

@@ -186,6 +186,9 @@ void CRenderWindow::paint_view() {
 
 void CRenderWindow::draw_now() {
   m_draw_pending = false;
+  // A large scene takes a while to draw, also when only the window system
+  // asked for it (the window exposed again, a new size).
+  CBusyWork work;
   paint_view();
 }
 

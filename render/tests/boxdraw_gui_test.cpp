@@ -97,6 +97,30 @@ TEST_F(BoxDrawTest, SelectionBoxBehindGeometryIsFaint) {
   }
 }
 
+// Boxes of a batch beyond one draw's share, each in its own colour where
+// its own brackets would be: two draws for each share, whatever the
+// number of boxes in it.
+TEST_F(BoxDrawTest, BracketBatchDrawsEachShareOfBoxesInTwoDraws) {
+  CBracketBatch brackets(&core);
+  const std::uint64_t before = draws();
+  brackets.add(box, MAT::get_identity(), 0xFFFF0000u);
+  // Boxes off the device fill the first share.
+  for (std::size_t i = 1; i < CBracketBatch::kBoxesPerDraw; ++i)
+    brackets.add(box, MAT::get_pan_matrix(1000.0f + float(i), 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(draws(), before + 2);
+  brackets.add(box, MAT::get_pan_matrix(2, 3, 0), 0xFF0000FFu);
+  brackets.add(CBox(), MAT::get_identity(), 0xFFFFFFFFu);  // nothing
+  EXPECT_EQ(draws(), before + 2);
+  brackets.flush();
+  EXPECT_EQ(draws(), before + 4);
+  brackets.flush();
+  EXPECT_EQ(draws(), before + 4);
+  const auto px = pixels();
+  EXPECT_EQ(near(px, 15.5f, 10.5f), 0xFFFF0000u);  // the first box's corner bracket
+  EXPECT_EQ(near(px, 17.5f, 13.5f), 0xFF0000FFu);  // the last one's, moved by its matrix
+  EXPECT_EQ(near(px, 30.5f, 25.5f), kBlack);
+}
+
 TEST_F(BoxDrawTest, SelectionBoxOfAnItemWithoutABoxDrawsNothing) {
   CMyComPtr<Item> item = make_com_ptr(new Item);
   const std::uint64_t before = draws();

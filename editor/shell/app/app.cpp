@@ -244,24 +244,42 @@ bool CLFApp::InitInstance(const std::vector<std::string>& args) {
   CTexFileMan* tex_man = g_world->core ? g_world->core->tex_man : nullptr;
   if (tex_man) tex_man->set_defer_loading(true);
   {
-    // A large scene takes a while to open: once it has taken about a second
-    // the splash comes (with the busy cursor and the status bar's
-    // progress), instead of a window that stays dark meanwhile.
+    // A large scene takes a while to open and to draw: once it has taken
+    // about a second the splash comes (with the busy cursor and the status
+    // bar's progress), instead of a window that stays dark meanwhile. The
+    // busy cursor stays until the views show the scene: its first frame
+    // drawn and then its pictures in it.
     CBusyWork work;
     if (!m_options.is_batch()) work.when_shown([this]() { ShowSplashNow(); });
     CMyCmdLineInfo info;
+    bool named_scene = false;
+    info.open_scene = [open = info.open_scene, &named_scene](const std::string& path) {
+      named_scene = true;
+      open(path);
+    };
     info.ParseCommandLine(args);
+    if (tex_man) tex_man->set_defer_loading(false);
+
+    start_trace("command line");
+    // 15. Command panel on the model page, default tool, refresh, views, focus.
+    RefreshViewsAndFocus();
+
+    start_trace("views refreshed");
+    // 16. The splash window comes once the first frame is drawn (ShowSplash):
+    // made and painted before, it only delays that frame.
+    m_idle = std::make_unique<CIdleDriver>([this](long count) { return OnIdle(count); });
+    // The scene named on the command line is drawn within this work (the
+    // user's input waiting for its end, as for any command); a batch run,
+    // or a start without a scene, has its first frame waited for by the
+    // event loop.
+    if (named_scene && !m_options.is_batch() && g_world) {
+      WaitForViewsDrawn(CMainFrame::kViewsDrawnLimitMs);
+      if (AreViewsDrawn()) {
+        OnFirstFrame(true);
+        return true;
+      }
+    }
   }
-  if (tex_man) tex_man->set_defer_loading(false);
-
-  start_trace("command line");
-  // 15. Command panel on the model page, default tool, refresh, views, focus.
-  RefreshViewsAndFocus();
-
-  start_trace("views refreshed");
-  // 16. The splash window comes once the first frame is drawn (ShowSplash):
-  // made and painted before, it only delays that frame.
-  m_idle = std::make_unique<CIdleDriver>([this](long count) { return OnIdle(count); });
   WatchFirstFrame();
   return true;
 }
@@ -323,24 +341,26 @@ QObject* when_views_drawn(std::function<void(bool)> done) {
 }  // namespace
 
 void CLFApp::WatchFirstFrame() {
-  m_watch = when_views_drawn([this](bool ok) {
-    start_trace("first frame drawn");
-    // Ending at the first frame needs no pictures.
-    const bool quit_now = ok && m_options.quit_after_first_frame && m_options.screenshot.empty();
-    // A splash that came while the scene opened stays its time over the
-    // drawn frame.
-    if (!quit_now && m_splash && m_splash->isVisible()) m_splash->StartCloseTimer(3000);
-    if (!quit_now) ShowSplash();
-    if (!quit_now) LoadDeferredTextures();
-    if (!quit_now) StartOutsideProgramsAfterFirstFrame();
-    if (m_options.screenshot.empty() && !m_options.quit_after_first_frame) return;
-    if (!ok) {
-      m_exit_code = 2;
-      QApplication::exit(m_exit_code);
-      return;
-    }
-    OnFirstFrameDrawn();
-  });
+  m_watch = when_views_drawn([this](bool ok) { OnFirstFrame(ok); });
+}
+
+void CLFApp::OnFirstFrame(bool ok) {
+  start_trace("first frame drawn");
+  // Ending at the first frame needs no pictures.
+  const bool quit_now = ok && m_options.quit_after_first_frame && m_options.screenshot.empty();
+  // A splash that came while the scene opened stays its time over the
+  // drawn frame.
+  if (!quit_now && m_splash && m_splash->isVisible()) m_splash->StartCloseTimer(3000);
+  if (!quit_now) ShowSplash();
+  if (!quit_now) LoadDeferredTextures();
+  if (!quit_now) StartOutsideProgramsAfterFirstFrame();
+  if (m_options.screenshot.empty() && !m_options.quit_after_first_frame) return;
+  if (!ok) {
+    m_exit_code = 2;
+    QApplication::exit(m_exit_code);
+    return;
+  }
+  OnFirstFrameDrawn();
 }
 
 void CLFApp::ShowSplash() {

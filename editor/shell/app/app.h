@@ -102,7 +102,12 @@ class CLFApp {
 
  private:
   void FlushStartupNotes();
+  // Waits for the first frame (OnFirstFrame once every view is drawn).
   void WatchFirstFrame();
+  // What comes with the first frame (ok: drawn; false: not within the
+  // limit): the splash, the pictures put off, the outside programs, and
+  // what a batch run waits for.
+  void OnFirstFrame(bool ok);
 
   CLFApp* m_previous = nullptr;
   QPointer<CDlgLogo> m_splash;

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 
 #include "editor/shell/app/app.h"
 #include "editor/shell/frame/mainframe.h"
@@ -47,6 +48,14 @@ void CChildView::mouseReleaseEvent(QMouseEvent* e) {
 
 void CChildView::mouseDoubleClickEvent(QMouseEvent* e) {
   RunAsUserWork([this, e]() { CRenderWindow::mouseDoubleClickEvent(e); });
+}
+
+void CChildView::mouseMoveEvent(QMouseEvent* e) {
+  RunAsUserWork([this, e]() { CRenderWindow::mouseMoveEvent(e); });
+}
+
+void CChildView::wheelEvent(QWheelEvent* e) {
+  RunAsUserWork([this, e]() { CRenderWindow::wheelEvent(e); });
 }
 
 int ActivateViewOnClick(CChildView* view) {

@@ -22,11 +22,15 @@ class CChildView : public CRenderWindow {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
-  // A click starts the user's work (a box selection of a large scene, for
-  // one): each press and release runs as the main frame's user work.
+  // What the pointer does in a view is the user's work (a box selection
+  // of a large scene, a drag that moves every chosen model or turns the
+  // camera, each step drawing the views): each press, move, release and
+  // turn of the wheel runs as the main frame's user work.
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 };
 
 // The view takes the focus; a split pane that is not the active view

@@ -114,6 +114,10 @@ class CMainFrame : public QMainWindow {
   // the busy cursor shows until all of that is done, and the progress of
   // what counts its steps. Every command reaches the scene through here.
   void RunUserWork(const std::function<void()>& work);
+  // How long user work waits for a view it brought onto the screen while
+  // none is drawn (a safety net: the window system shows them at once, and
+  // each one drawn starts the time again).
+  static constexpr int kViewsDrawnLimitMs = 10000;
   // Whether a command is enabled now (a command without handler is not).
   bool IsCommandEnabled(int id);
   // Brings the items of a pop-up up to date (enabled and checked states).
@@ -186,11 +190,6 @@ class CMainFrame : public QMainWindow {
   void HookCameraMenu(QMenu* menu);
   void install_accelerators();
   void bind_views_to_world();
-
-  // How long user work waits for a view it brought onto the screen while
-  // none is drawn (a safety net: the window system shows them at once, and
-  // each one drawn starts the time again).
-  static constexpr int kViewsDrawnLimitMs = 10000;
 
   using Handler = std::function<void()>;
   using Updater = std::function<void(CCmdUI&)>;

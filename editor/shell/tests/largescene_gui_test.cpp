@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@
 #include "editor/shell/frame/viewswatch.h"
 #include "editor/shell/tests/saveasanswer.h"
 #include "editor/shell/tools/select.h"
+#include "editor/shell/tools/transftool.h"
 #include "editor/shell/splash/logo.h"
 #include "editor/shell/tests/studiotest.h"
 #include "outside/lfcom/menufun.h"
@@ -64,6 +67,7 @@ struct Paint {
   std::string text;
   int showing = 0;
   bool old_scene = false;
+  bool views_drawn = false;
 };
 
 bool busy_cursor() {
@@ -105,11 +109,15 @@ class PaintWatch : public QObject {
   }
 
   bool ever_busy = false;
+  // How many times the busy cursor came up.
+  int busy_showings = 0;
   // When the busy cursor last went: the command's state, and every view drawn.
   struct End {
     bool seen = false;
     bool done = false;
     bool views_drawn = false;
+    // A view was drawn on the screen once the state held (follow_views).
+    bool drawn_after_done = false;
   } last_end;
   // The first paint of the end's widget once the state held.
   bool end_painted = false;
@@ -118,17 +126,26 @@ class PaintWatch : public QObject {
   // Looks at the cursor once more: it may have gone after the last event
   // handled (nothing has changed since).
   void look_now() { follow_cursor(); }
+  // Follows the frame's views as they are drawn on the screen (views made
+  // later are followed from their first event): whether one was drawn
+  // there with the state reached before the cursor went, and how many
+  // drawings came without the busy cursor.
+  void follow_views() {
+    for (CChildView* v : g_mainframe->GetViews()) follow_view(v);
+  }
+  int drawn_idle = 0;
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
     follow_cursor();
+    if (auto* view = qobject_cast<CChildView*>(obj)) follow_view(view);
     if (e->type() == QEvent::Show && qobject_cast<CTextProgressCtrl*>(obj)) ++m_showings;
     if (e->type() != QEvent::Paint) return false;
     if (auto* bar = qobject_cast<CTextProgressCtrl*>(obj)) {
       progress.push_back({busy_cursor(), bar->isVisible(), true, bar->value(), bar->GetText(), m_showings, false});
     } else if (auto* logo = qobject_cast<CDlgLogo*>(obj)) {
       const QWindow* w = logo->windowHandle();
-      splash.push_back({busy_cursor(), logo->isVisible(), w && w->isExposed(), -1, {}, 0, false});
+      splash.push_back({busy_cursor(), logo->isVisible(), w && w->isExposed(), -1, {}, 0, false, AreViewsDrawn()});
     } else if (auto* label = qobject_cast<platform::ui::NameLabel*>(obj);
                label && g_mainframe && g_mainframe->GetMessageBar()->isAncestorOf(label)) {
       status.push_back({busy_cursor(), label->isVisible(), true, -1, label->name().toStdString(), 0,
@@ -142,10 +159,18 @@ class PaintWatch : public QObject {
   }
 
  private:
+  void follow_view(CChildView* view) {
+    if (!m_views.insert(view).second) return;
+    connect(view, &CRenderWindow::drawn_on_screen, this, [this] {
+      m_drawn_after_done = m_drawn_after_done || (m_done && m_done());
+      if (!busy_cursor()) ++drawn_idle;
+    });
+  }
   void follow_cursor() {
     const bool busy = busy_cursor();
     ever_busy = ever_busy || busy;
-    if (m_busy && !busy) last_end = {true, m_done && m_done(), AreViewsDrawn()};
+    if (busy && !m_busy) ++busy_showings;
+    if (m_busy && !busy) last_end = {true, m_done && m_done(), AreViewsDrawn(), m_drawn_after_done};
     m_busy = busy;
   }
 
@@ -154,6 +179,8 @@ class PaintWatch : public QObject {
   std::function<bool()> m_old_scene;
   bool m_busy = false;
   int m_showings = 0;
+  bool m_drawn_after_done = false;
+  std::set<QObject*> m_views;
 };
 
 // The progress of one work, as it was drawn: from its first paint with its
@@ -200,12 +227,39 @@ class LargeScene : public studiotest::EditorTest {
     return path;
   }
 
-  // Keys typed on the X server's keyboard into the focused window.
+  // Notes a key of the X keyboard (its key symbol) anywhere in the
+  // program: its press (or the shortcut check that may take it first) and
+  // its release.
+  struct KeySymSeen : QObject {
+    explicit KeySymSeen(unsigned long keysym) : keysym(keysym) { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+      const QEvent::Type t = e->type();
+      if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride || t == QEvent::KeyRelease) &&
+          static_cast<QKeyEvent*>(e)->nativeVirtualKey() == keysym)
+        (t == QEvent::KeyRelease ? released : pressed) = true;
+      return false;
+    }
+    unsigned long keysym;
+    bool pressed = false, released = false;
+  };
+
+  // Keys typed on the X server's keyboard into the focused window, as a
+  // hand types them: each let go once the program saw its press, and the
+  // next typed once it saw the release. A key that comes late would else
+  // act after what the test does next (an Escape clearing the selection
+  // the next key made).
   static void type_keys(unsigned long modifier, unsigned long key) {
     lftest::HeldKey held(modifier);
-    lftest::HeldKey typed(key);
+    type_key(key);
   }
-  static void type_key(unsigned long key) { lftest::HeldKey typed(key); }
+  static void type_key(unsigned long key) {
+    KeySymSeen seen(key);
+    {
+      lftest::HeldKey typed(key);
+      ASSERT_TRUE(studiotest::spin_until([&]() { return seen.pressed; })) << "the press did not come";
+    }
+    ASSERT_TRUE(studiotest::spin_until([&]() { return seen.released; })) << "the release did not come";
+  }
 
   static std::vector<float> xs() {
     std::vector<float> out;
@@ -349,21 +403,25 @@ TEST_F(LargeScene, LongOpenShowsTheBusyCursorAndProgressUntilItEnds) {
 // A scene named on the command line: one that opens at once gets the
 // splash once the first frame is drawn, as ever; one that takes seconds
 // shows the splash while it opens, on the screen under the busy cursor with
-// the progress, and the splash stays its time over the drawn frame.
+// the progress, keeps the busy cursor until the views are drawn, and the
+// splash stays its time over the drawn frame.
 TEST_F(LargeScene, CommandLineOpenThatTakesSecondsShowsTheSplashMeanwhile) {
   const std::string scene = write_scene("start.lfd");
   for (const int ms_a_reading : {0, 25}) {
     SCOPED_TRACE(std::to_string(ms_a_reading) + " ms a reading of the clock");
-    PaintWatch watch;
+    const auto loaded = [] { return g_world && g_world->model_scene.models.size() == std::size_t(kModels); };
+    PaintWatch watch(loaded);
     {
       platform::clock::FakeClock clock;
       clock.advance_on_read_ns(std::uint64_t(ms_a_reading) * 1000000u);
       ASSERT_TRUE(start({scene}));
+      ASSERT_TRUE(studiotest::spin_until([] { return AreViewsDrawn(); }));
     }
-    EXPECT_EQ(g_world->model_scene.models.size(), std::size_t(kModels));
+    watch.look_now();
+    EXPECT_TRUE(loaded());
     if (ms_a_reading == 0) {
-      EXPECT_EQ(app->GetSplash(), nullptr);
-      EXPECT_TRUE(watch.splash.empty());
+      EXPECT_FALSE(watch.ever_busy);
+      for (const Paint& p : watch.splash) EXPECT_TRUE(p.views_drawn) << "the splash came before the first frame";
       EXPECT_TRUE(watch.progress_shown().empty());
     } else {
       expect_progress_of(watch.progress_shown(), "打开场景");
@@ -372,6 +430,12 @@ TEST_F(LargeScene, CommandLineOpenThatTakesSecondsShowsTheSplashMeanwhile) {
       bool painted_while_busy = false;
       for (const Paint& p : watch.splash) painted_while_busy = painted_while_busy || (p.busy && p.exposed);
       EXPECT_TRUE(painted_while_busy) << watch.splash.size() << " paints of the splash";
+      // One busy cursor from the open to the drawn views.
+      EXPECT_EQ(watch.busy_showings, 1);
+      EXPECT_EQ(watch.drawn_idle, 0) << "views drawn without the busy cursor";
+      ASSERT_TRUE(watch.last_end.seen);
+      EXPECT_TRUE(watch.last_end.done);
+      EXPECT_TRUE(watch.last_end.views_drawn) << "the busy cursor went before the views were drawn";
     }
     EXPECT_FALSE(busy_cursor());
     // Once the first frame is drawn the splash is there, for its time.
@@ -567,6 +631,132 @@ TEST_F(LargeScene, CommandsOverEveryModelKeepTheBusyCursorUntilTheWindowShowsThe
       EXPECT_TRUE(named) << "the status bar did not name the file before the open scene went";
     }
   }
+  EXPECT_EQ(boxes.count(), 0u);
+}
+
+// --- Drags over every model ----------------------------------------------
+
+// Ctrl+A, 平移物体 and Z (the view framing the selection); then with the
+// pointer on the X server, on a machine where each step's work takes
+// seconds: a press on the handle's X axis, a step of the pointer along it,
+// the release, then a drag away from the handle that turns the camera. Each
+// step and the release show the busy cursor while they run, and it goes
+// only once the views show their end (every model moved as the step says,
+// the move recorded, the camera turned); the work that counts its objects
+// shows its progress under the cursor: the step (平移物体) and the release
+// (坐标调整). The views show the models moved.
+TEST_F(LargeScene, DragsOverEveryModelKeepTheBusyCursorUntilTheViewsShowTheirEnd) {
+  std::string why;
+  if (!lftest::HeldKey::available(&why)) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(start_with_keys_in_view("drag.lfd"));
+  type_keys(XK_Control_L, XK_a);
+  ASSERT_TRUE(studiotest::spin_until([]() { return g_world->selection.size() == kModels; }));
+  auto* move = g_mainframe->GetToolbarHost()->GetToolbar()->findChild<CButtonST*>("ctl_1098");
+  ASSERT_NE(move, nullptr);
+  QTest::mouseClick(move, Qt::LeftButton);
+  auto* tool = dynamic_cast<CMtTransfMesh*>(g_world->get_mt());
+  ASSERT_NE(tool, nullptr);
+  CChildView* view = g_mainframe->GetSingleView();
+  ASSERT_TRUE(focus(view));
+  ASSERT_TRUE(studiotest::has_keyboard(view));
+  CVport* vp = g_world->get_active_view();
+  const VEC eye = vp->get_camera().get_eye_pos();
+  type_key(XK_z);
+  ASSERT_TRUE(studiotest::spin_until([&]() { return !(vp->get_camera().get_eye_pos() == eye); }));
+  const QImage unmoved = settled_view();
+
+  // Where the handle's X axis shows, half way along it, and a step of 30
+  // pixels along it.
+  const unsigned long win = view->get_present_window()->winId();
+  VEC c, t;
+  ASSERT_TRUE(vp->proj_3dpos_to_screen(tool->get_gizmo().center, c, MAT::get_identity()));
+  ASSERT_TRUE(vp->proj_3dpos_to_screen(tool->get_gizmo().center + tool->get_gizmo().axis[0], t, MAT::get_identity()));
+  const float len = std::hypot(t.x - c.x, t.y - c.y);
+  ASSERT_GT(len, 40.0f);
+  const QPoint on_axis(int(std::lround((c.x + t.x) / 2)), int(std::lround((c.y + t.y) / 2)));
+  const QPoint step(int(std::lround((t.x - c.x) / len * 30.0f)), int(std::lround((t.y - c.y) / len * 30.0f)));
+  ASSERT_TRUE(lftest::move_pointer(win, on_axis.x(), on_axis.y()));
+  ASSERT_TRUE(studiotest::spin_until([&]() { return tool->get_hover_axes() == 1; }));
+
+  const std::vector<float> before = xs();
+  const std::size_t recorded = g_world->undo_man.get_undo_list().size();
+  // Every model moved along X by the step's figure.
+  const auto moved_by_step = [&]() {
+    const float d = tool->get_drag_value();
+    if (!(std::fabs(d) > 1e-3f)) return false;
+    const std::vector<float> now = xs();
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (std::fabs(now[i] - (before[i] + d)) > 1e-3f) return false;
+    return true;
+  };
+  // Away from the handle, in the view's lower left.
+  const QPoint away(view->get_present_window()->width() / 6, view->get_present_window()->height() * 5 / 6);
+  VEC eye_before;
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // with the clock standing still
+    std::function<void()> act;
+    std::function<bool()> done;
+    std::vector<std::string> progress;
+    bool shows_models_moved;
+  };
+  const std::vector<Case> cases = {
+      {"a step of the move tool's drag",
+       [&] {
+         ASSERT_TRUE(lftest::press_pointer(1));
+         ASSERT_TRUE(studiotest::spin_until([&]() { return tool->is_dragging(); }));
+       },
+       [&] { ASSERT_TRUE(lftest::move_pointer(win, on_axis.x() + step.x(), on_axis.y() + step.y())); },
+       moved_by_step, {"平移物体"}, false},
+      {"the release of the move tool's drag", nullptr, [] { ASSERT_TRUE(lftest::release_pointer(1)); },
+       [&] { return !tool->is_dragging(); }, {"坐标调整"}, true},
+      {"a step of a drag that turns the camera",
+       [&] {
+         ASSERT_TRUE(lftest::move_pointer(win, away.x(), away.y()));
+         ASSERT_TRUE(studiotest::spin_until([&]() { return tool->get_hover_axes() == 0; }));
+         eye_before = vp->get_camera().get_eye_pos();
+         ASSERT_TRUE(lftest::press_pointer(1));
+       },
+       [&] { ASSERT_TRUE(lftest::move_pointer(win, away.x() + 30, away.y())); },
+       [&] { return !(vp->get_camera().get_eye_pos() == eye_before); }, {}, false},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    if (cs.prepare) {
+      ASSERT_NO_FATAL_FAILURE(cs.prepare());
+    }
+    ASSERT_FALSE(cs.done());
+    PaintWatch watch(cs.done);
+    watch.follow_views();
+    {
+      platform::clock::FakeClock clock;
+      clock.advance_on_read_ns(25u * 1000000u);
+      ASSERT_NO_FATAL_FAILURE(cs.act());
+      ASSERT_TRUE(studiotest::spin_until(cs.done));
+    }
+    watch.look_now();
+    EXPECT_EQ(watch.busy_showings, 1) << "the busy cursor did not stay up from the step's start to its end";
+    EXPECT_FALSE(busy_cursor());
+    ASSERT_TRUE(watch.last_end.seen);
+    EXPECT_TRUE(watch.last_end.done) << "the busy cursor went before the step was done";
+    EXPECT_TRUE(watch.last_end.views_drawn) << "the busy cursor went before every view was drawn";
+    EXPECT_TRUE(watch.last_end.drawn_after_done) << "the busy cursor went before the views showed the end";
+    EXPECT_EQ(watch.drawn_idle, 0) << "views drawn without the busy cursor";
+    const auto showings = watch.progress_showings();
+    ASSERT_EQ(showings.size(), cs.progress.size());
+    for (std::size_t i = 0; i < showings.size(); ++i) expect_progress_of(showings[i], cs.progress[i]);
+    EXPECT_FALSE(g_mainframe->GetProgressCtrl()->isVisible());
+    if (cs.shows_models_moved) {
+      // One step of the history holds the move, and the view shows the
+      // models where the drag left them.
+      const auto& undo = g_world->undo_man.get_undo_list();
+      ASSERT_EQ(undo.size(), recorded + 1);
+      EXPECT_EQ(undo.back()->get_name(), "坐标调整");
+      EXPECT_TRUE(moved_by_step());
+      EXPECT_LT(lftest::share_alike(settled_view(), unmoved, 8), 0.9) << "the move does not show";
+    }
+  }
+  ASSERT_TRUE(lftest::release_pointer(1));
   EXPECT_EQ(boxes.count(), 0u);
 }
 

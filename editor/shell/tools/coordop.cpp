@@ -1,11 +1,13 @@
 #include "editor/shell/tools/coordop.h"
 
+#include <utility>
+
 #include "core/log/busywork.h"
 #include "outside/lf3d/world.h"
 #include "render/core/core.h"
 
-CCoordOp::CCoordOp(CBaseWorld* world, const coord_list& old_list, const coord_list& new_list)
-    : m_world(world), m_old_list(old_list), m_new_list(new_list) {}
+CCoordOp::CCoordOp(CBaseWorld* world, coord_list old_list, coord_list new_list)
+    : m_world(world), m_old_list(std::move(old_list)), m_new_list(std::move(new_list)) {}
 
 int CCoordOp::do_cmd() {
   apply(m_new_list, !m_done_once);
@@ -30,10 +32,10 @@ void CCoordOp::apply(const coord_list& list, bool draw) {
   m_world->update_all_views();
 }
 
-int RecordCoordOp(CBaseWorld* world, const CCoordOp::coord_list& old_list, const CCoordOp::coord_list& new_list) {
+int RecordCoordOp(CBaseWorld* world, CCoordOp::coord_list old_list, CCoordOp::coord_list new_list) {
   if (!world) return 0;
   world->undo_man.begin_operation("坐标调整");
-  const int done = world->undo_man.do_command(new CCoordOp(world, old_list, new_list), 1);
+  const int done = world->undo_man.do_command(new CCoordOp(world, std::move(old_list), std::move(new_list)), 1);
   world->undo_man.end_operation();
   return done;
 }

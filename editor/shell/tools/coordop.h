@@ -18,8 +18,8 @@ class CCoordOp : public CCmd {
   // (identifier, world matrix) of each object, in selection order.
   using coord_list = std::vector<std::pair<CGuid, MAT>>;
 
-  // The world is not owned; both lists are copied.
-  CCoordOp(CBaseWorld* world, const coord_list& old_list, const coord_list& new_list);
+  // The world is not owned; the lists are taken over.
+  CCoordOp(CBaseWorld* world, coord_list old_list, coord_list new_list);
 
   // Sets the matrices after the edit; 1. The first time (the edit itself)
   // refreshes the editor and draws all views; a redo is drawn by whoever
@@ -49,4 +49,4 @@ class CCoordOp : public CCmd {
 // Records one transform in the world's edit history as the operation
 // "坐标调整" holding one CCoordOp, applying the new matrices at once.
 // 1 when the operation was recorded.
-int RecordCoordOp(CBaseWorld* world, const CCoordOp::coord_list& old_list, const CCoordOp::coord_list& new_list);
+int RecordCoordOp(CBaseWorld* world, CCoordOp::coord_list old_list, CCoordOp::coord_list new_list);

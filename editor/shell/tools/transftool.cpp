@@ -5,8 +5,10 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <typeinfo>
 
+#include "core/log/busywork.h"
 #include "editor/shell/tools/axispick.h"
 #include "editor/shell/tools/coordmirror.h"
 #include "editor/shell/tools/coordop.h"
@@ -18,6 +20,7 @@
 #include "outside/lf3d/model.h"
 #include "outside/lf3d/world.h"
 #include "outside/lfcom/cursorman.h"
+#include "render/core/core.h"
 #include "render/device/device.h"
 #include "render/font/d3dfont.h"
 #include "render/material/material.h"
@@ -288,14 +291,17 @@ long CMtTransfMesh::v_on_lbutton_down(unsigned flags, IPoint pt) {
   if (!m_dragging) m_hover_axes = HitTestAt(pt);
   if (!m_hover_axes) return CCamControl::v_on_lbutton_down(flags, pt);
   BeginDrag(pt);
-  return 1;
+  // The views already show the handle lit as the pointer found it: a
+  // large scene is not drawn again for a press that changes nothing there.
+  return 0;
 }
 
 long CMtTransfMesh::v_on_lbutton_up(unsigned flags, IPoint pt) {
   if (!m_dragging) return CCamControl::v_on_lbutton_up(flags, pt);
   EndDrag();
-  CommitTransform();
-  return 2;
+  // The recorded move draws every view once, the handle unlit; only a move
+  // that could not be recorded leaves that to the window.
+  return CommitTransform() ? 0 : 2;
 }
 
 long CMtTransfMesh::v_on_rbutton_down(unsigned flags, IPoint pt) {
@@ -422,6 +428,13 @@ bool CMtTransfMesh::ApplyDelta(const MAT& m) {
   bool all = true;
   const std::vector<CMyComPtr<IModel>>& models = m_world->model_scene.models;
   const MAT* start = m_saved_wts.data();
+  // A step over a large selection counts its objects, under the tool's
+  // name: in hundredths, as the progress shows them, so that the clock is
+  // read a hundred times a step, not once an object.
+  const std::size_t count = m_saved_items.size();
+  const std::size_t block = std::max<std::size_t>(1, count / CBusyWork::kProgressRange);
+  CBusyWork work(m_world->core ? m_world->core->status : nullptr, static_cast<int>(count), name_of(m_mode_kind));
+  std::size_t in_block = 0;
   for (SavedItem& s : m_saved_items) {
     // A model still where it was found last time, under its identifier:
     // the answer alive() gives first, spelled out so that it stays in the
@@ -433,6 +446,10 @@ bool CMtTransfMesh::ApplyDelta(const MAT& m) {
     else
       all = false;
     ++start;
+    if (++in_block == block) {
+      work.step(static_cast<int>(block));
+      in_block = 0;
+    }
   }
   return all;
 }
@@ -545,16 +562,20 @@ void CMtTransfMesh::CancelDrag() {
   m_world->update_ui(1);
 }
 
-void CMtTransfMesh::CommitTransform() {
+bool CMtTransfMesh::CommitTransform() {
   CCoordOp::coord_list old_list, new_list;
+  old_list.reserve(m_saved_items.size());
+  new_list.reserve(m_saved_items.size());
   for (std::size_t k = 0; k < m_saved_items.size(); ++k) {
     SavedItem& s = m_saved_items[k];
     if (!alive(s)) continue;
     old_list.emplace_back(s.id, m_saved_wts[k]);
     new_list.emplace_back(s.id, s.item->get_wts());
   }
-  RecordCoordOp(m_world, old_list, new_list);
+  // The recorded operation refreshes the editor and draws the views once.
+  if (RecordCoordOp(m_world, std::move(old_list), std::move(new_list))) return true;
   m_world->update_ui(1);
+  return false;
 }
 
 MAT CMtTransfMesh::NumericMatrix(int i, float v) {

@@ -78,8 +78,10 @@ class CMtTransfMesh : public CCamControl {
   void NotifyMoved();
   void EndDrag();
   void CancelDrag();
-  // Records the saved and current matrices as one undoable operation.
-  void CommitTransform();
+  // Records the saved and current matrices as one undoable operation, which
+  // refreshes the editor and draws the views; false when none could be
+  // recorded (the editor refreshed, the views left to the caller).
+  bool CommitTransform();
   void SaveMatrices();
   void RestoreMatrices();
   // The panel's numeric edits: live steps replace each other, the last one
