@@ -54,7 +54,10 @@ class UiPageTest : public FrameTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(open_frame());
-    ASSERT_NO_FATAL_FAILURE(start_world(WorldDevice::none));
+    // With a device, as the program runs: the pointer's work in a view
+    // lasts until the view shows its end, which a view without one never
+    // does.
+    ASSERT_NO_FATAL_FAILURE(start_world(WorldDevice::windowed));
     page = frame->findChild<CDlgUi*>();
     ASSERT_TRUE(page);
     ASSERT_EQ(page->get_world(), world);
