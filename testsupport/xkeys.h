@@ -27,6 +27,15 @@ class HeldKey {
   unsigned keycode_ = 0;
 };
 
+// Types the key of the X key symbol as a hand does: let go once the program
+// saw its press (or the shortcut check that may take it first), and over
+// once it saw the release, so that a key that comes late on a busy machine
+// does not act after what the caller does next. False when the press or
+// the release did not come in time.
+bool type_key(unsigned long keysym);
+// The same with a modifier (XK_Control_L...) held meanwhile.
+bool type_keys(unsigned long modifier, unsigned long keysym);
+
 // Asks the X server whether it repeats a key that stays down (its
 // auto-repeat): true with the answer in *repeats, false when it cannot be
 // asked. The tests' virtual displays repeat nothing, so a key whose release

@@ -207,11 +207,11 @@ void install_tip_wrapping() {
 
 // ---------------------------------------------------------------- NameColumns
 
-NameColumns::NameColumns(QTreeView* view) : QObject(view), view_(view) {
+NameColumns::NameColumns(QTreeView* view) : QObject(view), view_(view), viewport_(view->viewport()) {
   // The columns are the list's: none stretches to the view's width.
   view->header()->setStretchLastSection(false);
   view->installEventFilter(this);
-  view->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
 }
 
 void NameColumns::set_name_column(int column, Elide where) {
@@ -318,10 +318,11 @@ void NameColumns::refit() {
 }
 
 bool NameColumns::eventFilter(QObject* watched, QEvent* event) {
+  // The list itself is not asked here: the events of its own destruction
+  // come here too, when it is a list no more.
   const QEvent::Type type = event->type();
-  if (watched == view_->viewport() ? type == QEvent::Resize
-                                   : (type == QEvent::Show || type == QEvent::FontChange ||
-                                      type == QEvent::StyleChange))
+  if (watched == viewport_ ? type == QEvent::Resize
+                           : (type == QEvent::Show || type == QEvent::FontChange || type == QEvent::StyleChange))
     refit();
   return false;
 }

@@ -143,6 +143,8 @@ class NameColumns : public QObject {
 
  private:
   QTreeView* view_;
+  // The list's viewport, as it was made with the list.
+  QObject* viewport_;
   std::vector<int> needs_;
   std::vector<int> names_;  // per column: -1 plain, else the Elide
   bool fitting_ = false;

@@ -13,7 +13,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QItemSelection>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -227,39 +226,14 @@ class LargeScene : public studiotest::EditorTest {
     return path;
   }
 
-  // Notes a key of the X keyboard (its key symbol) anywhere in the
-  // program: its press (or the shortcut check that may take it first) and
-  // its release.
-  struct KeySymSeen : QObject {
-    explicit KeySymSeen(unsigned long keysym) : keysym(keysym) { QCoreApplication::instance()->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override {
-      const QEvent::Type t = e->type();
-      if ((t == QEvent::KeyPress || t == QEvent::ShortcutOverride || t == QEvent::KeyRelease) &&
-          static_cast<QKeyEvent*>(e)->nativeVirtualKey() == keysym)
-        (t == QEvent::KeyRelease ? released : pressed) = true;
-      return false;
-    }
-    unsigned long keysym;
-    bool pressed = false, released = false;
-  };
-
   // Keys typed on the X server's keyboard into the focused window, as a
-  // hand types them: each let go once the program saw its press, and the
-  // next typed once it saw the release. A key that comes late would else
-  // act after what the test does next (an Escape clearing the selection
-  // the next key made).
+  // hand types them (lftest::type_key): a key that came late would else act
+  // after what the test does next (an Escape clearing the selection the
+  // next key made).
   static void type_keys(unsigned long modifier, unsigned long key) {
-    lftest::HeldKey held(modifier);
-    type_key(key);
+    ASSERT_TRUE(lftest::type_keys(modifier, key)) << "the key did not come";
   }
-  static void type_key(unsigned long key) {
-    KeySymSeen seen(key);
-    {
-      lftest::HeldKey typed(key);
-      ASSERT_TRUE(studiotest::spin_until([&]() { return seen.pressed; })) << "the press did not come";
-    }
-    ASSERT_TRUE(studiotest::spin_until([&]() { return seen.released; })) << "the release did not come";
-  }
+  static void type_key(unsigned long key) { ASSERT_TRUE(lftest::type_key(key)) << "the key did not come"; }
 
   static std::vector<float> xs() {
     std::vector<float> out;

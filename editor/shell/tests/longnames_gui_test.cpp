@@ -270,10 +270,10 @@ std::string wall_picture(const std::string& scene) {
   return {};
 }
 
-// Keys typed together on the X server's keyboard into the focused window.
+// Keys typed together on the X server's keyboard into the focused window,
+// as a hand types them.
 void type_keys(unsigned long modifier, unsigned long key) {
-  lftest::HeldKey held(modifier);
-  lftest::HeldKey typed(key);
+  ASSERT_TRUE(lftest::type_keys(modifier, key)) << "the key did not come";
 }
 
 // Scenes named as long as the system allows while their side files still
@@ -363,7 +363,7 @@ TEST_F(LongNames, ScenesOfTheLongestNamesSaveInPlaceAndAsCollectedCopies) {
   ASSERT_TRUE(studiotest::has_keyboard(g_mainframe));
   type_keys(XK_Control_L, XK_a);
   ASSERT_TRUE(studiotest::spin_until([]() { return g_world->selection.size() == 2; }));
-  { lftest::HeldKey del(XK_Delete); }
+  ASSERT_TRUE(lftest::type_key(XK_Delete));
   ASSERT_TRUE(studiotest::spin_until([]() { return g_world->model_scene.models.empty(); }));
   ASSERT_EQ(g_world->is_project_need_save(), 1);
   type_keys(XK_Control_L, XK_s);
