@@ -181,9 +181,7 @@ void print_figures(const char* size, const DragFigures& f) {
 
 void print_growth(const DragFigures& small, const DragFigures& large) {
   auto line = [](const char* name, const lfbench::Comparison& s, const lfbench::Comparison& l) {
-    std::printf("%s growth 50,000/5,000: %.1fx (baseline: %.1fx)\n", name,
-                s.system_ms > 0 ? l.system_ms / s.system_ms : 0.0,
-                s.baseline_ms > 0 ? l.baseline_ms / s.baseline_ms : 0.0);
+    lfbench::print_growth(name, "50,000/5,000", s, l, "baseline");
   };
   line("step", small.step, large.step);
   line("step, no view", small.step_no_view, large.step_no_view);

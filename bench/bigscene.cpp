@@ -161,9 +161,7 @@ void print_commands(const char* size, const CommandFigures& f) {
 // the same for building the scene.
 void print_growth(const CommandFigures& small, const CommandFigures& large) {
   auto line = [](const char* name, const lfbench::Comparison& s, const lfbench::Comparison& l) {
-    std::printf("%s growth 50,000/5,000: %.1fx (building the scene: %.1fx)\n", name,
-                s.system_ms > 0 ? l.system_ms / s.system_ms : 0.0,
-                s.baseline_ms > 0 ? l.baseline_ms / s.baseline_ms : 0.0);
+    lfbench::print_growth(name, "50,000/5,000", s, l, "building the scene");
   };
   line("save", small.save, large.save);
   line("select-all", small.select_all, large.select_all);

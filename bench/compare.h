@@ -134,6 +134,16 @@ inline void print(const std::string& name, const Comparison& c) {
   std::fflush(stdout);
 }
 
+// How much one measure grew from the smaller size to the larger, the system's
+// and its baseline's (named `baseline`): work linear in the size grows as its
+// baseline does.
+inline void print_growth(const std::string& name, const std::string& sizes, const Comparison& small,
+                         const Comparison& large, const std::string& baseline) {
+  std::printf("%s growth %s: %.1fx (%s: %.1fx)\n", name.c_str(), sizes.c_str(),
+              small.system_ms > 0 ? large.system_ms / small.system_ms : 0.0, baseline.c_str(),
+              small.baseline_ms > 0 ? large.baseline_ms / small.baseline_ms : 0.0);
+}
+
 // The raw-read baseline: the whole file with pread into one reused buffer.
 // Returns the number of bytes read, or -1 when the file cannot be read.
 inline long long pread_whole(const std::string& path, std::vector<char>& buffer) {
